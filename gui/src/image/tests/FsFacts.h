@@ -2,11 +2,15 @@
 // What outside readers say about a file-system image: the blocks dumpe2fs reports used on
 // ext4; the sectors before the data area and the clusters the first FAT marks on FAT16
 // (read from the boot sector and the table themselves, or where fsck.fat -v places them);
-// the clusters an NTFS volume's $Bitmap marks (ntfscat), of the size ntfscluster names.
+// the clusters an NTFS volume's $Bitmap marks (ntfscat), of the size ntfscluster names;
+// the SHA-256 of every file a volume holds.
 #include "testing/HostFacilities.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -142,6 +146,52 @@ inline testing_support::ToolResult CheckFixtureFileSystem(uint32_t partition, co
     return partition == 1 ? testing_support::RunTool({ "fsck.fat", "-n", volume })
         : partition == 2  ? testing_support::RunTool({ "e2fsck", "-fn", volume })
                           : testing_support::RunTool({ "ntfsfix", "-n", volume });
+}
+
+// Every file of a fixture partition's file system by its path, with the SHA-256 sha256sum
+// gives its bytes. The files are first copied under scratch by the outside readers
+// (mcopy, debugfs rdump, ntfsls and ntfscat). Empty when a reader fails.
+inline std::map<std::string, std::string> FixtureFileDigests(
+    uint32_t partition, const std::string& volume, const std::filesystem::path& scratch)
+{
+    using testing_support::RunTool;
+    namespace fs = std::filesystem;
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    bool copied = false;
+    if (partition == 1) {
+        copied = RunTool({ "mcopy", "-s", "-n", "-i", volume, "::/*", scratch.string() + "/" }).exitCode == 0;
+    } else if (partition == 2) {
+        copied = RunTool({ "debugfs", "-R", "rdump / " + scratch.string(), volume }).exitCode == 0;
+    } else {
+        // ntfsls -R -F: a "PATH:" line opens each directory, its subdirectories end in "/"
+        const auto list = RunTool({ "ntfsls", "-R", "-F", volume });
+        copied = list.exitCode == 0;
+        std::istringstream lines(list.output);
+        std::string dir;
+        for (std::string line; copied && std::getline(lines, line);) {
+            if (line.empty() || line.back() == '/')
+                continue;
+            if (line.back() == ':') {
+                dir = line.substr(0, line.size() - 1);
+                continue;
+            }
+            const std::string name = (dir == "/" ? "" : dir) + "/" + line;
+            const auto bytes = RunTool({ "ntfscat", volume, name });
+            copied = bytes.exitCode == 0;
+            fs::create_directories((scratch.string() + name.substr(0, name.rfind('/'))));
+            std::ofstream(scratch.string() + name, std::ios::binary) << bytes.output;
+        }
+    }
+    if (!copied)
+        return {};
+    const auto sums = RunTool({ "find", scratch.string(), "-type", "f", "-exec", "sha256sum", "{}", "+" });
+    std::map<std::string, std::string> out;
+    std::istringstream lines(sums.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 66 + scratch.string().size())
+            out[line.substr(66 + scratch.string().size())] = line.substr(0, 64);
+    return out;
 }
 
 } // namespace image_test

@@ -27,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint16_t kFileDevice = windows_system::DeviceKindNativeFileSystem;
+// the partitions of the fixture disk that hold a volume
+constexpr uint32_t kVolumePartitions[] = { 1, 2, 5, 6 };
 
 basement::CUString Text(const fs::path& p)
 {
@@ -72,6 +74,15 @@ protected:
         if (disk.empty())
             return;
         pristine = ReadRange(disk, 0, testing_support::kFixtureDiskBytes);
+        // the disk restores go to: the same partition table, zeros in every partition
+        zeroed = (*home / "zeroed.img").string();
+        target = (*home / "target.img").string();
+        fs::copy_file(disk, zeroed);
+        for (const auto& p : testing_support::MbrFixturePartitions())
+            if (p.type != 0x05) // the extended partition's tables stay
+                WriteRange(zeroed, p.startSector * 512, std::string(p.sectors * 512, '\0'));
+        fs::copy_file(zeroed, target);
+        std::ofstream(*home / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
         RegisterLocalEngine();
     }
     static void TearDownTestSuite()
@@ -95,8 +106,9 @@ protected:
     void Refresh()
     {
         storage::DriveList& drives = engine->GetDrives(true);
-        ASSERT_EQ(drives.size(), 1u);
-        drive = drives.front();
+        ASSERT_EQ(drives.size(), 2u);
+        drive = drives[0];
+        second = drives[1];
     }
 
     CBaseImageParameter* Parameter(uint16_t kind, bool wholeDisk)
@@ -148,69 +160,80 @@ protected:
         Refresh();
     }
 
-    // The image restored into files: each volume equals the disk's partition, byte for byte
-    // for kind 2; for kind 1 in every unit its file system uses (as dumpe2fs and fsck.fat -v
-    // name them), both outside checkers pass and the files are equal.
+    // The live volume of the second disk at the partition's place.
+    storage::CVolume* TargetVolume(uint32_t partition)
+    {
+        const uint64_t start = image_test::FixturePartition(partition).startSector * 512;
+        for (storage::CVolume* v : second->GetVolumeList())
+            if (!v->GetRegionList().empty() && v->GetRegionList().front()->start == start)
+                return v;
+        return nullptr;
+    }
+
+    // The image restored through the engine onto the zeroed second disk, each volume onto
+    // its own partition: kind 2 gives each partition back byte for byte; kind 1 every unit
+    // its file system uses (as dumpe2fs, fsck.fat -v and $Bitmap name them), both outside
+    // checkers pass and every file has the SHA-256 it has on the disk.
     void ExpectRestoresTheDisk(const fs::path& image, uint16_t kind, const std::string& name)
     {
         const fs::path dir = *home / "out" / name;
         fs::create_directories(dir);
-        std::vector<image_test::RestoredObject> restored;
-        ASSERT_EQ(image_test::RestoreObjects(image, kind, u"", dir, testing_support::kFixtureDiskBytes, restored), 0u);
-        int checked = 0;
-        for (const auto& object : restored) {
-            if (object.region)
-                continue;
-            const auto& fat = image_test::FixturePartition(1);
-            const auto& ext = image_test::FixturePartition(2);
-            const bool isFat = object.start == fat.startSector * 512, isExt = object.start == ext.startSector * 512;
-            if (!isFat && !isExt)
-                continue;
-            ++checked;
-            SCOPED_TRACE(isFat ? "FIXFAT" : "FIXEXT");
-            const auto source = ReadRange(disk, object.start, object.length);
-            if (kind != ImageKindUsedSectors) {
-                EXPECT_TRUE(source == ReadRange(object.file, 0, object.length));
+        fs::copy_file(zeroed, target, fs::copy_options::overwrite_existing);
+        Refresh();
+        CImageInformation info;
+        ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(image), &info), 0u);
+        auto* p = dynamic_cast<CSectorImageParameter*>(Parameter(kind, false));
+        ASSERT_NE(p, nullptr);
+        for (uint32_t partition : kVolumePartitions)
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == image_test::FixturePartition(partition).startSector * 512) {
+                    CTargetSourceLinkage l;
+                    l.targetVolume = TargetVolume(partition);
+                    l.sourceVolumes.push_back(v->GetObjectNumber());
+                    ASSERT_NE(l.targetVolume, nullptr);
+                    p->linkages.push_back(l);
+                }
+        ASSERT_EQ(p->linkages.size(), std::size(kVolumePartitions));
+        ASSERT_EQ(engine->RestoreImage(kFileDevice, Text(image), p, {}), 0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+
+        for (uint32_t partition : kVolumePartitions) {
+            SCOPED_TRACE("partition " + std::to_string(partition));
+            const auto& part = image_test::FixturePartition(partition);
+            const std::string source = ReadRange(disk, part.startSector * 512, part.sectors * 512);
+            const std::string back = ReadRange(target, part.startSector * 512, part.sectors * 512);
+            if (kind != ImageKindUsedSectors || partition == 5) { // 5 holds no file system: read whole
+                EXPECT_TRUE(source == back);
                 continue;
             }
-            const fs::path copy = dir / "source.volume";
+            const fs::path copy = dir / ("source-" + std::to_string(partition) + ".volume");
+            const fs::path restored = dir / ("restored-" + std::to_string(partition) + ".volume");
             std::ofstream(copy, std::ios::binary) << source;
-            const std::string back = ReadRange(object.file, 0, object.length);
+            std::ofstream(restored, std::ios::binary) << back;
             uint64_t unit = 512;
-            const std::vector<bool> used = image_test::FixtureUsedUnits(isFat ? 1 : 2, copy.string(), source, unit);
+            const std::vector<bool> used = image_test::FixtureUsedUnits(partition, copy.string(), source, unit);
             ASSERT_FALSE(used.empty());
             size_t differing = 0;
             for (size_t k = 0; k < used.size() && (k + 1) * unit <= back.size(); ++k)
                 if (used[k] && std::memcmp(source.data() + k * unit, back.data() + k * unit, unit) != 0)
                     ++differing;
             EXPECT_EQ(differing, 0u);
-            if (isExt) {
-                EXPECT_EQ(RunTool({ "e2fsck", "-fn", object.file.string() }).exitCode, 0);
-                for (const char* file : { "/big.bin", "/marker.txt", "/hello.txt" }) {
-                    const auto a = RunTool({ "debugfs", "-R", std::string("cat ") + file, object.file.string() });
-                    const auto b = RunTool({ "debugfs", "-R", std::string("cat ") + file, copy.string() });
-                    EXPECT_EQ(a.output, b.output) << file;
-                }
-            } else {
-                EXPECT_EQ(RunTool({ "fsck.fat", "-n", object.file.string() }).exitCode, 0);
-                for (const std::string& file : fatFiles) {
-                    const auto a = RunTool({ "mtype", "-i", object.file.string(), file });
-                    const auto b = RunTool({ "mtype", "-i", copy.string(), file });
-                    EXPECT_EQ(a.output, b.output) << file;
-                }
-            }
+            const auto check = image_test::CheckFixtureFileSystem(partition, restored.string());
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            const auto expected = image_test::FixtureFileDigests(partition, copy.string(), dir / "files-source");
+            EXPECT_GE(expected.size(), 3u);
+            EXPECT_EQ(image_test::FixtureFileDigests(partition, restored.string(), dir / "files-restored"), expected);
         }
-        EXPECT_EQ(checked, 2);
     }
 
     static uint64_t SizeOf(const fs::path& p) { return fs::exists(p) ? fs::file_size(p) : 0; }
 
     static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, why, pristine;
+    static inline std::string disk, zeroed, target, why, pristine;
     CImageEngineLib* engine = nullptr;
     storage::CDrive* drive = nullptr;
+    storage::CDrive* second = nullptr;
     MeasureClient client;
-    std::vector<std::string> fatFiles { "::/big.bin", "::/page.swp", "::/data.bin" };
     std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
 };
 
@@ -228,8 +251,10 @@ TEST_P(IncrementalKinds, StoresOnlyTheChangeAndRestoresTheChangedDisk)
     ASSERT_EQ(Full(kind, dir / "full.kzi"), 0u) << basement::CErrorInformation::GetInstance().GetCode();
     ASSERT_EQ(Incremental(dir / "full.kzi", dir / "same.kzi", kind), 0u)
         << basement::CErrorInformation::GetInstance().GetCode();
-    // a sector image of this mostly empty disk packs to little, next to which the digests
-    // of its unchanged blocks weigh more
+    // Of the unchanged disk, a used-sector incremental is under 1 % of the full image. A
+    // sector-by-sector one keeps a 16-byte digest for every block of the disk, free space
+    // included, while the full image packs that zeroed free space to almost nothing: on
+    // this mostly empty 64 MiB disk the digests alone come to 1.3 % of it.
     EXPECT_LT(SizeOf(dir / "same.kzi") * (kind == ImageKindUsedSectors ? 100 : 50), SizeOf(dir / "full.kzi"));
 
     ChangeVolumes(7);
@@ -258,7 +283,6 @@ TEST_F(ImageIncrementalTest, ASecondLevelNeedsTheWholeChain)
         RunTool({ "mcopy", "-i", fat.string(), text.string(), "::/second.txt" });
     });
     Refresh();
-    fatFiles.push_back("::/second.txt");
     ASSERT_EQ(Incremental(dir / "first.kzi", dir / "second.kzi", ImageKindUsedSectors), 0u)
         << basement::CErrorInformation::GetInstance().GetCode();
     ExpectRestoresTheDisk(dir / "second.kzi", ImageKindUsedSectors, "chain");
