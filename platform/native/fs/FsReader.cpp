@@ -188,7 +188,7 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits, uin
 } // namespace
 
 NTSTATUS LoadExtBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits, uint64_t base);
-NTSTATUS LoadNtfsBitmap(const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits);
+NTSTATUS LoadNtfsBitmap(int fd, const std::string& path, const FsFacts& f, std::vector<uint8_t>& bits, uint64_t base);
 
 bool IsFatBootSector(const uint8_t* s, size_t n)
 {
@@ -250,9 +250,7 @@ NTSTATUS LoadBitmap(int fd, const std::string& path, const FsFacts& facts, std::
     case FsType::Ext4:
         return LoadExtBitmap(path, facts, bits, base);
     case FsType::Ntfs:
-        if (base != 0)
-            return STATUS_NOT_SUPPORTED;
-        return LoadNtfsBitmap(path, facts, bits);
+        return LoadNtfsBitmap(fd, path, facts, bits, base);
     case FsType::None:
         break;
     }

@@ -31,8 +31,8 @@ struct FsFacts
 bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t volumeSize, FsFacts& facts);
 
 // Reads the whole allocation bitmap: ceil(totalUnits / 8) bytes. The volume starts base
-// bytes into fd; path names the same object as fd (the libraries open by name). NTFS is
-// read only from a volume at offset 0.
+// bytes into fd; path names the same object as fd (the libraries open a volume at offset
+// 0 by name, NTFS elsewhere through fd).
 NTSTATUS LoadBitmap(
     int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits, uint64_t base = 0);
 
