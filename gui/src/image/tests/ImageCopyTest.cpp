@@ -188,9 +188,7 @@ TEST_F(ImageCopyTest, AWholeDiskOfKindOneCopiesTheUsedSectorsOfItsVolumes)
                 ++untouched;
         }
         EXPECT_EQ(differing, 0u);
-        // (the platform names no used clusters for NTFS inside a disk file: all count)
-        if (number != 6)
-            EXPECT_GT(untouched, 0u);
+        EXPECT_GT(untouched, 0u);
         const auto check = image_test::CheckFixtureFileSystem(number, copiedFile.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
     }
