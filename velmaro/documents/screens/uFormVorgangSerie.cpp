@@ -43,6 +43,9 @@
 
 namespace {
 
+// the savepoint that holds the dialog's changes in the caller's transaction
+const QString kSicherungspunkt = QStringLiteral("VorgangSerie");
+
 QVariant nullDatum(const QDate& d)
 {
     return d.isValid() ? QVariant(d) : QVariant();
@@ -53,13 +56,6 @@ QString einstellungsdatei(const QString& name)
 {
     const QString ordner = Global && Global->Pfade ? Global->Pfade->Settings : QString();
     return QDir(ordner.isEmpty() ? QDir::currentPath() : ordner).filePath(name);
-}
-
-void ausfuehren(fb::Transaction& t, const QString& sql)
-{
-    fb::Statement s(t.connection(), &t);
-    s.setSql(sql);
-    s.execute();
 }
 
 } // namespace
@@ -386,7 +382,7 @@ int serieDialog(fb::Transaction* aufrufer, bool neu, const std::function<void(TF
         if (!t->started())
             t->start();
         if (aufrufer)
-            ausfuehren(*t, QStringLiteral("SAVEPOINT VorgangSerie"));
+            t->savepoint(kSicherungspunkt);
         int ergebnis = 0;
         {
             std::optional<ui::WaitCursor> sanduhr(std::in_place);
@@ -401,8 +397,8 @@ int serieDialog(fb::Transaction* aufrufer, bool neu, const std::function<void(TF
         }
         if (aufrufer) {
             if (ergebnis == 0)
-                ausfuehren(*t, QStringLiteral("ROLLBACK to VorgangSerie"));
-            ausfuehren(*t, QStringLiteral("RELEASE SAVEPOINT VorgangSerie"));
+                t->rollbackTo(kSicherungspunkt);
+            t->releaseSavepoint(kSicherungspunkt);
         } else if (ergebnis != 0) {
             t->commit();
         } else {
@@ -412,8 +408,8 @@ int serieDialog(fb::Transaction* aufrufer, bool neu, const std::function<void(TF
     } catch (const std::exception& fehler) {
         try {
             if (aufrufer) {
-                ausfuehren(*t, QStringLiteral("ROLLBACK to VorgangSerie"));
-                ausfuehren(*t, QStringLiteral("RELEASE SAVEPOINT VorgangSerie"));
+                t->rollbackTo(kSicherungspunkt);
+                t->releaseSavepoint(kSicherungspunkt);
             } else if (t->started()) {
                 t->rollback();
             }

@@ -37,6 +37,8 @@ QString S(const char* t)
 
 const QString kUnvollstaendig = S("Unvollständige Angaben...");
 const QString kWareneingang = S("Wareneingang");
+// the savepoint of one "OK" of the goods receipt
+const QString kSicherungspunkt = S("WARENEINGANG");
 constexpr double kKleinsteMenge = 0.01; // from a purchase order
 constexpr double kGroessteMenge = 1e16;
 
@@ -85,13 +87,6 @@ void fehler(const char* routine, const std::exception&)
 QDate heute()
 {
     return DataModuleVorgaenge && DataModuleVorgaenge->Heute ? DataModuleVorgaenge->Heute() : QDate::currentDate();
-}
-
-void ausfuehren(fb::Transaction& t, const QString& sql)
-{
-    fb::Statement s(t.connection(), &t);
-    s.setSql(sql);
-    s.execute();
 }
 
 } // namespace
@@ -358,7 +353,7 @@ bool TFormLagerbewegungenBearbeiten::wareneingangSpeichern()
     }
     const ui::WaitCursor sanduhr;
     // everything of this "OK" or nothing: a second "OK" after a failure books each line once
-    ausfuehren(transaktion_, S("SAVEPOINT WARENEINGANG"));
+    transaktion_.savepoint(kSicherungspunkt);
     try {
         fb::Statement s(transaktion_.connection(), &transaktion_);
         s.setSql(S("insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, "
@@ -379,10 +374,10 @@ bool TFormLagerbewegungenBearbeiten::wareneingangSpeichern()
             s.execute();
             Bestellung_PositionenUndStatusAktualisieren(feld(r, "ID").toInt(), true, transaktion_);
         }
-        ausfuehren(transaktion_, S("RELEASE SAVEPOINT WARENEINGANG"));
+        transaktion_.releaseSavepoint(kSicherungspunkt);
     } catch (const std::exception& e) {
         try {
-            ausfuehren(transaktion_, S("ROLLBACK TO SAVEPOINT WARENEINGANG"));
+            transaktion_.rollbackTo(kSicherungspunkt);
         } catch (const std::exception&) {
             // the transaction is gone with its connection; the caller rolls back
         }

@@ -1,6 +1,7 @@
 // The recurring invoices on a copy of the client database, offscreen with a stand-in main
 // window: the series dialog with its base invoice and next due date, the invoice search, and
 // the series list with its states and the generation of the due series it shows.
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/grid/GridView.h"
@@ -190,6 +191,44 @@ TEST_F(AboRechnungenTest, ANewInvoiceNotSavedGivesNoBaseInvoice)
     });
     EXPECT_EQ(VorgangSerieNeu(0, nullptr), 0);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_SERIES")), 0);
+}
+
+// Inside a caller's transaction the dialog works behind a savepoint: OK leaves the series to
+// the caller's commit or rollback, a cancel takes back nothing the caller wrote before.
+TEST_F(AboRechnungenTest, InACallersTransactionTheDialogKeepsToItsSavepoint)
+{
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    const auto imAufrufer = [&t](const QString& sql) {
+        fb::Statement s(t.connection(), &t);
+        s.setSql(sql);
+        s.execute();
+        return s.hasRow() ? s.fields(0).asInteger() : -1;
+    };
+    imAufrufer(QStringLiteral("update MOV_INVOICES set NAME1 = 'Vom Aufrufer' where ID = %1").arg(basis[3]));
+    const QString vomAufrufer
+        = QStringLiteral("select count(*) from MOV_INVOICES where ID = %1 and NAME1 = 'Vom Aufrufer'").arg(basis[3]);
+
+    ui::test::ModalScript dialoge;
+    dialoge.on(
+        QStringLiteral("FormVorgangSerie"), [](QDialog& d) { static_cast<TFormVorgangSerie&>(d).ActionOK->trigger(); });
+    const int neu = VorgangSerieNeu(basis[0], &t);
+    ASSERT_GT(neu, 0);
+    const QString serie = QStringLiteral("select count(*) from MOV_INVOICES_SERIES where ID = %1").arg(neu);
+    EXPECT_EQ(imAufrufer(serie), 1);
+    EXPECT_EQ(imAufrufer(vomAufrufer), 1);
+
+    dialoge.on(QStringLiteral("FormVorgangSerie"),
+        [](QDialog& d) { static_cast<TFormVorgangSerie&>(d).ActionAbbrechen->trigger(); });
+    EXPECT_EQ(VorgangSerieNeu(0, &t), 0);
+    EXPECT_TRUE(t.started());
+    EXPECT_EQ(imAufrufer(serie), 1);
+    EXPECT_EQ(imAufrufer(vomAufrufer), 1);
+
+    // nothing was committed on the caller's behalf
+    t.rollback();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES_SERIES")), 0);
+    EXPECT_EQ(zahl(vomAufrufer), 0);
 }
 
 TEST_F(AboRechnungenTest, TheListShowsTheStatesAndGeneratesOnlyTheDueSeriesShown)
