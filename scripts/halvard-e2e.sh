@@ -157,9 +157,9 @@ wait_dialog() {
 # Without a window manager a window is made active by moving the focus away and back.
 focus() {
     xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id/{print $4}')" 2>/dev/null || true
-    sleep 0.2
+    sleep 0.1
     xdotool windowfocus --sync "$1"
-    sleep 0.3
+    sleep 0.2
 }
 # opens menu Alt+letter of the main window and takes the entry `downs` rows below the first
 menu() {
@@ -178,7 +178,7 @@ keys() {
     local k
     for k in "$@"; do
         xdotool key "$k"
-        sleep 0.15
+        sleep 0.08
     done
 }
 type_text() {
@@ -194,13 +194,25 @@ choose_file() {
     keys Return
     wait_gone "$1" 10 || fail "the file dialog \"$1\" stayed open"
 }
+# whether a halvard process holds a file open whose path starts with $1
+holds_open() {
+    local pid
+    for pid in $(pgrep -x halvard || true); do
+        if find "/proc/$pid/fd" -maxdepth 1 -lname "$1*" 2>/dev/null | grep -q .; then
+            return 0
+        fi
+    done
+    return 1
+}
 # Waits for the end of the progress dialog `id`: its title shows "NN% - " while the worker
 # runs and the plain caption afterwards. Questions the engine asks on the way (dialogs titled
 # like the main window) are answered with their default button (Yes). Ended when the title
 # has been plain for two seconds after it showed a percentage, or for ten seconds when the
-# operation was too short to show one.
+# operation was too short to show one. An operation that writes files starting with
+# `written` (the third argument) has also ended once they exist, the title has been plain
+# for two seconds and the program holds none of them open.
 wait_operation() {
-    local id="$1" limit="${2:-300}" calm=0 seen=0 name question
+    local id="$1" limit="${2:-300}" written="${3:-}" calm=0 seen=0 name question
     for ((i = 0; i < limit * 5; i++)); do
         name="$(xdotool getwindowname "$id" 2>/dev/null)" || return 1
         question="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' 2>/dev/null | grep -vx "$main" | head -n1 || true)"
@@ -215,6 +227,9 @@ wait_operation() {
         else
             calm=$((calm + 1))
             if [[ $seen -eq 1 && $calm -ge 10 ]] || [[ $calm -ge 50 ]]; then
+                return 0
+            fi
+            if [[ -n "$written" && $calm -ge 10 ]] && compgen -G "$written*" >/dev/null && ! holds_open "$written"; then
                 return 0
             fi
         fi
@@ -285,7 +300,7 @@ focus "$create"
 keys ctrl+a
 type_text "$image"
 keys Return
-wait_operation "$create" || fail "the creation did not end"
+wait_operation "$create" 300 "$dir/woche" || fail "the creation did not end"
 shot 05-create-report
 close_dialog "$create"
 [[ -f "$image" ]] || fail "no image was written"
