@@ -216,6 +216,17 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
                 }
             EXPECT_GT(usedCount, 0u);
             EXPECT_EQ(differing, 0u);
+            // the volume inside the disk file is read by its own bitmap: the image names the
+            // bytes of its used clusters only, up to the last cluster its boot sector names
+            // (the bitmap's padding behind it is set)
+            uint64_t sectors = 0;
+            std::memcpy(&sectors, source.data() + 0x28, sizeof sectors);
+            const uint64_t clusters = sectors * 512 / clusterBytes;
+            const auto usedInVolume
+                = static_cast<uint64_t>(std::count(used.begin(), used.begin() + static_cast<long>(clusters), true));
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == object.start)
+                    EXPECT_EQ(v->usedBytes, usedInVolume * clusterBytes);
             const auto listed = RunTool({ "ntfsls", "-a", "-l", object.file.string() }).output;
             EXPECT_NE(listed.find("marker.txt"), std::string::npos) << listed;
             const auto marker = RunTool({ "ntfscat", object.file.string(), "marker.txt" }).output;
