@@ -335,7 +335,6 @@ void TFrameZahlungseingang::createFrame()
     v->setColumns(s);
     v->setEditable(false);
     v->footerSummaries() = { { QStringLiteral("SUM"), ui::SummaryKind::Sum, betragsformat() } };
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
     listenLayout->addWidget(cxGrid1);
 
     auto* details = new QWidget(this);
@@ -364,20 +363,13 @@ void TFrameZahlungseingang::createFrame()
     cxGridDBTableView1->setEditable(false);
     cxGridDBTableView1->footerSummaries() = { { QStringLiteral("AMOUNT"), ui::SummaryKind::Sum, betragsformat() } };
     detailsLayout->addWidget(cxGridDetails);
-    Details = new ui::DetailsArea(liste, details, this);
-    Details->setObjectName(QStringLiteral("DetailsArea"));
-    Details->setButton(ButtonDetails);
-    layout->addWidget(Details->splitter(), 1);
+    Details = addDetailsArea(layout, liste, details, ButtonDetails);
     setList(cxGrid1, v, DataSourceMOV_PAYMENTS);
-    connect(DataSourceMOV_PAYMENTS, &ui::DataSource::refreshed, this, [this] { titel(); });
-    connect(DataSourceMOV_PAYMENTS, &ui::DataSource::opened, this, [this] { titel(); });
+    whenRead(DataSourceMOV_PAYMENTS, this, [this] { titel(); });
 
-    PopupMenuGrid = new QMenu(this);
-    PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
-    PopupMenuGrid->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschenKomplett, ActionRueckbuchung,
-        ActionHerkunftBestimmen, ActionSeitenansicht, ActionDrucken });
-    connect(v, &QWidget::customContextMenuRequested, this,
-        [this, v](const QPoint& p) { PopupMenuGrid->popup(v->viewport()->mapToGlobal(p)); });
+    PopupMenuGrid = addGridMenu(v,
+        { ActionNeu, ActionBearbeiten, ActionLoeschenKomplett, ActionRueckbuchung, ActionHerkunftBestimmen,
+            ActionSeitenansicht, ActionDrucken });
 
     v->onFocusedRowChanged = [this] { AktionenEinstellen(); };
     v->onDblClick = [this](const QModelIndex&) { Bearbeiten(); };

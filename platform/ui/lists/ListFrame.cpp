@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -276,10 +277,11 @@ QVariant ListFrame::neighbourKey() const
     return src->key(view_->sourceRowOf(neighbour));
 }
 
-QLabel* ListFrame::addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll)
+QLabel* ListFrame::addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll,
+    const std::function<void()>& update, std::initializer_list<QWidget*> right)
 {
     auto* line = new QHBoxLayout;
-    auto* title = make<QLabel>(this, QStringLiteral("LabelTitel"), name());
+    auto* title = make<QLabel>(this, QStringLiteral("LabelTitel"), caption());
     QFont f = title->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);
@@ -289,11 +291,39 @@ QLabel* ListFrame::addTitleBar(QBoxLayout* layout, DataSource* source, QPushButt
     showAll = make<QPushButton>(this, QStringLiteral("ButtonAlleAnzeigen"), QStringLiteral("Alle anzeigen"));
     showAll->hide();
     line->addWidget(showAll);
+    for (QWidget* w : right)
+        line->addWidget(w);
     layout->addLayout(line);
-    auto update = [this, title] { title->setText(titleText(name())); };
-    connect(source, &DataSource::refreshed, title, update);
-    connect(source, &DataSource::opened, title, update);
+    if (update)
+        whenRead(source, title, update);
+    else
+        whenRead(source, title, [this, title] { title->setText(titleText(caption())); });
     return title;
+}
+
+void ListFrame::whenRead(DataSource* source, QObject* context, const std::function<void()>& fn)
+{
+    connect(source, &DataSource::refreshed, context, fn);
+    connect(source, &DataSource::opened, context, fn);
+}
+
+DetailsArea* ListFrame::addDetailsArea(QBoxLayout* layout, QWidget* list, QWidget* details, QAbstractButton* button)
+{
+    auto* area = new DetailsArea(list, details, this);
+    area->setButton(button);
+    layout->addWidget(area->splitter(), 1);
+    return area;
+}
+
+QMenu* ListFrame::addGridMenu(GridView* view, const QList<QAction*>& actions)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenuGrid"));
+    menu->addActions(actions);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, menu,
+        [menu, view](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+    return menu;
 }
 
 bool ListFrame::searchKey(QObject* o, QEvent* e, QObject* searchField, const std::function<void()>& search)

@@ -12,12 +12,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QAction;
 class QBoxLayout;
 class QEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSplitter;
 
@@ -108,9 +110,16 @@ public:
     // the last; null without a focused row or a neighbour
     QVariant neighbourKey() const;
     // The line above the list, added to layout: the bold caption "Name (n Einträge)", kept up
-    // to date when source is read, and on the right the hidden button "Alle anzeigen" (in
-    // showAll). Returns the caption.
-    QLabel* addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll);
+    // to date when source is read (by update instead where given), and on the right the
+    // hidden button "Alle anzeigen" (in showAll), then the widgets of right. Returns the caption.
+    QLabel* addTitleBar(QBoxLayout* layout, DataSource* source, QPushButton*& showAll,
+        const std::function<void()>& update = {}, std::initializer_list<QWidget*> right = {});
+    // runs fn each time source is read (opened or refreshed), while context lives
+    static void whenRead(DataSource* source, QObject* context, const std::function<void()>& fn);
+    // the list above its details (shown and hidden by button where given), stretching in layout
+    DetailsArea* addDetailsArea(QBoxLayout* layout, QWidget* list, QWidget* details, QAbstractButton* button);
+    // the context menu "PopupMenuGrid" of view with actions, opened where the view is clicked
+    QMenu* addGridMenu(GridView* view, const QList<QAction*>& actions);
     // "Alle drucken..." from two selected rows on, else single
     QString selectionCaption(const QString& single, const QString& all) const;
     // runs fn per id under a progress window that is closed also when fn throws;

@@ -415,7 +415,6 @@ void TFrameWebShopBestellungen::createFrame()
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->footerSummaries() = { { QStringLiteral("TOTALNET"), ui::SummaryKind::Sum, Preisformat },
         { QStringLiteral("TOTALGROSS"), ui::SummaryKind::Sum, Preisformat } };
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
     listenLayout->addWidget(cxGridWebShop);
     auto* positionen = new QWidget(this);
     auto* positionenLayout = new QVBoxLayout(positionen);
@@ -426,19 +425,13 @@ void TFrameWebShopBestellungen::createFrame()
     cxGridPositionenDBTableView1->setColumns(positionsspalten());
     cxGridPositionenDBTableView1->setEditable(false);
     positionenLayout->addWidget(cxGridPositionen);
-    Details = new ui::DetailsArea(liste, positionen, this);
-    Details->setObjectName(QStringLiteral("DetailsArea"));
-    Details->setButton(ButtonDetails);
-    layout->addWidget(Details->splitter(), 1);
+    Details = addDetailsArea(layout, liste, positionen, ButtonDetails);
     setList(cxGridWebShop, v, DataSourceEXT_ORDERS);
     // after the base's title of the frame's name: the list's own caption
-    connect(DataSourceEXT_ORDERS, &ui::DataSource::refreshed, this, [this] { titel(); });
-    connect(DataSourceEXT_ORDERS, &ui::DataSource::opened, this, [this] { titel(); });
+    whenRead(DataSourceEXT_ORDERS, this, [this] { titel(); });
 
     // the grid's context menu
-    PopupMenuGrid = new QMenu(this);
-    PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
-    PopupMenuGrid->addActions({ ActionImportMySQL, ActionImportMySQLAlle, ActionImportWizard });
+    PopupMenuGrid = addGridMenu(v, { ActionImportMySQL, ActionImportMySQLAlle, ActionImportWizard });
     MenuKontextImportvorlagen = PopupMenuGrid->addMenu(QStringLiteral("Importvorlage öffnen..."));
     MenuKontextImportvorlagen->setObjectName(QStringLiteral("MenuKontextImportvorlagen"));
     PopupMenuGrid->addSeparator();
@@ -447,8 +440,6 @@ void TFrameWebShopBestellungen::createFrame()
     verarbeiten->addActions({ ActionZuAuftrag, ActionZuLieferschein, ActionZuRechnung });
     PopupMenuGrid->addSeparator();
     PopupMenuGrid->addAction(ActionEinstellungenWebshop);
-    connect(v, &QWidget::customContextMenuRequested, this,
-        [this, v](const QPoint& p) { PopupMenuGrid->popup(v->viewport()->mapToGlobal(p)); });
 
     declareSetting(QStringLiteral("DetailsArea"), "shown");
     declareSetting(QStringLiteral("PanelSuche"), "visible");

@@ -136,23 +136,11 @@ void TFrameLagerbestaende::createFrame()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* kopf = new QHBoxLayout;
-    LabelTitel = ui::make<QLabel>(this, S("LabelTitel"), kTitel);
-    QFont f = LabelTitel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    LabelTitel->setFont(f);
-    kopf->addWidget(LabelTitel);
-    kopf->addStretch();
-    ButtonAlleAnzeigen = ui::make<QPushButton>(this, S("ButtonAlleAnzeigen"), S("Alle anzeigen"));
-    ButtonAlleAnzeigen->hide();
-    kopf->addWidget(ButtonAlleAnzeigen);
     ButtonSuchen = ui::make<QPushButton>(this, S("ButtonSuchen"), S("Suchen"));
     ButtonSuchen->setCheckable(true);
-    kopf->addWidget(ButtonSuchen);
-    layout->addLayout(kopf);
-    connect(DataSourceBestaende, &ui::DataSource::refreshed, LabelTitel, [this] { titelSetzen(); });
-    connect(DataSourceBestaende, &ui::DataSource::opened, LabelTitel, [this] { titelSetzen(); });
+    LabelTitel
+        = addTitleBar(layout, DataSourceBestaende, ButtonAlleAnzeigen, [this] { titelSetzen(); }, { ButtonSuchen });
+    setTabOrder(ButtonAlleAnzeigen, ButtonSuchen);
 
     SearchBarLagerbestaende = ui::make<ui::SearchBar>(this, S("SearchBarLagerbestaende"));
     layout->addWidget(SearchBarLagerbestaende);
