@@ -22,9 +22,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -78,8 +80,7 @@ public:
             col("TURNOVER", "Umsatz", 110), col("SINCE", "Kunde seit", 100) });
         view->columns()[3].alignment = Qt::AlignRight | Qt::AlignVCenter;
         label = new QLabel("Details des Kunden");
-        details = new ui::DetailsArea(grid, label, this);
-        layout->addWidget(details->splitter());
+        details = addDetailsArea(layout, grid, label, nullptr);
         setList(grid, view, source);
     }
     void AfterScroll() override { ++afterScrolls; }
@@ -221,6 +222,36 @@ TEST_F(Lists, TitleBarNeighbourAndSearchKeys)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     EXPECT_FALSE(ui::ListFrame::searchKey(&field, &release, &field, search));
     EXPECT_EQ(searches, 2);
+}
+
+TEST_F(Lists, OwnTitleLineAndGridMenu)
+{
+    activate();
+    // a caption of its own, an own count and a button after "Alle anzeigen"
+    frame->setCaption("Kundenliste");
+    QVBoxLayout line;
+    QPushButton* showAll = nullptr;
+    auto* search = new QPushButton("Suchen", frame.get());
+    int updates = 0;
+    QLabel* title = frame->addTitleBar(&line, frame->source, showAll, [&] { ++updates; }, { search });
+    EXPECT_EQ(title->text(), "Kundenliste");
+    auto* row = qobject_cast<QHBoxLayout*>(line.itemAt(0)->layout());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->indexOf(search), row->indexOf(showAll) + 1);
+    frame->refreshKeepingPosition();
+    EXPECT_GT(updates, 0);
+    EXPECT_EQ(title->text(), "Kundenliste"); // the own updater instead of the base's count
+
+    // the grid's menu holds its actions and opens where the view is clicked
+    QAction neu("Neu"), drucken("Drucken");
+    QMenu* menu = frame->addGridMenu(frame->view, { &neu, &drucken });
+    EXPECT_EQ(menu->objectName(), "PopupMenuGrid");
+    EXPECT_EQ(menu->actions(), (QList<QAction*> { &neu, &drucken }));
+    EXPECT_EQ(frame->view->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_FALSE(menu->isVisible());
+    emit frame->view->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 }
 
 TEST_F(Lists, FrameSettingsComeBackFromTheirFile)
