@@ -203,9 +203,8 @@ void TFrameArtikel::createFrame()
     kundenLayout->addWidget(gridKunden);
     PageControlDetails->changing = [this](int von, int, bool&) { detailsSeiteVerlassen(von); };
     connect(PageControlDetails, &ui::PageControl::changed, this, [this] { detailsLaden(); });
-    Details = new ui::DetailsArea(cxGrid1, PageControlDetails, this);
+    Details = addDetailsArea(layout, cxGrid1, PageControlDetails, nullptr);
     Details->setObjectName(QStringLiteral("Details"));
-    layout->addWidget(Details->splitter(), 1);
     setList(cxGrid1, cxGrid1DBTableViewArtikel, DataSourceBAS_ARTICLES);
 
     SearchBarArtikel->applyFilter = [this](const QString& filter) { filterList(filter); };

@@ -356,8 +356,7 @@ void TFramePartnerListe::createFrame()
         detailsStapel_, QStringLiteral("PanelKeineDetails"), QStringLiteral("keine Details verfügbar..."));
     PanelKeineDetails->setAlignment(Qt::AlignCenter);
     detailsStapel_->addWidget(PanelKeineDetails);
-    Details = new ui::DetailsArea(cxGrid1, detailsStapel_, this);
-    layout->addWidget(Details->splitter(), 1);
+    Details = addDetailsArea(layout, cxGrid1, detailsStapel_, nullptr);
     setList(cxGrid1, GridViewListe, DataSourceListe);
 
     // the filters of the search strip and the letter bar replace each other
