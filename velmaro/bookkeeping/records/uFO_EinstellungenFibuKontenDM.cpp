@@ -1,6 +1,5 @@
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 
-#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -26,22 +25,17 @@ bool TFO_EinstellungenFibuKontenDM::OptionenSchreiben(const QList<QPair<int, QSt
     try {
         if (!t.started())
             t.start();
-        fb::Statement sp(DataModuleMain->IB_ConnectionMain, &t);
-        sp.setSql(QStringLiteral("SAVEPOINT FIBU_KONTEN"));
-        sp.execute();
+        t.savepoint(QStringLiteral("FIBU_KONTEN"));
         for (const auto& [id, wert] : optionen) {
             if (DataModuleMain->SchreibeOptionsWert(&t, id, wert) != 1) {
                 ok = false;
                 break;
             }
         }
-        if (!ok) {
-            sp.setSql(QStringLiteral("ROLLBACK TO SAVEPOINT FIBU_KONTEN"));
-            sp.execute();
-        } else {
-            sp.setSql(QStringLiteral("RELEASE SAVEPOINT FIBU_KONTEN"));
-            sp.execute();
-        }
+        if (!ok)
+            t.rollbackTo(QStringLiteral("FIBU_KONTEN"));
+        else
+            t.releaseSavepoint(QStringLiteral("FIBU_KONTEN"));
     } catch (const std::exception&) {
         ok = false;
     }
