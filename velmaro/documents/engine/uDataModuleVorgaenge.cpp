@@ -115,7 +115,6 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     , IB_CursorArtikelPreise(verbindung, &IB_TransactionVorgang)
     , IB_CursorDELIVERYKIND(verbindung, &IB_TransactionVorgang)
     , IB_CursorAuftragsLieferstatus(verbindung, &IB_TransactionVorgang)
-    , IB_DSQL_Savepoint(verbindung, &IB_TransactionVorgang)
     , NummernSperre(verbindung)
     , Heute([] { return QDate::currentDate(); })
     , Startjahr(QDate::currentDate().year())
@@ -614,27 +613,26 @@ bool TDataModuleVorgaenge::SavepointNameZulaessig(const QString& name)
     return false;
 }
 
-void TDataModuleVorgaenge::savepointAusfuehren(const QString& anweisung, const QString& name)
+void TDataModuleVorgaenge::savepointAusfuehren(void (fb::Transaction::*aktion)(const QString&), const QString& name)
 {
     if (!SavepointNameZulaessig(name))
         throw fb::Error(QStringLiteral("Unbekannter Sicherungspunkt: ") + name);
-    IB_DSQL_Savepoint.setSql(anweisung + name);
-    IB_DSQL_Savepoint.execute();
+    (IB_TransactionVorgang.*aktion)(name);
 }
 
 void TDataModuleVorgaenge::SavepointSetzen(const QString& name)
 {
-    savepointAusfuehren(QStringLiteral("SAVEPOINT "), name);
+    savepointAusfuehren(&fb::Transaction::savepoint, name);
 }
 
 void TDataModuleVorgaenge::SavepointFreigeben(const QString& name)
 {
-    savepointAusfuehren(QStringLiteral("RELEASE SAVEPOINT "), name);
+    savepointAusfuehren(&fb::Transaction::releaseSavepoint, name);
 }
 
 void TDataModuleVorgaenge::SavepointZuruecksetzen(const QString& name)
 {
-    savepointAusfuehren(QStringLiteral("ROLLBACK to "), name);
+    savepointAusfuehren(&fb::Transaction::rollbackTo, name);
 }
 
 // ---------------------------------------------------------------- start-up

@@ -220,7 +220,6 @@ public:
     fb::Cursor IB_CursorArtikelPreise; // prepared on first use, kept prepared
     fb::Cursor IB_CursorDELIVERYKIND;
     fb::Cursor IB_CursorAuftragsLieferstatus;
-    fb::Statement IB_DSQL_Savepoint;
 
     // --- data sources -------------------------------------------------------------------------
     TDatenquelle wwDataSourceMOV_ORDERS;
@@ -474,7 +473,8 @@ private:
     // the probes run with every operation and their no-op updates are a few texts: each stays
     // prepared in a statement of its own
     std::map<std::string, std::unique_ptr<fb::Statement>> sperrAnweisungen_;
-    void savepointAusfuehren(const QString& anweisung, const QString& name);
+    // a savepoint statement of the document transaction, for the names the screens use
+    void savepointAusfuehren(void (fb::Transaction::*aktion)(const QString&), const QString& name);
     fb::Transaction& transaktionOder(fb::Transaction* t) { return t ? *t : IB_TransactionVorgang; }
 
     // header and line query events
