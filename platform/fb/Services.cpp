@@ -2,6 +2,12 @@
 
 #include "platform/fb/Api.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <chrono>
+
 using namespace Firebird;
 
 namespace fb {
@@ -89,16 +95,67 @@ private:
     IXpbBuilder* b_ = nullptr;
 };
 
+QStringList threadsOfThisProcess()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The embedded engine runs a service in a thread of its own, which reports the end of
+// the service before it has left the engine's code. A program that ends right after a
+// service (and so unloads the engine) would pull that code from under the thread. The
+// threads that a start brings into this process are waited for once the service is
+// detached; the wait is bounded, so a thread that stays cannot hold the caller.
+class EngineThreadsEnd
+{
+public:
+    explicit EngineThreadsEnd(bool embedded)
+        : embedded_(embedded)
+    {
+    }
+    // just before the start, and after it: the threads that came with it
+    void starting()
+    {
+        if (embedded_)
+            before_ = threadsOfThisProcess();
+    }
+    void started()
+    {
+        if (!embedded_)
+            return;
+        for (const QString& t : threadsOfThisProcess())
+            if (!before_.contains(t))
+                new_ << t;
+    }
+    EngineThreadsEnd(const EngineThreadsEnd&) = delete;
+    EngineThreadsEnd& operator=(const EngineThreadsEnd&) = delete;
+    ~EngineThreadsEnd()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (const QString& t : std::as_const(new_))
+            while (QFileInfo::exists(QStringLiteral("/proc/self/task/") + t)
+                && std::chrono::steady_clock::now() < deadline)
+                QThread::usleep(200);
+    }
+
+private:
+    bool embedded_;
+    QStringList before_, new_;
+};
+
 } // namespace
 
 void Services::run(const std::vector<uint8_t>& spb, const QString& what)
 {
     output_.clear();
+    // declared before the service: it waits once the service is detached
+    EngineThreadsEnd threads(server_.isEmpty());
     const ServiceHandle svc = attach();
     QStringList errors;
     try {
         api::call([&](api::Status& st) {
+            threads.starting();
             svc->start(&st, unsigned(spb.size()), spb.data());
+            threads.started();
             const uint8_t items[] = { isc_info_svc_line };
             std::vector<uint8_t> buf(16384);
             for (;;) {

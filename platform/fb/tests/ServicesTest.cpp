@@ -6,6 +6,7 @@
 #include "testing/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,23 @@ TEST(FbServices, EmbeddedBackupRestoreKeepsRowCounts)
     // restoring over an existing file needs replace
     EXPECT_THROW(svc.restore(fbk, restored), fb::Error);
     svc.restore(fbk, restored, { .replace = true });
+}
+
+// The engine's service thread has left the engine when a service returns: a program may
+// end (and unload the engine) right after it.
+TEST(FbServices, AnEmbeddedServiceLeavesNoThreadOfItsOwn)
+{
+    testing_support::TestDatabase db;
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    fb::Services svc;
+    // the first call starts what the engine keeps for the whole process
+    svc.databaseStatistics(db.filePath(), true);
+    for (int i = 0; i < 20; ++i) {
+        const QStringList before = threads();
+        svc.setForcedWrites(db.filePath(), i % 2 == 0);
+        for (const QString& t : threads())
+            ASSERT_TRUE(before.contains(t)) << "thread " << t.toStdString() << " after run " << i;
+    }
 }
 
 TEST(FbServices, BackupToBadPathFailsAndSaysSo)
