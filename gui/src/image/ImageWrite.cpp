@@ -7,6 +7,10 @@
 #include <cstring>
 
 namespace image {
+namespace {
+// handed-over data is sent on to the disk in steps of this size while the next is written
+constexpr uint64_t kWriteBackStep = 8u << 20;
+} // namespace
 
 void BlockRecordLayout(const BlockDescriptor* d, uint32_t* header, uint32_t* data)
 {
@@ -94,6 +98,13 @@ void CImageFileWriter::SetDevice(native::HANDLE device)
     device_ = device;
     fill_ = 0;
     position_ = 0;
+    writeBackStart_ = 0;
+}
+
+NTSTATUS CImageFileWriter::FlushDevice()
+{
+    native::IO_STATUS_BLOCK iosb {};
+    return native::NtFlushBuffersFile(device_, &iosb);
 }
 
 NTSTATUS CImageFileWriter::Flush(uint32_t length)
@@ -103,7 +114,15 @@ NTSTATUS CImageFileWriter::Flush(uint32_t length)
     const NTSTATUS s = native::NtWriteFile(device_, &iosb, buffer_.data(), length, &offset);
     if (s != native::STATUS_SUCCESS)
         return s;
-    return iosb.Information == length ? native::STATUS_SUCCESS : native::STATUS_DISK_FULL;
+    if (iosb.Information != length)
+        return native::STATUS_DISK_FULL;
+    const uint64_t end = offset + length;
+    if (end - writeBackStart_ >= kWriteBackStep) {
+        // only a hint: a failed write-back shows at the flush
+        native::StartWriteBack(device_, writeBackStart_, end - writeBackStart_);
+        writeBackStart_ = end;
+    }
+    return native::STATUS_SUCCESS;
 }
 
 NTSTATUS CImageFileWriter::Write(const void* data, uint32_t length, bool final)

@@ -37,7 +37,9 @@ uint64_t SegmentSizeLimit(uint64_t splitSize, uint64_t largestFile, uint32_t sec
 std::vector<uint8_t> BuildPartTrailer(const std::vector<uint64_t>& markers, bool lastPart);
 
 // Collects the stream in one buffer and hands it to the device in whole buffers. The
-// stream position counts the bytes handed over in this segment file.
+// stream position counts the bytes handed over in this segment file. The device is
+// written through the cache: the data handed over is sent on to the disk in steps of a
+// few MiB while the next is written, and FlushDevice waits until all of it is there.
 class CImageFileWriter
 {
 public:
@@ -49,6 +51,9 @@ public:
     NTSTATUS Write(const void* data, uint32_t length, bool final);
     uint64_t StreamPosition() const { return position_; }
     uint32_t Fill() const { return fill_; }
+    // Everything handed over (and the file's size) onto the disk; a segment file is
+    // closed only after this succeeded.
+    NTSTATUS FlushDevice();
     // a new segment file: position 0
     void SetDevice(native::HANDLE device);
 
@@ -60,6 +65,7 @@ private:
     std::vector<uint8_t> buffer_;
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
+    uint64_t writeBackStart_ = 0; // stream position up to which the data was sent on
 };
 
 struct ImageWriteParameter : PipelineThreadParameter

@@ -193,6 +193,9 @@ NTSTATUS CImageStream::ClosePart(uint64_t reached, bool last)
                 &end, sizeof end, native::FileEndOfFileInformation))
             return Fail(s, __LINE__, PipelineSystemCall);
     }
+    // the segment is done only with its data on the disk: a failed flush fails the write
+    if (NTSTATUS s = writer.FlushDevice())
+        return Fail(s, __LINE__, PipelineSystemCall);
     const uint64_t freeBytes = device->GetAvailableSpace();
     const bool removable = device->IsRemovableMedia();
     windows_system::DeviceOpenParameters parameters {};

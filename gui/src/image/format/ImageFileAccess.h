@@ -17,7 +17,9 @@ inline constexpr uint32_t kImageReadShare = 3;
 inline constexpr uint32_t kImageReadOptions = 0x60;
 inline constexpr uint32_t kImageWriteAccess = 0xC0100000;
 inline constexpr uint32_t kImageWriteShare = 7;
-inline constexpr uint32_t kImageWriteOptions = 0x6A;
+// synchronous I/O through the cache on a non-directory: the image writer sends its data on
+// to the disk as it goes and flushes every segment file before it closes it
+inline constexpr uint32_t kImageWriteOptions = 0x60;
 inline constexpr uint32_t kImageFileAttributes = 0x80;
 inline constexpr uint32_t kCreateNew = 2;
 inline constexpr uint32_t kHeaderReadStep = 4096;
