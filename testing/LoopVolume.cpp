@@ -23,9 +23,8 @@ std::string FirstLine(const std::string& text)
 // another program may take the free device between asking and configuring
 constexpr int kAttachTries = 8;
 
-// The test's mounts go into a mount namespace of its own, made once before the first of
-// them: when the program dies with a disk still mounted, the namespace and its mounts go
-// with it, and the loop device with them. Threads started before keep the machine's view.
+} // namespace
+
 void OwnMounts()
 {
     static const bool done = [] {
@@ -33,7 +32,6 @@ void OwnMounts()
     }();
     (void)done;
 }
-} // namespace
 
 std::string LoopDisk::Attach(const std::string& file, bool partitions, const std::string& last)
 {

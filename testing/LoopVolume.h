@@ -9,6 +9,12 @@
 
 namespace testing_support {
 
+// The test's mounts go into a mount namespace of its own, made once before the first of
+// them: when the program dies with a disk still mounted, the namespace and its mounts go
+// with it, and the loop device with them. Threads started before keep the machine's view.
+// Attach calls it; a test that mounts something else first calls it itself.
+void OwnMounts();
+
 // A disk image on a free loop device. The device is marked to clear itself on its last
 // close and this owner keeps it open, so that it goes away with the test program even when
 // a failed assertion, a crash or the test runner's kill ends it early. The program's mounts
