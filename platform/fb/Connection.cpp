@@ -77,6 +77,8 @@ std::vector<uint8_t> Connection::buildDpb(bool create, int pageSize, bool forced
             b->insertInt(&st, isc_dpb_set_db_sql_dialect, dialect_);
             if (!forcedWrites)
                 b->insertInt(&st, isc_dpb_force_write, 0);
+        } else if (setWriteMode_) {
+            b->insertInt(&st, isc_dpb_force_write, forcedWritesOnConnect_ ? 1 : 0);
         }
         const unsigned char* buf = b->getBuffer(&st);
         std::vector<uint8_t> out(buf, buf + b->getBufferLength(&st));

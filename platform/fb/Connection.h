@@ -62,6 +62,13 @@ public:
     void setCharSet(const QString& c) { charSet_ = c; }
     int sqlDialect() const { return dialect_; }
     void setSqlDialect(int d) { dialect_ = d; }
+    // the write mode a connect() gives the database for good (forced writes on or off);
+    // off by default: a connect leaves the database's mode as it is
+    void setWriteModeOnConnect(bool set, bool forcedWrites)
+    {
+        setWriteMode_ = set;
+        forcedWritesOnConnect_ = forcedWrites;
+    }
 
     // handlers
     std::function<void(Connection&)> beforeConnect;
@@ -133,6 +140,7 @@ private:
     QString server_, database_, user_ = QStringLiteral("SYSDBA"), password_, role_,
                                 charSet_ = QStringLiteral("ISO8859_1");
     int dialect_ = 3;
+    bool setWriteMode_ = false, forcedWritesOnConnect_ = true;
     unsigned generation_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     Firebird::IAttachment* att_ = nullptr;

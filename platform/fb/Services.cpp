@@ -67,14 +67,6 @@ public:
         });
         return *this;
     }
-    Spb& byte(uint8_t tag, uint8_t v)
-    {
-        api::call([&](api::Status& st) {
-            b_->insertBytes(&st, tag, &v, 1);
-            return 0;
-        });
-        return *this;
-    }
     Spb& tag(uint8_t t)
     {
         api::call([&](api::Status& st) {
@@ -260,13 +252,6 @@ void Services::setSqlDialect(const QString& database, int dialect)
     Spb spb(isc_action_svc_properties);
     spb.str(isc_spb_dbname, database).num(isc_spb_prp_set_sql_dialect, dialect);
     run(spb.bytes(), QStringLiteral("Setting the SQL dialect of %1").arg(database));
-}
-
-void Services::setForcedWrites(const QString& database, bool on)
-{
-    Spb spb(isc_action_svc_properties);
-    spb.str(isc_spb_dbname, database).byte(isc_spb_prp_write_mode, on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async);
-    run(spb.bytes(), QStringLiteral("Setting the write mode of %1").arg(database));
 }
 
 QString Services::databaseStatistics(const QString& database, bool headerOnly)

@@ -62,8 +62,6 @@ public:
     void modifyUser(const UserData& user);
     void deleteUser(const QString& name);
     void setSqlDialect(const QString& database, int dialect);
-    // whether the engine writes each page through to the disk before it goes on
-    void setForcedWrites(const QString& database, bool on);
     // header page and table statistics as the service prints them
     QString databaseStatistics(const QString& database, bool headerOnly = false);
 

@@ -285,7 +285,7 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         lokalEinstellen(c, pfad);
         c.setSqlDialect(1);
         // made without syncing each page write (a creation that fails removes the file);
-        // the finished database gets the write mode asked for
+        // the finished database gets the write mode asked for by one more attachment
         c.createDatabase(8192, false);
         angelegt = true;
         {
@@ -355,8 +355,11 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
         e.fehler.clear();
         c.disconnect();
         if (o.forcedWrites) {
-            fb::Services dienste;
-            dienste.setForcedWrites(pfad, true);
+            fb::Connection schreibart;
+            lokalEinstellen(schreibart, pfad);
+            schreibart.setWriteModeOnConnect(true, true);
+            schreibart.connect();
+            schreibart.disconnect();
         }
         e.ok = true;
     } catch (const std::exception& x) {
