@@ -1,4 +1,5 @@
 // Files of an unmounted NTFS volume through libntfs-3g.
+#include "platform/native/fs/NtfsMount.h"
 #include "platform/native/fs/VolumeFiles.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,6 @@ extern "C" {
 #include <ntfs-3g/attrib.h>
 #include <ntfs-3g/dir.h>
 #include <ntfs-3g/inode.h>
-#include <ntfs-3g/logging.h>
 #include <ntfs-3g/types.h>
 #include <ntfs-3g/volume.h>
 }
@@ -21,11 +21,11 @@ namespace {
 class NtfsFiles : public VolumeFiles
 {
 public:
-    explicit NtfsFiles(ntfs_volume* vol)
-        : vol_(vol)
+    explicit NtfsFiles(std::unique_ptr<NtfsMount> mount)
+        : mount_(std::move(mount))
+        , vol_(mount_->Volume())
     {
     }
-    ~NtfsFiles() override { ntfs_umount(vol_, FALSE); }
 
     NTSTATUS Stat(const std::string& inner, InnerEntry& entry) override
     {
@@ -107,18 +107,19 @@ private:
         return ntfs_pathname_to_inode(vol_, nullptr, path.c_str());
     }
 
+    std::unique_ptr<NtfsMount> mount_;
     ntfs_volume* vol_;
 };
 
 } // namespace
 
-std::shared_ptr<VolumeFiles> OpenNtfsFiles(const std::string& path)
+std::shared_ptr<VolumeFiles> OpenNtfsFiles(int fd, const std::string& path, const FsFacts& facts, uint64_t base)
 {
-    ntfs_log_set_handler(ntfs_log_handler_null);
-    ntfs_volume* vol = ntfs_mount(path.c_str(), NTFS_MNT_RDONLY);
-    if (!vol)
+    auto mount
+        = std::make_unique<NtfsMount>(fd, path, base, facts.totalUnits * facts.sectorsPerUnit * facts.bytesPerSector);
+    if (!mount->Volume())
         return nullptr;
-    return std::make_shared<NtfsFiles>(vol);
+    return std::make_shared<NtfsFiles>(std::move(mount));
 }
 
 } // namespace native::fs

@@ -40,7 +40,7 @@ std::shared_ptr<VolumeFiles> VolumeFiles::Open(int fd, const std::string& volume
     case FsType::Ext4:
         return OpenExtFiles(volumePath);
     case FsType::Ntfs:
-        return OpenNtfsFiles(volumePath);
+        return OpenNtfsFiles(fd, volumePath, facts);
     case FsType::None:
         break;
     }

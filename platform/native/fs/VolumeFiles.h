@@ -39,7 +39,8 @@ public:
 
 std::shared_ptr<VolumeFiles> OpenFatFiles(int fd, const FsFacts& facts);
 std::shared_ptr<VolumeFiles> OpenExtFiles(const std::string& path);
-std::shared_ptr<VolumeFiles> OpenNtfsFiles(const std::string& path);
+// the NTFS volume that starts base bytes into fd (path names the same object as fd)
+std::shared_ptr<VolumeFiles> OpenNtfsFiles(int fd, const std::string& path, const FsFacts& facts, uint64_t base = 0);
 
 // appends a cluster run, joining it to the previous one when they touch
 void AddExtent(std::vector<InnerExtent>& extents, uint64_t vcn, int64_t lcn, uint64_t count);

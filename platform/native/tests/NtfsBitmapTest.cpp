@@ -1,12 +1,14 @@
-// The NTFS allocation bitmap of a volume that lies inside a disk image, read at the
-// volume's offset, against the same volume in a file of its own and ntfscluster's count.
+// An NTFS volume that lies inside a disk image, read at the volume's offset: its allocation
+// bitmap against the same volume in a file of its own and ntfscluster's count, and its files.
 #include "platform/native/fs/FsReader.h"
+#include "platform/native/fs/VolumeFiles.h"
 
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -31,33 +33,46 @@ struct OpenFile
     int fd;
 };
 
-TEST(NtfsBitmap, AVolumeInsideADiskImageIsReadAtItsOffset)
+// a 4 MiB NTFS volume holding data.bin (300000 bytes), alone and 1 MiB into a disk image
+class NtfsInsideDisk : public ::testing::Test
 {
-    if (!HaveTool("mkntfs") || !HaveTool("ntfscp") || !HaveTool("ntfscluster"))
-        GTEST_SKIP() << "ntfs-3g tools missing";
-    TempDir dir("native-ntfs-bitmap");
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("mkntfs") || !HaveTool("ntfscp") || !HaveTool("ntfscluster"))
+            GTEST_SKIP() << "ntfs-3g tools missing";
+        ASSERT_EQ(RunTool({ "truncate", "-s", "4M", volume }).exitCode, 0);
+        ASSERT_EQ(RunTool({ "mkntfs", "-q", "-F", "-Q", volume }).exitCode, 0);
+        const auto data = dir.writeFile("data.bin", std::string(kDataSize, 'n'));
+        ASSERT_EQ(RunTool({ "ntfscp", "-q", volume, data.string(), "data.bin" }).exitCode, 0);
+        {
+            // other bytes before and behind the volume
+            std::ifstream in(volume, std::ios::binary);
+            std::ofstream out(disk, std::ios::binary);
+            out << std::string(kOffset, '\x5A') << in.rdbuf() << std::string(65536, '\x5A');
+        }
+        OpenFile probe(disk);
+        ASSERT_GE(probe.fd, 0);
+        uint8_t head[4096];
+        ASSERT_EQ(pread(probe.fd, head, sizeof head, kOffset), static_cast<ssize_t>(sizeof head));
+        ASSERT_TRUE(native::fs::ProbeFs(head, sizeof head, 4 << 20, facts));
+        ASSERT_EQ(facts.type, native::fs::FsType::Ntfs);
+    }
+
+    static constexpr size_t kDataSize = 300000;
+    TempDir dir { "native-ntfs-inside" };
     const std::string volume = (dir / "volume.img").string(), disk = (dir / "disk.img").string();
-    ASSERT_EQ(RunTool({ "truncate", "-s", "4M", volume }).exitCode, 0);
-    ASSERT_EQ(RunTool({ "mkntfs", "-q", "-F", "-Q", volume }).exitCode, 0);
-    const auto data = dir.writeFile("data.bin", std::string(300000, 'n'));
-    ASSERT_EQ(RunTool({ "ntfscp", "-q", volume, data.string(), "data.bin" }).exitCode, 0);
+    native::fs::FsFacts facts;
+};
+
+TEST_F(NtfsInsideDisk, TheBitmapIsReadAtTheVolumesOffset)
+{
     unsigned long long freeClusters = 0;
     ASSERT_TRUE(NumberAfter(RunTool({ "ntfscluster", "-i", volume }).output, "clusters of free space", freeClusters));
-    {
-        // other bytes before and behind the volume
-        std::ifstream in(volume, std::ios::binary);
-        std::ofstream out(disk, std::ios::binary);
-        out << std::string(kOffset, '\x5A') << in.rdbuf() << std::string(65536, '\x5A');
-    }
 
     OpenFile alone(volume), inside(disk);
     ASSERT_GE(alone.fd, 0);
     ASSERT_GE(inside.fd, 0);
-    uint8_t head[4096];
-    ASSERT_EQ(pread(inside.fd, head, sizeof head, kOffset), static_cast<ssize_t>(sizeof head));
-    native::fs::FsFacts facts;
-    ASSERT_TRUE(native::fs::ProbeFs(head, sizeof head, 4 << 20, facts));
-    ASSERT_EQ(facts.type, native::fs::FsType::Ntfs);
 
     std::vector<uint8_t> own, atOffset;
     ASSERT_EQ(native::fs::LoadBitmap(alone.fd, volume, facts, own, 0), native::STATUS_SUCCESS);
@@ -69,6 +84,37 @@ TEST(NtfsBitmap, AVolumeInsideADiskImageIsReadAtItsOffset)
     // an offset where no NTFS starts is refused, not read as some volume
     std::vector<uint8_t> none;
     EXPECT_NE(native::fs::LoadBitmap(inside.fd, disk, facts, none, kOffset / 2), native::STATUS_SUCCESS);
+}
+
+TEST_F(NtfsInsideDisk, ItsFilesAreListedAtTheVolumesOffset)
+{
+    std::shared_ptr<native::fs::VolumeFiles> files;
+    {
+        // the listing outlives the handle it was opened from
+        OpenFile inside(disk);
+        ASSERT_GE(inside.fd, 0);
+        EXPECT_EQ(native::fs::OpenNtfsFiles(inside.fd, disk, facts, kOffset / 2), nullptr);
+        files = native::fs::OpenNtfsFiles(inside.fd, disk, facts, kOffset);
+    }
+    ASSERT_NE(files, nullptr);
+
+    std::vector<native::fs::InnerEntry> root;
+    ASSERT_EQ(files->List("", root), native::STATUS_SUCCESS);
+    auto data = std::find_if(root.begin(), root.end(), [](const auto& e) { return e.name == u"data.bin"; });
+    ASSERT_NE(data, root.end());
+    EXPECT_FALSE(data->directory);
+    EXPECT_EQ(data->size, kDataSize);
+
+    native::fs::InnerEntry entry;
+    ASSERT_EQ(files->Stat("data.bin", entry), native::STATUS_SUCCESS);
+    EXPECT_EQ(entry.size, kDataSize);
+    std::vector<native::fs::InnerExtent> extents;
+    ASSERT_EQ(files->Extents("data.bin", extents), native::STATUS_SUCCESS);
+    uint64_t clusters = 0;
+    for (const auto& e : extents)
+        clusters += e.count;
+    const uint64_t clusterBytes = uint64_t(facts.sectorsPerUnit) * facts.bytesPerSector;
+    EXPECT_EQ(clusters, (kDataSize + clusterBytes - 1) / clusterBytes);
 }
 
 } // namespace
