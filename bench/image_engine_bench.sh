@@ -4,9 +4,9 @@
 #   kind 1 (used sectors), plain        vs  partclone.ext4 -c
 #   kind 1, LZNT1                       vs  partclone.ext4 -c | gzip -1
 #   kind 2 (all sectors), plain         vs  dd bs=1M of the partition into a file
-# and, for the record, kind 2 against dd oflag=dsync: the engine creates its image files
-# write-through, so each of its writes is on the disk when it returns, which plain dd
-# does not wait for.
+# and kind 2 against dd conv=fsync and, for the record, dd oflag=dsync: the engine
+# flushes each image file before it reports the image done, which plain dd does not wait
+# for.
 # The peers read the same partition: through a loop device with the partition's offset
 # when running as root, else from a copy of the partition. Wall-clock medians of five
 # runs after one warm-up run each; the page cache is warm for both sides and every output
@@ -83,6 +83,7 @@ ours_all() { "$tool" create --disk "$disk" --volume 1 --kind 2 --compression 0 -
 peer_used() { partclone.ext4 -q -c -s "$source" -o "$out/used.pc"; }
 peer_used_gzip() { partclone.ext4 -q -c -s "$source" -o - | gzip -1 >"$out/used.pc.gz"; }
 peer_all() { dd if="$source" of="$out/all.raw" bs=1M status=none; }
+peer_all_fsync() { dd if="$source" of="$out/all.raw" bs=1M conv=fsync status=none; }
 peer_all_dsync() { dd if="$source" of="$out/all.raw" bs=1M oflag=dsync status=none; }
 
 # each of ours must give a valid image
@@ -104,6 +105,7 @@ pair() {
 pair "kind1-vs-partclone" ours_used peer_used
 pair "kind1-lznt1-vs-partclone-gzip" ours_used_lznt1 peer_used_gzip
 pair "kind2-vs-dd" ours_all peer_all
+pair "kind2-vs-dd-fsync" ours_all peer_all_fsync
 pair "kind2-vs-dd-dsync" ours_all peer_all_dsync
 # restore: the images are made once and kept outside the emptied output folder
 images="$work/images"
