@@ -84,7 +84,7 @@ TEST(FbServices, AnEmbeddedServiceLeavesNoThreadOfItsOwn)
     svc.databaseStatistics(db.filePath(), true);
     for (int i = 0; i < 20; ++i) {
         const QStringList before = threads();
-        svc.setForcedWrites(db.filePath(), i % 2 == 0);
+        svc.setSqlDialect(db.filePath(), 3);
         for (const QString& t : threads())
             ASSERT_TRUE(before.contains(t)) << "thread " << t.toStdString() << " after run " << i;
     }
