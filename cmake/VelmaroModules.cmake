@@ -198,9 +198,13 @@ endfunction()
 # libraries' own flags. The Qt and standard headers take most of a library source's compile
 # time; the compiler rejects a header built with other defines (-Winvalid-pch, an error
 # here), so a library whose flags differ shows at once.
-# Off for now: switching it on changes every library's compile command, so each checkout's
-# first build after the switch misses the compiler cache for all library sources.
-option(VELMARO_LIB_PCH "Libraries share precompiled headers" OFF)
+# On with Clang, where it was measured: under the test build's sanitizers it halves the
+# compile time of a library source that uses Qt (the headers cost as much as the code).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    option(VELMARO_LIB_PCH "Libraries share precompiled headers" ON)
+else()
+    option(VELMARO_LIB_PCH "Libraries share precompiled headers" OFF)
+endif()
 
 set(_velmaro_pch_plain <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <functional> <map>
                        <memory> <mutex> <optional> <stdexcept> <string> <vector>)
