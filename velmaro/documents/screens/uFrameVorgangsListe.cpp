@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolButton>
@@ -408,10 +407,7 @@ void TFrameVorgangsListe::createFrame()
     untenLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1 = ui::make<ui::PageControl>(unten, QStringLiteral("PageControl1"));
     untenLayout->addWidget(PageControl1);
-    Details = new ui::DetailsArea(oben, unten, this);
-    Details->setObjectName(QStringLiteral("DetailsArea"));
-    Details->setButton(RzBitBtnDetails);
-    layout->addWidget(Details->splitter(), 1);
+    Details = addDetailsArea(layout, oben, unten, RzBitBtnDetails);
     DetailsAufbauen();
     // the tabs show when there is more than one detail (the layout does not size the bar
     // that had no tabs when it was laid out first)
