@@ -296,15 +296,13 @@ void TFrameKontenbewegungen::createFrame()
         { QStringLiteral("xAbgaenge"), ui::SummaryKind::Sum, kBetragsformat },
         { QStringLiteral("xZugaenge"), ui::SummaryKind::Sum, kBetragsformat } };
     v->setFooterVisible(true);
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(cxGrid1, 1);
     setList(cxGrid1, v, DataSourceMOV_BANKINGPAYMENTS);
     // the title stays "Kontenbewegungen", without the base's number of entries
-    for (auto signal : { &ui::DataSource::refreshed, &ui::DataSource::opened })
-        connect(DataSourceMOV_BANKINGPAYMENTS, signal, this, [this] {
-            if (this->host() && isVisibleTo(parentWidget()))
-                this->host()->setTitle(kTitel);
-        });
+    whenRead(DataSourceMOV_BANKINGPAYMENTS, this, [this] {
+        if (this->host() && isVisibleTo(parentWidget()))
+            this->host()->setTitle(kTitel);
+    });
 
     // legend and balances
     auto* fuss = ui::make<QWidget>(this, QStringLiteral("PanelSalden"));
@@ -339,10 +337,7 @@ void TFrameKontenbewegungen::createFrame()
     kategorien(PopupMenuZuordnen);
     ButtonZuordnen->setMenu(PopupMenuZuordnen);
     ButtonZuordnen->setPopupMode(QToolButton::MenuButtonPopup);
-    PopupMenuGrid = new QMenu(this);
-    PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
-    PopupMenuGrid->addAction(ActionUmsaetzeAbrufen);
-    PopupMenuGrid->addAction(ActionZuordnungsAssistent);
+    PopupMenuGrid = addGridMenu(v, { ActionUmsaetzeAbrufen, ActionZuordnungsAssistent });
     PopupMenuGrid->addSeparator();
     QMenu* zuordnen = PopupMenuGrid->addMenu(QStringLiteral("Zuordnen..."));
     zuordnen->setObjectName(QStringLiteral("MenuKontextZuordnen"));
@@ -354,8 +349,6 @@ void TFrameKontenbewegungen::createFrame()
     PopupMenuGrid->setDefaultAction(ActionBearbeiten);
     PopupMenuGrid->addSeparator();
     PopupMenuGrid->addAction(ActionAnsichtEinzeilig);
-    connect(v, &QWidget::customContextMenuRequested, this,
-        [this, v](const QPoint& p) { PopupMenuGrid->popup(v->viewport()->mapToGlobal(p)); });
 
     v->onFocusedRowChanged = [this] { AktionenAnpassen(); };
     v->onSelectionChanged = [this] { AktionenAnpassen(); };
