@@ -188,12 +188,9 @@ TFO_FiBuKontoEinstellungen01::TFO_FiBuKontoEinstellungen01(TFO_FiBuKontoEinstell
     }
     connect(DataSourceKonto, &ui::DataSource::fieldChanged, this, [this](int feld) { feldGeaendert(feld); });
 
-    ActionOK
-        = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+    std::tie(ActionOK, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionOK"), QStringLiteral("OK"), [this] { ActionOKExecute(); },
         [this] { ActionAbbrechenExecute(); });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     setEnterAsTab(true);
 }
 

@@ -33,12 +33,9 @@ TFO_NeuesBuchungsjahr01::TFO_NeuesBuchungsjahr01(TFO_NeuesBuchungsjahrDM& dm, QW
     spalte->addWidget(LabelNeuesJahr);
     spalte->addStretch(1);
 
-    ActionWeiter = actions().add(
-        QStringLiteral("ActionWeiter"), QStringLiteral("Weiter"), Qt::Key_F11, [this] { ActionWeiterExecute(); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+    std::tie(ActionWeiter, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionWeiter"), QStringLiteral("Weiter"), [this] { ActionWeiterExecute(); },
         [this] { ActionAbbrechenExecute(); });
-    addFooterButton(ActionWeiter, QStringLiteral("ButtonWeiter"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     setEnterAsTab(true);
     resize(440, 200);
 }

@@ -1,6 +1,8 @@
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -66,4 +68,15 @@ QVBoxLayout* FibuKopfSpalte(QWidget* client, const QString& text, bool umbrechen
     if (kopf)
         *kopf = label;
     return spalte;
+}
+
+std::pair<QAction*, QAction*> FibuFussOkAbbrechen(ui::DialogBase& form, const QString& okName, const QString& okText,
+    std::function<void()> ok, std::function<void()> abbrechen)
+{
+    QAction* aktionOk = form.actions().add(okName, okText, Qt::Key_F11, std::move(ok));
+    QAction* aktionAbbrechen = form.actions().add(
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12, std::move(abbrechen));
+    form.addFooterButton(aktionOk, QStringLiteral("Button") + okName.mid(int(qstrlen("Action"))), true);
+    form.addFooterButton(aktionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    return { aktionOk, aktionAbbrechen };
 }

@@ -4,7 +4,10 @@
 // box.
 #include <functional>
 #include <memory>
+#include <tuple> // std::tie for the pair of footer actions
+#include <utility>
 
+class QAction;
 class QLabel;
 class QString;
 class QVBoxLayout;
@@ -12,6 +15,9 @@ class QWidget;
 
 namespace fb {
 class Transaction;
+}
+namespace ui {
+class DialogBase;
 }
 
 // The transaction of a data module: the caller's, or one of its own (concurrency) on the
@@ -48,3 +54,9 @@ bool FibuSchliessenOhneSpeichern(QWidget* fenster, const std::function<void()>& 
 // The column of a dialog's client area with its header text on top (the label
 // "LabelHeader", wrapped when `umbrechen`; in *kopf when given).
 QVBoxLayout* FibuKopfSpalte(QWidget* client, const QString& text, bool umbrechen = false, QLabel** kopf = nullptr);
+
+// The footer of a bookkeeping dialog: the action okName (F11, caption okText, the default
+// button "Button<okName without Action>") running `ok`, and "ActionAbbrechen" (F12) running
+// `abbrechen`, with their buttons in that order. Returns both actions.
+std::pair<QAction*, QAction*> FibuFussOkAbbrechen(ui::DialogBase& form, const QString& okName, const QString& okText,
+    std::function<void()> ok, std::function<void()> abbrechen);

@@ -192,15 +192,12 @@ TFO_EinstellungenFibuKonten01::TFO_EinstellungenFibuKonten01(TFO_EinstellungenFi
           });
     connect(knopfEinstellungen, &QPushButton::clicked, ActionEinstellungen, &QAction::trigger);
 
-    ActionOK
-        = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { ActionOKExecute(); });
-    ActionAbbrechen
-        = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12, [this] {
-              abbrechen_ = true;
-              setModalResult(mrAbort);
-          });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    std::tie(ActionOK, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionOK"), QStringLiteral("OK"), [this] { ActionOKExecute(); },
+        [this] {
+            abbrechen_ = true;
+            setModalResult(mrAbort);
+        });
     setEnterAsTab(true);
     satzBeschriftungen();
 }

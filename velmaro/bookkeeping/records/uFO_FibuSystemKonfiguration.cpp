@@ -88,15 +88,12 @@ TFO_FibuSystemKonfiguration01::TFO_FibuSystemKonfiguration01(TFO_FibuSystemKonfi
     formular_ = new QFormLayout;
     spalte->addLayout(formular_);
     spalte->addStretch(1);
-    ActionOK
-        = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { ActionOKExecute(); });
-    ActionAbbrechen
-        = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12, [this] {
-              abbrechen_ = true;
-              setModalResult(mrAbort);
-          });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    std::tie(ActionOK, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionOK"), QStringLiteral("OK"), [this] { ActionOKExecute(); },
+        [this] {
+            abbrechen_ = true;
+            setModalResult(mrAbort);
+        });
     setEnterAsTab(true);
 }
 

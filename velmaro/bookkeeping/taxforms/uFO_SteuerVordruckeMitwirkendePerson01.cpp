@@ -84,12 +84,9 @@ TFO_SteuerVordruckeMitwirkendePerson01::TFO_SteuerVordruckeMitwirkendePerson01(T
     RzEdit_MandantenNr3 = edit("RzEdit_MandantenNr3", QStringLiteral("Mandanten-Nummer:"), {}, 60);
     spalte->addStretch(1);
 
-    ActionOK
-        = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+    std::tie(ActionOK, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionOK"), QStringLiteral("OK"), [this] { ActionOKExecute(); },
         [this] { ActionAbbrechenExecute(); });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     setEnterAsTab(true);
     resize(560, 460);
 }

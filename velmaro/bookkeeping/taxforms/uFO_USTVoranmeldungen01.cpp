@@ -196,15 +196,12 @@ TFO_USTVoranmeldungszeitraum01::TFO_USTVoranmeldungszeitraum01(QWidget* parent)
             code_ = code;
     });
     spalte->addStretch(1);
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { setModalResult(mrOk); });
-    ActionAbbrechen
-        = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12, [this] {
-              abbrechen_ = true;
-              setModalResult(mrCancel);
-          });
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+    std::tie(ActionOK, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionOK"), QStringLiteral("OK"), [this] { setModalResult(mrOk); },
+        [this] {
+            abbrechen_ = true;
+            setModalResult(mrCancel);
+        });
     resize(480, 260);
 }
 

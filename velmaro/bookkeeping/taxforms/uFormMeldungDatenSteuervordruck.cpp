@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/PropertyStore.h"
+#include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -56,12 +57,10 @@ TFormMeldungDatenSteuervordruck::TFormMeldungDatenSteuervordruck(QWidget* parent
                        "eingegebenen und errechneten Daten werden direkt angezeigt. Sie können dann direkt Änderungen "
                        "im Formular vornehmen."));
     RadioButtonAusBuchungen->setChecked(true);
-    ActionWeiter = actions().add(QStringLiteral("ActionWeiter"), QStringLiteral("Weiter..."), Qt::Key_F11,
-        [this] { setModalResult(RadioButtonAusBuchungen->isChecked() ? kAusBuchungen : kNichtAusBuchungen); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
+    std::tie(ActionWeiter, ActionAbbrechen) = FibuFussOkAbbrechen(
+        *this, QStringLiteral("ActionWeiter"), QStringLiteral("Weiter..."),
+        [this] { setModalResult(RadioButtonAusBuchungen->isChecked() ? kAusBuchungen : kNichtAusBuchungen); },
         [this] { setModalResult(mrCancel); });
-    addFooterButton(ActionWeiter, QStringLiteral("ButtonWeiter"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     resize(520, 300);
 }
 
