@@ -111,7 +111,7 @@ void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_fil
         st.st_ino = entryIno;
         st.st_mode = mode;
         const size_t at = listing.size();
-        listing.resize(at + fuse_add_direntry(req, nullptr, 0, name.c_str(), nullptr, 0));
+        listing.insert(listing.end(), fuse_add_direntry(req, nullptr, 0, name.c_str(), nullptr, 0), '\0');
         fuse_add_direntry(
             req, listing.data() + at, listing.size() - at, name.c_str(), &st, static_cast<off_t>(listing.size()));
     };
