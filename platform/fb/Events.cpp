@@ -204,7 +204,7 @@ void Events::registerEvents()
     arm();
     // The server answers a new registration with the counts it has now; whatever is counted
     // after that answer is reported. Until it is in, an event posted meanwhile would be taken
-    // for part of the starting counts and lost, so the registration waits for it (the answer
+    // as counted in the starting counts and lost, so the registration waits for it (the answer
     // comes on the client library's thread; a server that does not answer is not waited for
     // longer than the limit).
     std::shared_ptr<State> s = state_;

@@ -102,7 +102,7 @@ void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_fil
         return;
     }
     FuseExport& e = ExportOf(req);
-    // the whole listing, of which the part from offset on is answered
+    // the whole listing; the reply holds what lies from offset on
     std::vector<char> listing;
     const auto add = [&](const std::string& name, fuse_ino_t entryIno, mode_t mode) {
         struct stat st

@@ -794,8 +794,8 @@ bool TEinstellungenGruppe::kalenderSpeichern()
 
 bool TEinstellungenGruppe::speichern()
 {
-    // part by part; a part that fails or throws shows its tab with its message, the later
-    // parts stay unsaved
+    // one settings page after the other; a page that fails or throws shows its tab with its
+    // message, the later pages stay unsaved
     const struct
     {
         bool (TEinstellungenGruppe::*speichern)();

@@ -309,7 +309,7 @@ bool CopiedAsVolume(uint16_t kind, uint32_t fileSystem, size_t regions, uint16_t
         && (firstRegionFlags & storage::RegionPartition);
 }
 
-// The bytes a whole-drive copy reads: the drive, less the unused part of each partition
+// The bytes a whole-drive copy reads: the drive, less the unused sectors of each partition
 // copied as a volume.
 uint64_t WholeDriveBytes(uint16_t kind, const storage::CDrive& drive)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The part of a RowSource that is the same for every data set with an observer list
+// What every RowSource over a data set with an observer list shares
 // (fb::Query, memtable::Table): following the set, its state, editing, locate and passing
 // the set's events on to the listener. FbRowSource and MemRowSource add rows and fields.
 #include "platform/ui/data/RowSource.h"

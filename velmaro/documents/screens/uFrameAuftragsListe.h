@@ -1,5 +1,5 @@
 #pragma once
-// The part of the quote and order lists that is the same for both (MOV_ORDERS documents):
+// What the quote and order lists share (MOV_ORDERS documents):
 // the lines tab of the focused document with its loading, the client columns, the amount
 // sums and the first id of the individual fields.
 #include "velmaro/documents/screens/uFrameVorgangsListe.h"

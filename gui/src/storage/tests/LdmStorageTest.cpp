@@ -536,7 +536,7 @@ TEST_F(LdmStorageTest, DynamicOperationEdges)
         { "below the alignment unit",
             [this] { return lib->CreateVolumeOnDisk(Drive(), Drive()->GetAlignmentUnit() - 1, 0, nullptr); } },
         { "no drive", [this] { return lib->CreateVolumeOnDisk(nullptr, 8 * kMiB, 0, nullptr); } },
-        { "a spanned part on a basic drive",
+        { "a spanned extent on a basic drive",
             [this] {
                 Drive()->kind = DriveKindMbr;
                 const NTSTATUS s = lib->CreateSpannedVolume({ { Drive(), 8 * kMiB } }, 8 * kMiB, 0, nullptr);

@@ -144,7 +144,7 @@ bool ParseObject(const uint8_t* d, size_t n, size_t fixed, size_t stampAt, CLDMO
     return true;
 }
 
-// The UTF-16 text of `chars` units from `at` (within the record's fixed part); false when
+// The UTF-16 text of `chars` units from `at` (within the record's fixed fields); false when
 // it runs past the record's n bytes.
 bool ParseText(const uint8_t* d, size_t n, size_t at, size_t chars, std::u16string& out)
 {
@@ -189,7 +189,7 @@ bool ParseDisk(const uint8_t* d, size_t n, bool newForm, CDisk& disk)
     disk.style = newForm ? U32(d + 68) : 1;
     disk.number = U32(d + (newForm ? 88 : 64));
     disk.secondNumber = newForm ? U32(d + 100) : 0xFFFFFFFF;
-    // five counted texts follow the fixed part (the third counted in bytes); the client keeps the first
+    // five counted texts follow the fixed fields (the third counted in bytes); the client keeps the first
     const size_t lengths = newForm ? 120 : 96;
     size_t at = fixed;
     for (int i = 0; i < 5; ++i) {

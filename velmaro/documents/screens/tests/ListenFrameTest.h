@@ -1,5 +1,5 @@
 #pragma once
-// The fixture part the tests of the document lists share: the list's one frame on a fake main
+// What the tests of the document lists share: the list's one frame on a fake main
 // window whose settings live in a temporary folder. SetUp of a test makes the host once its rows
 // are in; TearDown frees the frame, then the host, then runs the test's own clean-up.
 #include "platform/ui/testing/FakeFrameHost.h"
