@@ -7,11 +7,6 @@
 #include <cstring>
 
 namespace image {
-namespace {
-// handed-over data is sent on to the disk in steps of this size while the next is written
-constexpr uint64_t kWriteBackStep = 8u << 20;
-} // namespace
-
 void BlockRecordLayout(const BlockDescriptor* d, uint32_t* header, uint32_t* data)
 {
     const uint8_t flags = d->recordFlags;
@@ -98,7 +93,7 @@ void CImageFileWriter::SetDevice(native::HANDLE device)
     device_ = device;
     fill_ = 0;
     position_ = 0;
-    writeBackStart_ = 0;
+    writeBack_.Reset();
 }
 
 NTSTATUS CImageFileWriter::FlushDevice()
@@ -116,12 +111,7 @@ NTSTATUS CImageFileWriter::Flush(uint32_t length)
         return s;
     if (iosb.Information != length)
         return native::STATUS_DISK_FULL;
-    const uint64_t end = offset + length;
-    if (end - writeBackStart_ >= kWriteBackStep) {
-        // only a hint: a failed write-back shows at the flush
-        native::StartWriteBack(device_, writeBackStart_, end - writeBackStart_);
-        writeBackStart_ = end;
-    }
+    writeBack_.Wrote(device_, offset, length);
     return native::STATUS_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 // record and segment trailer of a segment file, and the buffered stream writer.
 
 #include "gui/src/image/PipelineProtocol.h"
+#include "gui/src/image/WriteBack.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/storage/windows_system/CBaseDevice.h"
 #include "platform/native/NtTypes.h"
@@ -65,7 +66,7 @@ private:
     std::vector<uint8_t> buffer_;
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
-    uint64_t writeBackStart_ = 0; // stream position up to which the data was sent on
+    CWriteBack writeBack_;
 };
 
 struct ImageWriteParameter : PipelineThreadParameter

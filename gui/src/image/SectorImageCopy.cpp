@@ -294,6 +294,17 @@ struct CopyObjects
     std::vector<CImageDrive*> drives; // CInternalDrive, owned
     std::vector<CImageVolume*> volumes; // CInternalVolume, owned
     IntervalMap intervals;
+    // a copy of v written onto the named target, in the copy's interval; null without memory
+    CInternalVolume* AddVolume(const CImageVolume& v, const basement::CUString& targetName)
+    {
+        auto* copy = new (std::nothrow) CInternalVolume(v);
+        if (!copy)
+            return nullptr;
+        volumes.push_back(copy);
+        copy->redirectName = targetName;
+        intervals[copy->GetObjectNumber()] = kCopyInterval;
+        return copy;
+    }
     ~CopyObjects()
     {
         CSectorImage::DeleteImageObjects(&built, &builtVolumes);
@@ -349,15 +360,12 @@ native::NTSTATUS WholeDriveObjects(CSectorImage& writer, const CTargetSourceLink
             if (extents.empty() || extents.front()->GetImageOwner() != d
                 || !CopiedAsVolume(writer.GetKind(), v->fileSystem, extents.size(), extents.front()->flags))
                 continue;
-            auto* copy = new (std::nothrow) CInternalVolume(*v);
+            CInternalVolume* copy = o.AddVolume(*v, target->GetDeviceName());
             if (!copy)
                 return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-            o.volumes.push_back(copy);
-            copy->redirectName = target->GetDeviceName();
             // what lies behind the file system's end in the partition goes raw
             copy->size = std::min(copy->size, extents.front()->length);
             placement.Set(copy, extents.front()->start);
-            o.intervals[copy->GetObjectNumber()] = kCopyInterval;
             taken.emplace_back(extents.front()->start, extents.front()->start + copy->size);
         }
         std::sort(taken.begin(), taken.end());
@@ -416,12 +424,9 @@ native::NTSTATUS MappedObjects(CSectorImage& writer, const CTargetSourceLinkage&
                 target = to;
         if (!target)
             continue;
-        auto* copy = new (std::nothrow) CInternalVolume(*v);
+        CInternalVolume* copy = o.AddVolume(*v, target->GetDeviceName());
         if (!copy)
             return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
-        o.volumes.push_back(copy);
-        copy->redirectName = target->GetDeviceName();
-        o.intervals[copy->GetObjectNumber()] = kCopyInterval;
         // every sector of a partition goes, those past the end its file system names too
         // (NTFS keeps the copy of its boot sector there)
         const auto& extents = copy->GetImageRegions();

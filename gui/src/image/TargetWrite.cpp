@@ -26,8 +26,6 @@ bool CRegionPlacement::Find(const void* object, uint64_t* start) const
 namespace {
 constexpr NTSTATUS kOutsideTarget = 0xC0000015;
 constexpr uint32_t kBufferSize = 1u << 20;
-// written data is sent on to the device in steps of this size while the next is written
-constexpr uint64_t kWriteBackStep = 8u << 20;
 } // namespace
 
 CTargetWriter::CTargetWriter(
@@ -55,23 +53,8 @@ NTSTATUS CTargetWriter::DeviceWrite(const uint8_t* data, uint64_t at, uint32_t l
         RecordThreadError(thread_, s, FileTargetWrite, __LINE__, PipelineSystemCall);
         return s;
     }
-    // The cache sends the data on while the next writes go in, so that the flush at the
-    // end finds little left. Only a hint: a failure shows at that flush.
-    if (offset != writeBackEnd_) {
-        StartWriteBack();
-        writeBackStart_ = offset;
-    }
-    writeBackEnd_ = offset + length;
-    if (writeBackEnd_ - writeBackStart_ >= kWriteBackStep)
-        StartWriteBack();
+    writeBack_.Wrote(device_, offset, length);
     return s;
-}
-
-void CTargetWriter::StartWriteBack()
-{
-    if (writeBackEnd_ > writeBackStart_)
-        native::StartWriteBack(device_, writeBackStart_, writeBackEnd_ - writeBackStart_);
-    writeBackStart_ = writeBackEnd_;
 }
 
 NTSTATUS CTargetWriter::Flush()

@@ -3,6 +3,7 @@
 // buffer and leaves at the target position, never past the end of the target area.
 
 #include "gui/src/image/PipelineProtocol.h"
+#include "gui/src/image/WriteBack.h"
 
 #include <map>
 #include <mutex>
@@ -35,7 +36,6 @@ public:
 private:
     NTSTATUS DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length);
     NTSTATUS Flush();
-    void StartWriteBack();
 
     native::HANDLE device_;
     uint64_t base_, limit_;
@@ -43,7 +43,7 @@ private:
     std::vector<uint8_t> buffer_;
     uint32_t fill_ = 0;
     uint64_t position_ = 0; // relative position of the buffer's first byte
-    uint64_t writeBackStart_ = 0, writeBackEnd_ = 0; // device offsets written, not yet sent on
+    CWriteBack writeBack_;
 };
 
 class CImageRegion;
