@@ -2,6 +2,7 @@
 # Image codec throughput on one mixed corpus, side by side with the usual tools:
 #   LZNT1 compression / decompression (64 KiB blocks)  vs  gzip -1 / gzip -d
 #   SHA-256 (and SHA-1, SHA-512)                         vs  sha256sum (sha1sum, sha512sum)
+# and LZNT1 decompression alone per kind of data (lznt1_tool t).
 # Usage: bench/image_codec_bench.sh [MiB, default 256] [work folder, default /tmp/image-codec-bench]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -26,3 +27,5 @@ line "SHA-256" "$(cpu "$build/bench/sha_tool" 3 "$corpus")" "sha256sum" "$(cpu s
 line "SHA-256 (portable code)" "$(cpu "$build/bench/sha_tool" 3p "$corpus")" "sha256sum" "$(cpu sha256sum "$corpus")"
 line "SHA-1" "$(cpu "$build/bench/sha_tool" 2 "$corpus")" "sha1sum" "$(cpu sha1sum "$corpus")"
 line "SHA-512" "$(cpu "$build/bench/sha_tool" 4 "$corpus")" "sha512sum" "$(cpu sha512sum "$corpus")"
+echo "LZNT1 decompression in memory per kind of data (best of 10 passes, MiB/s of output):"
+"$build/bench/lznt1_tool" t 32 10 "$corpus"

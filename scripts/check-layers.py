@@ -29,6 +29,7 @@ ALLOWED = {
     ("testing/HostFacilities.cpp", "platform/winsys"),
     # the benchmark times the codecs on the corpus the codec tests use
     ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
+    ("bench/lznt1_tool.cpp", "gui/src/image/tests/BlockCorpus.h"),
     # the validation benchmark makes its images with the builder the image tests use
     ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
     # the file-manager plug-ins' tests show pages of images made with the image tests' builder
