@@ -263,67 +263,101 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
         dst[k] = src[k];
 }
 
-// A whole chunk's room with 16 bytes to spare behind it: the copies may write 8 bytes at
-// a time past a token's end (the next token overwrites them) and need no checks for a cut.
+// Copies a copy token's length bytes from displacement bytes back, in steps that may
+// write up to 15 bytes past the end (out has room for them; the next token overwrites
+// them). displacement >= 1, length >= 3.
+inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length)
+{
+    const uint8_t* from = d - displacement;
+    if (displacement >= 16) {
+        std::memcpy(d, from, 16);
+        for (uint32_t k = 16; k < length; k += 16)
+            std::memcpy(d + k, from + k, 16);
+        return;
+    }
+    if (displacement >= 8) {
+        std::memcpy(d, from, 8);
+        for (uint32_t k = 8; k < length; k += 8)
+            std::memcpy(d + k, from + k, 8);
+        return;
+    }
+    if (displacement == 1) {
+        const uint64_t v = from[0] * 0x0101010101010101ull;
+        for (uint32_t k = 0; k < length; k += 8)
+            std::memcpy(d + k, &v, 8);
+        return;
+    }
+    // A short displacement repeats its bytes: the first 8 bytes one at a time, then from a
+    // multiple of the displacement of at least 8 bytes, in 8-byte steps.
+    static constexpr uint8_t kStride[8] = { 0, 0, 8, 9, 8, 10, 12, 14 };
+    for (uint32_t k = 0; k < 8; ++k)
+        d[k] = from[k];
+    const uint8_t* repeat = d - kStride[displacement];
+    for (uint32_t k = 8; k < length; k += 8)
+        std::memcpy(d + k, repeat + k, 8);
+}
+
+// A whole chunk's room with 16 bytes to spare behind it: the copies may write up to 15
+// bytes past a token's end (the next token overwrites them). While a flag group's 8
+// tokens and 8 bytes more lie inside the body, the group is decoded without checks for
+// the body's end, and the output's end is checked once per group for literals (a group
+// runs at most 8 bytes past it into the spare room) and per copy token for copies.
 // Returns false for a malformed body.
 bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& written)
 {
     const uint8_t* s = src;
     const uint8_t* const end = src + size;
-    uint32_t u = 0;
-    // the displacement field's width grows with the output: it changes only when u passes
-    // the next power of two
-    int bits = 4;
-    uint32_t widthEnds = 16;
+    uint8_t* d = out;
+    uint8_t* const dEnd = out + kChunkSize;
+    while (end - s > 24) {
+        // bit 8 marks the group's end
+        uint32_t flags = static_cast<uint32_t>(*s++) | 0x100u;
+        for (;;) {
+            // the literals up to the next copy token (or the group's end) in one go
+            const uint32_t run = static_cast<uint32_t>(__builtin_ctz(flags));
+            std::memcpy(d, s, 8);
+            d += run;
+            s += run;
+            flags >>= run;
+            if (flags == 1)
+                break;
+            flags >>= 1;
+            const uint32_t u = static_cast<uint32_t>(d - out);
+            // the displacement field has max(4, ceil(log2(u))) bits; u < 8192 here
+            const uint32_t shift = static_cast<uint32_t>(__builtin_clz(((u - 1) & 0x1FFFu) | 15u)) - 16u;
+            const uint32_t token = Load16(s);
+            s += 2;
+            const uint32_t displacement = (token >> shift) + 1;
+            const uint32_t length = (token & ((1u << shift) - 1)) + 3;
+            if (displacement > u || static_cast<ptrdiff_t>(length) > dEnd - d)
+                return false;
+            CopyMatchWide(d, displacement, length);
+            d += length;
+        }
+        if (d > dEnd)
+            return false; // more than one chunk of output
+    }
+    // the last groups, checked token by token
+    uint32_t u = static_cast<uint32_t>(d - out);
     while (s < end) {
         const uint32_t flags = *s++;
-        int bit = 0;
-        while (bit < 8 && s < end) {
-            const uint32_t rest = flags >> bit;
-            if (!(rest & 1)) {
-                // the literals up to the next copy token (or the flag byte's end) in one go
-                uint32_t run = rest ? static_cast<uint32_t>(__builtin_ctz(rest)) : 8u - static_cast<uint32_t>(bit);
-                if (run > static_cast<uint32_t>(end - s))
-                    run = static_cast<uint32_t>(end - s);
-                if (u + run > kChunkSize)
-                    return false; // more than one chunk of output
-                if (end - s >= 8)
-                    std::memcpy(out + u, s, 8);
-                else
-                    std::memcpy(out + u, s, run);
-                s += run;
-                u += run;
-                bit += static_cast<int>(run);
+        for (int bit = 0; bit < 8 && s < end; ++bit) {
+            if (!(flags & (1u << bit))) {
+                if (u >= kChunkSize)
+                    return false;
+                out[u++] = *s++;
                 continue;
             }
-            ++bit;
             if (end - s < 2 || u == 0)
                 return false;
-            const uint16_t token = Load16(s);
+            const uint32_t token = Load16(s);
             s += 2;
-            while (u > widthEnds) {
-                ++bits;
-                widthEnds <<= 1;
-            }
-            const uint32_t displacement = (static_cast<uint32_t>(token) >> (16 - bits)) + 1;
+            const int bits = DisplacementBits(u);
+            const uint32_t displacement = (token >> (16 - bits)) + 1;
             const uint32_t length = (token & (0xFFFFu >> bits)) + 3;
             if (displacement > u || u + length > kChunkSize)
                 return false;
-            uint8_t* d = out + u;
-            const uint8_t* from = d - displacement;
-            if (displacement >= 16) {
-                // out has 16 bytes to spare after the chunk
-                for (uint32_t k = 0; k < length; k += 16)
-                    std::memcpy(d + k, from + k, 16);
-            } else if (displacement >= 8) {
-                for (uint32_t k = 0; k < length; k += 8)
-                    std::memcpy(d + k, from + k, 8);
-            } else if (displacement == 1) {
-                std::memset(d, from[0], length);
-            } else {
-                for (uint32_t k = 0; k < length; ++k)
-                    d[k] = from[k];
-            }
+            CopyMatchWide(out + u, displacement, length);
             u += length;
         }
     }

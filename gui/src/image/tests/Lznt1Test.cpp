@@ -69,6 +69,71 @@ std::vector<uint8_t> OurDecode(const std::vector<uint8_t>& in, uint32_t capacity
     return out;
 }
 
+// The format read one byte at a time, as plainly as it is described: the model that the
+// decoder's wide copies and its checks per flag group must agree with on any input.
+uint32_t ModelDecode(const std::vector<uint8_t>& in, uint32_t capacity, std::vector<uint8_t>& out)
+{
+    out.clear();
+    size_t s = 0;
+    auto word = [&](size_t at) { return static_cast<uint32_t>(in[at] | (in[at + 1] << 8)); };
+    while (capacity && in.size() - s >= 2 && word(s) != 0) {
+        const uint32_t header = word(s);
+        s += 2;
+        const size_t size = (header & 0xFFF) + 1;
+        if (in.size() - s < size)
+            return kStatusBadCompressionBuffer;
+        const size_t room = std::min<size_t>(capacity - out.size(), 4096);
+        const size_t start = out.size();
+        bool cut = false;
+        if (!(header & 0x8000)) {
+            cut = size > room;
+            out.insert(
+                out.end(), in.begin() + static_cast<long>(s), in.begin() + static_cast<long>(s + std::min(size, room)));
+        }
+        for (size_t p = s, end = s + size; (header & 0x8000) && p < end && !cut;) {
+            const uint8_t flags = in[p++];
+            for (int bit = 0; bit < 8 && p < end && !cut; ++bit) {
+                const size_t u = out.size() - start;
+                if (!(flags & (1 << bit))) {
+                    if (u >= room) {
+                        if (room == 4096)
+                            return kStatusBadCompressionBuffer;
+                        cut = true;
+                    } else {
+                        out.push_back(in[p++]);
+                    }
+                    continue;
+                }
+                if (end - p < 2 || u == 0)
+                    return kStatusBadCompressionBuffer;
+                int bits = 4;
+                while ((1u << bits) < u)
+                    ++bits;
+                const uint32_t token = word(p);
+                p += 2;
+                const size_t displacement = (token >> (16 - bits)) + 1;
+                size_t length = (token & (0xFFFFu >> bits)) + 3;
+                if (displacement > u || u + length > 4096)
+                    return kStatusBadCompressionBuffer;
+                if (u + length > room) {
+                    length = room - u;
+                    cut = true;
+                }
+                for (size_t k = 0; k < length; ++k)
+                    out.push_back(out[out.size() - displacement]);
+            }
+        }
+        s += size;
+        if (cut)
+            return kStatusSuccess;
+        if (out.size() - start < 4096 && in.size() - s >= 2 && word(s) != 0)
+            out.resize(std::min<size_t>(start + 4096, capacity), 0);
+        if (out.size() == capacity && out.size() - start < 4096)
+            return kStatusSuccess;
+    }
+    return kStatusSuccess;
+}
+
 } // namespace
 
 TEST(Lznt1, PublishedExampleDecodes)
@@ -170,8 +235,30 @@ TEST(Lznt1, MalformedStreamsAreRefused)
         const char* what;
         std::vector<uint8_t> data;
     };
+    // a compressed chunk of the given groups, with groups of 8 literals behind them, so that
+    // the fault lies well inside a long body
+    auto longBody = [](std::vector<uint8_t> groups) {
+        for (int k = 0; k < 4; ++k)
+            groups.insert(groups.end(), { 0x00, 'l', 'i', 't', 'e', 'r', 'a', 'l', 's' });
+        const auto header = static_cast<uint16_t>(0xB000 | (groups.size() - 1));
+        groups.insert(groups.begin(), { static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8) });
+        return groups;
+    };
+    const std::vector<uint8_t> sixteenLiterals
+        = { 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h' };
+    auto after16 = [&](std::vector<uint8_t> group) {
+        group.insert(group.begin(), sixteenLiterals.begin(), sixteenLiterals.end());
+        return group;
+    };
     const Case cases[] = {
         { "chunk longer than the data", { 0x10, 0xB0, 0x00, 'a', 'b' } },
+        // 'a', a copy of 4089 bytes, then literals past 4096
+        { "long body: literals past 4096 bytes", longBody({ 0x02, 'a', 0xF6, 0x0F }) },
+        { "long body: copy before any byte", longBody({ 0x01, 0x00, 0x00 }) },
+        // at 17 bytes out the displacement field has 5 bits: 20 bytes back
+        { "long body: displacement beyond the output", longBody(after16({ 0x02, 'q', 0x00, 0x98 })) },
+        // 'a', then a copy of 4098 bytes
+        { "long body: copy past 4096 bytes", longBody({ 0x02, 'a', 0xFF, 0x0F }) },
         { "copy before any byte", { 0x02, 0xB0, 0x01, 0x00, 0x00 } },
         { "displacement beyond the output", { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 } },
         { "copy token cut off", { 0x02, 0xB0, 0x02, 'a', 0x00 } },
@@ -183,6 +270,58 @@ TEST(Lznt1, MalformedStreamsAreRefused)
         OurDecode(c.data, 65536, st);
         EXPECT_EQ(st, kStatusBadCompressionBuffer) << c.what;
     }
+}
+
+// Compressed blocks with bytes changed, cut short or with chunk headers altered decode
+// as the model does: the same status, the same bytes, at capacities with room for the
+// wide copies and without.
+TEST(Lznt1, DamagedStreamsDecodeAsTheModel)
+{
+    std::mt19937_64 rng(1578);
+    Encoder enc(kFormatLznt1);
+    int refused = 0, decoded = 0;
+    for (int round = 0; round < 160; ++round) {
+        const auto kind
+            = static_cast<image_test::BlockKind>(1 + round % (static_cast<int>(image_test::BlockKind::Kinds) - 1));
+        const auto block = image_test::MakeBlock(kind, rng, 16384);
+        std::vector<uint8_t> packed;
+        ASSERT_EQ(enc.Compress(block, packed, 20000), kStatusSuccess);
+        // a few bytes changed anywhere, or one run of them, or the stream cut short
+        switch (round % 4) {
+        case 0:
+            for (int k = 0; k < 1 + round % 7; ++k)
+                packed[rng() % packed.size()] = static_cast<uint8_t>(rng());
+            break;
+        case 1: {
+            const size_t at = rng() % packed.size();
+            for (size_t k = at; k < std::min(packed.size(), at + 1 + rng() % 40); ++k)
+                packed[k] = static_cast<uint8_t>(rng());
+            break;
+        }
+        case 2:
+            packed[rng() % packed.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+        default:
+            packed.resize(rng() % packed.size());
+            break;
+        }
+        for (uint32_t capacity : { 16384u + 4096u, 16384u, static_cast<uint32_t>(1 + rng() % 16384) }) {
+            std::vector<uint8_t> expected;
+            const uint32_t want = ModelDecode(packed, capacity, expected);
+            uint32_t st = 0;
+            const auto out = OurDecode(packed, capacity, st);
+            ASSERT_EQ(st, want) << "round " << round << " capacity " << capacity;
+            if (st == kStatusSuccess) {
+                ASSERT_EQ(out, expected) << "round " << round << " capacity " << capacity;
+                ++decoded;
+            } else {
+                ++refused;
+            }
+        }
+    }
+    // both outcomes well represented
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(decoded, 50);
 }
 
 TEST(Lznt1, DecodingStopsAtTheCapacity)
