@@ -440,14 +440,28 @@ native::NTSTATUS CImageObjectSource::Load(
 
 void CImageObjectSource::Trim()
 {
-    size_t done = 0;
+    // A stream's reads arrive in any order within the kernel's read-ahead: a block decoded
+    // ahead that no read has had yet is kept before the ones the reads have passed, and of
+    // these a block read only in part (the rest asked for by a read still to come) before
+    // one read whole.
+    size_t used = 0;
+    size_t unread = 0;
     for (const std::shared_ptr<Block>& b : cache)
-        done += b->state == Block::State::Ready;
-    while (done > kCachedBlocks + kAheadBlocks) {
+        if (b->state == Block::State::Ready)
+            ++(b->readBytes ? used : unread);
+    const auto oldestOf = [&](auto kind) {
         auto oldest = cache.end();
         for (auto it = cache.begin(); it != cache.end(); ++it)
-            if ((*it)->state == Block::State::Ready && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse))
+            if ((*it)->state == Block::State::Ready && kind(**it)
+                && (oldest == cache.end() || (*it)->lastUse < (*oldest)->lastUse))
                 oldest = it;
+        return oldest;
+    };
+    while (used > kCachedBlocks || unread > kUnreadBlocks) {
+        const bool read = used > kCachedBlocks;
+        auto oldest = read ? oldestOf([](const Block& b) { return b.readBytes >= b.length; }) : cache.end();
+        if (oldest == cache.end())
+            oldest = oldestOf([read](const Block& b) { return (b.readBytes > 0) == read; });
         // a buffer no read holds any more serves the next block (the fence orders the last
         // read's copy from it before the new use)
         if (oldest->use_count() == 1 && (*oldest)->data && spare.size() < kSpareBuffers) {
@@ -455,7 +469,7 @@ void CImageObjectSource::Trim()
             spare.push_back(std::move((*oldest)->data));
         }
         cache.erase(oldest);
-        --done;
+        --(read ? used : unread);
     }
 }
 
@@ -615,6 +629,7 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, size_t& at, size_t& 
             }
             block->lastUse = ++useCount;
             n = std::min(n, block->start + block->length - position);
+            block->readBytes += n;
             const uint64_t from = position - block->start;
             if (block->zero)
                 block.reset();

@@ -29,8 +29,10 @@ namespace image {
 class CImageObjectSource : public imgmount::IVirtualDiskSource
 {
 public:
-    // decoded blocks kept for the next reads
+    // decoded blocks kept for the next reads, beside at most kUnreadBlocks decoded ahead
+    // that no read has had yet
     static constexpr size_t kCachedBlocks = 64;
+    static constexpr size_t kUnreadBlocks = 64;
     // threads decoding queued blocks beside the reads: the loop asks for up to 1 MiB at a
     // time, many blocks, decoded side by side on as many cores as there are
     static constexpr unsigned kMaxHelpers = 7;
@@ -38,9 +40,11 @@ public:
     static constexpr size_t kRoundBlocks = 32;
     // Reading ahead: reads that start within kStreamSlack of where the last ones ended run
     // forward; the blocks up to kAheadBytes behind the farthest end are queued for the
-    // helpers (at most kAheadBlocks beyond the kept ones), in steps of kAheadStep.
+    // helpers (at most kAheadBlocks at a time), in steps of kAheadStep. The loop has the
+    // kernel read ahead in large steps of its own: more here is mostly decoded past the
+    // end of what a file system reads next, and decoded again when it gets there.
     static constexpr uint64_t kStreamSlack = 8 << 20;
-    static constexpr uint64_t kAheadBytes = 2 << 20;
+    static constexpr uint64_t kAheadBytes = 1 << 20;
     static constexpr size_t kAheadBlocks = 32;
     static constexpr uint64_t kAheadStep = 256 << 10;
 
@@ -86,6 +90,8 @@ private:
         uint64_t start = 0;
         uint64_t length = 0;
         uint64_t lastUse = 0;
+        // the bytes the reads have had of it (none: it was loaded ahead)
+        uint64_t readBytes = 0;
         bool zero = false; // a gap or a zero block: no data kept
         // Queued: waiting to be read from its file and decoded; Decoding: a thread does that
         enum class State { Queued, Decoding, Ready, Failed } state = State::Queued;
