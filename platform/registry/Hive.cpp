@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <string_view>
 
 namespace registry {
 
@@ -92,26 +92,36 @@ std::string escape(const std::u16string& s)
     return out;
 }
 
+int hexDigit(char h)
+{
+    if (h >= '0' && h <= '9')
+        return h - '0';
+    if (h >= 'A' && h <= 'F')
+        return h - 'A' + 10;
+    if (h >= 'a' && h <= 'f')
+        return h - 'a' + 10;
+    return -1;
+}
+
 // reads a quoted field starting at pos (which points at the opening quote)
-bool unescape(const std::string& line, size_t& pos, std::u16string& out)
+bool unescape(std::string_view line, size_t& pos, std::u16string& out)
 {
     if (pos >= line.size() || line[pos] != '"')
         return false;
     ++pos;
-    std::string run; // pending UTF-8 bytes
+    size_t run = pos; // start of the pending UTF-8 bytes
     auto flush = [&] {
-        out += rtl::utf16FromUtf8(run);
-        run.clear();
+        if (pos > run)
+            out += rtl::utf16FromUtf8(line.substr(run, pos - run));
     };
     while (pos < line.size()) {
         char c = line[pos];
         if (c == '"') {
-            ++pos;
             flush();
+            ++pos;
             return true;
         }
         if (c != '\\') {
-            run += c;
             ++pos;
             continue;
         }
@@ -138,16 +148,10 @@ bool unescape(const std::string& line, size_t& pos, std::u16string& out)
                 return false;
             unsigned v = 0;
             for (int k = 0; k < 4; ++k) {
-                char h = line[pos + k];
-                v <<= 4;
-                if (h >= '0' && h <= '9')
-                    v |= unsigned(h - '0');
-                else if (h >= 'A' && h <= 'F')
-                    v |= unsigned(h - 'A' + 10);
-                else if (h >= 'a' && h <= 'f')
-                    v |= unsigned(h - 'a' + 10);
-                else
+                int d = hexDigit(line[pos + k]);
+                if (d < 0)
                     return false;
+                v = (v << 4) | unsigned(d);
             }
             pos += 4;
             out += char16_t(v);
@@ -156,52 +160,75 @@ bool unescape(const std::string& line, size_t& pos, std::u16string& out)
         default:
             return false;
         }
+        run = pos;
     }
     return false;
 }
 
-void writeKey(std::ostringstream& os, const Key& k, const std::u16string& path, bool isRoot)
+void appendUnsigned(std::string& out, std::uint32_t v)
 {
+    char buf[12];
+    char* p = buf + sizeof buf;
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    out.append(p, size_t(buf + sizeof buf - p));
+}
+
+void writeKey(std::string& out, const Key& k, const std::u16string& path, bool isRoot)
+{
+    static const char kHex[] = "0123456789abcdef";
     if (!isRoot || !k.values.empty()) {
-        os << '[' << rtl::utf8FromUtf16(path) << "]\n";
+        out += '[';
+        out += rtl::utf8FromUtf16(path);
+        out += "]\n";
         for (const auto& [n, v] : k.values) {
-            if (v.name.empty())
-                os << '@';
-            else
-                os << '"' << escape(v.name) << '"';
-            os << '=';
+            if (v.name.empty()) {
+                out += '@';
+            } else {
+                out += '"';
+                out += escape(v.name);
+                out += '"';
+            }
+            out += '=';
             if (isStringType(v.type) && v.data.size() % 2 == 0) {
                 std::u16string text;
+                text.reserve(v.data.size() / 2);
                 for (size_t i = 0; i < v.data.size(); i += 2)
                     text += char16_t(v.data[i] | (v.data[i + 1] << 8));
-                os << "str(" << v.type << "):\"" << escape(text) << '"';
+                out += "str(";
+                appendUnsigned(out, v.type);
+                out += "):\"";
+                out += escape(text);
+                out += '"';
             } else {
-                os << "hex(" << v.type << "):";
-                char buf[4];
+                out += "hex(";
+                appendUnsigned(out, v.type);
+                out += "):";
                 for (size_t i = 0; i < v.data.size(); ++i) {
-                    std::snprintf(buf, sizeof buf, "%02x", unsigned(v.data[i]));
                     if (i)
-                        os << ',';
-                    os << buf;
+                        out += ',';
+                    out += kHex[v.data[i] >> 4];
+                    out += kHex[v.data[i] & 0xF];
                 }
             }
-            os << '\n';
+            out += '\n';
         }
     }
     for (const auto& [n, sub] : k.subkeys) {
         std::u16string p = isRoot ? sub->name : path + u"\\" + sub->name;
-        writeKey(os, *sub, p, false);
+        writeKey(out, *sub, p, false);
     }
 }
 
-bool parseType(const std::string& line, size_t& pos, const char* prefix, std::uint32_t& type)
+bool parseType(std::string_view line, size_t& pos, std::string_view prefix, std::uint32_t& type)
 {
-    size_t len = std::char_traits<char>::length(prefix);
-    if (line.compare(pos, len, prefix) != 0)
+    if (line.substr(pos, prefix.size()) != prefix)
         return false;
-    pos += len;
+    pos += prefix.size();
     size_t close = line.find("):", pos);
-    if (close == std::string::npos || close == pos)
+    if (close == std::string_view::npos || close == pos)
         return false;
     std::uint64_t t = 0;
     for (size_t i = pos; i < close; ++i) {
@@ -216,31 +243,43 @@ bool parseType(const std::string& line, size_t& pos, const char* prefix, std::ui
     return true;
 }
 
+// the next line of text from pos (without its line break and a carriage return before it);
+// false at the end of the text
+bool nextLine(std::string_view text, size_t& pos, std::string_view& line)
+{
+    if (pos >= text.size())
+        return false;
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return true;
+}
+
 } // namespace
 
 std::string hiveToText(const Key& root)
 {
-    std::ostringstream os;
-    os << kHeader << '\n';
-    writeKey(os, root, u"", true);
-    return os.str();
+    std::string out = kHeader;
+    out += '\n';
+    writeKey(out, root, u"", true);
+    return out;
 }
 
 std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
 {
     auto root = std::make_unique<Key>();
-    std::istringstream is(text);
-    std::string line;
-    if (!std::getline(is, line))
+    size_t at = 0;
+    std::string_view line;
+    if (!nextLine(text, at, line))
         return root; // an empty file is an empty hive
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
     if (line != kHeader)
         return std::nullopt;
     Key* current = nullptr;
-    while (std::getline(is, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    while (nextLine(text, at, line)) {
         if (line.empty())
             continue;
         if (line.front() == '[') {
@@ -261,7 +300,7 @@ std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
                     auto k = std::make_unique<Key>();
                     k->name = name;
                     next = k.get();
-                    current->subkeys.emplace(name, std::move(k));
+                    current->subkeys.emplace(std::move(name), std::move(k));
                 }
                 current = next;
                 start = end + 1;
@@ -284,18 +323,21 @@ std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
             std::u16string s;
             if (!unescape(line, pos, s) || pos != line.size())
                 return std::nullopt;
+            v.data.reserve(s.size() * 2);
             for (char16_t c : s) {
                 v.data.push_back(std::uint8_t(c & 0xFF));
                 v.data.push_back(std::uint8_t(c >> 8));
             }
         } else if (parseType(line, pos, "hex(", v.type)) {
+            v.data.reserve((line.size() - pos + 1) / 3);
             while (pos < line.size()) {
                 if (pos + 2 > line.size())
                     return std::nullopt;
-                unsigned b = 0;
-                if (std::sscanf(line.c_str() + pos, "%2x", &b) != 1)
+                const int high = hexDigit(line[pos]);
+                const int low = hexDigit(line[pos + 1]);
+                if (high < 0 || low < 0)
                     return std::nullopt;
-                v.data.push_back(std::uint8_t(b));
+                v.data.push_back(std::uint8_t(high << 4 | low));
                 pos += 2;
                 if (pos < line.size()) {
                     if (line[pos] != ',')
@@ -306,8 +348,10 @@ std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
         } else {
             return std::nullopt;
         }
+        // the file lists the values of a key in order: each one goes at the end (a later
+        // line of the same name replaces the earlier one)
         std::u16string key = v.name;
-        current->values[key] = std::move(v);
+        current->values.insert_or_assign(current->values.end(), std::move(key), std::move(v));
     }
     return root;
 }

@@ -95,7 +95,8 @@ struct HiveFile
         return true;
     }
 
-    bool write()
+    // flush: wait until the new file is on the disk before it replaces the old one
+    bool write(bool flush)
     {
         std::error_code ec;
         fs::path p(path);
@@ -118,7 +119,7 @@ struct HiveFile
             }
             done += size_t(n);
         }
-        if (ok && ::fsync(fd) != 0)
+        if (ok && flush && ::fsync(fd) != 0)
             ok = false;
         if (::close(fd) != 0)
             ok = false;
@@ -138,6 +139,7 @@ struct State
     std::mutex mutex;
     Paths paths;
     bool pathsSet = false;
+    bool flushWrites = true;
     HiveFile hives[4];
 };
 
@@ -267,6 +269,13 @@ void Store::setReadOnly(Root r, bool readOnly)
     s.hives[int(r)].readOnly = readOnly;
 }
 
+void Store::setFlushWrites(bool flush)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.flushWrites = flush;
+}
+
 long Store::read(Root r, const std::function<long(const Key&)>& fn)
 {
     State& s = state();
@@ -298,16 +307,14 @@ long Store::modify(Root r, const std::function<long(Key&, bool*)>& fn)
     while (::flock(lfd, LOCK_EX) != 0 && errno == EINTR) { }
     long result = kAccessDenied;
     if (h.refresh()) {
-        // work on a copy so a failed write leaves the tree as the file has it
-        auto before = h.root->clone();
         bool changed = false;
         result = fn(*h.root, &changed);
-        if (result == 0 && changed && !h.write()) {
-            h.root = std::move(before);
+        if (result == 0 && changed && !h.write(s.flushWrites))
             result = kAccessDenied;
-        } else if (result != 0) {
-            h.root = std::move(before);
-        }
+        // a refused change or a failed write may have left the tree part-way: the next
+        // call reads it again as the file has it
+        if (result != 0)
+            h.loaded = false;
     }
     ::flock(lfd, LOCK_UN);
     ::close(lfd);

@@ -33,6 +33,9 @@ public:
     static Paths paths();
     // tests: make a hive refuse changes (answers 5) as an unwritable file would
     static void setReadOnly(Root r, bool readOnly);
+    // tests with hives in scratch folders: leave each write in the system's cache instead of
+    // waiting until it is on the disk (other processes see it all the same)
+    static void setFlushWrites(bool flush);
 
     // Runs fn on the current tree of the hive (reloaded when its file changed).
     // Returns fn's result, or 5 when the hive file cannot be read.

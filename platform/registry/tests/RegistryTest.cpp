@@ -25,6 +25,7 @@ protected:
     {
         Store::setReadOnly(Root::LocalMachine, false);
         Store::setReadOnly(Root::CurrentUser, false);
+        Store::setFlushWrites(true);
     }
 
     HKEY create(HKEY root, const char16_t* path)
@@ -221,6 +222,17 @@ TEST_F(RegistryTest, UnwritableOrDamagedHiveAnswersAccessDenied)
     Store::setReadOnly(Root::CurrentUser, true);
     EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_ACCESS_DENIED);
     Store::setReadOnly(Root::CurrentUser, false);
+
+    // a write that fails half-way (the new file cannot be made) leaves the hive as its file has it
+    const auto blocker = dir / "hives" / ("HKCU.reg.tmp." + std::to_string(::getpid()));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_ACCESS_DENIED);
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    EXPECT_EQ(query(k, u"v", type, data), ERROR_FILE_NOT_FOUND);
+    ::rmdir(blocker.c_str());
+    EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_SUCCESS);
+    EXPECT_EQ(query(k, u"v", type, data), ERROR_SUCCESS);
     RegCloseKey(k);
 
     // a hive in a folder that cannot exist (below a regular file)
@@ -317,6 +329,8 @@ TEST_F(RegistryTest, RootRefusesMachineHiveOthersMayChange)
 TEST_F(RegistryTest, TwoProcessesLoseNoValue)
 {
     constexpr int kValues = 500;
+    // the hive is shared through the page cache; a thousand waits for the disk add nothing
+    Store::setFlushWrites(false);
     HKEY k = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Race");
     RegCloseKey(k);
     pid_t children[2] = {};
