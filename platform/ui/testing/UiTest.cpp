@@ -1,6 +1,7 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace ui::test {
 
@@ -94,9 +98,22 @@ void processEvents(int ms)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (ms <= 0)
         return;
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // sleeps in the event loop until an event comes or the time is up, instead of spinning:
+    // a waiting test then leaves the processor to the worker it waits for
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    if (!QAbstractEventDispatcher::instance()) {
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        if (!wake.isActive())
+            wake.start(std::max<qint64>(1, deadline.remainingTime()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
