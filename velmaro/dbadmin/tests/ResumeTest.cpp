@@ -220,26 +220,29 @@ public:
     bool getroffen = false;
 };
 
-// the reference: an update that is never cut off, with every place it passes
+// the reference: an update that is never cut off, with every place it passes; its
+// database stays for the tests that need one of the program's version
 struct Referenz
 {
     std::vector<Stelle> stellen;
     QStringList zahlen;
+    std::unique_ptr<Kopie> datenbank;
 };
 
 const Referenz& referenz()
 {
     static Referenz r;
     if (r.zahlen.isEmpty()) {
-        Kopie k;
+        r.datenbank = std::make_unique<Kopie>();
+        r.stellen.clear();
         UpdateVerarbeitung::Unterbrechung() = [](const QString& v, int stelle, Halt art) {
             r.stellen.push_back({ v, stelle, art });
         };
-        const dbadmin::AnlegenErgebnis e = aktualisieren(k.pfad);
+        const dbadmin::AnlegenErgebnis e = aktualisieren(r.datenbank->pfad);
         UpdateVerarbeitung::Unterbrechung() = nullptr;
         if (!e.ok)
             throw std::runtime_error("reference update: " + e.fehler.toStdString());
-        r.zahlen = kennzahlen(k.pfad);
+        r.zahlen = kennzahlen(r.datenbank->pfad);
     }
     return r;
 }
@@ -292,9 +295,8 @@ void erwarteFertig(const QString& datei)
 
 TEST(Fortsetzen, DieReferenzErreicht_6_00_000MitDemKatalogDerVorlage)
 {
-    Kopie k;
-    ASSERT_TRUE(aktualisieren(k.pfad).ok);
-    erwarteFertig(k.pfad);
+    // the reference update itself fails the test when it does not finish
+    erwarteFertig(referenz().datenbank->pfad);
     // every kind of place occurs in the chain
     for (const Halt art : { Halt::Anweisung, Halt::NachSkript, Halt::VorVersion })
         EXPECT_TRUE(std::any_of(
@@ -414,8 +416,9 @@ TEST(Werkzeug, HilfeUndBereitsAktuelleDatenbank)
     EXPECT_EQ(werkzeug({ "update" }).status, 2);
     EXPECT_EQ(werkzeug({ "update", "x.fdb", "--no-backup", "--backup-dir", "/tmp" }).status, 2);
 
-    Kopie k;
-    ASSERT_TRUE(aktualisieren(k.pfad).ok);
+    // a copy of the reference's database, which the update brought to 6.00.000
+    Kopie k(referenz().datenbank->pfad);
+    ASSERT_EQ(dbadmin::DatenbankVersion(k.pfad), "6.00.000");
     const Aufruf a = werkzeug({ "update", k.pfad });
     EXPECT_EQ(a.status, 0) << a.fehler.toStdString();
     EXPECT_TRUE(a.aus.contains("hat bereits die Version 6.00.000")) << a.aus.toStdString();

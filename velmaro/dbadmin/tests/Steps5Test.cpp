@@ -298,7 +298,8 @@ TEST(Schema6, KassenbuchWirdZuZahlungenUndBankumsaetzeEntstehen)
 TEST(Schema6, EineNeueDatenbankHatZwoelfMonateUndDieKalenderjahre)
 {
     CHAIN_OR_SKIP();
-    auto db = datenbankBis(QString::fromLatin1(dbadmin::ProgrammVersion));
+    // the client database of the tests is made as the program makes a new one
+    auto db = testing_support::clientDatabase();
     auto c = db->connect();
     EXPECT_EQ(zeilen(*c,
                   "select ID, MONTHDESCR_LONG01, MONTHDESCR_SHORT01, coalesce(MONTHDESCR_LONG02, '-') "
