@@ -121,18 +121,22 @@ inline Lauf isqlIn(const QString& db, const QString& sql)
     return { p.exitCode(), QString::fromUtf8(p.readAll()) };
 }
 
-// Rows per user table of a database.
+// Rows per user table of a database, counted by one run of the query tool.
 inline QMap<QString, qint64> zeilenIn(const QString& db)
 {
     QMap<QString, qint64> out;
-    const Lauf tables = isqlIn(db,
-        "select trim(rdb$relation_name) from rdb$relations "
-        "where rdb$system_flag = 0 and rdb$view_blr is null order by 1;");
-    QString counts;
-    for (const QString& t : tables.output.split('\n', Qt::SkipEmptyParts))
-        if (!t.trimmed().isEmpty())
-            counts += "select '" + t.trimmed() + "', count(*) from \"" + t.trimmed() + "\";\n";
-    const Lauf c = isqlIn(db, counts);
+    const Lauf c = isqlIn(db,
+        "set term ^;\n"
+        "execute block returns (t varchar(63) character set unicode_fss, n bigint) as\n"
+        "begin\n"
+        "  for select trim(rdb$relation_name) from rdb$relations\n"
+        "      where rdb$system_flag = 0 and rdb$view_blr is null order by 1 into :t do\n"
+        "  begin\n"
+        "    execute statement 'select count(*) from \"' || replace(t, '\"', '\"\"') || '\"' into :n;\n"
+        "    suspend;\n"
+        "  end\n"
+        "end^\n"
+        "set term ;^");
     for (const QString& line : c.output.split('\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.simplified().split(' ');
         if (fields.size() == 2)
