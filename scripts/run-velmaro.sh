@@ -10,7 +10,8 @@
 # settings file velmaro.ini, and the shipped report templates per client database with the
 # designer's sample rows. What is there, also what a user changed, stays as it is.
 # Without a display the program runs under xvfb-run.
-# VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build).
+# VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build);
+# VELMARO_DBTOOL names another schema tool than the build's velmaro-dbtool.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMARO_BUILD_DIR:-$root/build/release}"
@@ -26,7 +27,8 @@ if [[ "${VELMARO_NO_BUILD:-0}" != 1 ]]; then
 fi
 
 program="$build/velmaro/app/velmaro"
-dbtool="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/null | head -n 1)"
+# the schema tool that makes the databases ($VELMARO_DBTOOL, else the one of the build)
+dbtool="${VELMARO_DBTOOL:-$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/null | head -n 1)}"
 if [[ $nurEinrichten -eq 0 && ! -x "$program" ]]; then
     echo "run-velmaro: $program was not built" >&2
     exit 1

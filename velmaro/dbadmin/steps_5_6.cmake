@@ -32,12 +32,13 @@ dbadmin_skr_beside(velmaro-dbtool)
 install(TARGETS velmaro-dbtool DESTINATION bin)
 
 if(VELMARO_TESTS)
-    # the run command's set-up of a program folder, with this build's velmaro-dbtool
+    # the run command's set-up of a program folder, with this build's velmaro-dbtool (its
+    # databases are templates in the run's temporary folder, shared with the tools' tests)
     add_test(NAME run_velmaro_setup_test
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/run_velmaro_setup_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     set_tests_properties(run_velmaro_setup_test PROPERTIES
         TIMEOUT 600
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMARO_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}")
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     velmaro_test(NAME dbadmin_steps5_test QT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Steps5Test.cpp
         LIBS dbadmin dbadmin_anlegen ui_testing testing_fb testing_clientdb)

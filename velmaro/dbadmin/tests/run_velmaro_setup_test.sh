@@ -6,7 +6,14 @@ src="$1"
 build="$2"
 home="$(mktemp -d "${VELMARO_TEST_TMP:-/tmp}/run-velmaro.XXXXXX")"
 trap 'rm -rf "$home"' EXIT
-einrichten() { VELMARO_NO_BUILD=1 VELMARO_BUILD_DIR="$build" VELMARO_HOME="$home" bash "$src/scripts/run-velmaro.sh" --setup-only >/dev/null; }
+# the build's schema tool makes each kind of database once per test run (the tools' tests
+# share the templates); the set-up gets copies of them
+echt="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/null | head -n 1)"
+[[ -n "$echt" ]] || { echo "FAILED: velmaro-dbtool was not built" >&2; exit 1; }
+einrichten() {
+    VELMARO_NO_BUILD=1 VELMARO_BUILD_DIR="$build" VELMARO_HOME="$home" VELMARO_DBTOOL_ECHT="$echt" \
+        VELMARO_DBTOOL="$src/velmaro/dbadmin/tests/dbtool_vorlage.sh" bash "$src/scripts/run-velmaro.sh" --setup-only >/dev/null
+}
 fehler() { echo "FAILED: $*" >&2; exit 1; }
 wert() { awk -v s="[$1]" -v k="$2=" '{sub(/\r$/,"")} /^\[/{in_=($0==s)} in_ && index($0,k)==1 {print substr($0,length(k)+1)}' "$home/velmaro.ini"; }
 
