@@ -1,5 +1,6 @@
 #include "platform/rtl/SecretStore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,8 @@ namespace rtl {
 namespace {
 
 constexpr unsigned char kFormat = 1; // first byte of every sealed secret
+
+std::atomic<bool> minimumHashCost { false };
 
 void initSodium()
 {
@@ -185,8 +188,10 @@ QString hashPassword(const QByteArray& password)
 {
     initSodium();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.constData(), size_t(password.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    const bool minimum = minimumHashCost.load();
+    if (crypto_pwhash_str(out, password.constData(), size_t(password.size()),
+            minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw SecretError("Das Kennwort kann nicht gesichert werden (zu wenig Speicher).");
     return QString::fromLatin1(out);
@@ -199,6 +204,11 @@ bool verifyPassword(const QString& hash, const QByteArray& password)
     if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES)
         return false;
     return crypto_pwhash_str_verify(h.constData(), password.constData(), size_t(password.size())) == 0;
+}
+
+void setPasswordHashMinimumCost(bool minimum)
+{
+    minimumHashCost = minimum;
 }
 
 } // namespace rtl

@@ -46,5 +46,8 @@ private:
 // A password hash in the text form of the libsodium password hash (Argon2id).
 QString hashPassword(const QByteArray& password);
 bool verifyPassword(const QString& hash, const QByteArray& password);
+// tests: new hashes with the least work Argon2id allows instead of the interactive limits;
+// such a hash names its limits and is checked the same way
+void setPasswordHashMinimumCost(bool minimum);
 
 } // namespace rtl

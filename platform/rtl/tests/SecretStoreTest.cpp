@@ -120,3 +120,17 @@ TEST(PasswordHash, VerifiesOnlyTheRightPassword)
     EXPECT_FALSE(rtl::verifyPassword("", "Kennwort1"));
     EXPECT_FALSE(rtl::verifyPassword("Kennwort1", "Kennwort1"));
 }
+
+// The program hashes with the interactive limits; tests may ask for the least work, and such
+// a hash is checked the same way.
+TEST(PasswordHash, MinimumCostForTestsOnlyWhenAskedFor)
+{
+    EXPECT_TRUE(rtl::hashPassword("Kennwort1").startsWith("$argon2id$v=19$m=65536,t=2,"));
+    rtl::setPasswordHashMinimumCost(true);
+    const QString h = rtl::hashPassword("Kennwort1");
+    rtl::setPasswordHashMinimumCost(false);
+    EXPECT_TRUE(h.startsWith("$argon2id$v=19$m=8,t=1,")) << h.toStdString();
+    EXPECT_TRUE(rtl::verifyPassword(h, "Kennwort1"));
+    EXPECT_FALSE(rtl::verifyPassword(h, "Kennwort2"));
+    EXPECT_TRUE(rtl::hashPassword("Kennwort1").startsWith("$argon2id$v=19$m=65536,t=2,"));
+}

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
+#include "platform/rtl/SecretStore.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -121,6 +122,8 @@ void schemaAnlegen(fb::Connection& c)
 CoreTestUmgebung::CoreTestUmgebung(int datenbankNummer)
     : db_(testing_support::TestDatabase::fromTemplate("core_main_v6", schemaAnlegen, 3))
 {
+    // logins store hashes of the passwords: with the least work (64 MB each otherwise)
+    rtl::setPasswordHashMinimumCost(true);
     const QString abschnitt = QStringLiteral("Database %1").arg(datenbankNummer);
     const QString datei = ini();
     WriteINI(datei, abschnitt, QStringLiteral("DBName"), QStringLiteral("Testfirma"));

@@ -1,6 +1,7 @@
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/SecretStore.h"
 #include "testing/ClientDatabase.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -12,6 +13,8 @@ void ClientDatenbankTest::SetUp()
 {
     if (!testing_support::clientChainComplete())
         GTEST_SKIP() << testing_support::chainIncompleteMessage();
+    // passwords stored by a test are hashed with the least work (64 MB each otherwise)
+    rtl::setPasswordHashMinimumCost(true);
     home_ = std::make_unique<testing_support::ProgramFolder>();
     db_ = testing_support::clientDatabase();
     GlobalErzeugen();
