@@ -11,8 +11,11 @@
 # of five runs (RUNS=N for more); prints "ratio mount-read plain: T"
 # and "ratio mount-read lznt1: T" (our time / the loop device's), with the machine's load
 # and the processor time the service spent per read (which a busy machine changes less than
-# the wall-clock times), and how fast the service's reader alone reads each volume
-# (bench/mount_source_tool, 10 readers of 1 MiB requests). Needs root.
+# the wall-clock times), split into user mode (mostly decoding) and system mode (mostly the
+# kernel copying the replies into the pages the loop reads into: on a busy virtual machine
+# this varies several-fold from run to run, as the loop device's own copying does), and
+# how fast the service's reader alone reads each volume (bench/mount_source_tool, 10
+# readers of 1 MiB requests). Needs root.
 # Usage: bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -87,18 +90,21 @@ seconds() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-# the service's processor time so far (user and system), in clock ticks
-service_ticks() { awk '{ print $14 + $15 }' "/proc/$mountd_pid/stat"; }
+# the service's processor time so far in user and in system mode, in clock ticks
+service_ticks() { awk '{ print $14, $15 }' "/proc/$mountd_pid/stat"; }
 ticks_per_second=$(getconf CLK_TCK)
 # one read of the image's volume, mounted for it: the wall-clock seconds and the seconds of
-# processor time the service spent on it
+# processor time the service spent on it (both modes, user mode, system mode)
 ours_once() {
-    local given ticks wall
+    local given wall user0 system0 user1 system1
     given=$("$tool" mount "$images/$1.kzi" --volume 1 --letter $letter) || { echo "mount: $given" >&2; exit 1; }
     [[ "$given" == "$letter" ]] || { echo "mount gave '$given'" >&2; exit 1; }
-    ticks=$(service_ticks)
+    read -r user0 system0 < <(service_ticks)
     wall=$(seconds read_all "$media/$letter")
-    echo "$wall $(echo "scale=2; ($(service_ticks) - $ticks) / $ticks_per_second" | bc)"
+    read -r user1 system1 < <(service_ticks)
+    echo "$wall $(echo "scale=2; ($user1 + $system1 - $user0 - $system0) / $ticks_per_second" | bc)" \
+        "$(echo "scale=2; ($user1 - $user0) / $ticks_per_second" | bc)" \
+        "$(echo "scale=2; ($system1 - $system0) / $ticks_per_second" | bc)"
     "$tool" unmount $letter >/dev/null || { echo "unmount failed" >&2; exit 1; }
 }
 # one read of the source partition, mounted through a loop device for it
@@ -126,26 +132,32 @@ peer_once >/dev/null
 ours_once plain >/dev/null
 ours_once lznt1 >/dev/null
 times_peer=() times_plain=() times_lznt1=() cpu_plain=() cpu_lznt1=()
+user_plain=() user_lznt1=() system_plain=() system_lznt1=()
 for _ in $(seq $runs); do
     times_peer+=("$(peer_once)")
     for kind in plain lznt1; do
         measured=$(ours_once $kind)
-        read -r wall cpu <<<"$measured"
-        declare -n times="times_$kind" cpu_times="cpu_$kind"
+        read -r wall cpu user system <<<"$measured"
+        declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
         times+=("$wall")
         cpu_times+=("$cpu")
+        user_times+=("$user")
+        system_times+=("$system")
     done
 done
 t_peer=$(printf '%s\n' "${times_peer[@]}" | median)
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 for kind in plain lznt1; do
-    declare -n times="times_$kind" cpu_times="cpu_$kind"
+    declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
     t_ours=$(printf '%s\n' "${times[@]}" | median)
     printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
         "$(du -cb "$images/$kind"*.kzi | tail -1 | cut -f1)"
     printf '  runs: %s   loop device runs: %s\n' "${times[*]}" "${times_peer[*]}"
     printf '  service processor time per read: median %s s (runs: %s)\n' \
         "$(printf '%s\n' "${cpu_times[@]}" | median)" "${cpu_times[*]}"
+    printf '    user mode: median %s s (runs: %s)   system mode: median %s s (runs: %s)\n' \
+        "$(printf '%s\n' "${user_times[@]}" | median)" "${user_times[*]}" \
+        "$(printf '%s\n' "${system_times[@]}" | median)" "${system_times[*]}"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 done
 # the service's reader alone, in this process: what the disk file could give without FUSE
