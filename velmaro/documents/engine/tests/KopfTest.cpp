@@ -87,12 +87,15 @@ void KopfTest::SetUp()
 void KopfTest::TearDown()
 {
     QLocale::setDefault(QLocale::c());
+    leser_.reset();
     VorgangTest::TearDown();
 }
 
 QVariantMap KopfTest::zeile(const QString& select) const
 {
-    auto c = db_->connect();
+    if (!leser_)
+        leser_ = db_->connect();
+    fb::Connection* c = leser_.get();
     fb::Cursor q(*c);
     q.setSql(select);
     q.open();

@@ -32,12 +32,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // one row of the committed data, read through an attachment of its own (empty without one)
+    // one row of the committed data, read through an attachment of its own (empty without one);
+    // the attachment is made at the first read and kept to the end of the test, each read
+    // runs in a transaction of its own
     QVariantMap zeile(const QString& select) const;
     // the engine made ready for a document of the kind on its header query, as the operations do
     void oeffnen(TVorgangsart art, fb::Query& kopf);
     // the engine opened on an existing header row, in edit state
     void bearbeiten(TVorgangsart art, fb::Query& kopf, int id);
+
+private:
+    mutable std::unique_ptr<fb::Connection> leser_;
 };
 
 } // namespace vorgang_test
