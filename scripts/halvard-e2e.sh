@@ -30,7 +30,7 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "halvard-e2e: not root; skipped"
     exit 77
 fi
-for tool in Xvfb xdotool import xwininfo sha256sum; do
+for tool in Xvfb xdotool import xwininfo xprop sha256sum; do
     if ! command -v "$tool" >/dev/null; then
         echo "halvard-e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -57,9 +57,9 @@ run_pid=""
 stop_program() {
     local child
     kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         kill -0 "$run_pid" 2>/dev/null || break
-        sleep 0.2
+        sleep 0.05
     done
     if kill -0 "$run_pid" 2>/dev/null; then
         for child in $(pgrep -P "$run_pid" -x halvard || true); do
@@ -113,7 +113,7 @@ shot() {
 # the id of the first visible window whose name matches, within $2 seconds (default 20)
 wait_window() {
     local pattern="$1" limit="${2:-20}" id
-    local tries=$((limit * 5))
+    local tries=$((limit * 20))
     for ((i = 0; i < tries; i++)); do
         id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vx "${main:-none}" | head -n1 || true)"
         if [[ -n "$id" ]]; then
@@ -124,19 +124,19 @@ wait_window() {
             echo "halvard-e2e: the program has ended" >&2
             return 1
         fi
-        sleep 0.2
+        sleep 0.05
     done
     return 1
 }
 # waits until no visible window matches
 wait_gone() {
     local pattern="$1" limit="${2:-20}"
-    local tries=$((limit * 5))
+    local tries=$((limit * 20))
     for ((i = 0; i < tries; i++)); do
         if ! xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vqx "${main:-none}"; then
             return 0
         fi
-        sleep 0.2
+        sleep 0.05
     done
     return 1
 }
@@ -144,13 +144,13 @@ wait_gone() {
 # dialog) other than the window $2
 wait_dialog() {
     local limit="${1:-20}" other="${2:-none}" id
-    for ((i = 0; i < limit * 5; i++)); do
+    for ((i = 0; i < limit * 20; i++)); do
         id="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' 2>/dev/null | grep -vx -e "$main" -e "$other" | head -n1 || true)"
         if [[ -n "$id" ]]; then
             echo "$id"
             return 0
         fi
-        sleep 0.2
+        sleep 0.05
     done
     return 1
 }
@@ -161,18 +161,42 @@ focus() {
     xdotool windowfocus --sync "$1"
     sleep 0.2
 }
-# opens menu Alt+letter of the main window and takes the entry `downs` rows below the first
+# whether a menu of the program is open: a visible popup (override-redirect) window of the
+# program that is no tooltip
+menu_open() {
+    local id info
+    for id in $(xdotool search --onlyvisible --classname '^halvard$' 2>/dev/null); do
+        info="$(xwininfo -id "$id" 2>/dev/null || true)"
+        [[ "$info" == *"Override Redirect State: yes"* ]] || continue
+        info="$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null || true)"
+        if [[ "$info" != *_NET_WM_WINDOW_TYPE_TOOLTIP* ]]; then
+            return 0
+        fi
+    done
+    return 1
+}
+# opens menu Alt+letter of the main window and takes the entry `downs` rows below the first;
+# returns once the menu has closed again (the entry's command has then been run or, for a
+# dialog, opened)
 menu() {
     local letter="$1" downs="$2"
     focus "$main"
     xdotool key Escape
     xdotool key "alt+$letter"
-    sleep 0.5
+    for ((i = 0; i < 200; i++)); do
+        menu_open && break
+        sleep 0.05
+    done
+    menu_open || fail "the menu alt+$letter did not open"
     for ((i = 0; i < downs; i++)); do
         xdotool key Down
     done
     xdotool key Return
-    sleep 0.8
+    for ((i = 0; i < 200; i++)); do
+        menu_open || return 0
+        sleep 0.05
+    done
+    fail "the menu alt+$letter stayed open"
 }
 keys() {
     local k
@@ -188,6 +212,9 @@ type_text() {
 choose_file() {
     local id
     id="$(wait_window "$1")" || fail "the file dialog \"$1\" did not appear"
+    # the dialog reads its folder and fills its name field after it shows; a name typed
+    # before that is mixed with it
+    sleep 0.8
     focus "$id"
     keys ctrl+a
     type_text "$2"
@@ -204,16 +231,17 @@ holds_open() {
     done
     return 1
 }
-# Waits for the end of the progress dialog `id`: its title shows "NN% - " while the worker
-# runs and the plain caption afterwards. Questions the engine asks on the way (dialogs titled
-# like the main window) are answered with their default button (Yes). Ended when the title
-# has been plain for two seconds after it showed a percentage, or for ten seconds when the
-# operation was too short to show one. An operation that writes files starting with
-# `written` (the third argument) has also ended once they exist, the title has been plain
-# for two seconds and the program holds none of them open.
+# Waits for the end of the progress dialog `id`: its title shows "NN% - " on every tick of
+# the dialog's timer (about 0.3 s) while the worker runs, and the plain caption again once
+# the report is shown. Questions the engine asks on the way (dialogs titled like the main
+# window) are answered with their default button (Yes). Ended when the title is plain after
+# it showed a percentage, or has been plain for ten seconds when the operation was too
+# short to show one. An operation that writes files starting with `written` (the third
+# argument) has also ended once they exist, the title has been plain for longer than two
+# timer ticks and the program holds none of them open.
 wait_operation() {
     local id="$1" limit="${2:-300}" written="${3:-}" calm=0 seen=0 name question
-    for ((i = 0; i < limit * 5; i++)); do
+    for ((i = 0; i < limit * 10; i++)); do
         name="$(xdotool getwindowname "$id" 2>/dev/null)" || return 1
         question="$(xdotool search --onlyvisible --name '^Kelvo Kastervol$' 2>/dev/null | grep -vx "$main" | head -n1 || true)"
         if [[ -n "$question" ]]; then
@@ -226,14 +254,14 @@ wait_operation() {
             calm=0
         else
             calm=$((calm + 1))
-            if [[ $seen -eq 1 && $calm -ge 10 ]] || [[ $calm -ge 50 ]]; then
+            if [[ $seen -eq 1 && $calm -ge 2 ]] || [[ $calm -ge 100 ]]; then
                 return 0
             fi
-            if [[ -n "$written" && $calm -ge 10 ]] && compgen -G "$written*" >/dev/null && ! holds_open "$written"; then
+            if [[ -n "$written" && $calm -ge 8 ]] && compgen -G "$written*" >/dev/null && ! holds_open "$written"; then
                 return 0
             fi
         fi
-        sleep 0.2
+        sleep 0.1
     done
     return 1
 }
@@ -241,9 +269,9 @@ wait_operation() {
 close_dialog() {
     focus "$1"
     keys Escape
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-        sleep 0.2
+        sleep 0.05
     done
     fail "the dialog \"$(xdotool getwindowname "$1")\" stayed open"
 }
