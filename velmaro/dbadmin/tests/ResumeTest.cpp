@@ -342,6 +342,43 @@ TEST(Fortsetzen, JedeStelleEinzeln)
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// the command-line tool, with no display and no window-system platform
+
+namespace {
+
+struct Aufruf
+{
+    int status = -1;
+    QString aus, fehler;
+};
+
+// The tool with no display. ueberVorlage: a "create" through the test run's templates
+// (tests/dbtool_vorlage.sh), where the tool makes each kind of database once per run for
+// every test that asks for it.
+Aufruf werkzeug(const QStringList& argumente, bool ueberVorlage = false)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR" })
+        env.remove(v);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const QString tool = QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL"));
+    env.insert("VELMARO_DBTOOL_ECHT", tool);
+    p.setProcessEnvironment(env);
+    if (ueberVorlage)
+        p.start("bash",
+            QStringList { QString::fromStdString(
+                (testing_support::sourceDir() / "velmaro/dbadmin/tests/dbtool_vorlage.sh").string()) }
+                + argumente);
+    else
+        p.start(tool, argumente);
+    p.waitForFinished(300000);
+    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
+}
+
+} // namespace
+
 // A failing step with the tool's backup: the database is back at its old version with its
 // old rows, and the message names the backup, which stays.
 TEST(Sicherung, FehlschlagenderSchrittStelltDieSicherungWiederHer)
@@ -369,43 +406,26 @@ TEST(Sicherung, FehlschlagenderSchrittStelltDieSicherungWiederHer)
 
 TEST(Sicherung, ErfolgreichesUpdateBehaeltDieSicherungNebenDerDatenbank)
 {
-    Kopie k;
-    const dbadmin::AnlegenErgebnis e = aktualisieren(k.pfad, true);
+    // a database of the steps up to 5.00.043 with the sample rows, made by the tool
+    TempDir d { "resume_spaet" };
+    const QString pfad = QString::fromStdString((d.path() / "KUNDE.FDB").string());
+    const Aufruf angelegt = werkzeug({ "create", pfad, "--sample", "--until", "5.00.043" }, true);
+    ASSERT_EQ(angelegt.status, 0) << angelegt.aus.toStdString() << angelegt.fehler.toStdString();
+    ASSERT_EQ(dbadmin::DatenbankVersion(pfad), "5.00.043");
+    const dbadmin::AnlegenErgebnis e = aktualisieren(pfad, true);
     ASSERT_TRUE(e.ok) << e.fehler.toStdString();
-    EXPECT_EQ(QFileInfo(e.sicherungsDatei).absolutePath(), k.ordner());
+    EXPECT_EQ(QFileInfo(e.sicherungsDatei).absolutePath(), QString::fromStdString(d.path().string()));
     EXPECT_TRUE(QFileInfo(e.sicherungsDatei).size() > 0);
+    EXPECT_EQ(dbadmin::DatenbankVersion(pfad), "6.00.000");
     // a second run finds the database current and takes no backup
-    const dbadmin::AnlegenErgebnis zweites = aktualisieren(k.pfad, true);
+    const dbadmin::AnlegenErgebnis zweites = aktualisieren(pfad, true);
     EXPECT_TRUE(zweites.ok);
     EXPECT_TRUE(zweites.bereitsAktuell);
     EXPECT_TRUE(zweites.sicherungsDatei.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------
-// the command-line tool itself, with no display and no window-system platform
-
-namespace {
-
-struct Aufruf
-{
-    int status = -1;
-    QString aus, fehler;
-};
-
-Aufruf werkzeug(const QStringList& argumente)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR" })
-        env.remove(v);
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL")), argumente);
-    p.waitForFinished(300000);
-    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
-}
-
-} // namespace
+// the command-line tool itself
 
 TEST(Werkzeug, HilfeUndBereitsAktuelleDatenbank)
 {
@@ -443,7 +463,7 @@ TEST(Werkzeug, NeueDatenbankSchreibtDurch)
 {
     TempDir d { "dbtool_neu" };
     const QString pfad = QString::fromStdString((d.path() / "NEU.FDB").string());
-    const Aufruf a = werkzeug({ "create", pfad, "--user" });
+    const Aufruf a = werkzeug({ "create", pfad, "--user" }, true);
     ASSERT_EQ(a.status, 0) << a.fehler.toStdString();
     EXPECT_EQ(dbadmin::DatenbankVersion(pfad), "6.00.000");
     fb::Services dienste;
