@@ -23,10 +23,15 @@ bool Record(uint32_t command, uint32_t, void* argument)
     return true;
 }
 
+// the whole device, read in large blocks (an iterator per byte is slow in a sanitizer build)
 std::string Contents(const std::string& device)
 {
     std::ifstream in(device, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    std::string block(1 << 20, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        out.append(block.data(), static_cast<size_t>(in.gcount()));
+    return out;
 }
 
 TEST(FmifsLoop, AMountedVolumeIsOnlyChecked)
