@@ -6,12 +6,12 @@
 //                     decompression speed in memory, per kind of data: MiB blocks of each
 //                     synthetic kind, of programs and libraries, of text files and (with
 //                     FILE) of the file's first MiB; the best of RUNS passes over the
-//                     blocks that compress, in MiB/s of output (defaults 16 MiB, 5 runs)
+//                     blocks that compress, in MiB/s of output per second of this
+//                     thread's processor time (defaults 16 MiB, 5 runs)
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/tests/BlockCorpus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 
 using namespace compression;
@@ -28,6 +29,14 @@ namespace {
 constexpr size_t kBlock = 65536;
 // the room the image pipeline decodes a block into
 constexpr uint32_t kDecodeRoom = 72089;
+
+// processor time of this thread: other work on a shared core does not count
+double ThreadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // bytes of the regular files under dirs whose names pass keep, up to want bytes
 std::vector<uint8_t> ReadFiles(
@@ -114,13 +123,13 @@ int TimeKind(const char* name, const std::vector<uint8_t>& data, int runs, doubl
     }
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (const Packed& b : blocks) {
             uint32_t len = kDecodeRoom;
             codec.Decompress(b.bytes.data(), static_cast<uint32_t>(b.bytes.size()), out.data(), &len,
                 static_cast<uint32_t>(b.plain));
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, ThreadSeconds() - start);
     }
     const double mib = static_cast<double>(plainBytes) / (1 << 20);
     std::printf("%-10s %7.1f MiB/s  (%6.1f of %6.1f MiB compress, to %5.1f %%)\n", name, best > 0 ? mib / best : 0.0,
