@@ -266,7 +266,7 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
 // Copies a copy token's length bytes from displacement bytes back, in steps that may
 // write up to 15 bytes past the end (out has room for them; the next token overwrites
 // them). displacement >= 1, length >= 3.
-inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length)
+inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length, const uint8_t* begin)
 {
     const uint8_t* from = d - displacement;
     if (displacement >= 16) {
@@ -287,11 +287,20 @@ inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length)
             std::memcpy(d + k, &v, 8);
         return;
     }
-    // A short displacement repeats its bytes: the first 8 bytes one at a time, then from a
-    // multiple of the displacement of at least 8 bytes, in 8-byte steps.
+    // A short displacement repeats its bytes: the first 8 bytes are made in a register from
+    // the bytes before d (which earlier tokens wrote, so the load need not wait for this
+    // token's stores), then the output repeats itself from a multiple of the displacement
+    // of at least 8 bytes back, in 8-byte steps. Near the chunk's start one byte at a time.
     static constexpr uint8_t kStride[8] = { 0, 0, 8, 9, 8, 10, 12, 14 };
-    for (uint32_t k = 0; k < 8; ++k)
-        d[k] = from[k];
+    static constexpr uint64_t kRepeat[8] = { 0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001,
+        0x0000000100000001, 0x0000010000000001, 0x0001000000000001, 0x0100000000000001 };
+    if (d - begin >= 8) {
+        const uint64_t pattern = (Load64(d - 8) >> (64 - 8 * displacement)) * kRepeat[displacement];
+        std::memcpy(d, &pattern, 8);
+    } else {
+        for (uint32_t k = 0; k < 8; ++k)
+            d[k] = from[k];
+    }
     const uint8_t* repeat = d - kStride[displacement];
     for (uint32_t k = 8; k < length; k += 8)
         std::memcpy(d + k, repeat + k, 8);
@@ -309,6 +318,10 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
     const uint8_t* const end = src + size;
     uint8_t* d = out;
     uint8_t* const dEnd = out + kChunkSize;
+    // the displacement field has max(4, ceil(log2(u))) bits, u bytes out: the split
+    // changes only when the output passes the next power of two
+    uint32_t shift = 12;
+    const uint8_t* widthEnd = out + 16;
     while (end - s > 24) {
         // bit 8 marks the group's end
         uint32_t flags = static_cast<uint32_t>(*s++) | 0x100u;
@@ -322,16 +335,18 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
             if (flags == 1)
                 break;
             flags >>= 1;
+            while (d > widthEnd) {
+                widthEnd += widthEnd - out;
+                --shift;
+            }
             const uint32_t u = static_cast<uint32_t>(d - out);
-            // the displacement field has max(4, ceil(log2(u))) bits; u < 8192 here
-            const uint32_t shift = static_cast<uint32_t>(__builtin_clz(((u - 1) & 0x1FFFu) | 15u)) - 16u;
             const uint32_t token = Load16(s);
             s += 2;
             const uint32_t displacement = (token >> shift) + 1;
             const uint32_t length = (token & ((1u << shift) - 1)) + 3;
             if (displacement > u || static_cast<ptrdiff_t>(length) > dEnd - d)
                 return false;
-            CopyMatchWide(d, displacement, length);
+            CopyMatchWide(d, displacement, length, out);
             d += length;
         }
         if (d > dEnd)
@@ -357,7 +372,7 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
             const uint32_t length = (token & (0xFFFFu >> bits)) + 3;
             if (displacement > u || u + length > kChunkSize)
                 return false;
-            CopyMatchWide(out + u, displacement, length);
+            CopyMatchWide(out + u, displacement, length, out);
             u += length;
         }
     }
