@@ -65,14 +65,27 @@ void BasisDatenbankErzeugen(fb::Connection& neu, const QString& skript)
 {
     neu.setCharSet(QStringLiteral("ISO8859_1"));
     neu.setSqlDialect(1);
-    neu.createDatabase();
-    fb::Transaction t(neu);
-    fb::Script s(neu, &t);
-    s.setSkipConnectStatements(true);
-    s.setSql(skript);
-    s.execute();
-    if (t.started())
-        t.commit();
+    // the schema is written without syncing each page; before any of the client's data
+    // comes in, one more attachment makes the database write each page through
+    neu.createDatabase(8192, false);
+    {
+        fb::Transaction t(neu);
+        fb::Script s(neu, &t);
+        s.setSkipConnectStatements(true);
+        s.setSql(skript);
+        s.execute();
+        if (t.started())
+            t.commit();
+    }
+    neu.disconnect();
+    neu.setWriteModeOnConnect(true, true);
+    try {
+        neu.connect();
+    } catch (...) {
+        neu.setWriteModeOnConnect(false, true);
+        throw;
+    }
+    neu.setWriteModeOnConnect(false, true);
 }
 
 // ------------------------------------------------------------------------------------

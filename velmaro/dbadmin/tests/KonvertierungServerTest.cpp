@@ -48,6 +48,7 @@ TEST(KonvertierungServer, ServerWegUeberTemporaereDatenbank)
     EXPECT_EQ(wert(programm, "select NAME1 from BAS_CUSTOMERS where ID = 1").toString(), QString("Müller & Söhne"));
     EXPECT_EQ(wert(programm, "select MAINPAYMENTID from MOV_PAYMENTS where ID = 1").toInt(), 1);
     EXPECT_EQ(wert(programm, "select count(*) from SYS_INDIVIDUAL_FIELDS").toInt(), 25);
+    EXPECT_EQ(wert(programm, "select MON$FORCED_WRITES from MON$DATABASE").toInt(), 1);
     programm.disconnect();
 
     // the temporary database on the server holds the same data

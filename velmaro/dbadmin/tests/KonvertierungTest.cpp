@@ -68,6 +68,8 @@ TEST_F(Konvertierung, LokalerWegKopiertDieDatenInDasBasisSchema)
 
     auto c = neu();
     EXPECT_EQ(c->databaseSqlDialect(), 1);
+    // the new database writes each page through, as the databases of an installation do
+    EXPECT_EQ(wert(*c, "select MON$FORCED_WRITES from MON$DATABASE").toInt(), 1);
     EXPECT_EQ(wert(*c, "select trim(MON$OWNER) from MON$DATABASE").toString(), "PARVELIN");
     EXPECT_EQ(wert(*c, "select OPTIONVALUE from SYS_OPTIONS where ID = 17").toString(), "1.99.999.9");
     EXPECT_EQ(wert(*c, "select count(*) from BAS_CUSTOMERS").toInt(), 2);
