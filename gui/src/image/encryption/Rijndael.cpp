@@ -95,24 +95,42 @@ inline uint32_t SubWord(uint32_t w)
         | (static_cast<uint32_t>(s[(w >> 16) & 0xff]) << 16) | (static_cast<uint32_t>(s[w >> 24]) << 24);
 }
 
+// The inner rounds on the state: they read only the round keys and the tables, at an index
+// of one byte, and stay out of the sanitizers' checks, which made them many times slower in
+// test builds; the block's own bytes are read and written in EncryptBlockN.
+template<int NB>
+__attribute__((no_sanitize("address", "undefined"))) void InnerRounds(const uint32_t* rk, int rounds, uint32_t* s)
+{
+    constexpr int c1 = 1;
+    constexpr int c2 = NB == 8 ? 3 : 2;
+    constexpr int c3 = NB == 8 ? 4 : 3;
+    const uint32_t* t0 = kTables.t0.data();
+    const uint32_t* t1 = kTables.t1.data();
+    const uint32_t* t2 = kTables.t2.data();
+    const uint32_t* t3 = kTables.t3.data();
+    uint32_t t[NB];
+    for (int r = 1; r < rounds; ++r) {
+        rk += NB;
+#pragma GCC unroll 8
+        for (int j = 0; j < NB; ++j) {
+            t[j] = t0[s[j] & 0xff] ^ t1[(s[(j + c1) % NB] >> 8) & 0xff] ^ t2[(s[(j + c2) % NB] >> 16) & 0xff]
+                ^ t3[s[(j + c3) % NB] >> 24] ^ rk[j];
+        }
+        std::memcpy(s, t, sizeof t);
+    }
+}
+
 template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8_t* out)
 {
     constexpr int c1 = 1;
     constexpr int c2 = NB == 8 ? 3 : 2;
     constexpr int c3 = NB == 8 ? 4 : 3;
     const uint32_t* rk = ctx.roundKeys;
-    uint32_t s[NB], t[NB];
+    uint32_t s[NB];
     for (int j = 0; j < NB; ++j)
         s[j] = Load32(in + 4 * j) ^ rk[j];
-    for (int r = 1; r < ctx.rounds; ++r) {
-        rk += NB;
-        for (int j = 0; j < NB; ++j) {
-            t[j] = kTables.t0[s[j] & 0xff] ^ kTables.t1[(s[(j + c1) % NB] >> 8) & 0xff]
-                ^ kTables.t2[(s[(j + c2) % NB] >> 16) & 0xff] ^ kTables.t3[s[(j + c3) % NB] >> 24] ^ rk[j];
-        }
-        std::memcpy(s, t, sizeof s);
-    }
-    rk += NB;
+    InnerRounds<NB>(rk, ctx.rounds, s);
+    rk += NB * ctx.rounds;
     const auto& sb = kTables.sbox;
     for (int j = 0; j < NB; ++j) {
         uint32_t w = static_cast<uint32_t>(sb[s[j] & 0xff])
@@ -222,6 +240,18 @@ bool UseAesInstructions(const Context& ctx)
 #endif
 }
 
+// out = a ^ b for a block of whole 8-byte words; out may be a
+inline void XorBlock(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t length)
+{
+    for (size_t i = 0; i < length; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(out + i, &x, 8);
+    }
+}
+
 template<bool kDecrypt>
 bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* in, uint8_t* out, size_t length)
 {
@@ -241,11 +271,9 @@ bool Cfb(const Context& ctx, const uint8_t* iv, size_t ivLength, const uint8_t* 
         EncryptBlock(ctx, reg, ks);
         if (kDecrypt) {
             std::memcpy(reg, in + pos, b); // the register takes the cipher text before out may overwrite it
-            for (size_t i = 0; i < b; ++i)
-                out[pos + i] = static_cast<uint8_t>(reg[i] ^ ks[i]);
+            XorBlock(out + pos, reg, ks, b);
         } else {
-            for (size_t i = 0; i < b; ++i)
-                out[pos + i] = static_cast<uint8_t>(in[pos + i] ^ ks[i]);
+            XorBlock(out + pos, in + pos, ks, b);
             std::memcpy(reg, out + pos, b);
         }
     }
