@@ -61,11 +61,42 @@ inline std::string ReadRange(const fs::path& file, uint64_t offset, uint64_t len
     return out;
 }
 
+// Writes through pwrite: a large buffer written by a stream goes out through writev,
+// which the address sanitizer's build makes many times slower.
+inline void WriteAt(int fd, uint64_t offset, const std::string& bytes)
+{
+    size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// the bytes at offset of an existing file
 inline void WriteRange(const fs::path& file, uint64_t offset, const std::string& bytes)
 {
-    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(offset));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    WriteAt(fd, offset, bytes);
+    if (fd >= 0)
+        close(fd);
+}
+
+// a new file holding the bytes, or the file's old bytes replaced by them
+inline void WriteFile(const fs::path& file, const std::string& bytes)
+{
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAt(fd, 0, bytes);
+    if (fd >= 0)
+        close(fd);
+}
+
+inline std::string ReadFile(const fs::path& file)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    return error ? std::string() : ReadRange(file, 0, size);
 }
 
 inline bool Contains(const std::string& bytes, const std::string& text)
@@ -109,7 +140,7 @@ inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::s
     std::ofstream(tree / "hello.txt") << "hello from the fixture disk\n";
     std::ofstream(tree / "marker.txt") << marker;
     std::ofstream(tree / "page.swp") << swap;
-    std::ofstream(tree / "data.bin", std::ios::binary) << data;
+    WriteFile(tree / "data.bin", data);
 
     const auto& fat = FixturePartition(1);
     const auto& ext = FixturePartition(2);

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace image;
@@ -169,8 +170,26 @@ protected:
         fs::copy_file(from, target, fs::copy_options::overwrite_existing);
     }
 
+    // The used units of a source partition's file system, as the outside tools read them;
+    // the source disk stays as it is, so they are read once.
+    static const std::vector<bool>& SourceUsedUnits(uint32_t number, const std::string& sourceBytes, uint64_t& unit)
+    {
+        auto found = sourceUnits.find(number);
+        if (found == sourceUnits.end()) {
+            const fs::path copy = *home / ("source-" + std::to_string(number) + ".volume");
+            image_test::WriteFile(copy, sourceBytes);
+            uint64_t size = 512;
+            std::vector<bool> used = image_test::FixtureUsedUnits(number, copy.string(), sourceBytes, size);
+            fs::remove(copy);
+            found = sourceUnits.emplace(number, std::make_pair(std::move(used), size)).first;
+        }
+        unit = found->second.second;
+        return found->second.first;
+    }
+
     static inline std::unique_ptr<testing_support::TempDir> home;
     static inline std::string disk, other, zeroed, target, why;
+    static inline std::map<uint32_t, std::pair<std::vector<bool>, uint64_t>> sourceUnits;
     CImageEngineLib* engine = nullptr;
     storage::CDrive* source = nullptr;
     storage::CDrive* second = nullptr;
@@ -219,24 +238,20 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
         const std::string sourceBytes = ReadRange(disk, at, length);
         const std::string restored = ReadRange(target, at, length);
         const fs::path volume = dir / ("restored-" + std::to_string(number) + ".volume");
-        std::ofstream(volume, std::ios::binary).write(restored.data(), static_cast<std::streamsize>(restored.size()));
+        image_test::WriteFile(volume, restored);
         if (c.kind == ImageKindForensic) {
             EXPECT_TRUE(sourceBytes == restored);
         } else {
-            const fs::path copy = dir / ("source-" + std::to_string(number) + ".volume");
-            std::ofstream(copy, std::ios::binary)
-                .write(sourceBytes.data(), static_cast<std::streamsize>(sourceBytes.size()));
             uint64_t unit = 512;
-            const std::vector<bool> used = image_test::FixtureUsedUnits(number, copy.string(), sourceBytes, unit);
+            const std::vector<bool>& used = SourceUsedUnits(number, sourceBytes, unit);
             ASSERT_FALSE(used.empty());
             size_t differing = 0, nonZeroFree = 0;
+            const std::string zeros(unit, '\0');
             for (size_t k = 0; k < used.size() && (k + 1) * unit <= restored.size(); ++k) {
                 const bool same = std::memcmp(sourceBytes.data() + k * unit, restored.data() + k * unit, unit) == 0;
                 if (used[k] && !same)
                     ++differing;
-                if (!used[k] && c.fill
-                    && std::any_of(restored.begin() + static_cast<long>(k * unit),
-                        restored.begin() + static_cast<long>((k + 1) * unit), [](char b) { return b != 0; }))
+                if (!used[k] && c.fill && std::memcmp(restored.data() + k * unit, zeros.data(), unit) != 0)
                     ++nonZeroFree;
             }
             EXPECT_EQ(differing, 0u);
@@ -245,8 +260,7 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
         const auto check = image_test::CheckFixtureFileSystem(number, volume.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
         for (const char* name : { "marker.txt", "page.swp", "data.bin" }) {
-            std::ifstream in(*home / "tree" / name, std::ios::binary);
-            const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string expected = image_test::ReadFile(*home / "tree" / name);
             EXPECT_TRUE(ReadBack(number, volume, name) == expected) << name;
         }
     }
@@ -397,8 +411,7 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
         const auto& ntfs = image_test::FixturePartition(6);
         const fs::path ntfsVolume = dir / "ntfs.volume";
         const std::string ntfsBytes = ReadRange(target, ntfs.startSector * 512, ntfs.sectors * 512);
-        std::ofstream(ntfsVolume, std::ios::binary)
-            .write(ntfsBytes.data(), static_cast<std::streamsize>(ntfsBytes.size()));
+        image_test::WriteFile(ntfsVolume, ntfsBytes);
         const std::string listing = RunTool({ "ntfsls", ntfsVolume.string() }).output;
         EXPECT_EQ(listing.find("page.swp"), std::string::npos) << listing;
         EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
@@ -409,8 +422,7 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
         const auto& fat = image_test::FixturePartition(1);
         const fs::path fatVolume = dir / "fat.volume";
         const std::string fatBytes = ReadRange(target, fat.startSector * 512, fat.sectors * 512);
-        std::ofstream(fatVolume, std::ios::binary)
-            .write(fatBytes.data(), static_cast<std::streamsize>(fatBytes.size()));
+        image_test::WriteFile(fatVolume, fatBytes);
         const std::string listing = RunTool({ "mdir", "-i", fatVolume.string(), "::/" }).output;
         EXPECT_EQ(listing.find("swp"), std::string::npos) << listing;
         EXPECT_NE(listing.find("marker"), std::string::npos) << listing;
@@ -428,7 +440,7 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
     const auto& ext = image_test::FixturePartition(2);
     const fs::path volume = dir / "ext.volume";
     const std::string bytes = ReadRange(target, ext.startSector * 512, ext.sectors * 512);
-    std::ofstream(volume, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    image_test::WriteFile(volume, bytes);
     const std::string listing = ExtListing(volume);
     EXPECT_EQ(listing.find("page.swp"), std::string::npos) << listing;
     EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
@@ -449,7 +461,7 @@ TEST_F(ImageRestoreTest, CleanUpStaysInsideTheVolume)
     const auto& part = image_test::FixturePartition(2);
     const fs::path volume = Out("inside") / "ext.volume";
     const std::string bytes = ReadRange(target, part.startSector * 512, part.sectors * 512);
-    std::ofstream(volume, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    image_test::WriteFile(volume, bytes);
     const std::string listing = ExtListing(volume);
     EXPECT_NE(listing.find("marker.txt"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("data.bin"), std::string::npos) << listing;
