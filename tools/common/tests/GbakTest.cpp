@@ -20,7 +20,7 @@ struct GbakFixture : ::testing::Test
     void SetUp() override
     {
         setenv("FAKE_GBAK_RECORD", record.c_str(), 1);
-        tool.pollIntervalMs = 100;
+        tool.pollIntervalMs = 20;
     }
     void TearDown() override
     {

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         std::string chunk(64 * 1024, 'b');
         for (int i = 0; i < 8; ++i) {
             out << chunk << std::flush;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
     }
     return 0;
