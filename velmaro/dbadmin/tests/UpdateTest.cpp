@@ -50,7 +50,7 @@ protected:
     {
         const QString kopf = "#!/bin/sh\nDB='" + db->filePath() + "'\n";
         werkzeug("savrow",
-            kopf + "echo \"savrow $*\" >> aufrufe.log\n[ \"$1\" = U ] || exit 1\nsleep 0.2\nmkdir -p UPDBCK\n"
+            kopf + "echo \"savrow $*\" >> aufrufe.log\n[ \"$1\" = U ] || exit 1\nsleep 0.05\nmkdir -p UPDBCK\n"
                 + sicherung + "\n");
         werkzeug("pellwick", kopf + "echo \"pellwick $*\" >> aufrufe.log\n" + wiederherstellung + "\n");
     }
@@ -312,7 +312,7 @@ TEST_F(Driver, UnerwarteterFehlerLaeuftDurchDenAbschluss)
 TEST_F(Driver, WartetAufDasGestarteteProgramm)
 {
     TFormUpdateVerarbeitung f(kontext, testKette(false));
-    werkzeug("langsam", "#!/bin/sh\nsleep 0.5\necho fertig > fertig.txt\n");
+    werkzeug("langsam", "#!/bin/sh\nsleep 0.1\necho fertig > fertig.txt\n");
     EXPECT_EQ(f.StarteAnwendungUndWarte(prog + "langsam", {}), 0);
     EXPECT_TRUE(QFile::exists(prog + "fertig.txt")); // waited for it, in the program folder
     EXPECT_EQ(TFormUpdateVerarbeitung::GetProcessID("langsam"), 0);
