@@ -92,17 +92,45 @@ TestDatabase::TestDatabase(std::unique_ptr<TempDir> dir, fs::path file, int dial
 
 TestDatabase::~TestDatabase() = default;
 
+// The dialect travels with the file; asking it opens the database, so a template copied for
+// many tests is asked once while its file stays as it is.
+static int dialectOf(const fs::path& file, const fs::path& copy)
+{
+    struct Known
+    {
+        std::uintmax_t size;
+        fs::file_time_type written;
+        int dialect;
+    };
+    static std::mutex mutex;
+    static std::map<fs::path, Known> known;
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto written = fs::last_write_time(file, ec);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = known.find(file);
+        if (!ec && it != known.end() && it->second.size == size && it->second.written == written)
+            return it->second.dialect;
+    }
+    fb::Connection c;
+    configureLocal(c, copy, 3);
+    c.connect();
+    const int d = c.databaseSqlDialect();
+    c.disconnect();
+    if (!ec) {
+        std::lock_guard<std::mutex> lock(mutex);
+        known[file] = Known { size, written, d };
+    }
+    return d;
+}
+
 std::unique_ptr<TestDatabase> TestDatabase::fromFile(const fs::path& file, const std::string& name)
 {
     auto dir = std::make_unique<TempDir>("fbdb");
     fs::path target = dir->path() / name;
     fs::copy_file(file, target);
-    // the dialect travels with the file; ask it
-    fb::Connection c;
-    configureLocal(c, target, 3);
-    c.connect();
-    int d = c.databaseSqlDialect();
-    c.disconnect();
+    const int d = dialectOf(file, target);
     return std::unique_ptr<TestDatabase>(new TestDatabase(std::move(dir), target, d));
 }
 
