@@ -58,12 +58,19 @@ std::u16string Text(const basement::CUString& s)
 }
 
 // the disks of the device namespace, as paths, for the service that reads their databases
-// (asked at every refresh, so a disk attached later is read too)
+// (asked at every refresh, so a disk attached later is read too); the hard-disk numbers come
+// from one read of the catalog rather than a look-up of every number
 std::vector<std::string> DiskPaths()
 {
     constexpr uint32_t kMaxDisks = 256;
+    std::vector<uint32_t> numbers;
+    for (const native::CatalogDisk& d : native::DeviceNamespace::CatalogDisks())
+        if (!d.isCdRom && !d.isFloppy && d.number < kMaxDisks)
+            numbers.push_back(d.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     std::vector<std::string> paths;
-    for (uint32_t n = 0; n < kMaxDisks; ++n) {
+    for (const uint32_t n : numbers) {
         std::u16string target;
         if (native::DeviceNamespace::LinkTarget(u"\\Device\\Harddisk" + Decimal(n) + u"\\Partition0", target))
             paths.push_back(rtl::utf8FromUtf16(target));
