@@ -269,16 +269,20 @@ inline void CopyMatch(uint8_t* dst, uint32_t displacement, uint32_t length, cons
 inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length, const uint8_t* begin)
 {
     const uint8_t* from = d - displacement;
-    if (displacement >= 16) {
-        std::memcpy(d, from, 16);
-        for (uint32_t k = 16; k < length; k += 16)
-            std::memcpy(d + k, from + k, 16);
-        return;
-    }
+    // The copies of up to 16 bytes, most of them, take one path for every displacement of
+    // 8 bytes or more.
     if (displacement >= 8) {
         std::memcpy(d, from, 8);
-        for (uint32_t k = 8; k < length; k += 8)
-            std::memcpy(d + k, from + k, 8);
+        std::memcpy(d + 8, from + 8, 8);
+        if (length > 16) {
+            if (displacement >= 16) {
+                for (uint32_t k = 16; k < length; k += 16)
+                    std::memcpy(d + k, from + k, 16);
+            } else {
+                for (uint32_t k = 16; k < length; k += 8)
+                    std::memcpy(d + k, from + k, 8);
+            }
+        }
         return;
     }
     if (displacement == 1) {
