@@ -12,6 +12,7 @@
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -83,13 +84,45 @@ inline void WriteRange(const fs::path& file, uint64_t offset, const std::string&
         close(fd);
 }
 
-// a new file holding the bytes, or the file's old bytes replaced by them
+// A file holding just the bytes. An existing file is written over in place and then cut to
+// size: the pages it has in the cache are reused, where new ones cost a lot more.
 inline void WriteFile(const fs::path& file, const std::string& bytes)
 {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     WriteAt(fd, 0, bytes);
-    if (fd >= 0)
+    if (fd >= 0) {
+        if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+            perror("ftruncate");
         close(fd);
+    }
+}
+
+// to a copy of from, written over in place like WriteFile
+inline void CopyOver(const fs::path& from, const fs::path& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    off_t at = 0;
+    if (in >= 0 && out >= 0)
+        for (;;) {
+            off_t outAt = at;
+            const ssize_t n = copy_file_range(in, &at, out, &outAt, size_t(64) << 20, 0);
+            if (n < 0) { // no copy inside the kernel here: through a buffer
+                std::string chunk(1 << 20, '\0');
+                for (ssize_t got; (got = pread(in, chunk.data(), chunk.size(), at)) > 0; at += got)
+                    if (pwrite(out, chunk.data(), static_cast<size_t>(got), at) != got)
+                        break;
+            }
+            if (n <= 0)
+                break;
+        }
+    if (out >= 0) {
+        if (ftruncate(out, at) != 0)
+            perror("ftruncate");
+        close(out);
+    }
+    if (in >= 0)
+        close(in);
 }
 
 inline std::string ReadFile(const fs::path& file)

@@ -47,11 +47,6 @@ std::string NameOf(const Case& c)
         + (c.fill ? "_fill" : "");
 }
 
-std::string Sha256(const std::string& file)
-{
-    return RunTool({ "sha256sum", file }).output.substr(0, 64);
-}
-
 class ImageRestoreTest : public ::testing::Test
 {
 protected:
@@ -165,10 +160,7 @@ protected:
         return p;
     }
 
-    static void ResetTarget(const std::string& from)
-    {
-        fs::copy_file(from, target, fs::copy_options::overwrite_existing);
-    }
+    static void ResetTarget(const std::string& from) { image_test::CopyOver(from, target); }
 
     // The used units of a source partition's file system, as the outside tools read them;
     // the source disk stays as it is, so they are read once.
@@ -204,6 +196,7 @@ std::string ReadBack(uint32_t partition, const fs::path& volume, const std::stri
         return RunTool({ "mtype", "-i", volume.string(), "::/" + name }).output;
     if (partition == 2) {
         const fs::path out = volume.string() + "." + name;
+        fs::remove(out);
         RunTool({ "debugfs", "-R", "dump /" + name + " " + out.string(), volume.string() });
         return ReadRange(out, 0, fs::exists(out) ? fs::file_size(out) : 0);
     }
@@ -237,7 +230,8 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
         const uint64_t at = part.startSector * 512, length = part.sectors * 512;
         const std::string sourceBytes = ReadRange(disk, at, length);
         const std::string restored = ReadRange(target, at, length);
-        const fs::path volume = dir / ("restored-" + std::to_string(number) + ".volume");
+        // one file per partition for every case: written over, its pages are reused
+        const fs::path volume = *home / ("restored-" + std::to_string(number) + ".volume");
         image_test::WriteFile(volume, restored);
         if (c.kind == ImageKindForensic) {
             EXPECT_TRUE(sourceBytes == restored);
@@ -290,12 +284,12 @@ TEST_F(ImageRestoreTest, WrongPasswordLeavesTheTargetAlone)
     const fs::path image = Out("password") / "disk.kzi";
     ASSERT_EQ(Create(c, image), 0u);
     ResetTarget(other);
-    const std::string before = Sha256(target);
+    const std::string before = image_test::ReadFile(target);
     CSectorImageParameter* p = Linkages(c.kind, image, { 1, 2 });
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Restore(image, p, basement::CUString(u"falsch")), native::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 115);
-    EXPECT_EQ(Sha256(target), before);
+    EXPECT_TRUE(image_test::ReadFile(target) == before);
 }
 
 // The restore rules: the system volume and a second linkage onto one volume are refused
@@ -336,10 +330,10 @@ TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
             v->flags &= static_cast<uint16_t>(~storage::VolumeSystem);
     }
     ResetTarget(other);
-    const std::string before = Sha256(target);
+    const std::string before = image_test::ReadFile(target);
     EXPECT_EQ(Restore(image, Parameter(c.kind), {}), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), basement::ErrorInvalidParameter);
-    EXPECT_EQ(Sha256(target), before);
+    EXPECT_TRUE(image_test::ReadFile(target) == before);
 
     // the whole second disk as target, its clearing declined: the volume goes to the first
     // free space, the short tail behind the partitions, which is too small (144); nothing
@@ -354,7 +348,7 @@ TEST_F(ImageRestoreTest, RefusedLinkagesLeaveTheOthers)
     EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), 144);
     EXPECT_TRUE(std::any_of(client.asked.begin(), client.asked.end(),
         [](const auto& a) { return a.first == basement::RequestClearDrive; }));
-    EXPECT_EQ(Sha256(target), before);
+    EXPECT_TRUE(image_test::ReadFile(target) == before);
 }
 
 } // namespace
@@ -452,7 +446,7 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
 TEST_F(ImageRestoreTest, CleanUpStaysInsideTheVolume)
 {
     HALVARD_SKIP_UNLESS(CanMount(), "needs root and loop devices");
-    fs::copy_file(disk, target, fs::copy_options::overwrite_existing);
+    image_test::CopyOver(disk, target);
     engine->GetDrives(true);
     storage::CVolume* ext = TargetVolume(2);
     ASSERT_NE(ext, nullptr);
