@@ -7,6 +7,7 @@
 // VELMARO_RESUME_LANG=1 runs every place of the chain on a fresh copy of its own instead
 // of the short table (long; testing/resume_long.sh).
 #include "velmaro/dbadmin/tests/Katalog.h"
+#include "velmaro/dbadmin/tests/Vorlage4012.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
@@ -120,22 +121,17 @@ SET GENERATOR MOV_CBOOK_PRIMARYKEY TO 3;
 COMMIT WORK;
 )";
 
-// the 4.01.012 database with its rows, made once per process
+// the 4.01.012 database with its rows, made once per process from the run's database
+// of 4.01.012
 const QString& vorlage()
 {
     static TempDir d { "resume_tpl" };
     static QString pfad;
     if (pfad.isEmpty()) {
-        dbadmin::AnlegenOptionen o;
-        o.pfad = QString::fromStdString((d.path() / "vorlage.fdb").string());
-        o.programmOrdner = programm().pfad();
-        o.forcedWrites = false;
-        o.bis = "4.01.012";
-        const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
-        if (!e.ok)
-            throw std::runtime_error("database at 4.01.012: " + e.fehler.toStdString());
-        skriptAusfuehren(o.pfad, Bestand);
-        pfad = o.pfad;
+        const fs::path datei = d.path() / "vorlage.fdb";
+        fs::copy_file(dbadmin_test::vorlage_4_01_012(), datei);
+        skriptAusfuehren(QString::fromStdString(datei.string()), Bestand);
+        pfad = QString::fromStdString(datei.string());
     }
     return pfad;
 }

@@ -3,6 +3,7 @@
 // migrations of the range on small fixtures.
 #include "testing/ClientDatabase.h"
 #include "velmaro/dbadmin/tests/Katalog.h"
+#include "velmaro/dbadmin/tests/Vorlage4012.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
@@ -83,7 +84,8 @@ struct ProgrammOrdner
     QString pfad() const { return QString::fromStdString(dir.path().string()) + "/"; }
 };
 
-// a database brought from the base schema to the version bis
+// a database brought from the base schema to the version bis (after 4.01.012): the run's
+// database of 4.01.012, updated by the later steps in the settings of a new installation
 std::unique_ptr<TestDatabase> datenbankBis(const QString& bis)
 {
     static std::map<QString, std::string> vorlagen;
@@ -93,14 +95,14 @@ std::unique_ptr<TestDatabase> datenbankBis(const QString& bis)
         ProgrammOrdner p;
         ordner.push_back(std::make_unique<TempDir>("steps5tpl"));
         const fs::path datei = ordner.back()->path() / "vorlage.fdb";
+        fs::copy_file(dbadmin_test::vorlage_4_01_012(), datei);
         const dbadmin::UpdateKette k = ketteBis(bis);
         dbadmin::AnlegenOptionen o;
         o.pfad = QString::fromStdString(datei.string());
         o.programmOrdner = p.pfad();
         o.kette = &k;
-        o.forcedWrites = false;
-        o.behaltenBeiFehler = true;
-        const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
+        o.sicherung = false;
+        const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAktualisieren(o);
         if (e.version != bis)
             throw std::runtime_error("database at " + bis.toStdString() + ": " + e.fehler.toStdString());
         vorlage = datei.string();
