@@ -174,8 +174,16 @@ private:
     std::optional<QString> found_;
 };
 
-// files are read in blocks of this size (a large file needs no memory of its size)
+// files are read in blocks of at most this size (a large file needs no memory of its size)
 constexpr qint64 kBlock = 1 << 20;
+
+// the next block of the file: a buffer as large as what is left (at least a page, at most
+// kBlock), so that reading a small settings file takes no megabyte each time
+QByteArray nextBlock(QFile& f)
+{
+    const qint64 rest = f.size() - f.pos();
+    return f.read(std::clamp<qint64>(rest + 1, 4096, kBlock));
+}
 
 // the encoding of a file by the rule of encodingOf, read block by block; nullopt when it
 // cannot be read
@@ -184,7 +192,7 @@ std::optional<Encoding> encodingOfFile(QFile& f)
     QByteArray carry; // the start of a sequence cut by the end of a block
     bool beyondAscii = false;
     for (bool first = true;; first = false) {
-        QByteArray data = f.read(kBlock);
+        QByteArray data = nextBlock(f);
         if (f.error() != QFileDevice::NoError)
             return std::nullopt;
         if (first && data.startsWith(kBom))
@@ -223,7 +231,7 @@ std::optional<QString> findValue(QFile& f, const QString& section, const QString
     KeySearch search(*enc, section, key);
     QByteArray pending; // an unfinished line of the block before
     for (;;) {
-        QByteArray block = f.read(kBlock);
+        QByteArray block = nextBlock(f);
         if (f.error() != QFileDevice::NoError)
             return std::nullopt;
         const bool atEnd = block.isEmpty();
