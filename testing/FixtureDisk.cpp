@@ -3,9 +3,13 @@
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -92,9 +96,45 @@ std::string Cached(std::string (*build)(const TempDir&, std::string&), std::stri
     return cachedPath;
 }
 
+// Copies only the data ranges of a file and leaves its holes holes: a fixture disk of
+// 64 MiB holds far less than 1 MiB of data, which a plain copy would write out as zeros
+// for every test. False when the system cannot tell data from holes.
+bool CopySparse(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const int out = fstat(in, &st) == 0 ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    bool ok = out >= 0 && ftruncate(out, st.st_size) == 0;
+    for (off_t pos = 0; ok && pos < st.st_size;) {
+        off_t data = lseek(in, pos, SEEK_DATA);
+        if (data < 0) {
+            ok = errno == ENXIO; // nothing but a hole up to the end
+            break;
+        }
+        const off_t hole = lseek(in, data, SEEK_HOLE);
+        const off_t end = hole < 0 ? st.st_size : hole;
+        off_t target = data;
+        while (ok && data < end) {
+            const ssize_t n = copy_file_range(in, &data, out, &target, static_cast<size_t>(end - data), 0);
+            ok = n > 0;
+        }
+        pos = end;
+    }
+    if (out >= 0)
+        close(out);
+    close(in);
+    return ok;
+}
+
 std::string CopyInto(const std::string& built, const TempDir& dir, const char* name)
 {
     const auto target = dir / name;
+    if (CopySparse(built, target.string()))
+        return target.string();
     std::error_code ec;
     std::filesystem::copy_file(built, target, std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? std::string() : target.string();
