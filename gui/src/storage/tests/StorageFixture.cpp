@@ -115,7 +115,8 @@ std::vector<ListedPartition> SfdiskPartitions(const std::string& disk)
 {
     std::vector<ListedPartition> out;
     const std::string json = RunTool({ "sfdisk", "--json", disk }).output;
-    static const std::regex entry(R"rx("node":\s*"([^"]*)",\s*"start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([^"]*)")rx");
+    static const std::regex entry(
+        R"rx("node":\s*"([^"]*)",\s*"start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([^"]*)")rx");
     for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it) {
         const std::string node = (*it)[1];
         out.push_back(
