@@ -136,17 +136,17 @@ protected:
     void EditVolume(uint32_t partition, const std::function<void(const fs::path&)>& edit)
     {
         const auto& p = image_test::FixturePartition(partition);
+        // kept for the next edit, which writes over it in place
         const fs::path file = *home / ("edit-" + std::to_string(partition) + ".img");
-        std::ofstream(file, std::ios::binary) << ReadRange(disk, p.startSector * 512, p.sectors * 512);
+        image_test::WriteFile(file, ReadRange(disk, p.startSector * 512, p.sectors * 512));
         edit(file);
         WriteRange(disk, p.startSector * 512, ReadRange(file, 0, p.sectors * 512));
-        fs::remove(file);
     }
     // ext4: a 2 MiB file rewritten, one file deleted; FAT: one file deleted, one added
     void ChangeVolumes(uint32_t seed)
     {
         const fs::path big = *home / "big.bin";
-        std::ofstream(big, std::ios::binary) << Pattern(2 * kMiB, seed);
+        image_test::WriteFile(big, Pattern(2 * kMiB, seed));
         EditVolume(2, [&](const fs::path& ext) {
             RunTool({ "debugfs", "-w", "-R", "rm /data.bin", ext.string() });
             RunTool({ "debugfs", "-w", "-R", "rm /big.bin", ext.string() });
@@ -178,7 +178,7 @@ protected:
     {
         const fs::path dir = *home / "out" / name;
         fs::create_directories(dir);
-        fs::copy_file(zeroed, target, fs::copy_options::overwrite_existing);
+        image_test::CopyOver(zeroed, target);
         Refresh();
         CImageInformation info;
         ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(image), &info), 0u);
@@ -206,10 +206,11 @@ protected:
                 EXPECT_TRUE(source == back);
                 continue;
             }
-            const fs::path copy = dir / ("source-" + std::to_string(partition) + ".volume");
-            const fs::path restored = dir / ("restored-" + std::to_string(partition) + ".volume");
-            std::ofstream(copy, std::ios::binary) << source;
-            std::ofstream(restored, std::ios::binary) << back;
+            // one pair of files per partition for every restore: written over, their pages are reused
+            const fs::path copy = *home / ("source-" + std::to_string(partition) + ".volume");
+            const fs::path restored = *home / ("restored-" + std::to_string(partition) + ".volume");
+            image_test::WriteFile(copy, source);
+            image_test::WriteFile(restored, back);
             uint64_t unit = 512;
             const std::vector<bool> used = image_test::FixtureUsedUnits(partition, copy.string(), source, unit);
             ASSERT_FALSE(used.empty());
