@@ -9,6 +9,26 @@
 
 namespace core_testsupport {
 
+namespace {
+
+// a copy of the client database holding the rows of daten; the template of each text of
+// rows is built once per process
+std::unique_ptr<testing_support::TestDatabase> datenbankKopie(const QString& daten)
+{
+    if (daten.isEmpty())
+        return testing_support::clientDatabase();
+    static std::map<QString, std::unique_ptr<testing_support::TestDatabase>> vorlagen;
+    auto& vorlage = vorlagen[daten];
+    if (!vorlage) {
+        auto neu = testing_support::clientDatabase();
+        neu->runScript(daten);
+        vorlage = std::move(neu);
+    }
+    return testing_support::TestDatabase::fromFile(vorlage->path());
+}
+
+} // namespace
+
 void ClientDatenbankTest::SetUp()
 {
     if (!testing_support::clientChainComplete())
@@ -16,7 +36,7 @@ void ClientDatenbankTest::SetUp()
     // passwords stored by a test are hashed with the least work (64 MB each otherwise)
     rtl::setPasswordHashMinimumCost(true);
     home_ = std::make_unique<testing_support::ProgramFolder>();
-    db_ = testing_support::clientDatabase();
+    db_ = datenbankKopie(vorlagenDaten());
     GlobalErzeugen();
     einstellungenAnpassen();
     AktuelleDatenbankNummer = 0;

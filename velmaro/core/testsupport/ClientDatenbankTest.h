@@ -25,6 +25,11 @@ protected:
     // called after the settings object exists and before the main data module is created:
     // the place to point settings at folders of the test
     virtual void einstellungenAnpassen() { }
+    // the rows every test of a fixture starts from, as statements: they run once per process
+    // into a template of the client database, and each test gets a copy of that template
+    // (empty: a copy of the plain client database). A derived fixture appends its rows to
+    // those of its base.
+    virtual QString vorlagenDaten() const { return {}; }
 
     // runs statements on a connection of its own and commits them
     void sql(const QString& text) const;

@@ -29,6 +29,7 @@ void pruefen(const QVariantMap& zeile, const std::vector<Soll>& soll);
 class KopfTest : public VorgangTest
 {
 protected:
+    QString vorlagenDaten() const override;
     void SetUp() override;
     void TearDown() override;
 

@@ -13,33 +13,38 @@
 
 namespace masken_test {
 
+QString MaskenTest::vorlagenDaten() const
+{
+    return KopfTest::vorlagenDaten()
+        + QStringLiteral(
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (61, 'A') matching (ID);"
+            "update or insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9001, 'A', 'Österreich') matching (CODE);"
+            "update or insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9002, 'D', 'Deutschland') matching (CODE);"
+            "update or insert into SUP_ADDRESSES (ID, LABEL) values (9001, 'Herr') matching (LABEL);"
+            "update or insert into SUP_ADDRESSES (ID, LABEL) values (9002, 'Frau') matching (LABEL);"
+            "update BAS_CUSTOMERS set DELADDRESS = 'Firma', DELNAME1 = 'Kunde Lager', DELSTREET = 'Hof 3', "
+            "DELCOUNTRY = 'A', DELZIPCODE = '4020', DELCITY = 'Linz', CONTACTIDDEL = 602 where ID = 501;"
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
+            "DELADDRESS, DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVADDRESS, INVNAME1, INVSTREET, "
+            "INVCOUNTRY, INVZIPCODE, INVCITY) values (504, 504, 0, 'Firma', 'Gleich KG', 'Allee 1', 'D', '10115', "
+            "'Berlin', 'Firma', 'Gleich KG', 'Allee 1', 'D', '10115', 'Berlin', 'Firma', 'Gleich KG', 'Allee 1', 'D', "
+            "'10115', 'Berlin');"
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, DELCONDITION, PAYCONDITION, LOCATION) "
+            "values (1101, 5101, 1, '2026-03-02', 22, 12, 1);"
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, DELCONDITION, PAYCONDITION, LOCATION) "
+            "values (1102, 5102, 2, '2026-03-02', 22, 12, 1);"
+            "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, DELCONDITION, LOCATION) values (3101, 7101, '2026-03-02', "
+            "21, 1);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYCONDITION, PAYSTATE, TOTALGROSS, LOCATION) values (4101, "
+            "9101, '2026-03-02', 11, 10, 119, 1);"
+            "insert into MOV_LETTERS (ID, LETTERDATE, LOCATION) values (6101, '2026-03-02', 1);");
+}
+
 void MaskenTest::SetUp()
 {
     KopfTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    sql(QStringLiteral(
-        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (61, 'A') matching (ID);"
-        "update or insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9001, 'A', 'Österreich') matching (CODE);"
-        "update or insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9002, 'D', 'Deutschland') matching (CODE);"
-        "update or insert into SUP_ADDRESSES (ID, LABEL) values (9001, 'Herr') matching (LABEL);"
-        "update or insert into SUP_ADDRESSES (ID, LABEL) values (9002, 'Frau') matching (LABEL);"
-        "update BAS_CUSTOMERS set DELADDRESS = 'Firma', DELNAME1 = 'Kunde Lager', DELSTREET = 'Hof 3', "
-        "DELCOUNTRY = 'A', DELZIPCODE = '4020', DELCITY = 'Linz', CONTACTIDDEL = 602 where ID = 501;"
-        "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, ADDRESS, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
-        "DELADDRESS, DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVADDRESS, INVNAME1, INVSTREET, "
-        "INVCOUNTRY, INVZIPCODE, INVCITY) values (504, 504, 0, 'Firma', 'Gleich KG', 'Allee 1', 'D', '10115', "
-        "'Berlin', 'Firma', 'Gleich KG', 'Allee 1', 'D', '10115', 'Berlin', 'Firma', 'Gleich KG', 'Allee 1', 'D', "
-        "'10115', 'Berlin');"
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, DELCONDITION, PAYCONDITION, LOCATION) "
-        "values (1101, 5101, 1, '2026-03-02', 22, 12, 1);"
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, DELCONDITION, PAYCONDITION, LOCATION) "
-        "values (1102, 5102, 2, '2026-03-02', 22, 12, 1);"
-        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, DELCONDITION, LOCATION) values (3101, 7101, '2026-03-02', "
-        "21, 1);"
-        "insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYCONDITION, PAYSTATE, TOTALGROSS, LOCATION) values (4101, "
-        "9101, '2026-03-02', 11, 10, 119, 1);"
-        "insert into MOV_LETTERS (ID, LETTERDATE, LOCATION) values (6101, '2026-03-02', 1);"));
     Global->Anwendungsparameter->HoleDaten();
     Global->Pfade->Dokumente = QString::fromStdString((home_->path() / "Dokumente").string());
 

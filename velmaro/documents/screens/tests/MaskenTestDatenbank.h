@@ -19,6 +19,7 @@ namespace masken_test {
 class MaskenTest : public vorgang_test::KopfTest
 {
 protected:
+    QString vorlagenDaten() const override;
     void SetUp() override;
     void TearDown() override;
 

@@ -10,6 +10,56 @@ namespace positionen_test {
 
 using namespace positionen_test_hilfen;
 
+QString PositionenTest::vorlagenDaten() const
+{
+    return KopfTest::vorlagenDaten() + QString::fromUtf8(kMwstOptionen)
+        + QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, DISCOUNT, VATFREE, LIMIT) values (502, 502, 'Kunde Limit', "
+            "0, "
+            "0, "
+            "1000);"
+            "insert into SUP_ARTCATEGORIES (ID, LABEL) values (81, 'Schrauben');"
+            "insert into SUP_ARTCATEGORIES (ID, LABEL) values (82, 'Platten');"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, UNITCODE, PURCHASEPRICE, ARTCATEGORY, WEIGHT, "
+            "STOCKKIND) values (801, 'SCH-M6', 'Sechskantschraube M6', 1, 0, 0.10, 81, 0.01, 2);"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (901, 801, 1, 0.25, "
+            "0, "
+            "-100);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, ARTCATEGORY, FORMULAR, INPUTLABEL1, "
+            "INPUTLABEL2, "
+            "INPUTQUESTION1, INPUTQUESTION2, INPUTVALUE1, INPUTVALUE2) values (802, 'PL-1', 'Platte nach Maß', 1, 82, "
+            "'(A/100)*(B/100)', 'Länge', 'Breite', 1, 1, 100, 100);"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (902, 802, 1, "
+            "40.00, 0, "
+            "-100);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, FORMULAR, INPUTQUESTION1, INPUTQUESTION2) "
+            "values "
+            "(803, 'TEIL-AB', 'Teil a durch b', 1, 'a / b', 1, 1);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, NO_DISCOUNT) values (804, '1000', 'Mutter M6', "
+            "1, "
+            "1);"
+            "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (904, 804, 1, "
+            "10.00, 0, "
+            "-100);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (805, '1001', 'Mutter M8', 1);"
+            "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (806, 'O-RING', 'Dichtring O''Connor', "
+            "2);"
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, "
+            "DELDATE, "
+            "EDITDATE, LOCATION) values (1101, 6101, 2, 501, 0, 19, 7, '2026-03-02', '2026-03-20', '2026-03-02 10:00', "
+            "1);"
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, "
+            "EDITDATE, "
+            "LOCATION) values (1102, 6102, 1, 501, 0, 19, 7, '2026-03-02', '2026-03-02 10:00', 1);"
+            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, "
+            "EDITDATE, "
+            "LOCATION) values (1103, 6103, 2, 502, 0, 19, 7, '2026-03-02', '2026-03-02 10:00', 1);"
+            "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, EDITDATE, LOCATION) values (1301, 7301, "
+            "'2026-03-03', 502, '2026-03-03 10:00', 1);"
+            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, EDITDATE, LOCATION) "
+            "values (1401, 9401, '2026-03-03', 502, 0, 19, 7, '2026-03-03 10:00', 1);");
+}
+
 void PositionenTest::SetUp()
 {
     KopfTest::SetUp();
@@ -17,42 +67,6 @@ void PositionenTest::SetUp()
         return;
     VorgaengeDienste().Rechnen = [](auto&&... a) { return Rechnen(a...); };
     einstellungsordnerSetzen(*home_ / "Settings");
-    sql(QString::fromUtf8(kMwstOptionen));
-    sql(QStringLiteral(
-        "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, DISCOUNT, VATFREE, LIMIT) values (502, 502, 'Kunde Limit', 0, "
-        "0, "
-        "1000);"
-        "insert into SUP_ARTCATEGORIES (ID, LABEL) values (81, 'Schrauben');"
-        "insert into SUP_ARTCATEGORIES (ID, LABEL) values (82, 'Platten');"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, UNITCODE, PURCHASEPRICE, ARTCATEGORY, WEIGHT, "
-        "STOCKKIND) values (801, 'SCH-M6', 'Sechskantschraube M6', 1, 0, 0.10, 81, 0.01, 2);"
-        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (901, 801, 1, 0.25, 0, "
-        "-100);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, ARTCATEGORY, FORMULAR, INPUTLABEL1, INPUTLABEL2, "
-        "INPUTQUESTION1, INPUTQUESTION2, INPUTVALUE1, INPUTVALUE2) values (802, 'PL-1', 'Platte nach Maß', 1, 82, "
-        "'(A/100)*(B/100)', 'Länge', 'Breite', 1, 1, 100, 100);"
-        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (902, 802, 1, 40.00, 0, "
-        "-100);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, FORMULAR, INPUTQUESTION1, INPUTQUESTION2) values "
-        "(803, 'TEIL-AB', 'Teil a durch b', 1, 'a / b', 1, 1);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, NO_DISCOUNT) values (804, '1000', 'Mutter M6', 1, "
-        "1);"
-        "insert into BAS_ARTICLES_PRICES (ID, ARTID, AMOUNT, PRICE, RATELISTID, CUSTID) values (904, 804, 1, 10.00, 0, "
-        "-100);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (805, '1001', 'Mutter M8', 1);"
-        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE) values (806, 'O-RING', 'Dichtring O''Connor', "
-        "2);"
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, DELDATE, "
-        "EDITDATE, LOCATION) values (1101, 6101, 2, 501, 0, 19, 7, '2026-03-02', '2026-03-20', '2026-03-02 10:00', "
-        "1);"
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, EDITDATE, "
-        "LOCATION) values (1102, 6102, 1, 501, 0, 19, 7, '2026-03-02', '2026-03-02 10:00', 1);"
-        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, ORDERDATE, EDITDATE, "
-        "LOCATION) values (1103, 6103, 2, 502, 0, 19, 7, '2026-03-02', '2026-03-02 10:00', 1);"
-        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, EDITDATE, LOCATION) values (1301, 7301, "
-        "'2026-03-03', 502, '2026-03-03 10:00', 1);"
-        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, PRICEKIND, VAT1PERC, VAT2PERC, EDITDATE, LOCATION) "
-        "values (1401, 9401, '2026-03-03', 502, 0, 19, 7, '2026-03-03 10:00', 1);"));
     Global->Anwendungsparameter->HoleDaten();
 }
 

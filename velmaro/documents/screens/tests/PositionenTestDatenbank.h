@@ -22,6 +22,7 @@ inline constexpr int Rechnung = 1401;
 class PositionenTest : public vorgang_test::KopfTest
 {
 protected:
+    QString vorlagenDaten() const override;
     void SetUp() override;
     void TearDown() override;
 

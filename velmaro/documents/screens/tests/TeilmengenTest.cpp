@@ -50,13 +50,10 @@ constexpr int Auftrag = 7001, Position = 7011, Position2 = 7012, Lieferschein = 
 class TeilmengenTest : public KopfTest
 {
 protected:
-    void SetUp() override
+    // an order of two lines (10 and 4, price 10, purchase 6), an empty delivery note and an
+    // empty invoice of the same customer
+    QString vorlagenDaten() const override
     {
-        KopfTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // an order of two lines (10 and 4, price 10, purchase 6), an empty delivery note and an
-        // empty invoice of the same customer
         auto position = [](int id, int posid, double menge) {
             return QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, INPUTAMOUNT, AMOUNT, "
                                   "PRICENET, PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, PURCHASEPRICE, VATCODE, "
@@ -66,13 +63,14 @@ protected:
                 .arg(posid)
                 .arg(menge);
         };
-        sql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, ORDERDELSTATE, "
-                           "LOCATION) values (7001, 7001, 2, 501, 1, 0, 1);")
+        return KopfTest::vorlagenDaten()
+            + QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PRICEKIND, ORDERDELSTATE, "
+                             "LOCATION) values (7001, 7001, 2, 501, 1, 0, 1);")
             + position(Position, 1, 10) + position(Position2, 2, 4)
             + "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, CUSTID, CUSTKIND, DELINVSTATE, LOCATION) values "
               "(7101, 7101, '2026-03-01', 501, 1, 0, 1);"
               "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION) values (7201, 7201, '2026-03-02', "
-              "501, 1);");
+              "501, 1);";
     }
 
     // runs a move in the document transaction and commits it, then checks the invariants

@@ -28,6 +28,7 @@ inline constexpr int BestellNr = 8501;
 class BestellungTest : public vorgang_test::KopfTest
 {
 protected:
+    QString vorlagenDaten() const override;
     void SetUp() override;
     void TearDown() override;
 
