@@ -221,7 +221,8 @@ inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::s
 
 // Restores every object of the image that holds data: the regions onto an empty file of
 // the disk's size (disk.out), each volume onto an empty file of its own
-// (volume-<number>.out); stored gaps stay zero.
+// (volume-<number>.out); stored gaps stay zero. Files of an earlier restore into outDir
+// are zeroed and reused.
 struct RestoredObject
 {
     bool region = false;
@@ -251,9 +252,23 @@ inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, 
             &device, &devices, &compressions, ReaderSetUp | ReaderFollowParents, true, &encryptions, passwords))
         return s;
 
+    // a file of zeros: a new one sparse, one left by an earlier restore zeroed in place,
+    // whose pages the restore then writes over
     auto fill = [](const fs::path& p, uint64_t size) {
-        std::ofstream(p, std::ios::binary).close();
-        fs::resize_file(p, size);
+        if (!fs::exists(p)) {
+            std::ofstream(p, std::ios::binary).close();
+            fs::resize_file(p, size);
+            return;
+        }
+        static const std::string zeros(1 << 20, '\0');
+        const int fd = open(p.c_str(), O_WRONLY | O_CLOEXEC);
+        for (uint64_t at = 0; fd >= 0 && at < size; at += zeros.size())
+            WriteAt(fd, at, size - at < zeros.size() ? zeros.substr(0, size - at) : zeros);
+        if (fd >= 0) {
+            if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+                perror("ftruncate");
+            close(fd);
+        }
     };
     const fs::path diskOut = outDir / "disk.out";
     fill(diskOut, diskSize);

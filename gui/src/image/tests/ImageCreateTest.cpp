@@ -142,11 +142,13 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
     EXPECT_EQ(std::u16string(comment), u"Sicherung der Testplatte");
 
     std::vector<image_test::RestoredObject> restored;
-    ASSERT_EQ(image_test::RestoreObjects(image, c.kind, c.coding == Coding::Lznt1Aes ? u"Kennwort 1" : u"", dir,
+    // every case restores into the same files and writes its copies over the same ones
+    const fs::path out = Out("restored");
+    ASSERT_EQ(image_test::RestoreObjects(image, c.kind, c.coding == Coding::Lznt1Aes ? u"Kennwort 1" : u"", out,
                   testing_support::kFixtureDiskBytes, restored),
         0u);
     const auto diskBytes = ReadRange(disk, 0, testing_support::kFixtureDiskBytes);
-    const auto diskOut = ReadRange(dir / "disk.out", 0, testing_support::kFixtureDiskBytes);
+    const auto diskOut = ReadRange(out / "disk.out", 0, testing_support::kFixtureDiskBytes);
     // equal bytes at the same place of both
     auto same = [](const std::string& a, const std::string& b, uint64_t at, uint64_t length) {
         return a.size() >= at + length && b.size() >= at + length
@@ -174,14 +176,14 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
         // kind 1: the used units as the outside readers name them are equal; the swap
         // file is not in the image
         auto copyOfSource = [&](const char* name) {
-            const fs::path copy = dir / name;
-            std::ofstream(copy, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+            const fs::path copy = out / name;
+            image_test::WriteFile(copy, source);
             return copy;
         };
         if (partition->number == 1) {
             // fsck.fat reads the whole partition, which may end behind the volume
-            const fs::path copy = dir / "fat.volume";
-            std::ofstream(copy, std::ios::binary) << ReadRange(disk, object.start, partition->sectors * 512);
+            const fs::path copy = out / "fat.volume";
+            image_test::WriteFile(copy, ReadRange(disk, object.start, partition->sectors * 512));
             const auto used = image_test::Fat16UsedSectorsByFsck(copy.string(), source);
             ASSERT_FALSE(used.empty()) << RunTool({ "fsck.fat", "-n", "-v", copy.string() }).output;
             EXPECT_EQ(used, image_test::Fat16UsedSectors(source)) << "fsck.fat and the boot sector agree";
