@@ -96,10 +96,19 @@ std::string Cached(std::string (*build)(const TempDir&, std::string&), std::stri
     return cachedPath;
 }
 
-// Copies only the data ranges of a file and leaves its holes holes: a fixture disk of
-// 64 MiB holds far less than 1 MiB of data, which a plain copy would write out as zeros
-// for every test. False when the system cannot tell data from holes.
-bool CopySparse(const std::string& from, const std::string& to)
+std::string CopyInto(const std::string& built, const TempDir& dir, const char* name)
+{
+    const auto target = dir / name;
+    if (CopySparseFile(built, target.string()))
+        return target.string();
+    std::error_code ec;
+    std::filesystem::copy_file(built, target, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? std::string() : target.string();
+}
+
+} // namespace
+
+bool CopySparseFile(const std::string& from, const std::string& to)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -129,18 +138,6 @@ bool CopySparse(const std::string& from, const std::string& to)
     close(in);
     return ok;
 }
-
-std::string CopyInto(const std::string& built, const TempDir& dir, const char* name)
-{
-    const auto target = dir / name;
-    if (CopySparse(built, target.string()))
-        return target.string();
-    std::error_code ec;
-    std::filesystem::copy_file(built, target, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? std::string() : target.string();
-}
-
-} // namespace
 
 const std::vector<FixturePartition>& MbrFixturePartitions()
 {

@@ -35,4 +35,9 @@ const std::vector<FixturePartition>& MbrFixturePartitions();
 std::string MbrFixtureDisk(const TempDir& dir, std::string* why = nullptr);
 std::string GptFixtureDisk(const TempDir& dir, std::string* why = nullptr);
 
+// Copies a file with only its data ranges written, its holes left holes (a fixture disk
+// of 64 MiB holds far less than 1 MiB of data); false when the system cannot tell data
+// from holes or a step fails.
+bool CopySparseFile(const std::string& from, const std::string& to);
+
 } // namespace testing_support

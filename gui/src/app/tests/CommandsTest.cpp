@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
 
 using namespace gui;
@@ -90,7 +91,7 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
 {
     AppEnvironment env;
     std::string why;
-    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     for (const char* tool : { "e2fsck", "fsck.fat" })
         HALVARD_SKIP_UNLESS(testing_support::HaveTool(tool), std::string(tool) + " missing");
@@ -424,7 +425,7 @@ TEST(MergeDialog, ASourceWithoutParentsIsRefused)
 {
     AppEnvironment env;
     std::string why;
-    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     ASSERT_TRUE(env.UseStrings());
@@ -473,7 +474,7 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     namespace fs = std::filesystem;
     AppEnvironment env;
     std::string why;
-    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     ASSERT_TRUE(env.UseStrings());
@@ -566,7 +567,7 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
 {
     ConvertFixture f;
     std::string why;
-    const std::string disk = image_test::MakeCreateFixture(f.env.dir(), why);
+    const std::string disk = halvard_test::CreateFixtureDisk(f.env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     std::ofstream(f.env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     storage::DriveList& drives = f.engine->GetDrives(true);

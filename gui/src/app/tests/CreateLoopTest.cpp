@@ -19,6 +19,7 @@
 
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/LoopFixture.h"
 
 using namespace gui;
@@ -29,7 +30,7 @@ TEST(CreateLoop, ATargetOnTheVolumeBeingImagedIsRefused)
     HALVARD_SKIP_UNLESS(testing_support::HaveLoop(), "needs loop devices");
     halvard_test::AppEnvironment env;
     std::string why;
-    const std::string disk = image_test::MakeCreateFixture(env.dir(), why);
+    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
     image_test::LoopedDisk looped;
     why = looped.Attach(disk, env.dir() / "mnt");

@@ -37,6 +37,7 @@
 
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
 
 using namespace gui;
@@ -99,7 +100,7 @@ struct Program
     explicit Program(bool withDisk, bool failingEngine = false)
     {
         if (withDisk) {
-            disk = image_test::MakeCreateFixture(env.dir(), why);
+            disk = halvard_test::CreateFixtureDisk(env.dir(), why);
             if (disk.empty())
                 return;
             env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");

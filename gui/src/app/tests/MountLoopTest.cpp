@@ -29,6 +29,7 @@
 #include <unistd.h>
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
 
 extern char** environ;
@@ -65,7 +66,7 @@ struct ServiceFixture
             why = "needs root, loop devices and FUSE";
             return;
         }
-        disk = image_test::MakeCreateFixture(env.dir(), why);
+        disk = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (disk.empty())
             return;
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";

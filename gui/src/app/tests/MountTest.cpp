@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
 
 using namespace gui;
@@ -68,7 +69,7 @@ struct MountFixture
 {
     MountFixture()
     {
-        disk = image_test::MakeCreateFixture(env.dir(), why);
+        disk = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (disk.empty())
             return;
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";

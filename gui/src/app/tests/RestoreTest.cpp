@@ -40,6 +40,7 @@
 
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
+#include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
 
 using namespace gui;
@@ -373,7 +374,7 @@ struct TwoDisks
 {
     TwoDisks()
     {
-        d0 = image_test::MakeCreateFixture(env.dir(), why);
+        d0 = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (d0.empty())
             return;
         d1 = (env.dir().path() / "d1.img").string();
