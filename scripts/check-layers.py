@@ -44,6 +44,7 @@ ALLOWED = {
     ("gui/src/app/tests/MountTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/CommandsTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    ("gui/src/app/tests/CreateDisk.h", "gui/src/image/tests/CreateFixture.h"),
     # the program's create loop test loops and mounts that disk as the engine's loop tests do
     ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/LoopFixture.h"),
     # the backup and restore tools' tests share the installation fixture and the window
