@@ -53,9 +53,17 @@ inline std::string vorlage_4_01_012()
         const QFileInfo fi(QString::fromLocal8Bit(bibliothek));
         h.addData(QByteArray::number(fi.size()) + ' ' + QByteArray::number(fi.lastModified().toMSecsSinceEpoch()));
     }
+    // the run's temporary folder; outside a test run the folder beside the build's library,
+    // which keeps only the template of the latest sources
     const char* tmp = std::getenv("VELMARO_TEST_TMP");
-    const fs::path ordner
-        = (tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path()) / ("velmaro-dbadmin-" + std::to_string(::getuid()));
+    const char* bibliothek = std::getenv("VELMARO_DBADMIN_LIB");
+    const bool eigenerOrdner = !(tmp && *tmp) && bibliothek && *bibliothek;
+    fs::path ordner;
+    if (eigenerOrdner)
+        ordner = fs::path(bibliothek).parent_path() / "dbadmin-4012-template";
+    else
+        ordner = (tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path())
+            / ("velmaro-dbadmin-" + std::to_string(::getuid()));
     fs::create_directories(ordner);
     const fs::path ziel = ordner / ("4.01.012-" + h.result().toHex().left(16).toStdString() + ".fdb");
 
@@ -76,6 +84,11 @@ inline std::string vorlage_4_01_012()
         }
     } freigabe { fd };
     if (!fs::exists(ziel)) {
+        // templates of earlier states of the sources are of no use any more
+        if (eigenerOrdner)
+            for (const auto& e : fs::directory_iterator(ordner))
+                if (e.path().extension() == ".fdb")
+                    fs::remove(e.path());
         // a program folder of its own with the scripts and the chart file of the sources
         testing_support::TempDir programm("tpl4012");
         fs::create_directory_symlink(quelle / "sql", programm.path() / "sql");
