@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
@@ -40,10 +41,14 @@ QString TOnlineUpdate::OnlUpdDatei()
 
 void TOnlineUpdate::Laden()
 {
-    const QString datei = ProgrammEinstellungsDatei();
-    auto lies = [&](const char* key) { return ReadINI(datei, OnlineUpdateAbschnitt, QString::fromLatin1(key)); };
+    // the values and the defaults a first start adds are read and written in one go: one
+    // save of the settings file instead of one per key
+    rtl::IniFile ini(ProgrammEinstellungsDatei());
+    const bool lesbar = ini.reload(); // a file that cannot be read is never written over
+    const QByteArray vorher = ini.toBytes();
+    auto lies = [&](const char* key) { return ini.readString(OnlineUpdateAbschnitt, QString::fromLatin1(key)); };
     auto schreib = [&](const char* key, const QString& v) {
-        WriteINI(datei, OnlineUpdateAbschnitt, QString::fromLatin1(key), v);
+        ini.writeString(OnlineUpdateAbschnitt, QString::fromLatin1(key), v);
     };
 
     // a reading is never the first start
@@ -95,8 +100,11 @@ void TOnlineUpdate::Laden()
         schreib("PROXY_USERID", ProxyUserID);
         schreib("PROXY_PWD", gespeichert.isEmpty() ? QString() : lies("PROXY_PWD"));
     }
+    schreib("LASTCHECK", rtl::DateToStr(letzte));
+    LetztePruefung = letzte;
+    if (lesbar && ini.toBytes() != vorher)
+        ini.save();
     // the counter file on the server
-    SetLetztePruefung(letzte);
     CounterDatei = ReadINI(OnlUpdDatei(), QStringLiteral("CONNECTION"), QStringLiteral("COUNTERFILE"));
     if (CounterDatei.isEmpty()) {
         CounterDatei = QString::fromLatin1(StandardCounterUrl);
