@@ -125,6 +125,26 @@ inline void CopyOver(const fs::path& from, const fs::path& to)
         close(in);
 }
 
+// A file of size bytes, all zero: a new one sparse; an existing one zeroed in place and cut to
+// size, so that what is written into it later reuses its pages.
+inline void ZeroFile(const fs::path& file, uint64_t size)
+{
+    if (!fs::exists(file)) {
+        std::ofstream(file, std::ios::binary).close();
+        fs::resize_file(file, size);
+        return;
+    }
+    static const std::string zeros(1 << 20, '\0');
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    for (uint64_t at = 0; fd >= 0 && at < size; at += zeros.size())
+        WriteAt(fd, at, size - at < zeros.size() ? zeros.substr(0, size - at) : zeros);
+    if (fd >= 0) {
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+            perror("ftruncate");
+        close(fd);
+    }
+}
+
 inline std::string ReadFile(const fs::path& file)
 {
     std::error_code error;
@@ -252,26 +272,8 @@ inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, 
             &device, &devices, &compressions, ReaderSetUp | ReaderFollowParents, true, &encryptions, passwords))
         return s;
 
-    // a file of zeros: a new one sparse, one left by an earlier restore zeroed in place,
-    // whose pages the restore then writes over
-    auto fill = [](const fs::path& p, uint64_t size) {
-        if (!fs::exists(p)) {
-            std::ofstream(p, std::ios::binary).close();
-            fs::resize_file(p, size);
-            return;
-        }
-        static const std::string zeros(1 << 20, '\0');
-        const int fd = open(p.c_str(), O_WRONLY | O_CLOEXEC);
-        for (uint64_t at = 0; fd >= 0 && at < size; at += zeros.size())
-            WriteAt(fd, at, size - at < zeros.size() ? zeros.substr(0, size - at) : zeros);
-        if (fd >= 0) {
-            if (ftruncate(fd, static_cast<off_t>(size)) != 0)
-                perror("ftruncate");
-            close(fd);
-        }
-    };
     const fs::path diskOut = outDir / "disk.out";
-    fill(diskOut, diskSize);
+    ZeroFile(diskOut, diskSize);
     std::vector<uint32_t> items;
     for (uint32_t number = 1; number < 64; ++number) {
         CImageVolume* volume = nullptr;
@@ -291,7 +293,7 @@ inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, 
             items.push_back(number);
         } else if (volume && kind != ImageKindForensicDrive) {
             const fs::path out = outDir / ("volume-" + std::to_string(number) + ".out");
-            fill(out, volume->size);
+            ZeroFile(out, volume->size);
             volume->GetDeviceName() = basement::CUString(Wide(out.string()).c_str());
             restored.push_back({ false, number, volume->GetPartitionOffset(), volume->size, out });
             items.push_back(number);

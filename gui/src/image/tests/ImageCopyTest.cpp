@@ -60,8 +60,7 @@ protected:
     // a blank target of the fixture's size, with the fixture's partition table or none
     void MakeTarget(bool withTable)
     {
-        std::ofstream(target, std::ios::binary | std::ios::trunc).close();
-        fs::resize_file(target, testing_support::kFixtureDiskBytes);
+        image_test::ZeroFile(target, testing_support::kFixtureDiskBytes);
         if (withTable) {
             const auto dump = RunTool({ "sfdisk", "-d", disk });
             ASSERT_EQ(dump.exitCode, 0);
@@ -174,17 +173,18 @@ TEST_F(ImageCopyTest, AWholeDiskOfKindOneCopiesTheUsedSectorsOfItsVolumes)
         const std::string source = Partition(disk, number), copied = Partition(target, number);
         const fs::path sourceFile = *home / ("whole-source-" + std::to_string(number) + ".volume");
         const fs::path copiedFile = *home / ("whole-copy-" + std::to_string(number) + ".volume");
-        std::ofstream(sourceFile, std::ios::binary) << source;
-        std::ofstream(copiedFile, std::ios::binary) << copied;
+        image_test::WriteFile(sourceFile, source);
+        image_test::WriteFile(copiedFile, copied);
         uint64_t unit = 512;
         const std::vector<bool> used = image_test::FixtureUsedUnits(number, sourceFile.string(), source, unit);
         ASSERT_FALSE(used.empty());
         size_t differing = 0, untouched = 0;
+        const std::string targetBytes(unit, '\xEE');
         for (size_t k = 0; k < used.size() && (k + 1) * unit <= copied.size(); ++k) {
             const char* at = copied.data() + k * unit;
             if (used[k] && std::memcmp(source.data() + k * unit, at, unit) != 0)
                 ++differing;
-            if (!used[k] && std::all_of(at, at + unit, [](char b) { return b == '\xEE'; }))
+            if (!used[k] && std::memcmp(at, targetBytes.data(), unit) == 0)
                 ++untouched;
         }
         EXPECT_EQ(differing, 0u);
@@ -231,7 +231,7 @@ TEST_F(ImageCopyTest, AVolumeIsCopiedAndOneOntoASourceIsDropped)
         EXPECT_TRUE(Partition(c.ontoSource ? disk : target, c.onto) == untouched);
         EXPECT_TRUE(Partition(target, 2) == Partition(disk, 2));
         const fs::path copy = *home / "ext.copy";
-        std::ofstream(copy, std::ios::binary) << Partition(target, 2);
+        image_test::WriteFile(copy, Partition(target, 2));
         EXPECT_EQ(RunTool({ "e2fsck", "-fn", copy.string() }).exitCode, 0);
     }
 }
@@ -287,7 +287,7 @@ TEST_F(ImageCopyTest, AVolumeGoesIntoFreeSpaceAsANewPartition)
     EXPECT_EQ(dump.output.find("\"node\"", dump.output.find("\"node\"") + 1), std::string::npos) << dump.output;
     const std::string copied = ReadRange(target, start * 512, source.sectors * 512);
     const fs::path file = *home / "free.copy";
-    std::ofstream(file, std::ios::binary) << copied;
+    image_test::WriteFile(file, copied);
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", file.string() }).exitCode, 0);
     EXPECT_TRUE(copied == Partition(disk, 2));
 }
