@@ -46,23 +46,12 @@ class Seitenansicht : public vorgang_test::VorgangTest
 protected:
     void einstellungenAnpassen() override { Global->Pfade->HoleDaten(); }
 
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        VorgangTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
-        QDir().mkpath(Global->Pfade->Settings);
-        Briefpapier(*Global->Briefpapier);
-        Global->Briefpapier->Firmenname = kFirma;
-        Global->Briefpapier->Absenderzeile = QStringLiteral("Lindner - Hauptstr. 1 - 12345 Berlin");
-        Global->Reportvorlagen->BriefpapierIndex = 4;
-        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
-        BenutzerRecht03 = true;
-        sql(QStringLiteral("update BAS_COMPANY set LAYOUT_COMPANYNAME = 'Lindner Werkzeugbau GmbH'"));
         const QString& kopf = beleg_test::KopfSpalten;
         const QString& anschrift = beleg_test::Anschrift;
-        QString s = beleg_test::Stammdaten();
+        QString s = QStringLiteral("update BAS_COMPANY set LAYOUT_COMPANYNAME = 'Lindner Werkzeugbau GmbH';")
+            + beleg_test::Stammdaten();
         // a quote (1001) with three lines and an order (1002) with 60, each with its texts
         for (const auto& [id, typ, zeilen] : { std::tuple { 1001, 1, 3 }, std::tuple { 1002, 2, 60 } }) {
             s += QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION, %1, "
@@ -110,7 +99,21 @@ protected:
                      .arg(41000 + pos);
         // a letter and a purchase order
         s += beleg_test::BriefUndBestellung(QStringLiteral("Ihre Anfrage"));
-        sql(s);
+        return VorgangTest::vorlagenDaten() + s;
+    }
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
+        QDir().mkpath(Global->Pfade->Settings);
+        Briefpapier(*Global->Briefpapier);
+        Global->Briefpapier->Firmenname = kFirma;
+        Global->Briefpapier->Absenderzeile = QStringLiteral("Lindner - Hauptstr. 1 - 12345 Berlin");
+        Global->Reportvorlagen->BriefpapierIndex = 4;
+        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
+        BenutzerRecht03 = true;
     }
 
     // opens the document in the engine and fills the report record

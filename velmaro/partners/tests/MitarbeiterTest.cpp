@@ -25,19 +25,24 @@ using partner_test::mitDialog;
 class MitarbeiterTest : public partner_test::PartnerTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return partner_test::PartnerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_EMPLOYEES (ID, NAME1, LOGIN, USERGROUP, HIDDEN) values (501, 'Albers', 'admin', 20, "
+                "0);"
+                "insert into BAS_EMPLOYEES (ID, NAME1, NAME2, LOGIN, USERGROUP, HIDDEN) "
+                "values (502, 'Meier', 'Eva', 'meier', 15, 0);"
+                "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, EMPLID) values (601, 5001, 2, 0, 502);"
+                "insert into MOV_DELIVERIES (ID, DELNO, CUSTID, EMPLID) values (602, 7001, 0, 502);"
+                "insert into MOV_INVOICES (ID, INVNO, CUSTID, EMPLID) values (603, 9001, 0, 502);"
+                "insert into MOV_LETTERS (ID, CUSTID, EMPLID) values (604, 0, 502);");
+    }
     void SetUp() override
     {
         partner_test::PartnerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(QStringLiteral(
-            "insert into BAS_EMPLOYEES (ID, NAME1, LOGIN, USERGROUP, HIDDEN) values (501, 'Albers', 'admin', 20, 0);"
-            "insert into BAS_EMPLOYEES (ID, NAME1, NAME2, LOGIN, USERGROUP, HIDDEN) "
-            "values (502, 'Meier', 'Eva', 'meier', 15, 0);"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, EMPLID) values (601, 5001, 2, 0, 502);"
-            "insert into MOV_DELIVERIES (ID, DELNO, CUSTID, EMPLID) values (602, 7001, 0, 502);"
-            "insert into MOV_INVOICES (ID, INVNO, CUSTID, EMPLID) values (603, 9001, 0, 502);"
-            "insert into MOV_LETTERS (ID, CUSTID, EMPLID) values (604, 0, 502);"));
         AktuelleBenutzerID = 501;
         AktuelleBenutzerGruppe = 20;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the customer and the supplier dialog tests: SetUp inserts the partner rows of
-// the test and the country "D", logs in user 501 and lays out the postcode store; TearDown
-// forgets the hooks a test installed.
+// The fixture of the customer and the supplier dialog tests: the database holds the partner rows
+// of the test and the country "D" (from the fixture's template); SetUp logs in user 501 and lays
+// out the postcode store; TearDown forgets the hooks a test installed.
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
@@ -24,13 +24,16 @@ protected:
     // the insert statements of the partner rows the tests start from
     virtual QString partnerZeilen() const = 0;
 
+    QString vorlagenDaten() const override
+    {
+        return PartnerTest::vorlagenDaten() + partnerZeilen()
+            + QStringLiteral("insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (901, 'D', 'Deutschland');");
+    }
     void SetUp() override
     {
         PartnerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(partnerZeilen()
-            + QStringLiteral("insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (901, 'D', 'Deutschland');"));
         AktuelleBenutzerID = 501;
         plzDatenAnlegen();
     }

@@ -44,20 +44,25 @@ namespace {
 class PartnerListenTest : public partner_test::PartnerTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return partner_test::PartnerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV, DISCOUNT) values (11, 10001, 'Gärtnerei "
+                "Maier', "
+                "'Bamberg', 0, 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (12, 10002, 'Huber Metallbau "
+                "GmbH', "
+                "'Passau', 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (13, 10003, '4you Werbung', 'Köln');"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (14, 10004, 'O''Brien Ltd.', 1);"
+                "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (21, 70001, 'Holz Lang KG');");
+    }
     void SetUp() override
     {
         partner_test::PartnerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV, DISCOUNT) values (11, 10001, 'Gärtnerei "
-            "Maier', "
-            "'Bamberg', 0, 0);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (12, 10002, 'Huber Metallbau GmbH', "
-            "'Passau', 0);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (13, 10003, '4you Werbung', 'Köln');"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (14, 10004, 'O''Brien Ltd.', 1);"
-            "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (21, 70001, 'Holz Lang KG');"));
         host_ = std::make_unique<ui::test::FakeFrameHost>(einstellungen());
     }
     void TearDown() override

@@ -20,16 +20,14 @@ namespace {
 class PartnerSucheTest : public partner_test::PartnerTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        partner_test::PartnerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (31, 12, 'Gärtnerei Maier', 0);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (32, 112, 'Huber Metallbau GmbH', 0);"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (33, 7, 'Maierhofer KG', 1);"
-            "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (41, 5, 'Holz Lang KG');"));
+        return partner_test::PartnerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (31, 12, 'Gärtnerei Maier', 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (32, 112, 'Huber Metallbau GmbH', 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (33, 7, 'Maierhofer KG', 1);"
+                "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (41, 5, 'Holz Lang KG');");
     }
     void TearDown() override
     {

@@ -27,16 +27,14 @@ class ZahlungsartenTest : public partner_test::PartnerTest
 {
 protected:
     // the standard term as the schema update creates it
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        partner_test::PartnerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral("update or insert into SUP_PAYCONDITIONS (ID, LOCATION, KIND, LABEL, BANKINGDAYS, "
-                           "BANKCHARGE, REPEATS, REPEATDAYS, PAYDAYS, PAYED, CASHBOOK, REMINDDAYS1, REMINDDAYS2, "
-                           "REMINDDAYS3, REMINDDAYS4, REMINDTEXTID1, REMINDTEXTID2, REMINDTEXTID3, REMINDTEXTID4, "
-                           "NOREMINDACTIONS) values (0, 1000, 5, '(keine Angabe)', 7, 5, 2, 7, 7, 0, 0, 7, 14, 21, "
-                           "28, 5, 6, 7, 8, 0) matching (ID);"));
+        return partner_test::PartnerTest::vorlagenDaten()
+            + QStringLiteral("update or insert into SUP_PAYCONDITIONS (ID, LOCATION, KIND, LABEL, BANKINGDAYS, "
+                             "BANKCHARGE, REPEATS, REPEATDAYS, PAYDAYS, PAYED, CASHBOOK, REMINDDAYS1, REMINDDAYS2, "
+                             "REMINDDAYS3, REMINDDAYS4, REMINDTEXTID1, REMINDTEXTID2, REMINDTEXTID3, REMINDTEXTID4, "
+                             "NOREMINDACTIONS) values (0, 1000, 5, '(keine Angabe)', 7, 5, 2, 7, 7, 0, 0, 7, 14, 21, "
+                             "28, 5, 6, 7, 8, 0) matching (ID);");
     }
     bool editor(const std::function<void(TFormStammdatenZahlungsarten&)>& fn)
     {

@@ -21,12 +21,16 @@ const QString kWizard = QStringLiteral("FO_KonfigurationFirmendatenAssistent01")
 class AssistentTest : public FirmendatenTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return FirmendatenTest::vorlagenDaten()
+            + QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;");
+    }
     void SetUp() override
     {
         FirmendatenTest::SetUp();
         if (IsSkipped())
             return;
-        sql(QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;"));
         alt_ = KonfigurationFirmendatenDienste();
         KonfigurationFirmendatenDienste().LayoutFelderVorbelegen = [](fb::Query&) { return 1; };
         KonfigurationFirmendatenDienste().OrtPLZSuche

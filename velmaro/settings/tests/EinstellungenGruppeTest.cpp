@@ -39,16 +39,20 @@ protected:
         : KonfigurationsGruppeTest(kgEinstellungen)
     {
     }
+    QString vorlagenDaten() const override
+    {
+        return KonfigurationsGruppeTest::vorlagenDaten()
+            + QStringLiteral(
+                "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9101, 'Sofort') matching (ID);"
+                "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9102, '30 Tage') matching (ID);"
+                "update or insert into SUP_ARTICLES_UNITS (ID, LABEL) values (9201, 'Stück') matching (ID);"
+                "update or insert into SUP_DELCONDITIONS (ID, LABEL) values (9301, 'frei Haus') matching (ID);");
+    }
     void SetUp() override
     {
         KonfigurationsGruppeTest::SetUp();
         if (IsSkipped())
             return;
-        sql(QStringLiteral(
-            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9101, 'Sofort') matching (ID);"
-            "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9102, '30 Tage') matching (ID);"
-            "update or insert into SUP_ARTICLES_UNITS (ID, LABEL) values (9201, 'Stück') matching (ID);"
-            "update or insert into SUP_DELCONDITIONS (ID, LABEL) values (9301, 'frei Haus') matching (ID);"));
         auto& p = *Global->Anwendungsparameter;
         p.StandardZahlungsArt = 9101;
         p.StandardEinheit = 9201;

@@ -18,12 +18,16 @@ namespace {
 class KonfigurationTest : public FirmendatenTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return FirmendatenTest::vorlagenDaten()
+            + QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;");
+    }
     void SetUp() override
     {
         FirmendatenTest::SetUp();
         if (IsSkipped())
             return;
-        sql(QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;"));
         alt_ = KonfigurationFirmendatenDienste();
         KonfigurationFirmendatenDienste().LayoutFelderVorbelegen = [this](fb::Query& firma) {
             // the letterhead is filled before the commit: nothing is visible outside yet

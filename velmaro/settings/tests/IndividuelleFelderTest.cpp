@@ -22,12 +22,9 @@ const QString kForm = QStringLiteral("FormEinstellungenIndividuelleFelder");
 class IndividuelleFelderTest : public FirmendatenTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        FirmendatenTest::SetUp();
-        if (IsSkipped())
-            return;
-        sql(QStringLiteral("delete from SYS_OPTIONS where ID = 120;"));
+        return FirmendatenTest::vorlagenDaten() + QStringLiteral("delete from SYS_OPTIONS where ID = 120;");
     }
     void option120(const char* wert)
     {

@@ -27,14 +27,18 @@ const QString kForm = QStringLiteral("FO_KonfigurationFirmendaten01");
 class KonfigurationDialogTest : public FirmendatenTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return FirmendatenTest::vorlagenDaten()
+            + QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;"
+                             "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9001, 'AT', 'Österreich');"
+                             "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9002, 'DE', 'Deutschland');");
+    }
     void SetUp() override
     {
         FirmendatenTest::SetUp();
         if (IsSkipped())
             return;
-        sql(QStringLiteral("delete from BAS_COMPANY; delete from SYS_OPTIONS where ID = 120;"
-                           "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9001, 'AT', 'Österreich');"
-                           "insert into SUP_COUNTRIES (ID, CODE, COUNTRY) values (9002, 'DE', 'Deutschland');"));
         Global->Pfade->Reports = berichte_.path();
         // one template per category except "01"
         for (const char* k : { "02", "03", "04", "05", "06", "07" })

@@ -41,24 +41,23 @@ constexpr int kKunde = 9701;
 class BankverbindungenTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
-            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
-            "CUSTACCNO, BANKCODE, BANKNAME, ONLINE) values (9801, 1, 1, 1, 9701, 'Giro', 'Kunde Eins', '1234', "
-            "'37040044', 'COMMERZBANK', 0);"
-            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
-            "CUSTACCNO, BANKCODE, ONLINE) values (9802, 1, 2, 1, 9701, 'Spar', 'Kunde Eins', '5678', '10020000', 0);"
-            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
-            "CUSTACCNO, BANKCODE, ONLINE) values (9811, 2, 2, 1, -100, 'Hausbank', 'Firma', '532013000', "
-            "'37040044', 0);"
-            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
-            "CUSTACCNO, BANKCODE, ONLINE) values (9812, 2, 3, 1, -100, 'Sparkasse', 'Firma', '190011112', "
-            "'10050000', 0);"));
+        return core_testsupport::ClientDatenbankTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
+                "CUSTACCNO, BANKCODE, BANKNAME, ONLINE) values (9801, 1, 1, 1, 9701, 'Giro', 'Kunde Eins', '1234', "
+                "'37040044', 'COMMERZBANK', 0);"
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
+                "CUSTACCNO, BANKCODE, ONLINE) values (9802, 1, 2, 1, 9701, 'Spar', 'Kunde Eins', '5678', '10020000', "
+                "0);"
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
+                "CUSTACCNO, BANKCODE, ONLINE) values (9811, 2, 2, 1, -100, 'Hausbank', 'Firma', '532013000', "
+                "'37040044', 0);"
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
+                "CUSTACCNO, BANKCODE, ONLINE) values (9812, 2, 3, 1, -100, 'Sparkasse', 'Firma', '190011112', "
+                "'10050000', 0);");
     }
     void TearDown() override
     {

@@ -52,6 +52,23 @@ TOffeneRechnungenAuswahl rechnungVonKundeA(int rechnung, double gesamt, double o
 class KontoUmsatzTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return ClientDatenbankTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 10501, 'Anna Amsel');"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (502, 10502, 'Bernd Bussard');"
+                "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (0, 2, 1, "
+                "'Kasse', 0) matching (ID);"
+                "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9001, 2, 1, "
+                "'Hausbank', 0) matching (ID);"
+                "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9003, 2, 1, "
+                "'Online', 1) matching (ID);"
+                "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4210, 2026, "
+                "'Miete', 0, 'A');"
+                "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4930, 2026, "
+                "'Bürobedarf', 19, 'A');");
+    }
     void SetUp() override
     {
         ClientDatenbankTest::SetUp();
@@ -62,19 +79,6 @@ protected:
         Global->Anwendungsparameter->AktuellesBuchungsjahr = 2026;
         Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
         Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 10501, 'Anna Amsel');"
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (502, 10502, 'Bernd Bussard');"
-            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (0, 2, 1, "
-            "'Kasse', 0) matching (ID);"
-            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9001, 2, 1, "
-            "'Hausbank', 0) matching (ID);"
-            "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE) values (9003, 2, 1, "
-            "'Online', 1) matching (ID);"
-            "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4210, 2026, "
-            "'Miete', 0, 'A');"
-            "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, ACCOUNTTEXT, VATDEFAULT, CATEGORY) values (4930, 2026, "
-            "'Bürobedarf', 19, 'A');"));
     }
     void TearDown() override
     {

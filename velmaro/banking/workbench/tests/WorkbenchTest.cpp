@@ -67,17 +67,8 @@ void grab(QWidget& w, const char* name)
 class WorkbenchTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        ClientDatenbankTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Global->User->ID = 7;
-        Global->Location->ID = 1000;
-        Global->Anwendungsparameter->AktuellesBuchungsjahr = Jahr;
-        Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
-        Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
-        Global->Anwendungsparameter->StandardMwStSatz = 1;
         QString s = QStringLiteral(
             "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (601, 10601, 'Anna Amsel');"
             "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE, FINANCIALACCOUNT, "
@@ -108,7 +99,19 @@ protected:
                      .arg(k.prio)
                      .arg(k.version)
                      .arg(k.mwst, 0, 'f', 2);
-        sql(s);
+        return ClientDatenbankTest::vorlagenDaten() + s;
+    }
+    void SetUp() override
+    {
+        ClientDatenbankTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Global->User->ID = 7;
+        Global->Location->ID = 1000;
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = Jahr;
+        Global->Anwendungsparameter->MehrwertSteuerSatz1 = 19;
+        Global->Anwendungsparameter->MehrwertSteuerSatz2 = 7;
+        Global->Anwendungsparameter->StandardMwStSatz = 1;
     }
     void TearDown() override
     {
@@ -610,11 +613,8 @@ class FrameTest : public BuchungTest
 {
 protected:
     static constexpr int Giro = 9201, Tagesgeld = 9202;
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        BuchungTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         QString s = QStringLiteral(
             "update or insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, LABEL, ONLINE, FINANCIALACCOUNT, "
             "BANKNAME, CUSTACCNO, BANKCODE) values (9201, 2, 1, 'Girokonto', 0, 1800, 'Sparkasse', '4711', "
@@ -646,7 +646,13 @@ protected:
                      .arg(QLatin1String(z.datum))
                      .arg(z.betrag, 0, 'f', 2)
                      .arg(z.zuordnung);
-        sql(s);
+        return BuchungTest::vorlagenDaten() + s;
+    }
+    void SetUp() override
+    {
+        BuchungTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
         host_->mainPanel()->resize(1100, 560);
         FrameKontenbewegungenActivate(host_->mainPanel(), host_.get());
