@@ -81,17 +81,28 @@ protected:
         CoreTest::TearDown();
     }
     QAction* aktion(const char* name) const { return fenster->Aktion(QLatin1String(name)); }
-    // a stand-in tool of the program folder: sleeps, then leaves a mark
-    void werkzeug(const char* name, const char* sekunden = "0.8")
+    // a stand-in tool of the program folder that leaves a mark when it ends; a waiting one
+    // runs until the test has seen the window while it runs (gesehen), 5 s at most
+    void werkzeug(const char* name, bool wartend = true)
     {
         const QString datei = umgebung->ordner() + QLatin1String(name);
         QFile f(datei);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nsleep %1\ntouch '%2fertig-%3'\n")
-                    .arg(QLatin1String(sekunden), umgebung->ordner(), QLatin1String(name))
-                    .toUtf8());
+        QString skript = QStringLiteral("#!/bin/sh\n");
+        if (wartend)
+            skript += QStringLiteral("i=0\nwhile [ ! -e '%1' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n")
+                          .arg(gesehenMarke());
+        skript += QStringLiteral("touch '%1fertig-%2'\n").arg(umgebung->ordner(), QLatin1String(name));
+        f.write(skript.toUtf8());
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString gesehenMarke() const { return umgebung->ordner() + QStringLiteral("gesehen"); }
+    // lets a waiting tool end
+    void gesehen() const
+    {
+        QFile f(gesehenMarke());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     }
     // a grouped list over a small table, published as the active list
     void listeAnlegen()
@@ -151,8 +162,10 @@ TEST_F(MenueBefehle, DatensicherungWartetMitGeschlossenerVerbindung)
     bool gesperrtUndGetrennt = false, jemalsOffen = false;
     QTimer beobachter;
     QObject::connect(&beobachter, &QTimer::timeout, [&] {
-        if (!fenster->isEnabled() && !DataModuleMain->IB_ConnectionMain.connected())
+        if (!fenster->isEnabled() && !DataModuleMain->IB_ConnectionMain.connected() && !gesperrtUndGetrennt) {
             gesperrtUndGetrennt = true;
+            gesehen();
+        }
         if (DataModuleMain->IB_ConnectionMain.connected())
             jemalsOffen = true;
     });
@@ -176,8 +189,12 @@ TEST_F(MenueBefehle, WiederherstellungMeldetDenGewaehltenMandantenNeuAn)
     ASSERT_TRUE(mandant && mandant->isChecked());
     bool getrennt = false;
     QTimer beobachter;
-    QObject::connect(&beobachter, &QTimer::timeout,
-        [&] { getrennt = getrennt || (!fenster->isEnabled() && !DataModuleMain->IB_ConnectionMain.connected()); });
+    QObject::connect(&beobachter, &QTimer::timeout, [&] {
+        if (!getrennt && !fenster->isEnabled() && !DataModuleMain->IB_ConnectionMain.connected()) {
+            getrennt = true;
+            gesehen();
+        }
+    });
     beobachter.start(50);
     AktuellerBenutzerName.clear();
     aktion("ActionDatenwiederherstellung")->trigger();
@@ -193,7 +210,7 @@ TEST_F(MenueBefehle, WiederherstellungMeldetDenGewaehltenMandantenNeuAn)
 
 TEST_F(MenueBefehle, WiederherstellungOhneGewaehltenMandantenBleibtGetrennt)
 {
-    werkzeug(kWiederherstellungsWerkzeug, "0");
+    werkzeug(kWiederherstellungsWerkzeug, false);
     fenster->findChild<QAction*>(QStringLiteral("MandantDB1"))->setChecked(false);
     aktion("ActionDatenwiederherstellung")->trigger();
     EXPECT_FALSE(DataModuleMain->IB_ConnectionMain.connected());
