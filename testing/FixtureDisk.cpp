@@ -139,6 +139,42 @@ bool CopySparseFile(const std::string& from, const std::string& to)
     return ok;
 }
 
+std::string FileDataPicture(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return "unreadable\n";
+    }
+    std::string out = "size " + std::to_string(st.st_size) + "\n";
+    for (off_t pos = 0; pos < st.st_size;) {
+        const off_t data = lseek(fd, pos, SEEK_DATA);
+        if (data < 0)
+            break; // holes up to the end
+        off_t end = lseek(fd, data, SEEK_HOLE);
+        if (end < 0)
+            end = st.st_size;
+        out += "data " + std::to_string(data) + " " + std::to_string(end - data) + "\n";
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(end - data));
+        for (off_t got = 0; got < end - data;) {
+            const ssize_t n = pread(fd, out.data() + at + got, static_cast<size_t>(end - data - got), data + got);
+            if (n <= 0) {
+                close(fd);
+                return out + "unreadable\n";
+            }
+            got += n;
+        }
+        pos = end;
+    }
+    close(fd);
+    return out;
+}
+
 const std::vector<FixturePartition>& MbrFixturePartitions()
 {
     static const std::vector<FixturePartition> partitions = {

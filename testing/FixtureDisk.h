@@ -40,4 +40,10 @@ std::string GptFixtureDisk(const TempDir& dir, std::string* why = nullptr);
 // from holes or a step fails.
 bool CopySparseFile(const std::string& from, const std::string& to);
 
+// A file as its size, its data ranges and their bytes, holes left out: a sparse disk of
+// 64 MiB is not read (nor hashed) as 64 MiB of zeros. Two pictures are equal when the files
+// hold the same bytes and no hole of the one was written in the other, not even with
+// zeros; where the file system cannot tell holes, the whole file is one data range.
+std::string FileDataPicture(const std::string& path);
+
 } // namespace testing_support

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace native;
 using namespace native::layout;
@@ -25,44 +22,10 @@ std::string Dump(const std::string& disk)
     return RunTool({ "sfdisk", "--dump", disk }).output;
 }
 
-// The file as its size, its data ranges and their bytes; holes are left out, so that a
-// sparse disk of 64 MiB is not read as 64 MiB of zeros. Two pictures are equal when the
-// files hold the same bytes and no hole of the first was written (not even with zeros).
-// Where the file system cannot tell holes, the whole file is one data range.
+// the disk's bytes with its holes told apart (a refused change writes nothing, not even zeros)
 std::string Bytes(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st
-    {
-    };
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return {};
-    }
-    std::string out = "size " + std::to_string(st.st_size) + "\n";
-    for (off_t pos = 0; pos < st.st_size;) {
-        off_t data = lseek(fd, pos, SEEK_DATA);
-        if (data < 0)
-            break; // holes up to the end
-        off_t end = lseek(fd, data, SEEK_HOLE);
-        if (end < 0)
-            end = st.st_size;
-        out += "data " + std::to_string(data) + " " + std::to_string(end - data) + "\n";
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(end - data));
-        for (off_t got = 0; got < end - data;) {
-            const ssize_t n = pread(fd, out.data() + at + got, static_cast<size_t>(end - data - got), data + got);
-            if (n <= 0) {
-                close(fd);
-                return out + "unreadable\n";
-            }
-            got += n;
-        }
-        pos = end;
-    }
-    close(fd);
-    return out;
+    return FileDataPicture(path);
 }
 
 // an empty sparse disk file

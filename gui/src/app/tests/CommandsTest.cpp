@@ -46,14 +46,8 @@
 
 using namespace gui;
 using halvard_test::AppEnvironment;
-using testing_support::RunTool;
 
 namespace {
-
-std::string Sha256(const std::string& file)
-{
-    return RunTool({ "sha256sum", file }).output.substr(0, 64);
-}
 
 // lets a progress dialog's worker end and its report follow (one tick after the end)
 void WaitForReport(CDlgProcess& d)
@@ -105,7 +99,7 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     // the chooser offers lettered volumes only
     env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
-    const std::string before = Sha256(disk);
+    const std::string before = testing_support::FileDataPicture(disk);
 
     ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
@@ -178,7 +172,7 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
 
     // report only: not a byte of the disk changed
     EXPECT_EQ(job.fixErrors, 0u);
-    EXPECT_EQ(Sha256(disk), before);
+    EXPECT_TRUE(testing_support::FileDataPicture(disk) == before) << "the disk changed";
     image::CImageEngine::ReleaseInstance();
     unsetenv("HALVARD_STATE_DIR");
 }

@@ -546,7 +546,7 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
     EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/restore-page.png"));
 
     // a wrong password: box 560, result 86, d1 untouched
-    const std::string before = Sha256(p.d1);
+    const std::string before = testing_support::FileDataPicture(p.d1);
     {
         ui::test::ModalScript modals;
         modals.on("CDlgPassword", [](QDialog& d) {
@@ -558,7 +558,7 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
         boxes.expect(QStringLiteral("Das Kennwort ist falsch."), ui::Ok);
         EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 86u);
     }
-    EXPECT_EQ(Sha256(p.d1), before);
+    EXPECT_TRUE(testing_support::FileDataPicture(p.d1) == before) << "d1 changed";
 
     // the right one: validation, restore (the engine asks once before it overwrites),
     // checks
