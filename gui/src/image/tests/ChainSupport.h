@@ -4,8 +4,10 @@
 #include "gui/src/image/PipelineProtocol.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace image_test {
@@ -19,6 +21,22 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p)
     std::ifstream(p, std::ios::binary)
         .read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return out;
+}
+
+// The bytes as the whole file, through pwrite: a stream writes a large buffer through
+// writev, which the address-sanitizer build makes many times slower.
+inline void WriteBytes(const std::filesystem::path& p, const void* data, size_t length)
+{
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const auto* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; fd >= 0 && done < length;) {
+        const ssize_t n = pwrite(fd, bytes + done, length - done, static_cast<off_t>(done));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (fd >= 0)
+        close(fd);
 }
 
 struct TestBlock

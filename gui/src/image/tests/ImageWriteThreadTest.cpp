@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -70,9 +71,11 @@ protected:
     {
         std::vector<TestBlock> blocks;
         for (uint64_t at = 0; at < volume->size; at += 65536) {
+            // runs of 251 equal bytes, each one higher than the last
             std::vector<uint8_t> data(65536);
-            for (size_t i = 0; i < data.size(); ++i)
-                data[i] = static_cast<uint8_t>(at / 65536 * 31 + i / 251);
+            for (size_t run = 0; run * 251 < data.size(); ++run)
+                std::memset(data.data() + run * 251, static_cast<uint8_t>(at / 65536 * 31 + run),
+                    std::min<size_t>(251, data.size() - run * 251));
             blocks.push_back(image_test::DataBlock(volume.get(), false, at, kInterval, data));
         }
         return blocks;

@@ -48,7 +48,7 @@ void WriteFile(const fs::path& p, size_t n, uint8_t seed)
         x ^= x << 5;
         data[i] = static_cast<char>(i % 4096 < 2048 ? x : seed);
     }
-    std::ofstream(p, std::ios::binary) << data;
+    image_test::WriteBytes(p, data.data(), data.size());
 }
 
 enum class FileSystem { Fat16, Ext4, Ntfs };
@@ -247,8 +247,8 @@ TEST_P(RoundTripTest, TheRestoredVolumeHoldsTheSourceData)
 
     const fs::path targetFile = dir.path() / "target.img";
     const auto original = image_test::ReadBytes(source);
-    std::ofstream(targetFile, std::ios::binary)
-        << std::string(original.size(), static_cast<char>(c.fill ? 0 : kOldByte));
+    const std::string blank(original.size(), static_cast<char>(c.fill ? 0 : kOldByte));
+    image_test::WriteBytes(targetFile, blank.data(), blank.size());
     ASSERT_EQ(Restore(c, targetFile), 0u);
     const auto restored = image_test::ReadBytes(targetFile);
     ASSERT_EQ(restored.size(), original.size());
@@ -267,6 +267,7 @@ TEST_P(RoundTripTest, TheRestoredVolumeHoldsTheSourceData)
         used = image_test::Ext4UsedBlocks(source.string(), original.size(), unit);
     }
     size_t usedUnits = 0, differing = 0, keptOld = 0, freeUnits = 0;
+    const std::vector<uint8_t> oldUnit(unit, kOldByte);
     for (size_t u = 0; u < used.size(); ++u) {
         const auto a = original.begin() + static_cast<ptrdiff_t>(u * unit);
         const auto b = restored.begin() + static_cast<ptrdiff_t>(u * unit);
@@ -275,7 +276,7 @@ TEST_P(RoundTripTest, TheRestoredVolumeHoldsTheSourceData)
             differing += !std::equal(a, a + static_cast<ptrdiff_t>(unit), b);
         } else {
             ++freeUnits;
-            keptOld += std::all_of(b, b + static_cast<ptrdiff_t>(unit), [](uint8_t x) { return x == kOldByte; });
+            keptOld += std::memcmp(restored.data() + u * unit, oldUnit.data(), unit) == 0;
         }
     }
     EXPECT_EQ(differing, 0u);

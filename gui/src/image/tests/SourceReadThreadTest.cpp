@@ -34,7 +34,7 @@ void WriteFile(const fs::path& p, size_t n, uint8_t seed)
     std::string data(n, '\0');
     for (size_t i = 0; i < n; ++i)
         data[i] = static_cast<char>((i * 7 + seed) % 251);
-    std::ofstream(p, std::ios::binary) << data;
+    image_test::WriteBytes(p, data.data(), data.size());
 }
 
 class SourceReadThreadTest : public ::testing::Test
