@@ -24,6 +24,10 @@ while [[ $# -gt 0 ]]; do
 done
 
 work="$(mktemp -d "${VELMARO_CI_TMP:-/tmp}/velmaro-ci.XXXXXX")"
+# readable by everyone, like a checkout in a home or build folder: tests that run a step as
+# another user (the print scheduler, the mount service's peer check, a foreign folder) must
+# reach the clone's files
+chmod 0755 "$work"
 if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; fi
 commit="$(git -C "$src" rev-parse "$ref")"
 export CCACHE_DIR="$work/ccache"

@@ -2,6 +2,7 @@
 #
 #   velmaro_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [LABELS l1 l2] [ENV "K=V" ...]
 #                [LOCKS resource ...] [TIMEOUT seconds])
+#   velmaro_test_cost(name)
 #
 # Builds a GoogleTest executable and registers it with ctest. QT links the gtest main
 # that runs a QApplication on the offscreen platform; without it the plain main is used.
@@ -11,6 +12,10 @@
 # labelled loop holds loop_devices on its own: such tests attach loop devices, mount below
 # their folders or start the mount service, and the storage tests among them list every
 # disk of the machine, so none of them may run beside another.
+#
+# Every test takes its COST from cmake/test-costs.txt (seconds of an earlier run), so that
+# ctest -j starts the long tests first; tests registered with a plain add_test call
+# velmaro_test_cost themselves.
 #
 # Test programs are compiled without optimisation (the code under test keeps the build's
 # level) and share one precompiled header of GoogleTest, Qt and the standard library per
@@ -116,6 +121,15 @@ function(_velmaro_share_test_sources)
     endforeach()
 endfunction()
 
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test-costs.txt)
+function(velmaro_test_cost name)
+    file(STRINGS ${VELMARO_CMAKE_DIR}/test-costs.txt _cost REGEX "^${name} [0-9.]+$")
+    if(_cost)
+        string(REPLACE "${name} " "" _cost "${_cost}")
+        set_tests_properties(${name} PROPERTIES COST ${_cost})
+    endif()
+endfunction()
+
 function(velmaro_test)
     if(NOT VELMARO_TESTS)
         return()
@@ -191,6 +205,7 @@ function(velmaro_test)
     if(T_LOCKS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
+    velmaro_test_cost(${T_NAME})
 endfunction()
 
 # The libraries share precompiled headers as well: one per kind (core, gui, widgets),

@@ -65,7 +65,10 @@ chmod 0777 "$VELMARO_TEST_TMP"
 
 set +e
 t_tests=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
+# twice as many tests as cores: many of them spend part of their time waiting (for the
+# database server, the display server, a child program), which a core alone would idle away;
+# the longest start first (cmake/test-costs.txt)
+ctest --test-dir "$build" --output-on-failure -j "$((2 * jobs))" | tee "$build/ctest.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "ctest failed"
 echo "test.sh: the ten longest tests"
 sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$build/ctest.log" | sort -rn | head -10 \

@@ -39,6 +39,7 @@ if(VELMARO_TESTS)
     set_tests_properties(run_velmaro_setup_test PROPERTIES
         TIMEOUT 600
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    velmaro_test_cost(run_velmaro_setup_test)
     velmaro_test(NAME dbadmin_steps5_test QT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Steps5Test.cpp
         LIBS dbadmin dbadmin_anlegen ui_testing testing_fb testing_clientdb)

@@ -11,7 +11,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build/tsan}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
     -DVELMARO_MODULES="platform/rtl;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test image_restore_test
-for t in image_queue_test image_pipeline_test image_incremental_test image_convert_test image_copy_test image_restore_test; do
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/gui/src/image/$t"
-done
+# longest first: the programs run side by side, as many as there are cores, since none of
+# them keeps more than about one core busy
+tests=(image_restore_test image_incremental_test image_pipeline_test image_copy_test image_convert_test image_queue_test)
+cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -I{} sh -c \
+    '"$1/gui/src/image/$2" >"$1/$2.log" 2>&1 && echo "run-tsan: $2 passed" || { cat "$1/$2.log"; echo "run-tsan: $2 FAILED"; exit 1; }' \
+    sh "$build" {}
