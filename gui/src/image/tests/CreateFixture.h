@@ -12,6 +12,7 @@
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,32 +98,45 @@ inline void WriteFile(const fs::path& file, const std::string& bytes)
     }
 }
 
-// to a copy of from, written over in place like WriteFile
-inline void CopyOver(const fs::path& from, const fs::path& to)
+// Copies length bytes (or up to the end of from when length is -1) from fromAt in from to
+// toAt in to, inside the kernel where it can; to is written over in place. Gives the bytes
+// copied.
+inline uint64_t CopyBytes(
+    const fs::path& from, uint64_t fromAt, const fs::path& to, uint64_t toAt, uint64_t length = ~uint64_t(0))
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    off_t at = 0;
-    if (in >= 0 && out >= 0)
-        for (;;) {
-            off_t outAt = at;
-            const ssize_t n = copy_file_range(in, &at, out, &outAt, size_t(64) << 20, 0);
-            if (n < 0) { // no copy inside the kernel here: through a buffer
-                std::string chunk(1 << 20, '\0');
-                for (ssize_t got; (got = pread(in, chunk.data(), chunk.size(), at)) > 0; at += got)
-                    if (pwrite(out, chunk.data(), static_cast<size_t>(got), at) != got)
-                        break;
-            }
-            if (n <= 0)
-                break;
+    uint64_t done = 0;
+    while (in >= 0 && out >= 0 && done < length) {
+        off_t inAt = static_cast<off_t>(fromAt + done), outAt = static_cast<off_t>(toAt + done);
+        const ssize_t n = copy_file_range(in, &inAt, out, &outAt, std::min<uint64_t>(length - done, 64 << 20), 0);
+        if (n < 0) { // no copy inside the kernel here: through a buffer
+            std::string chunk(1 << 20, '\0');
+            for (ssize_t got; done < length
+                 && (got = pread(in, chunk.data(), std::min<uint64_t>(chunk.size(), length - done),
+                         static_cast<off_t>(fromAt + done)))
+                     > 0;
+                 done += static_cast<uint64_t>(got))
+                if (pwrite(out, chunk.data(), static_cast<size_t>(got), static_cast<off_t>(toAt + done)) != got)
+                    break;
         }
-    if (out >= 0) {
-        if (ftruncate(out, at) != 0)
-            perror("ftruncate");
-        close(out);
+        if (n <= 0)
+            break;
+        done += static_cast<uint64_t>(n);
     }
+    if (out >= 0)
+        close(out);
     if (in >= 0)
         close(in);
+    return done;
+}
+
+// to a copy of from, written over in place like WriteFile
+inline void CopyOver(const fs::path& from, const fs::path& to)
+{
+    const uint64_t size = CopyBytes(from, 0, to, 0);
+    std::error_code error;
+    fs::resize_file(to, size, error);
 }
 
 // A file of size bytes, all zero: a new one sparse; an existing one zeroed in place and cut to

@@ -73,7 +73,8 @@ protected:
             }
         if (disk.empty())
             return;
-        pristine = ReadRange(disk, 0, testing_support::kFixtureDiskBytes);
+        pristine = (*home / "pristine.img").string();
+        fs::copy_file(disk, pristine);
         // the disk restores go to: the same partition table, zeros in every partition
         zeroed = (*home / "zeroed.img").string();
         target = (*home / "target.img").string();
@@ -94,7 +95,7 @@ protected:
     void SetUp() override
     {
         HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        WriteRange(disk, 0, pristine);
+        image_test::CopyOver(pristine, disk);
         basement::CCommuncation::GetInstance().SetClient(&client, false);
         engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
         ASSERT_NE(engine, nullptr);
@@ -138,9 +139,10 @@ protected:
         const auto& p = image_test::FixturePartition(partition);
         // kept for the next edit, which writes over it in place
         const fs::path file = *home / ("edit-" + std::to_string(partition) + ".img");
-        image_test::WriteFile(file, ReadRange(disk, p.startSector * 512, p.sectors * 512));
+        image_test::CopyBytes(disk, p.startSector * 512, file, 0, p.sectors * 512);
+        fs::resize_file(file, p.sectors * 512);
         edit(file);
-        WriteRange(disk, p.startSector * 512, ReadRange(file, 0, p.sectors * 512));
+        image_test::CopyBytes(file, 0, disk, p.startSector * 512, p.sectors * 512);
     }
     // ext4: a 2 MiB file rewritten, one file deleted; FAT: one file deleted, one added
     void ChangeVolumes(uint32_t seed)
