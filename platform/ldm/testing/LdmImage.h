@@ -7,10 +7,13 @@
 #include "platform/native/layout/DriveLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,48 @@ constexpr uint64_t kRecordsStart = 17, kRecordSize = 128, kSlots = 64;
 constexpr uint64_t kGptConfigStart = 2048, kGptDataStart = 4096, kGptDataSize = kDiskSectors - 2 * 4096;
 inline const std::string kDisk1Guid = "6f6a3a1c-8f0e-11e1-9c3f-005056c00008";
 inline const std::string kDisk2Guid = "6f6a3a1d-8f0e-11e1-9c3f-005056c00008";
+
+// The bytes of a whole disk image, zeroed by calloc: a block this large comes as fresh
+// pages that cost nothing until the image writes them, where a vector's own zero fill
+// would touch all 64 MiB of every image.
+class DiskBytes
+{
+public:
+    explicit DiskBytes(size_t size)
+        : bytes_(static_cast<uint8_t*>(std::calloc(size, 1)))
+        , size_(size)
+    {
+        if (!bytes_)
+            throw std::bad_alloc();
+    }
+    DiskBytes(const DiskBytes& other)
+        : DiskBytes(other.size_)
+    {
+        std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+    }
+    DiskBytes(DiskBytes&&) noexcept = default;
+    DiskBytes& operator=(const DiskBytes& other)
+    {
+        if (this != &other)
+            *this = DiskBytes(other);
+        return *this;
+    }
+    DiskBytes& operator=(DiskBytes&&) noexcept = default;
+
+    uint8_t& operator[](size_t i) { return bytes_.get()[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes_.get()[i]; }
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    struct Free
+    {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_;
+};
 
 // the data of one record, as the reader walks it
 struct Data
@@ -64,7 +109,7 @@ class Image
 {
 public:
     explicit Image(std::string diskGuid, bool gpt = false)
-        : bytes_(kDiskSectors * kSector, 0)
+        : bytes_(kDiskSectors * kSector)
         , diskGuid_(std::move(diskGuid))
         , gpt_(gpt)
         , configStart_(gpt ? kGptConfigStart : kConfigStart)
@@ -77,7 +122,7 @@ public:
     {
         std::memcpy(&bytes_[sector * kSector], b.data(), b.size());
     }
-    std::vector<uint8_t>& bytes() { return bytes_; }
+    DiskBytes& bytes() { return bytes_; }
     uint64_t DataStart() const { return dataStart_; }
     uint64_t ConfigStart() const { return configStart_; }
 
@@ -219,7 +264,7 @@ private:
         layout::SetDriveLayout(path, table);
     }
 
-    std::vector<uint8_t> bytes_;
+    DiskBytes bytes_;
     std::string diskGuid_; // the disk the image is
     bool gpt_;
     uint64_t configStart_, dataStart_, dataSize_; // in sectors

@@ -21,7 +21,7 @@ namespace {
 
 using namespace ldm::testing_images;
 
-using Damage = std::function<void(std::vector<uint8_t>&)>;
+using Damage = std::function<void(DiskBytes&)>;
 
 // The group's first disk with the damage done to its bytes, saved and read back.
 bool ReadDamaged(const Damage& damage, Database& db, std::string& why)
