@@ -1,6 +1,7 @@
 #include "platform/banking/uPaydrelTresor.h"
 
 #include "platform/banking/AqBankingEngine.h"
+#include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -32,6 +33,9 @@ namespace banking {
 namespace {
 
 constexpr char kMagic[] = "VMTRS1";
+// a vault whose key was derived with the least work Argon2id allows: written and read only
+// while the tests ask for such password hashes (rtl::setPasswordHashMinimumCost)
+constexpr char kMagicWenigArbeit[] = "VMTRS0";
 constexpr int kMagicLaenge = 6;
 
 // the vault that is open in this program (one at a time)
@@ -64,11 +68,13 @@ struct Schluessel
     Schluessel& operator=(const Schluessel&) = delete;
 };
 
-bool ableiten(Schluessel& k, const QString& passwort, const unsigned char* salt)
+bool ableiten(Schluessel& k, const QString& passwort, const unsigned char* salt, bool wenigArbeit)
 {
     const QByteArray p = passwort.toUtf8();
     return crypto_pwhash(k.bytes, sizeof k.bytes, p.constData(), static_cast<unsigned long long>(p.size()), salt,
-               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+               wenigArbeit ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+               wenigArbeit ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+               crypto_pwhash_ALG_ARGON2ID13)
         == 0;
 }
 
@@ -149,6 +155,7 @@ struct TPaydrelTresor::Offen
     QString datei;
     Schluessel schluessel;
     unsigned char salt[crypto_pwhash_SALTBYTES] {};
+    bool wenigArbeit = false;
     QList<TTresorEintrag> eintraege;
 };
 
@@ -157,6 +164,7 @@ struct TPaydrelTresor::Neu
     QString datei;
     Schluessel schluessel;
     unsigned char salt[crypto_pwhash_SALTBYTES] {};
+    bool wenigArbeit = false;
 };
 
 QString GetTresorResult(int code)
@@ -336,7 +344,8 @@ bool TPaydrelTresor::TresorNeu(const QString& name, const QString& ordner)
     auto neu = std::make_unique<Neu>();
     neu->datei = datei;
     randombytes_buf(neu->salt, sizeof neu->salt);
-    if (!ableiten(neu->schluessel, *passwort, neu->salt)) {
+    neu->wenigArbeit = rtl::passwordHashMinimumCost();
+    if (!ableiten(neu->schluessel, *passwort, neu->salt, neu->wenigArbeit)) {
         ShowTresorResult(-100, true);
         return false;
     }
@@ -345,6 +354,7 @@ bool TPaydrelTresor::TresorNeu(const QString& name, const QString& ordner)
     leer.name = n;
     leer.datei = datei;
     std::memcpy(leer.salt, neu->salt, sizeof leer.salt);
+    leer.wenigArbeit = neu->wenigArbeit;
     std::memcpy(leer.schluessel.bytes, neu->schluessel.bytes, sizeof leer.schluessel.bytes);
     QDir().mkpath(ordner);
     QFile::setPermissions(ordner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -373,11 +383,13 @@ bool TPaydrelTresor::TresorOeffnen(const QString& name, const QString& ordner)
     }
     const QByteArray inhalt = f.readAll();
     const qsizetype kopf = kMagicLaenge + crypto_pwhash_SALTBYTES + crypto_secretbox_NONCEBYTES;
-    if (inhalt.size() < kopf + qsizetype(crypto_secretbox_MACBYTES) || !inhalt.startsWith(kMagic)) {
+    const bool wenigArbeit = rtl::passwordHashMinimumCost() && inhalt.startsWith(kMagicWenigArbeit);
+    if (inhalt.size() < kopf + qsizetype(crypto_secretbox_MACBYTES) || !(inhalt.startsWith(kMagic) || wenigArbeit)) {
         ShowTresorResult(kLesefehler, true);
         return false;
     }
     auto offen = std::make_unique<Offen>();
+    offen->wenigArbeit = wenigArbeit;
     offen->name = n;
     offen->datei = datei;
     std::memcpy(offen->salt, inhalt.constData() + kMagicLaenge, sizeof offen->salt);
@@ -390,7 +402,7 @@ bool TPaydrelTresor::TresorOeffnen(const QString& name, const QString& ordner)
             ShowTresorResult(kBenutzerabbruch, true);
             return false;
         }
-        if (!ableiten(offen->schluessel, *passwort, offen->salt)) {
+        if (!ableiten(offen->schluessel, *passwort, offen->salt, offen->wenigArbeit)) {
             ShowTresorResult(-100, true);
             return false;
         }
@@ -440,7 +452,7 @@ int TPaydrelTresor::speichern(const Offen& tresor)
         eintraege.append(zuJson(e));
     QByteArray klar
         = QJsonDocument(QJsonObject { { QStringLiteral("eintraege"), eintraege } }).toJson(QJsonDocument::Compact);
-    QByteArray inhalt(kMagic, kMagicLaenge);
+    QByteArray inhalt(tresor.wenigArbeit ? kMagicWenigArbeit : kMagic, kMagicLaenge);
     inhalt.append(reinterpret_cast<const char*>(tresor.salt), sizeof tresor.salt);
     unsigned char nonce[crypto_secretbox_NONCEBYTES];
     randombytes_buf(nonce, sizeof nonce);

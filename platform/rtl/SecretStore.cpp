@@ -211,4 +211,9 @@ void setPasswordHashMinimumCost(bool minimum)
     minimumHashCost = minimum;
 }
 
+bool passwordHashMinimumCost()
+{
+    return minimumHashCost.load();
+}
+
 } // namespace rtl

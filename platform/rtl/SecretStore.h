@@ -49,5 +49,6 @@ bool verifyPassword(const QString& hash, const QByteArray& password);
 // tests: new hashes with the least work Argon2id allows instead of the interactive limits;
 // such a hash names its limits and is checked the same way
 void setPasswordHashMinimumCost(bool minimum);
+bool passwordHashMinimumCost();
 
 } // namespace rtl

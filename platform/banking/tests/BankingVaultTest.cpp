@@ -2,6 +2,7 @@
 // vault file, the password, entries and their replacement, and the account set-up in the
 // engine for a user whose vault lacks the account.
 #include "platform/banking/uPaydrelTresor.h"
+#include "platform/rtl/SecretStore.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TempDir.h"
@@ -245,6 +246,36 @@ TEST_F(VaultTest, OpensOnlyWithItsPasswordAndKeepsEntries)
     TBankverbindung fehlt = giro();
     fehlt.Bezeichnung = QStringLiteral("Tagesgeld");
     EXPECT_EQ(tresor.IstKontoImTresor(fehlt, false), 2);
+}
+
+// while tests ask for password hashes of the least work, a new vault's key is derived so too
+// and the file says so; without that switch such a file is refused, a normal one still opens
+TEST_F(VaultTest, AVaultOfTheLeastKeyWorkOpensOnlyWhileTestsAskForIt)
+{
+    const QString datei = ordner() + QStringLiteral("/Mandant8.trs");
+    rtl::setPasswordHashMinimumCost(true);
+    {
+        TPaydrelTresor tresor;
+        tresor.setPasswortQuelle(passwort(QStringLiteral("leicht")));
+        ASSERT_TRUE(tresor.TresorPruefen(QStringLiteral("Mandant8"), ordner(), true, true));
+        ASSERT_TRUE(tresor.KontoInTresorEinfuegen(giro(), true, QStringLiteral("HBCI_PLUS"), zugang()));
+    }
+    EXPECT_TRUE(lesen(datei).startsWith("VMTRS0"));
+    {
+        TPaydrelTresor tresor;
+        tresor.setPasswortQuelle(passwort(QStringLiteral("leicht")));
+        ASSERT_TRUE(tresor.TresorOeffnen(QStringLiteral("Mandant8"), ordner()));
+        EXPECT_TRUE(tresor.Eintrag(QStringLiteral("Giro Hausbank")));
+    }
+    rtl::setPasswordHashMinimumCost(false);
+    TPaydrelTresor tresor;
+    tresor.setPasswortQuelle(passwort(QStringLiteral("leicht")));
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("Fehler beim Lesen der Daten."), ui::Ok);
+        EXPECT_FALSE(tresor.TresorOeffnen(QStringLiteral("Mandant8"), ordner()));
+    }
+    EXPECT_EQ(tresor.IstTresorGeoeffnet(QStringLiteral("Mandant8")), 0);
 }
 
 TEST_F(VaultTest, AdministrationDeletesEntriesAndForgetsPins)
