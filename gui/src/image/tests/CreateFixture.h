@@ -166,6 +166,35 @@ inline std::string ReadFile(const fs::path& file)
     return error ? std::string() : ReadRange(file, 0, size);
 }
 
+// Whether length bytes at atA of a equal those at atB of b; both read a piece at a time
+// into the same two buffers, where whole strings would take fresh memory for every call.
+inline bool SameRange(const fs::path& a, uint64_t atA, const fs::path& b, uint64_t atB, uint64_t length)
+{
+    const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string x(std::min<uint64_t>(length, 1 << 20), '\0'), y(x.size(), '\0');
+    auto fill = [](int fd, std::string& buffer, size_t size, uint64_t at) {
+        size_t got = 0;
+        while (fd >= 0 && got < size) {
+            const ssize_t n = pread(fd, buffer.data() + got, size - got, static_cast<off_t>(at + got));
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        return got == size;
+    };
+    bool same = fa >= 0 && fb >= 0;
+    for (uint64_t done = 0; same && done < length; done += x.size()) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(x.size(), length - done));
+        same = fill(fa, x, size, atA + done) && fill(fb, y, size, atB + done)
+            && std::memcmp(x.data(), y.data(), size) == 0;
+    }
+    if (fa >= 0)
+        close(fa);
+    if (fb >= 0)
+        close(fb);
+    return same;
+}
+
 inline bool Contains(const std::string& bytes, const std::string& text)
 {
     return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;

@@ -21,6 +21,7 @@
 
 using namespace image;
 using image_test::ReadRange;
+using image_test::SameRange;
 using image_test::Wide;
 using testing_support::RunTool;
 
@@ -145,10 +146,10 @@ protected:
             basement::CUString(Wide(image.string()).c_str()), parameter, {});
     }
 
+    std::string PartitionNode(uint32_t number) const { return looped.device + "p" + std::to_string(number); }
     std::string Partition(uint32_t number) const
     {
-        const auto& p = image_test::FixturePartition(number);
-        return ReadRange(looped.device + "p" + std::to_string(number), 0, p.sectors * 512);
+        return ReadRange(PartitionNode(number), 0, image_test::FixturePartition(number).sectors * 512);
     }
 
     testing_support::TempDir dir { "halvard-test-restore-loop" };
@@ -169,7 +170,7 @@ TEST_F(ImageRestoreLoop, RestoresOntoTheLoopedPartitions)
     for (uint32_t number : { 1u, 2u, 6u }) {
         SCOPED_TRACE("partition " + std::to_string(number));
         const auto& p = image_test::FixturePartition(number);
-        EXPECT_TRUE(Partition(number) == ReadRange(disk, p.startSector * 512, p.sectors * 512));
+        EXPECT_TRUE(SameRange(PartitionNode(number), 0, disk, p.startSector * 512, p.sectors * 512));
     }
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
 }
@@ -209,7 +210,7 @@ TEST_F(ImageRestoreLoop, TheImagesOwnVolumeIsLeftOut)
     EXPECT_TRUE(std::any_of(client.asked.begin(), client.asked.end(),
         [](const auto& a) { return a.first == basement::RequestRestoreOnlyOthers; }));
     const auto& fat = image_test::FixturePartition(1);
-    EXPECT_TRUE(Partition(1) == ReadRange(disk, fat.startSector * 512, fat.sectors * 512));
+    EXPECT_TRUE(SameRange(PartitionNode(1), 0, disk, fat.startSector * 512, fat.sectors * 512));
     EXPECT_TRUE(fs::exists(image)); // its volume was not written
 }
 
@@ -309,7 +310,7 @@ TEST_F(WholeDriveRestoreLoop, AWholeDriveAfterAVolumeRestore)
         << basement::CErrorInformation::GetInstance().GetCode() << " at "
         << basement::CErrorInformation::GetInstance().GetLine();
     const uint64_t bytes = 32768ull * 512;
-    EXPECT_TRUE(ReadRange(looped.device + "p2", 0, bytes) == ReadRange(disk, 34816ull * 512, bytes));
+    EXPECT_TRUE(SameRange(looped.device + "p2", 0, disk, 34816ull * 512, bytes));
     ASSERT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
     RestoreWholeDriveAndCompare();
 }
@@ -359,7 +360,7 @@ void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
         const std::string node = looped.device + "p" + std::to_string(made[i].number);
         SCOPED_TRACE(node);
         const uint64_t bytes = source[i].size * 512;
-        EXPECT_TRUE(ReadRange(node, 0, bytes) == ReadRange(disk, source[i].start * 512, bytes));
+        EXPECT_TRUE(SameRange(node, 0, disk, source[i].start * 512, bytes));
     }
     EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
@@ -436,7 +437,7 @@ TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
         const std::string node = looped.device + "p" + std::to_string(made[i].number);
         SCOPED_TRACE(node);
         const uint64_t bytes = source[i].size * 512;
-        EXPECT_TRUE(ReadRange(node, 0, bytes) == ReadRange(disk, source[i].start * 512, bytes));
+        EXPECT_TRUE(SameRange(node, 0, disk, source[i].start * 512, bytes));
     }
     EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
