@@ -228,14 +228,16 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
         SCOPED_TRACE("partition " + std::to_string(number));
         const auto& part = image_test::FixturePartition(number);
         const uint64_t at = part.startSector * 512, length = part.sectors * 512;
-        const std::string sourceBytes = ReadRange(disk, at, length);
-        const std::string restored = ReadRange(target, at, length);
-        // one file per partition for every case: written over, its pages are reused
+        // one file per partition for every case, copied in the kernel: written over, its
+        // pages are reused
         const fs::path volume = *home / ("restored-" + std::to_string(number) + ".volume");
-        image_test::WriteFile(volume, restored);
+        ASSERT_EQ(image_test::CopyBytes(target, at, volume, 0, length), length);
+        fs::resize_file(volume, length);
         if (c.kind == ImageKindForensic) {
-            EXPECT_TRUE(sourceBytes == restored);
+            EXPECT_TRUE(image_test::SameRange(disk, at, target, at, length));
         } else {
+            const std::string sourceBytes = ReadRange(disk, at, length);
+            const std::string restored = ReadRange(target, at, length);
             uint64_t unit = 512;
             const std::vector<bool>& used = SourceUsedUnits(number, sourceBytes, unit);
             ASSERT_FALSE(used.empty());
