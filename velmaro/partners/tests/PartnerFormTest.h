@@ -43,17 +43,20 @@ protected:
         KontaktAdresseOeffnenHook() = nullptr;
         PartnerDienste().DesktopKontaktAnlegen = nullptr;
         PartnerDienste().StammblattZeigen = nullptr;
+        leser_.reset();
         PartnerTest::TearDown();
     }
-    // the first value of select read through a second connection, "<null>" for none
+    // the first value of select read through a second connection, "<null>" for none; the
+    // connection is made at the first read and kept to the end of the test
     QString text(const QString& select) const
     {
-        auto c = zweiteVerbindung();
-        fb::Statement s(*c);
+        if (!leser_)
+            leser_ = zweiteVerbindung();
+        fb::Statement s(*leser_);
         s.setSql(select);
         s.execute();
         const QString t = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asString() : QStringLiteral("<null>");
-        c->defaultTransaction().commit();
+        leser_->defaultTransaction().commit();
         return t;
     }
     // runs oeffnen, which shows the dialog formName, with fn working the dialog: oeffnen's result
@@ -79,6 +82,9 @@ protected:
         ui::BalloonHint* b = f.helpBalloon()->balloon();
         return b->header() == QStringLiteral("Dieses Feld ist nicht korrekt ausgefüllt!") ? b->text() : QString();
     }
+
+private:
+    mutable std::unique_ptr<fb::Connection> leser_;
 };
 
 } // namespace partner_test

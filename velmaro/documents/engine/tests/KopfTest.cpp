@@ -96,12 +96,17 @@ void KopfTest::TearDown()
     VorgangTest::TearDown();
 }
 
-QVariantMap KopfTest::zeile(const QString& select) const
+fb::Connection& KopfTest::leser() const
 {
     if (!leser_)
         leser_ = db_->connect();
-    fb::Connection* c = leser_.get();
-    fb::Cursor q(*c);
+    return *leser_;
+}
+
+QVariantMap KopfTest::zeile(const QString& select) const
+{
+    fb::Connection& c = leser();
+    fb::Cursor q(c);
     q.setSql(select);
     q.open();
     QVariantMap m;
@@ -109,7 +114,7 @@ QVariantMap KopfTest::zeile(const QString& select) const
         for (int i = 0; i < q.fieldCount(); ++i)
             m.insert(q.column(i).name, q.fields(i).isNull() ? QVariant() : q.fields(i).value());
     q.close();
-    c->defaultTransaction().commit();
+    c.defaultTransaction().commit();
     return m;
 }
 

@@ -33,9 +33,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // one row of the committed data, read through an attachment of its own (empty without one);
-    // the attachment is made at the first read and kept to the end of the test, each read
-    // runs in a transaction of its own
+    // an attachment of its own for reading committed rows: made at the first call and kept to
+    // the end of the test; each read commits its own transaction
+    fb::Connection& leser() const;
+    // one row of the committed data, read through leser() (empty without one)
     QVariantMap zeile(const QString& select) const;
     // the engine made ready for a document of the kind on its header query, as the operations do
     void oeffnen(TVorgangsart art, fb::Query& kopf);

@@ -46,13 +46,12 @@ protected:
     {
         QStringList z;
         for (const char* sql : selects) {
-            auto c = db_->connect();
-            fb::Cursor q(*c);
+            fb::Cursor q(leser());
             q.setSql(QString::fromLatin1(sql));
             for (q.open(); !q.eof(); q.next())
                 z << q.fields(0).asString();
             q.close();
-            c->defaultTransaction().commit();
+            leser().defaultTransaction().commit();
         }
         return z;
     }

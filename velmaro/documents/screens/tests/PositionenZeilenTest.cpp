@@ -38,15 +38,14 @@ protected:
     // the committed lines of the order: POSID and ARTNO each
     std::vector<std::pair<int, QString>> gespeichert(int auftragID)
     {
-        auto c = zweiteVerbindung();
-        fb::Cursor q(*c);
+        fb::Cursor q(leser());
         q.setSql(S("select POSID, ARTNO from MOV_ORDERS_POSITIONS where ORDERID = :ID order by POSID"));
         q.paramByName(S("ID")).setInteger(auftragID);
         std::vector<std::pair<int, QString>> z;
         for (q.open(); !q.eof(); q.next())
             z.emplace_back(q.fields(0).asInteger(), q.fields(1).isNull() ? QString() : q.fields(1).asString());
         q.close();
-        c->defaultTransaction().commit();
+        leser().defaultTransaction().commit();
         return z;
     }
     fb::Query& positionen() { return *frame_->IBOQueryMOV_ORDERS_POSITIONS_Neukern; }
