@@ -44,14 +44,12 @@ bool zeigt(const TFO_BriefpapierGestaltung01& f, const QString& komponente)
 class BriefpapierDialogTest : public BriefpapierDbTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        BriefpapierDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sql(QStringLiteral("delete from BAS_COMPANY; insert into BAS_COMPANY (ID, NAME1, STREET, ZIPCODE, CITY, "
-                           "TAXNUMBER, EMAIL) values (1, 'Muster Handels GmbH', 'Hauptstr. 1', '12345', 'Berlin', "
-                           "'12/345/67890', 'info@muster.example');"));
+        return BriefpapierDbTest::vorlagenDaten()
+            + QStringLiteral("delete from BAS_COMPANY; insert into BAS_COMPANY (ID, NAME1, STREET, ZIPCODE, CITY, "
+                             "TAXNUMBER, EMAIL) values (1, 'Muster Handels GmbH', 'Hauptstr. 1', '12345', 'Berlin', "
+                             "'12/345/67890', 'info@muster.example');");
     }
 };
 

@@ -16,26 +16,24 @@ namespace {
 class StammblattTest : public partner_test::PartnerTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        partner_test::PartnerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         const int jahr = QDate::currentDate().year();
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, ZIPCODE, CITY, VATFREE, VATID) values "
-            "(51, 10051, 0, 'Gärtnerei Maier', 'Am Anger 3', '96047', 'Bamberg', 1, 'ATU12345678');"
-            "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1, CONTNAME2, CONTADDR) values "
-            "(61, 51, 'Maier', '', '');"
-            "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1, CONTNAME2, CONTADDR) values "
-            "(62, 51, 'Schulz', 'Eva', 'Frau');"
-            "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, LABEL, BANKNAME, STATE, DEBITKIND, DEBITONCE, "
-            "OPERATIONKIND) values (71, 51, 'Hauskonto', 'Sparkasse', 1, 0, 0, 2);"
-            "insert into MOV_ORDERS (ID, CUSTID, ORDERTYPE, ORDERDATE) values (81, 51, 2, '%1-12-31');"
-            "insert into MOV_ORDERS (ID, CUSTID, ORDERTYPE, ORDERDATE) values (82, 51, 2, '%2-01-01');"
-            "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, VATFREE) values (52, 70052, 'Holz Lang KG', 0);")
-                .arg(jahr - 1)
-                .arg(jahr));
+        return partner_test::PartnerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, STREET, ZIPCODE, CITY, VATFREE, VATID) values "
+                "(51, 10051, 0, 'Gärtnerei Maier', 'Am Anger 3', '96047', 'Bamberg', 1, 'ATU12345678');"
+                "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1, CONTNAME2, CONTADDR) values "
+                "(61, 51, 'Maier', '', '');"
+                "insert into BAS_CUSTOMERS_CONTACTS (ID, CUSTID, CONTNAME1, CONTNAME2, CONTADDR) values "
+                "(62, 51, 'Schulz', 'Eva', 'Frau');"
+                "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, CUSTID, LABEL, BANKNAME, STATE, DEBITKIND, DEBITONCE, "
+                "OPERATIONKIND) values (71, 51, 'Hauskonto', 'Sparkasse', 1, 0, 0, 2);"
+                "insert into MOV_ORDERS (ID, CUSTID, ORDERTYPE, ORDERDATE) values (81, 51, 2, '%1-12-31');"
+                "insert into MOV_ORDERS (ID, CUSTID, ORDERTYPE, ORDERDATE) values (82, 51, 2, '%2-01-01');"
+                "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, VATFREE) values (52, 70052, 'Holz Lang KG', 0);")
+                  .arg(jahr - 1)
+                  .arg(jahr);
     }
     void TearDown() override
     {

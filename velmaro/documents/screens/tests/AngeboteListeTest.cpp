@@ -20,23 +20,28 @@ class AngeboteListeTest : public vorgang_test::ListenFrameTest<vorgang_test::Vor
                               FrameAngeboteActivate, FrameAngebote, FrameAngeboteFreigeben>
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return VorgangTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 501, 'Kunde A');"
+                "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, TOTALNET, "
+                "TOTALGROSS, EDITDATE, LOCATION) values (801, 4001, 1, '2026-02-01', 0, 501, 'Kunde A', 100, 119, "
+                "'2026-02-01', 1);"
+                "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, TOTALNET, "
+                "TOTALGROSS, EDITDATE, LOCATION) values (802, 4002, 1, '2026-02-02', 1, 501, 'Kunde A', 50, 59.5, "
+                "'2026-02-02', 1);"
+                "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, EDITDATE, "
+                "LOCATION) values (803, 4003, 1, '2026-02-03', 2, 0, 'Laufkunde', '2026-02-03', 1);"
+                "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTDESCR, "
+                "PRICENET, "
+                "TOTALNET_AD) values (811, 802, 4002, 1, 2, 2, 'Schraube', 25, 50);");
+    }
     void SetUp() override
     {
         VorgangTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(QStringLiteral(
-            "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (501, 501, 'Kunde A');"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, TOTALNET, "
-            "TOTALGROSS, EDITDATE, LOCATION) values (801, 4001, 1, '2026-02-01', 0, 501, 'Kunde A', 100, 119, "
-            "'2026-02-01', 1);"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, TOTALNET, "
-            "TOTALGROSS, EDITDATE, LOCATION) values (802, 4002, 1, '2026-02-02', 1, 501, 'Kunde A', 50, 59.5, "
-            "'2026-02-02', 1);"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, EDITDATE, "
-            "LOCATION) values (803, 4003, 1, '2026-02-03', 2, 0, 'Laufkunde', '2026-02-03', 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTDESCR, PRICENET, "
-            "TOTALNET_AD) values (811, 802, 4002, 1, 2, 2, 'Schraube', 25, 50);"));
         hostAnlegen(1000, 520);
     }
 };

@@ -135,18 +135,24 @@ TEST(Bedingungseditor, RefusesANumberThatIsNoneAndAsksOnTheCloseButton)
 class VorgangsTexteTest : public KopfTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return KopfTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION, TEXT1, TEXT2) values (7201, 7201, "
+                "'2026-03-02', 501, 1, 'Anfang', 'Ende');"
+                "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
+                "TEXTMODULE_END) "
+                "values (911, 1, 4, 0, 'Mahnfrei', 'Neuer Anfang', 'Neues Ende');"
+                "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
+                "TEXTMODULE_END) "
+                "values (912, 2, 4, 0, 'English', 'Dear', 'Regards');");
+    }
     void SetUp() override
     {
         KopfTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(QStringLiteral(
-            "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION, TEXT1, TEXT2) values (7201, 7201, "
-            "'2026-03-02', 501, 1, 'Anfang', 'Ende');"
-            "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END) "
-            "values (911, 1, 4, 0, 'Mahnfrei', 'Neuer Anfang', 'Neues Ende');"
-            "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END) "
-            "values (912, 2, 4, 0, 'English', 'Dear', 'Regards');"));
         engine().IB_TransactionVorgang.start();
         bearbeiten(vaRechnung, engine().IBOQueryMOV_INVOICES, 7201);
         engine().AktuelleTextbausteinArt = tbRechnung;

@@ -51,13 +51,17 @@ TEST(SperrStatus, ALockedFrameKeepsWhatWasOffBeforeOffWhenUnlocked)
 class SperrStatusTest : public KopfTest
 {
 protected:
+    QString vorlagenDaten() const override
+    {
+        return KopfTest::vorlagenDaten()
+            + QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION, LOCKED, PAYSTATE, "
+                             "PAYDAYS, TOTALGROSS) values (7201, 7201, '2026-03-02', 501, 1, 10, 10, 14, 119)");
+    }
     void SetUp() override
     {
         KopfTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION, LOCKED, PAYSTATE, "
-                           "PAYDAYS, TOTALGROSS) values (7201, 7201, '2026-03-02', 501, 1, 10, 10, 14, 119)"));
         engine().IB_TransactionVorgang.start();
         bearbeiten(vaRechnung, engine().IBOQueryMOV_INVOICES, 7201);
     }

@@ -22,23 +22,21 @@ namespace {
 class LagerbewegungenTest : public BestellungTest
 {
 protected:
-    void SetUp() override
+    // order 1501: 10 of 811 with 4 received, a text line, 5 of 812 received in full, 6 of 813
+    QString vorlagenDaten() const override
     {
-        BestellungTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // order 1501: 10 of 811 with 4 received, a text line, 5 of 812 received in full, 6 of 813
-        sql(S("insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, ARTNO, ARTDESCR, "
-              "AMOUNT, DELAMOUNT, DELCOMPLETE) values (15101, 1501, 8501, 1, 811, 'EK-SCH', 'Schraube', 10, 4, 0);"
-              "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTDESCR, AMOUNT, DELAMOUNT, "
-              "DELCOMPLETE) values (15102, 1501, 8501, 2, 'Nur Text', 1, 0, 0);"
-              "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, ARTNO, ARTDESCR, "
-              "AMOUNT, DELAMOUNT, DELCOMPLETE) values (15103, 1501, 8501, 3, 812, 'EK-VK', 'Verkauf', 5, 5, 1);"
-              "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, PURCHASEPOSID) "
-              "values (91001, 1, 811, '2026-02-20', 4, 'Wareneingang', 15101);"
-              "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, PURCHASEPOSID) "
-              "values (91002, 1, 812, '2026-02-20', 5, 'Wareneingang', 15103);"
-              "update MOV_PURCHASE set LOCKED = 1, PURCHASESTATE = 20 where ID = 1501;"));
+        return BestellungTest::vorlagenDaten()
+            + S("insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, ARTNO, ARTDESCR, "
+                "AMOUNT, DELAMOUNT, DELCOMPLETE) values (15101, 1501, 8501, 1, 811, 'EK-SCH', 'Schraube', 10, 4, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTDESCR, AMOUNT, DELAMOUNT, "
+                "DELCOMPLETE) values (15102, 1501, 8501, 2, 'Nur Text', 1, 0, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, ARTID, ARTNO, ARTDESCR, "
+                "AMOUNT, DELAMOUNT, DELCOMPLETE) values (15103, 1501, 8501, 3, 812, 'EK-VK', 'Verkauf', 5, 5, 1);"
+                "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, PURCHASEPOSID) "
+                "values (91001, 1, 811, '2026-02-20', 4, 'Wareneingang', 15101);"
+                "insert into MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, MOVDATE, AMOUNT, DESCRIPTION, PURCHASEPOSID) "
+                "values (91002, 1, 812, '2026-02-20', 5, 'Wareneingang', 15103);"
+                "update MOV_PURCHASE set LOCKED = 1, PURCHASESTATE = 20 where ID = 1501;");
     }
     fb::Transaction& t() { return engine().IB_TransactionVorgang; }
     void festschreiben()
