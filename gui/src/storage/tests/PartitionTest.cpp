@@ -276,7 +276,8 @@ TEST_F(PartitionTest, CreateOverAUsedEntryIsRefusedUnwritten)
 {
     const std::string disk = Disk(
         128 * kMiB, Layout(128 * kMiB, { Part(kMiB, 16 * kMiB, 0x83), {}, Part(33 * kMiB, 16 * kMiB, 0x83) }, {}));
-    const std::string before = Bytes(disk);
+    // the disk's bytes with its holes told apart: the refusal writes nothing, not even zeros
+    const std::string before = testing_support::FileDataPicture(disk);
     basement::CUString name(test_support::Wide(disk).c_str());
     native::HANDLE h = nullptr;
     native::UNICODE_STRING u = name.AsUnicodeString();
@@ -290,7 +291,7 @@ TEST_F(PartitionTest, CreateOverAUsedEntryIsRefusedUnwritten)
         EXPECT_EQ(Code(), basement::ErrorInvalidParameter);
     }
     native::NtClose(h);
-    EXPECT_TRUE(Bytes(disk) == before);
+    EXPECT_TRUE(testing_support::FileDataPicture(disk) == before);
 }
 
 TEST_F(PartitionTest, CreateChecksLengthAlignmentAndType)
@@ -361,11 +362,11 @@ TEST_F(PartitionTest, GrowIntoFreeSpaceButNotPastTheNext)
     ASSERT_EQ(lib->GrowPartition(first->GetVolume(), 8 * kMiB), native::STATUS_SUCCESS);
     EXPECT_EQ(Listed(disk)[0].size, 24 * kMiB / 512);
 
-    const std::string before = Bytes(disk);
+    const std::string before = testing_support::FileDataPicture(disk);
     first = RegionAt(kMiB);
     EXPECT_EQ(lib->GrowPartition(first->GetVolume(), 8 * kMiB + 512), native::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(Code(), basement::ErrorInvalidParameter);
-    EXPECT_TRUE(Bytes(disk) == before);
+    EXPECT_TRUE(testing_support::FileDataPicture(disk) == before);
     // the last one may grow to the disk's end, not beyond
     CRegion* second = RegionAt(33 * kMiB);
     EXPECT_EQ(lib->GrowPartition(second->GetVolume(), 80 * kMiB), native::STATUS_INVALID_PARAMETER);
