@@ -43,18 +43,8 @@ class DokumentAusgabe : public vorgang_test::VorgangTest
 protected:
     void einstellungenAnpassen() override { Global->Pfade->HoleDaten(); }
 
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        VorgangTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // temporary output folders of our own: the next test's CreateTempDir removes the ones
-        // of the shared runtime folder, attachments included
-        ::chmod(laufzeit_.str().c_str(), 0700);
-        xdg_ = std::make_unique<komm_test::Umgebung>("XDG_RUNTIME_DIR", laufzeit_.str());
-        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
-        QDir().mkpath(Global->Pfade->Settings);
-        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
         const QString kopf = QStringLiteral("CUSTID, EMPLID, ADDRESS, NAME1, NAME2, STREET, COUNTRY, ZIPCODE, CITY");
         const QString anschrift = QStringLiteral("801, 1, 'Herrn', 'Müller', 'Hans', 'Bahnhofstr. 5', 'D', '80331', "
                                                  "'München'");
@@ -78,7 +68,20 @@ protected:
                      .arg(100200 + pos)
                      .arg(pos)
                      .arg(40000 + pos);
-        sql(s);
+        return VorgangTest::vorlagenDaten() + s;
+    }
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // temporary output folders of our own: the next test's CreateTempDir removes the ones
+        // of the shared runtime folder, attachments included
+        ::chmod(laufzeit_.str().c_str(), 0700);
+        xdg_ = std::make_unique<komm_test::Umgebung>("XDG_RUNTIME_DIR", laufzeit_.str());
+        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
+        QDir().mkpath(Global->Pfade->Settings);
+        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
 
         drucker_ = ausgabe(QStringLiteral("print-drucker.pdf"));
         fax_ = ausgabe(QStringLiteral("print-fax.pdf"));

@@ -16,15 +16,8 @@ using namespace briefpapier_test;
 class GelieferteVorlagenBelege : public vorgang_test::VorgangTest
 {
 protected:
-    void SetUp() override
+    QString vorlagenDaten() const override
     {
-        VorgangTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
-        Briefpapier(*Global->Briefpapier);
-        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
-        Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
         const QString& kopf = beleg_test::KopfSpalten;
         const QString& anschrift = beleg_test::Anschrift;
         QString s = beleg_test::Stammdaten();
@@ -105,7 +98,17 @@ protected:
         }
         // a letter and a purchase order
         s += beleg_test::BriefUndBestellung(QStringLiteral("Ihre Anfrage vom 1. März"));
-        sql(s);
+        return VorgangTest::vorlagenDaten() + s;
+    }
+    void SetUp() override
+    {
+        VorgangTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(output_test::VorlagenBaumAnlegen(0));
+        Briefpapier(*Global->Briefpapier);
+        Global->Anwendungsparameter->Preisformat = QStringLiteral("#,##0.00 €");
+        Global->Anwendungsparameter->Waehrung = QStringLiteral("EUR");
     }
 
     // opens the document in the engine and fills the report record
