@@ -202,17 +202,21 @@ protected:
         for (uint32_t partition : kVolumePartitions) {
             SCOPED_TRACE("partition " + std::to_string(partition));
             const auto& part = image_test::FixturePartition(partition);
-            const std::string source = ReadRange(disk, part.startSector * 512, part.sectors * 512);
-            const std::string back = ReadRange(target, part.startSector * 512, part.sectors * 512);
+            const uint64_t at = part.startSector * 512, length = part.sectors * 512;
             if (kind != ImageKindUsedSectors || partition == 5) { // 5 holds no file system: read whole
-                EXPECT_TRUE(source == back);
+                EXPECT_TRUE(image_test::SameRange(disk, at, target, at, length));
                 continue;
             }
-            // one pair of files per partition for every restore: written over, their pages are reused
+            const std::string source = ReadRange(disk, at, length);
+            const std::string back = ReadRange(target, at, length);
+            // one pair of files per partition for every restore, copied in the kernel: written
+            // over, their pages are reused
             const fs::path copy = *home / ("source-" + std::to_string(partition) + ".volume");
             const fs::path restored = *home / ("restored-" + std::to_string(partition) + ".volume");
-            image_test::WriteFile(copy, source);
-            image_test::WriteFile(restored, back);
+            ASSERT_EQ(image_test::CopyBytes(disk, at, copy, 0, length), length);
+            ASSERT_EQ(image_test::CopyBytes(target, at, restored, 0, length), length);
+            fs::resize_file(copy, length);
+            fs::resize_file(restored, length);
             uint64_t unit = 512;
             const std::vector<bool> used = image_test::FixtureUsedUnits(partition, copy.string(), source, unit);
             ASSERT_FALSE(used.empty());
