@@ -16,9 +16,10 @@ const char* const FrageArtikel = "Aufgrund der angegebenen Daten ergibt sich ein
 class BestellvorschlaegeTest : public EinkaufLagerTest
 {
 protected:
-    void datenAnlegen() override
+    QString vorlagenDaten() const override
     {
-        sql(QStringLiteral("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (401, 401, 'Lieferant');"));
+        return EinkaufLagerTest::vorlagenDaten()
+            + QStringLiteral("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (401, 401, 'Lieferant');");
     }
 
     // an article with its stock (one movement) and optionally an order unit of supplier 401

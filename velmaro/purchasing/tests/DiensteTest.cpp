@@ -14,24 +14,25 @@ namespace {
 class DiensteTest : public EinkaufLagerTest
 {
 protected:
-    void datenAnlegen() override
+    QString vorlagenDaten() const override
     {
-        sql(QStringLiteral(
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (501, 'D-1', 1);"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
-            "values (1001, 5001, 2, '2025-03-01', '2025-03-01 10:00', 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, DELDATE) "
-            "values (2001, 1001, 5001, 1, 501, 3, '2026-06-20');"
-            "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) "
-            "values (3001, 7001, '2025-03-02', '2025-03-02 10:00', 1);"
-            "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
-            "values (3101, 3001, 1, 2001, 5001, 3, 3);"
-            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
-            "values (801, 9001, '2025-03-01', 10, '2025-03-01 10:00', 1);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (811, 801, 1, 501, 4, 1, 0);"));
-        EinkaufLagerDiensteEinrichten();
+        return EinkaufLagerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (501, 'D-1', 1);"
+                "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
+                "values (1001, 5001, 2, '2025-03-01', '2025-03-01 10:00', 1);"
+                "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT, DELDATE) "
+                "values (2001, 1001, 5001, 1, 501, 3, '2026-06-20');"
+                "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) "
+                "values (3001, 7001, '2025-03-02', '2025-03-02 10:00', 1);"
+                "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
+                "values (3101, 3001, 1, 2001, 5001, 3, 3);"
+                "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
+                "values (801, 9001, '2025-03-01', 10, '2025-03-01 10:00', 1);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (811, 801, 1, 501, 4, 1, 0);");
     }
+    void datenAnlegen() override { EinkaufLagerDiensteEinrichten(); }
     void TearDown() override
     {
         VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen = nullptr;

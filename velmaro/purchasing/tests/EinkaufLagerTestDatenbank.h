@@ -14,7 +14,8 @@ class EinkaufLagerTest : public core_testsupport::ClientDatenbankTest
 protected:
     void SetUp() override;
     void TearDown() override;
-    // the rows a test group needs, committed after the database copy is connected
+    // what a test group sets up once the database copy is connected (its rows come from
+    // vorlagenDaten)
     virtual void datenAnlegen() { }
 
     double wert(const QString& select) const { return einzelZahl(select); }

@@ -15,48 +15,55 @@ namespace {
 class LagerbewegungenTest : public EinkaufLagerTest
 {
 protected:
-    void datenAnlegen() override
+    QString vorlagenDaten() const override
     {
-        sql(QStringLiteral(
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (501, 'BOM-P', 3);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (502, 'C-1', 2);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (503, 'C-2', 1);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (504, 'BOM-D', 3);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (505, 'SUB-S', 3);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (506, 'OHNE', 0);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (507, 'CYC-A', 3);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (508, 'CYC-B', 3);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (509, 'LAGER', 2);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (601, 501, 502, 2, 1);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (602, 501, 503, 0.5, 2);"
-            // 502 directly (2 per unit) and through the sub-assembly 505 (3 per unit)
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (603, 504, 502, 2, 1);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (604, 504, 505, 1, 2);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (605, 505, 502, 3, 1);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (606, 507, 508, 1, 1);"
-            "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (607, 508, 507, 1, 1);"
-            "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
-            "values (1001, 5001, 2, '2025-03-01', '2025-03-01 10:00', 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2001, 1001, 5001, 1, 501, 4);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2002, 1001, 5001, 2, 504, 2);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2003, 1001, 5001, 3, 506, 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2004, 1001, 5001, 4, 9999, 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2005, 1001, 5001, 5, null, 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2006, 1001, 5001, 6, 507, 1);"
-            "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
-            "values (2007, 1001, 5001, 7, 509, 1);"));
+        QString s = EinkaufLagerTest::vorlagenDaten()
+            + QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (501, 'BOM-P', 3);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (502, 'C-1', 2);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (503, 'C-2', 1);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (504, 'BOM-D', 3);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (505, 'SUB-S', 3);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (506, 'OHNE', 0);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (507, 'CYC-A', 3);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (508, 'CYC-B', 3);"
+                             "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (509, 'LAGER', 2);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (601, "
+                             "501, 502, 2, 1);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (602, "
+                             "501, 503, 0.5, 2);"
+                             // 502 directly (2 per unit) and through the sub-assembly 505 (3 per unit)
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (603, "
+                             "504, 502, 2, 1);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (604, "
+                             "504, 505, 1, 2);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (605, "
+                             "505, 502, 3, 1);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (606, "
+                             "507, 508, 1, 1);"
+                             "insert into BAS_ARTICLES_MATERIAL (ID, ARTID, ARTIDCONT, QUANTITY, POSID) values (607, "
+                             "508, 507, 1, 1);"
+                             "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
+                             "values (1001, 5001, 2, '2025-03-01', '2025-03-01 10:00', 1);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2001, 1001, 5001, 1, 501, 4);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2002, 1001, 5001, 2, 504, 2);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2003, 1001, 5001, 3, 506, 1);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2004, 1001, 5001, 4, 9999, 1);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2005, 1001, 5001, 5, null, 1);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2006, 1001, 5001, 6, 507, 1);"
+                             "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, ARTID, INPUTAMOUNT) "
+                             "values (2007, 1001, 5001, 7, 509, 1);");
         for (int n = 1; n <= 5; ++n)
-            sql(QStringLiteral("insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) "
-                               "values (%1, %2, '2025-03-02', '2025-03-02 10:00', 1);")
-                    .arg(3000 + n)
-                    .arg(7000 + n));
-        sql(QStringLiteral(
+            s += QStringLiteral("insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION) "
+                                "values (%1, %2, '2025-03-02', '2025-03-02 10:00', 1);")
+                     .arg(3000 + n)
+                     .arg(7000 + n);
+        s += QStringLiteral(
             "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
             "values (3101, 3001, 1, 2001, 5001, 4, 4);"
             "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
@@ -70,7 +77,8 @@ protected:
             "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
             "values (3401, 3004, 1, 2007, 5001, 1, 1);"
             "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, INPUTAMOUNT, AMOUNT) "
-            "values (3402, 3004, 2, 2006, 5001, 1, 1);"));
+            "values (3402, 3004, 2, 2006, 5001, 1, 1);");
+        return s;
     }
 
     std::map<int, double> bewegungenDes(int delId) const

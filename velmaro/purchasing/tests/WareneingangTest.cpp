@@ -18,37 +18,38 @@ const char* const Fehlschlag
 class WareneingangTest : public EinkaufLagerTest
 {
 protected:
-    void datenAnlegen() override
+    QString vorlagenDaten() const override
     {
-        sql(QStringLiteral(
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (511, 'W-1', 2);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (512, 'W-2', 2);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (513, 'W-3', 0);"
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (598, 'GESPERRT', 2);"
-            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
-            "values (801, 9001, '2025-03-01', 20, '2025-03-01 10:00', 1);"
-            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
-            "values (802, 9002, '2025-03-01', 10, '2025-03-01 10:00', 1);"
-            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
-            "values (803, 9003, '2025-03-01', 10, '2025-03-01 10:00', 1);"
-            // ordered/delivered 10/4, 5/5, 3/4 (over-delivered) and a text line
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (811, 801, 1, 511, 10, 4, 0);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (812, 801, 2, 512, 5, 5, 0);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (813, 801, 3, 513, 3, 4, 0);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (814, 801, 4, null, 2, 0, 0);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (831, 803, 1, 511, 7, 0, 0);"
-            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
-            "values (832, 803, 2, 598, 2, 0, 0);"
-            "create exception E_LAGER_GESPERRT 'Lager gesperrt';"
-            "set term ^;"
-            "create trigger T_LAGER_GESPERRT for MOV_STOCKMOVEMENTS before insert as begin "
-            "if (new.ARTID = 598) then exception E_LAGER_GESPERRT; end^"
-            "set term ;^"));
+        return EinkaufLagerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (511, 'W-1', 2);"
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (512, 'W-2', 2);"
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (513, 'W-3', 0);"
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND) values (598, 'GESPERRT', 2);"
+                "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
+                "values (801, 9001, '2025-03-01', 20, '2025-03-01 10:00', 1);"
+                "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
+                "values (802, 9002, '2025-03-01', 10, '2025-03-01 10:00', 1);"
+                "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, PURCHASESTATE, EDITDATE, LOCATION) "
+                "values (803, 9003, '2025-03-01', 10, '2025-03-01 10:00', 1);"
+                // ordered/delivered 10/4, 5/5, 3/4 (over-delivered) and a text line
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (811, 801, 1, 511, 10, 4, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (812, 801, 2, 512, 5, 5, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (813, 801, 3, 513, 3, 4, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (814, 801, 4, null, 2, 0, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (831, 803, 1, 511, 7, 0, 0);"
+                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
+                "values (832, 803, 2, 598, 2, 0, 0);"
+                "create exception E_LAGER_GESPERRT 'Lager gesperrt';"
+                "set term ^;"
+                "create trigger T_LAGER_GESPERRT for MOV_STOCKMOVEMENTS before insert as begin "
+                "if (new.ARTID = 598) then exception E_LAGER_GESPERRT; end^"
+                "set term ;^");
     }
 };
 
@@ -131,13 +132,14 @@ TEST_F(WareneingangTest, AFailedReceiptLeavesNothingAfterTheCallersRollback)
 class KorrekturTest : public EinkaufLagerTest
 {
 protected:
-    void datenAnlegen() override
+    QString vorlagenDaten() const override
     {
-        sql(QStringLiteral(
-            "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND, STOCK_MINIMUM, REPLACEMENT_DURATION) "
-            "values (521, 'K-1', 2, 10, 7);"
-            "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT, MOVDATE) values (gen_id(MOV_STOCK_PRIMARYKEY, 1), "
-            "521, 12, '2025-01-01');"));
+        return EinkaufLagerTest::vorlagenDaten()
+            + QStringLiteral(
+                "insert into BAS_ARTICLES (ID, ARTNO, STOCKKIND, STOCK_MINIMUM, REPLACEMENT_DURATION) "
+                "values (521, 'K-1', 2, 10, 7);"
+                "insert into MOV_STOCKMOVEMENTS (ID, ARTID, AMOUNT, MOVDATE) values (gen_id(MOV_STOCK_PRIMARYKEY, 1), "
+                "521, 12, '2025-01-01');");
     }
 };
 
