@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times the test command the way CI runs it: a fresh clone on two cores, first with an empty
 # compiler cache, then a second fresh clone in another folder with the cache the first filled.
-#   bench/ci_time.sh [--ref REV] [--cpus LIST] [--cold-only] [--keep]
+#   bench/ci_time.sh [--ref REV] [--cpus LIST] [--cold-only | --warm-only] [--keep]
+# --warm-only skips the cold run: one fresh clone runs with the machine's own cache (the one
+# every build here shares, filled by the developers' builds), as CI does on a machine where
+# someone has built before.
 # Prints both wall times, the CPU time (user + system of every process of the command, which
 # other work on a shared machine disturbs far less than the wall time), the cache hit rate of
 # each run and build seconds per 1,000 lines of C++. The Firebird server on 127.0.0.1:5143 is
@@ -12,14 +15,16 @@ src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ref=HEAD
 cpus=0,1
 cold_only=0
+warm_only=0
 keep=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --ref) ref="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --cold-only) cold_only=1; shift ;;
+    --warm-only) warm_only=1; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--ref REV] [--cpus LIST] [--cold-only] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--ref REV] [--cpus LIST] [--cold-only | --warm-only] [--keep]" >&2; exit 2 ;;
     esac
 done
 
@@ -30,12 +35,16 @@ work="$(mktemp -d "${VELMARO_CI_TMP:-/tmp}/velmaro-ci.XXXXXX")"
 chmod 0755 "$work"
 if [[ $keep -eq 0 ]]; then trap 'rm -rf "$work"' EXIT; fi
 commit="$(git -C "$src" rev-parse "$ref")"
-export CCACHE_DIR="$work/ccache"
+if [[ $warm_only -eq 1 ]]; then
+    export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmaro/ccache}"
+else
+    export CCACHE_DIR="$work/ccache"
+fi
 export VELMARO_FB_PIDFILE="$work/fb-server.pid"
 unset CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_HASHDIR VELMARO_TEST_BUILD VELMARO_TSAN_BUILD VELMARO_TEST_TMP
 mkdir -p "$CCACHE_DIR"
-# the cap the launcher sets, written into the cache so that `ccache -s` shows it too
-ccache -M "${CCACHE_MAXSIZE:-20G}" >/dev/null
+# the cap the launcher sets, written into the private cache so that `ccache -s` shows it too
+if [[ $warm_only -eq 0 ]]; then ccache -M "${CCACHE_MAXSIZE:-20G}" >/dev/null; fi
 echo "ci_time: commit $commit, cpus $cpus, work folder $work, $(date -u '+%F %H:%M') UTC"
 
 # one run: clone into $1 (from $2, else the source), zero the cache statistics, time the test
@@ -76,19 +85,26 @@ line() {
     grep '^test.sh: times:' "$dir.log" | sed 's/^/      /'
 }
 
-cold_s="$(run "$work/cold")"
-cold_hits="$(hit_rate)"
-ccache -s >"$work/cold.ccache-s"
-loc="$(cd "$work/cold" && git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 cat | wc -l)"
+if [[ $warm_only -eq 0 ]]; then
+    cold_s="$(run "$work/cold")"
+    cold_hits="$(hit_rate)"
+    ccache -s >"$work/cold.ccache-s"
+    first="$work/cold"
+else
+    first="$src"
+fi
 if [[ $cold_only -eq 0 ]]; then
     # from the first clone, which holds the measured commit even when the source moved on
-    warm_s="$(run "$work/clone-2/warm" "$work/cold")"
+    warm_s="$(run "$work/clone-2/warm" "$first")"
     warm_hits="$(hit_rate)"
     ccache -s >"$work/warm.ccache-s"
 fi
 
+clone="$work/cold"
+[[ -d $clone ]] || clone="$work/clone-2/warm"
+loc="$(cd "$clone" && git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' | xargs -0 cat | wc -l)"
 echo "ci_time: $loc lines of C++ (.cpp/.h) in the clone"
-line cold "$cold_s" "$work/cold" "$cold_hits"
+if [[ $warm_only -eq 0 ]]; then line cold "$cold_s" "$work/cold" "$cold_hits"; fi
 if [[ $cold_only -eq 0 ]]; then
     line warm "$warm_s" "$work/clone-2/warm" "$warm_hits"
     echo "ccache -s after the warm run:"
