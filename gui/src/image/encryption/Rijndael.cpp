@@ -96,10 +96,8 @@ inline uint32_t SubWord(uint32_t w)
 }
 
 // The inner rounds on the state: they read only the round keys and the tables, at an index
-// of one byte, and stay out of the sanitizers' checks, which made them many times slower in
-// test builds; the block's own bytes are read and written in EncryptBlockN.
-template<int NB>
-__attribute__((no_sanitize("address", "undefined"))) void InnerRounds(const uint32_t* rk, int rounds, uint32_t* s)
+// of one byte; the block's own bytes are read and written in EncryptBlockN.
+template<int NB> void InnerRounds(const uint32_t* rk, int rounds, uint32_t* s)
 {
     constexpr int c1 = 1;
     constexpr int c2 = NB == 8 ? 3 : 2;
