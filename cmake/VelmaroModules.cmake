@@ -324,3 +324,48 @@ function(velmaro_library_pch)
         target_precompile_headers(${t} REUSE_FROM ${carrier})
     endforeach()
 endfunction()
+
+# Called once at the end of the top folder: moc of every AUTOMOC target runs through the moc
+# cache of the machine (cmake/moc-cache.sh.in), which every clone shares like the compiler
+# cache. Off with -DVELMARO_MOC_CACHE=OFF, or at build time with VELMARO_MOC_CACHE=0.
+function(velmaro_moc_cache)
+    if(NOT VELMARO_MOC_CACHE)
+        return()
+    endif()
+    _velmaro_targets_below(${CMAKE_SOURCE_DIR} targets)
+    set(moc_targets "")
+    foreach(t IN LISTS targets)
+        get_target_property(automoc ${t} AUTOMOC)
+        get_target_property(own ${t} AUTOMOC_EXECUTABLE)
+        if(automoc AND NOT own)
+            list(APPEND moc_targets ${t})
+        endif()
+    endforeach()
+    if(NOT moc_targets)
+        return()
+    endif()
+    # the cache writes the clone's folders in place of placeholders with sed: only plain
+    # folder names without symbolic links, which moc writes just as they are given
+    file(REAL_PATH "${CMAKE_SOURCE_DIR}" src_real)
+    file(REAL_PATH "${CMAKE_BINARY_DIR}" bin_real)
+    if(NOT src_real STREQUAL CMAKE_SOURCE_DIR OR NOT bin_real STREQUAL CMAKE_BINARY_DIR
+       OR NOT "${CMAKE_SOURCE_DIR}${CMAKE_BINARY_DIR}" MATCHES "^/[A-Za-z0-9_./+-]*$")
+        message(STATUS "moc cache: off for folders with links or unusual characters")
+        return()
+    endif()
+    find_package(Qt6 QUIET COMPONENTS Core)
+    if(NOT TARGET Qt6::moc)
+        return()
+    endif()
+    get_target_property(VELMARO_QT_MOC Qt6::moc LOCATION)
+    # moc names the header relative to its output: where the build folder lies relative to
+    # the source folder is part of the key
+    file(RELATIVE_PATH to_bin "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+    file(RELATIVE_PATH to_src "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+    set(VELMARO_MOC_LAYOUT "source to build: ${to_bin}, build to source: ${to_src}")
+    string(REPLACE "." "\\." VELMARO_MOC_SRC_RE "${CMAKE_SOURCE_DIR}")
+    string(REPLACE "." "\\." VELMARO_MOC_BIN_RE "${CMAKE_BINARY_DIR}")
+    configure_file(${VELMARO_CMAKE_DIR}/moc-cache.sh.in ${CMAKE_BINARY_DIR}/moc-cache.sh @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set_target_properties(${moc_targets} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-cache.sh)
+endfunction()
