@@ -82,8 +82,10 @@ NTSTATUS LoopAttachment::Attach(const std::string& file, uint32_t diskNumber)
         return native::StatusFromErrno(-loop);
     fd_ = loop;
     device_ = device;
-    // file systems on the disk read ahead in large steps, so its file is asked for few of them
-    constexpr unsigned long kReadAheadSectors = 8192; // 4 MiB
+    // File systems on the disk read ahead in the kernel's usual steps. With large steps
+    // (4 MiB) the kernel's copying into the pages being read ahead took several times as
+    // long on a busy virtual machine, and reads of the mounted volumes slowed down with it.
+    constexpr unsigned long kReadAheadSectors = 256; // 128 KiB
     ::ioctl(loop, BLKRASET, kReadAheadSectors);
     return native::STATUS_SUCCESS;
 }
