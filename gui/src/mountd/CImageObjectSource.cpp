@@ -9,6 +9,7 @@
 #include "platform/native/NtFile.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,17 @@
 namespace image {
 
 namespace {
+
+// the cores this process may run on: a service confined to some of the machine's cores
+// decodes on those, without more helpers than they can run
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
 
 constexpr uint32_t kSectorSize = 512;
 constexpr size_t kMbrTableOffset = 446;
@@ -180,7 +192,7 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
     for (const CSectorImageObject* image : s->reader->GetImageList())
         s->plain = s->plain && image->header && image->header->compression == 0 && image->header->encryption == 0;
     s->partFiles = std::make_shared<PartFiles>();
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCores();
     for (unsigned i = 0; i + 1 < cores && i < kMaxHelpers; ++i)
         s->helpers.emplace_back([raw = s.get()] { raw->Help(); });
     source = std::move(s);
