@@ -107,9 +107,12 @@ ours_once() {
         "$(echo "scale=2; ($system1 - $system0) / $ticks_per_second" | bc)"
     "$tool" unmount $letter >/dev/null || { echo "unmount failed" >&2; exit 1; }
 }
-# one read of the source partition, mounted through a loop device for it
+# one read of the source partition, mounted through a loop device for it; the loop reads
+# ahead in the same 128 KiB steps as the service's loop (the kernel gives a new loop device
+# 2.5 MiB here, with which its reads took 2-9 s instead of 0.3 s in some minutes)
 peer_once() {
     loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
+    blockdev --setra 256 "$loop"
     mount -t ext4 -o ro,noload "$loop" "$source_mount"
     seconds read_all "$source_mount"
     umount "$source_mount"
