@@ -650,8 +650,10 @@ TEST_F(ProcessTest, LogModeAppendsTheToolTextAndAFolderAnswerShowsInThePath)
     std::atomic<bool> release { false };
     TestProcess d(engine, [&] {
         basement::CCommuncation::GetInstance().Notify(8, 30, -1, -1, u"Phase 1: Dateien prüfen\r\n");
-        std::vector<char16_t> buffer(64);
-        uint32_t size = 64;
+        // as much room as the image writer gives the answer: the folder lies in the test's
+        // temporary folder, which is deeper than 64 characters in many checkouts
+        std::vector<char16_t> buffer(260);
+        uint32_t size = 260;
         basement::CCommuncation::GetInstance().Request(4, u"/alt/woche_02.kzi", buffer.data(), &size);
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
