@@ -65,7 +65,7 @@ chmod 0777 "$VELMARO_TEST_TMP"
 
 set +e
 t_tests=$SECONDS
-# twice as many tests as cores: many of them spend part of their time waiting (for the
+# twice as many tests as cores: many of them spend much of their time waiting (for the
 # database server, the display server, a child program), which a core alone would idle away;
 # the longest start first (cmake/test-costs.txt)
 ctest --test-dir "$build" --output-on-failure -j "$((2 * jobs))" | tee "$build/ctest.log"

@@ -311,7 +311,7 @@ long Store::modify(Root r, const std::function<long(Key&, bool*)>& fn)
         result = fn(*h.root, &changed);
         if (result == 0 && changed && !h.write(s.flushWrites))
             result = kAccessDenied;
-        // a refused change or a failed write may have left the tree part-way: the next
+        // a refused change or a failed write may have left the tree half changed: the next
         // call reads it again as the file has it
         if (result != 0)
             h.loaded = false;

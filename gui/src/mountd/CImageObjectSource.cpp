@@ -454,7 +454,7 @@ void CImageObjectSource::Trim()
 {
     // A stream's reads arrive in any order within the kernel's read-ahead: a block decoded
     // ahead that no read has had yet is kept before the ones the reads have passed, and of
-    // these a block read only in part (the rest asked for by a read still to come) before
+    // these a block read only partly (the rest asked for by a read still to come) before
     // one read whole.
     size_t used = 0;
     size_t unread = 0;
