@@ -35,12 +35,7 @@ inline std::string CreateFixtureDisk(const testing_support::TempDir& dir, std::s
         why = "the fixture disk could not be copied";
         return {};
     }
-    const fs::path catalog = dir / "catalog.ini";
-    std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n";
-    setenv("HALVARD_DEVICE_CATALOG", catalog.c_str(), 1);
-    fs::create_directories(dir / "state");
-    setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
-    setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    image_test::SeeOnlyThisDisk(dir.path(), disk);
     return disk;
 }
 

@@ -208,6 +208,18 @@ inline const testing_support::FixturePartition& FixturePartition(uint32_t number
     return testing_support::MbrFixturePartitions().front();
 }
 
+// Only disk is seen (dir/catalog.ini names it alone), the letters are dir's own (dir/state),
+// and no mount service of the machine answers the test (dir/runtime).
+inline void SeeOnlyThisDisk(const fs::path& dir, const std::string& disk)
+{
+    const fs::path catalog = dir / "catalog.ini";
+    std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n";
+    setenv("HALVARD_DEVICE_CATALOG", catalog.c_str(), 1);
+    fs::create_directories(dir / "state");
+    setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+    setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+}
+
 // The disk in dir, its tree and the catalog naming it; empty with the reason in why when a
 // tool is missing.
 inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::string& why)
@@ -271,14 +283,7 @@ inline std::string MakeCreateFixture(const testing_support::TempDir& dir, std::s
     WriteRange(disk, ntfs.startSector * 512, ReadRange(volume, 0, ntfs.sectors * 512));
     fs::remove(volume);
 
-    // only this disk is seen, and the letters are the test's own
-    const fs::path catalog = dir / "catalog.ini";
-    std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n";
-    setenv("HALVARD_DEVICE_CATALOG", catalog.c_str(), 1);
-    fs::create_directories(dir / "state");
-    setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
-    // no mount service of the machine answers the test
-    setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    SeeOnlyThisDisk(dir.path(), disk);
     return disk;
 }
 
