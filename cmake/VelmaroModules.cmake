@@ -359,7 +359,7 @@ function(velmaro_moc_cache)
     endif()
     get_target_property(VELMARO_QT_MOC Qt6::moc LOCATION)
     # moc names the header relative to its output: where the build folder lies relative to
-    # the key holds the source folder
+    # the source folder goes into the key
     file(RELATIVE_PATH to_bin "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
     file(RELATIVE_PATH to_src "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
     set(VELMARO_MOC_LAYOUT "source to build: ${to_bin}, build to source: ${to_src}")
