@@ -33,19 +33,20 @@ public:
     // that no read has had yet
     static constexpr size_t kCachedBlocks = 64;
     static constexpr size_t kUnreadBlocks = 64;
-    // threads decoding queued blocks beside the reads: the loop asks for up to 1 MiB at a
-    // time, many blocks, decoded side by side on as many cores as there are
+    // threads decoding queued blocks beside the reads: the blocks read ahead are decoded
+    // side by side on as many cores as there are
     static constexpr unsigned kMaxHelpers = 7;
     // blocks one read loads before it waits for them and copies them out
     static constexpr size_t kRoundBlocks = 32;
     // Reading ahead: reads that start within kStreamSlack of where the last ones ended run
     // forward; the blocks up to kAheadBytes behind the farthest end are queued for the
-    // helpers (at most kAheadBlocks at a time), in steps of kAheadStep. The loop has the
-    // kernel read ahead in large steps of its own: more here is mostly decoded past the
-    // end of what a file system reads next, and decoded again when it gets there.
+    // helpers (at most kAheadBlocks at a time), in steps of kAheadStep. The kernel asks
+    // for 256 KiB or so at a time; with 2 MiB ready ahead a compressed volume read 6 %
+    // faster than with 1 MiB. Blocks decoded ahead of a file system that then reads
+    // elsewhere are work wasted, so it is not more.
     static constexpr uint64_t kStreamSlack = 8 << 20;
-    static constexpr uint64_t kAheadBytes = 1 << 20;
-    static constexpr size_t kAheadBlocks = 32;
+    static constexpr uint64_t kAheadBytes = 2 << 20;
+    static constexpr size_t kAheadBlocks = 64;
     static constexpr uint64_t kAheadStep = 256 << 10;
 
     ~CImageObjectSource() override;
