@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,7 +52,7 @@ void Init(void*, fuse_conn_info* connection)
     // cache: without this every read of the loop asks for the file's attributes first.
     connection->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
     // bytes that lie as they are in an image file go from its page cache to the reader
-    // without passing through this process; replies from memory go through a pipe too
+    // without passing through this process
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
 }
@@ -140,9 +141,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 }
 
 // Answers a read: stretches lying as they are in image files are passed on by descriptor
-// (spliced from their page cache); what the source keeps in memory (decoded blocks) goes
-// from there through the splice pipe; anything else is read into this thread's buffers
-// and written.
+// (spliced from their page cache); what the source keeps in memory (decoded blocks) is
+// written from there; anything else is read into this thread's buffers and written.
 void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file_info*)
 {
     auto disk = ExportOf(req).DiskOf(ino);
@@ -166,18 +166,15 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
         thread_local std::vector<IVirtualDiskSource::Slice> slices;
         const std::shared_ptr<const void> kept = disk->Slices(at, count, slices);
         if (kept && slices.size() < kMaxSlices) {
-            // Through the splice pipe, not written to the device as they lie: the kernel
-            // copies a written reply page by page from this process's memory, which on a
-            // busy machine cost the service several times the system time of piping it.
-            thread_local std::vector<char> pieces;
-            pieces.assign(sizeof(fuse_bufvec) + slices.size() * sizeof(fuse_buf), 0);
-            auto* v = reinterpret_cast<fuse_bufvec*>(pieces.data());
-            v->count = slices.size();
-            for (size_t i = 0; i < slices.size(); ++i) {
-                v->buf[i].size = slices[i].length;
-                v->buf[i].mem = const_cast<void*>(slices[i].data);
-            }
-            fuse_reply_data(req, v, FUSE_BUF_SPLICE_MOVE);
+            // Written to the device as they lie, the kernel copying them straight into the
+            // pages the loop reads into. Through the splice pipe they were copied twice, into
+            // the pipe's pages first: the service's system time per GiB read was 0.5-0.6 s
+            // that way, 0.4 s written, and read times were 3-6 % longer.
+            thread_local std::vector<iovec> pieces;
+            pieces.resize(slices.size());
+            for (size_t i = 0; i < slices.size(); ++i)
+                pieces[i] = { const_cast<void*>(slices[i].data), slices[i].length };
+            fuse_reply_iov(req, pieces.data(), static_cast<int>(pieces.size()));
             return;
         }
     }
