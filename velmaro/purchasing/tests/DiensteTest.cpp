@@ -32,7 +32,12 @@ protected:
                 "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE) "
                 "values (811, 801, 1, 501, 4, 1, 0);");
     }
-    void datenAnlegen() override { EinkaufLagerDiensteEinrichten(); }
+    void SetUp() override
+    {
+        EinkaufLagerTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            EinkaufLagerDiensteEinrichten();
+    }
     void TearDown() override
     {
         VorgaengeDienste().LagerbewegungenAusLieferscheinErzeugen = nullptr;

@@ -5,13 +5,6 @@
 
 namespace einkauf_test {
 
-void EinkaufLagerTest::SetUp()
-{
-    ClientDatenbankTest::SetUp();
-    if (!IsSkipped() && !HasFatalFailure())
-        datenAnlegen();
-}
-
 void EinkaufLagerTest::TearDown()
 {
     DataModuleEinkaufLagerFreigeben();

@@ -12,11 +12,7 @@ namespace einkauf_test {
 class EinkaufLagerTest : public core_testsupport::ClientDatenbankTest
 {
 protected:
-    void SetUp() override;
     void TearDown() override;
-    // what a test group sets up once the database copy is connected (its rows come from
-    // vorlagenDaten)
-    virtual void datenAnlegen() { }
 
     double wert(const QString& select) const { return einzelZahl(select); }
     QString text(const QString& select) const { return einzelText(select); }
