@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -104,11 +105,12 @@ const char* chainIncompleteMessage()
     return "the program's chain of schema steps does not yet reach 6.00.000 from the base schema";
 }
 
-std::string clientTemplatePath()
+std::string clientTemplatePath(const std::string& bis)
 {
     static std::mutex m;
-    static std::string pfad;
+    static std::map<std::string, std::string> pfade;
     std::lock_guard<std::mutex> g(m);
+    std::string& pfad = pfade[bis];
     if (!pfad.empty())
         return pfad;
     const fs::path quelle = sourceDir() / "velmaro/dbadmin";
@@ -116,13 +118,14 @@ std::string clientTemplatePath()
     bool eigenerOrdner = false;
     const fs::path ordner = ablage(eigenerOrdner);
     fs::create_directories(ordner);
-    const fs::path ziel = ordner / ("client-6.00.000-" + summe.toStdString() + ".fdb");
+    const std::string art = "client-" + (bis.empty() ? std::string("6.00.000") : bis) + "-";
+    const fs::path ziel = ordner / (art + summe.toStdString() + ".fdb");
     DateiSperre sperre(ordner / "build.lock");
     if (!fs::exists(ziel)) {
-        // templates of earlier states of the sources are of no use any more
+        // templates of this version from earlier states of the sources are of no use any more
         if (eigenerOrdner)
             for (const auto& e : fs::directory_iterator(ordner))
-                if (e.path().extension() == ".fdb")
+                if (e.path().extension() == ".fdb" && e.path().filename().string().starts_with(art))
                     fs::remove(e.path());
         // a program folder of its own: the scripts and the chart file of the sources
         TempDir programm("clientdb");
@@ -134,9 +137,10 @@ std::string clientTemplatePath()
         o.pfad = QString::fromStdString(neu.string());
         o.programmOrdner = QString::fromStdString(programm.path().string()) + "/";
         o.forcedWrites = false;
+        o.bis = QString::fromStdString(bis);
         const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
         if (!e.ok)
-            throw std::runtime_error("client database template: " + e.fehler.toStdString());
+            throw std::runtime_error("client database template " + art + ": " + e.fehler.toStdString());
         fs::rename(neu, ziel);
     }
     pfad = ziel.string();

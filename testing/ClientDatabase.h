@@ -18,8 +18,9 @@ namespace testing_support {
 bool clientChainComplete();
 const char* chainIncompleteMessage();
 
-// the template file (built on first use); throws when it cannot be built
-std::string clientTemplatePath();
+// the template file of the schema up to version bis of the chain (empty: the whole chain,
+// the program's version), built on first use; throws when it cannot be built
+std::string clientTemplatePath(const std::string& bis = {});
 
 // a fresh copy of the client database of version "6.00.000" (SQL dialect 3)
 std::unique_ptr<TestDatabase> clientDatabase();

@@ -46,7 +46,7 @@ if(VELMARO_TESTS)
     # updates cut off and run again, a full disk, the tool's own backup and the tool itself
     velmaro_test(NAME dbadmin_resume_test QT TIMEOUT 1500
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ResumeTest.cpp
-        LIBS dbadmin dbadmin_anlegen testing_fb)
+        LIBS dbadmin dbadmin_anlegen testing_fb testing_clientdb)
     set_property(TEST dbadmin_resume_test APPEND PROPERTY ENVIRONMENT "VELMARO_DBTOOL=$<TARGET_FILE:velmaro-dbtool>")
     add_dependencies(dbadmin_resume_test velmaro-dbtool)
 endif()

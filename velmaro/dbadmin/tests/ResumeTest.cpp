@@ -7,7 +7,6 @@
 // VELMARO_RESUME_LANG=1 runs every place of the chain on a fresh copy of its own instead
 // of the short table (long; testing/resume_long.sh).
 #include "velmaro/dbadmin/tests/Katalog.h"
-#include "velmaro/dbadmin/tests/Vorlage4012.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
@@ -16,6 +15,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
+#include "testing/ClientDatabase.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 
@@ -129,7 +129,7 @@ const QString& vorlage()
     static QString pfad;
     if (pfad.isEmpty()) {
         const fs::path datei = d.path() / "vorlage.fdb";
-        fs::copy_file(dbadmin_test::vorlage_4_01_012(), datei);
+        fs::copy_file(testing_support::clientTemplatePath("4.01.012"), datei);
         skriptAusfuehren(QString::fromStdString(datei.string()), Bestand);
         pfad = QString::fromStdString(datei.string());
     }

@@ -3,7 +3,6 @@
 // migrations of the range on small fixtures.
 #include "testing/ClientDatabase.h"
 #include "velmaro/dbadmin/tests/Katalog.h"
-#include "velmaro/dbadmin/tests/Vorlage4012.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
@@ -95,7 +94,7 @@ std::unique_ptr<TestDatabase> datenbankBis(const QString& bis)
         ProgrammOrdner p;
         ordner.push_back(std::make_unique<TempDir>("steps5tpl"));
         const fs::path datei = ordner.back()->path() / "vorlage.fdb";
-        fs::copy_file(dbadmin_test::vorlage_4_01_012(), datei);
+        fs::copy_file(testing_support::clientTemplatePath("4.01.012"), datei);
         const dbadmin::UpdateKette k = ketteBis(bis);
         dbadmin::AnlegenOptionen o;
         o.pfad = QString::fromStdString(datei.string());
