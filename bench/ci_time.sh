@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the test command the way CI runs it: a fresh clone on two cores, first with an empty
-# compiler cache, then a second fresh clone in another folder with the cache the first filled.
+# Times the test command the way CI runs it: a fresh clone on two cores, first with empty
+# compiler and moc caches, then a second fresh clone in another folder with the caches the
+# first filled.
 #   bench/ci_time.sh [--ref REV] [--cpus LIST] [--cold-only | --warm-only] [--keep]
-# --warm-only skips the cold run: one fresh clone runs with the machine's own cache (the one
+# --warm-only skips the cold run: one fresh clone runs with the machine's own caches (the ones
 # every build here shares, filled by the developers' builds), as CI does on a machine where
 # someone has built before.
 # Prints both wall times, the CPU time (user + system of every process of the command, which
@@ -38,10 +39,12 @@ commit="$(git -C "$src" rev-parse "$ref")"
 if [[ $warm_only -eq 1 ]]; then
     export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmaro/ccache}"
 else
-    export CCACHE_DIR="$work/ccache"
+    # private caches, which the cold run starts empty: the compiler's and moc's
+    # (cmake/moc-cache.sh.in), whose machine-wide folder would otherwise serve the cold run
+    export CCACHE_DIR="$work/ccache" VELMARO_MOC_CACHE_DIR="$work/moc"
 fi
 export VELMARO_FB_PIDFILE="$work/fb-server.pid"
-unset CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_HASHDIR VELMARO_TEST_BUILD VELMARO_TSAN_BUILD VELMARO_TEST_TMP
+unset CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_HASHDIR VELMARO_MOC_CACHE VELMARO_TEST_BUILD VELMARO_TSAN_BUILD VELMARO_TEST_TMP
 mkdir -p "$CCACHE_DIR"
 # the cap the launcher sets, written into the private cache so that `ccache -s` shows it too
 if [[ $warm_only -eq 0 ]]; then ccache -M "${CCACHE_MAXSIZE:-20G}" >/dev/null; fi
