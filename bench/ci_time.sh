@@ -28,6 +28,10 @@ while [[ $# -gt 0 ]]; do
     *) echo "usage: $0 [--ref REV] [--cpus LIST] [--cold-only | --warm-only] [--keep]" >&2; exit 2 ;;
     esac
 done
+if [[ $cold_only -eq 1 && $warm_only -eq 1 ]]; then
+    echo "$0: --cold-only and --warm-only leave nothing to time" >&2
+    exit 2
+fi
 
 work="$(mktemp -d "${VELMARO_CI_TMP:-/tmp}/velmaro-ci.XXXXXX")"
 # readable by everyone, like a checkout in a home or build folder: tests that run a step as
