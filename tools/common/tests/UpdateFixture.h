@@ -4,9 +4,6 @@
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -14,10 +11,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace tools_test {
 
@@ -53,53 +47,21 @@ inline Lauf starte(const QString& program, const QStringList& args, const QStrin
     return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll()) };
 }
 
-// Makes the database file ziel with the schema tool ("create ziel args..."). The tool runs
-// once per test run for each list of arguments: its file becomes a template in the run's
-// temporary folder, made under a file lock that the test programs of the run share, and
-// every later call gets a copy. The template's name carries the arguments and a digest of
-// the tool and the scripts beside it, so a rebuilt tool makes a new one.
+// Makes the database file ziel with the schema tool ("create ziel args...") through the
+// tests' stand-in velmaro/dbadmin/tests/dbtool_vorlage.sh: the tool runs once per test run
+// for each list of arguments, its file a template in the run's temporary folder that every
+// later call (of any test program of the run) gets a copy of.
 inline Lauf angelegt(const QString& ziel, const QStringList& args)
 {
-    const QString tool = programm("DBTOOL");
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(args.join('\n').toUtf8());
-    const QFileInfo werkzeug(tool);
-    h.addData(
-        QByteArray::number(werkzeug.size()) + ' ' + QByteArray::number(werkzeug.lastModified().toMSecsSinceEpoch()));
-    const QDir sql(werkzeug.absolutePath() + "/sql");
-    for (const QFileInfo& f : sql.entryInfoList(QDir::Files, QDir::Name))
-        h.addData(f.fileName().toUtf8() + ' ' + QByteArray::number(f.size()) + ' '
-            + QByteArray::number(f.lastModified().toMSecsSinceEpoch()));
-    const QString tmp = qEnvironmentVariable("VELMARO_TEST_TMP", QDir::tempPath());
-    const QString ordner = tmp + "/velmaro-dbtool-" + QString::number(::getuid());
-    QDir().mkpath(ordner);
-    const QString vorlage = ordner + "/" + QString::fromLatin1(h.result().toHex().left(16)) + ".fdb";
-
-    // one lock per template: a program waits only for the template it needs
-    const QString sperre = vorlage + ".lock";
-    const int fd = ::open(QFile::encodeName(sperre).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return { -1, "cannot lock " + sperre };
-    }
-    Lauf made { 0, {} };
-    if (!QFileInfo::exists(vorlage)) {
-        // made under another name: a failed run leaves no half template behind
-        const QString neu = ordner + "/building-" + QString::number(::getpid()) + ".fdb";
-        QFile::remove(neu);
-        made = starte(tool, QStringList { "create", neu } + args);
-        if (made.code == 0 && !QFile::rename(neu, vorlage))
-            made = { -1, "cannot rename " + neu };
-        QFile::remove(neu);
-    }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    if (made.code != 0)
-        return made;
-    if (!QFile::copy(vorlage, ziel))
-        return { -1, "cannot copy " + vorlage + " to " + ziel };
-    return made;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMARO_DBTOOL_ECHT", programm("DBTOOL"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString stellvertreter = q(testing_support::sourceDir() / "velmaro/dbadmin/tests/dbtool_vorlage.sh");
+    p.start("bash", QStringList { stellvertreter, "create", ziel } + args);
+    p.waitForFinished(300000);
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll()) };
 }
 
 // Runs SQL through the server's own query tool on a database ("file" or "server:file"); the
