@@ -48,12 +48,10 @@ protected:
     {
         return partner_test::PartnerTest::vorlagenDaten()
             + QStringLiteral(
-                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV, DISCOUNT) values (11, 10001, 'Gärtnerei "
-                "Maier', "
-                "'Bamberg', 0, 0);"
-                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (12, 10002, 'Huber Metallbau "
-                "GmbH', "
-                "'Passau', 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV, DISCOUNT) values (11, 10001, "
+                "'Gärtnerei Maier', 'Bamberg', 0, 0);"
+                "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY, ARCHIV) values (12, 10002, "
+                "'Huber Metallbau GmbH', 'Passau', 0);"
                 "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, CITY) values (13, 10003, '4you Werbung', 'Köln');"
                 "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1, ARCHIV) values (14, 10004, 'O''Brien Ltd.', 1);"
                 "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (21, 70001, 'Holz Lang KG');");

@@ -32,20 +32,15 @@ protected:
                 "1);"
                 // open, delivered, open without flag, far in the future, and a quote's line
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-                "DELCOMPLETE, "
-                "DELDATE) values (911, 901, 1, 801, 5, 1.5, 0, '2025-06-01');"
+                "DELCOMPLETE, DELDATE) values (911, 901, 1, 801, 5, 1.5, 0, '2025-06-01');"
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-                "DELCOMPLETE, "
-                "DELDATE) values (912, 901, 2, 801, 7, 7, 1, '2025-06-01');"
+                "DELCOMPLETE, DELDATE) values (912, 901, 2, 801, 7, 7, 1, '2025-06-01');"
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-                "DELCOMPLETE, "
-                "DELDATE) values (913, 901, 3, 801, 2, null, null, '2025-12-01');"
+                "DELCOMPLETE, DELDATE) values (913, 901, 3, 801, 2, null, null, '2025-12-01');"
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-                "DELCOMPLETE, "
-                "DELDATE) values (914, 901, 4, 801, 4, 0, 0, '2099-12-31');"
+                "DELCOMPLETE, DELDATE) values (914, 901, 4, 801, 4, 0, 0, '2099-12-31');"
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, ARTID, INPUTAMOUNT, DELINPUTAMOUNT, "
-                "DELCOMPLETE, "
-                "DELDATE) values (915, 902, 1, 801, 100, 0, 0, '2025-06-01');"
+                "DELCOMPLETE, DELDATE) values (915, 902, 1, 801, 100, 0, 0, '2025-06-01');"
                 "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASESTATE, EDITDATE, LOCATION) values (951, 1, 10, "
                 "'2025-01-01', 1);"
                 "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTID, AMOUNT, DELAMOUNT, DELCOMPLETE, "
@@ -59,8 +54,7 @@ protected:
                 "insert into MOV_PURCHASE_ADVICES (ID, ARTID, AMOUNT, LASTPURCHASEDATE) values (971, 801, 5, "
                 "'2025-05-01');"
                 "insert into MOV_PURCHASE_ADVICES (ID, ARTID, AMOUNT, LASTPURCHASEDATE, PURCHASEPOSID) values (972, "
-                "801, "
-                "7, '2025-05-01', 961);");
+                "801, 7, '2025-05-01', 961);");
     }
 
     // the figures as plain sums over the same rows, run by isql-fb on the database file

@@ -34,8 +34,7 @@ protected:
                 "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, ORDERDELSTATE, CUSTID, NAME1, EDITDATE, "
                 "LOCATION) values (803, 4003, 1, '2026-02-03', 2, 0, 'Laufkunde', '2026-02-03', 1);"
                 "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTDESCR, "
-                "PRICENET, "
-                "TOTALNET_AD) values (811, 802, 4002, 1, 2, 2, 'Schraube', 25, 50);");
+                "PRICENET, TOTALNET_AD) values (811, 802, 4002, 1, 2, 2, 'Schraube', 25, 50);");
     }
     void SetUp() override
     {

@@ -142,11 +142,9 @@ protected:
                 "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, LOCATION, TEXT1, TEXT2) values (7201, 7201, "
                 "'2026-03-02', 501, 1, 'Anfang', 'Ende');"
                 "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
-                "TEXTMODULE_END) "
-                "values (911, 1, 4, 0, 'Mahnfrei', 'Neuer Anfang', 'Neues Ende');"
+                "TEXTMODULE_END) values (911, 1, 4, 0, 'Mahnfrei', 'Neuer Anfang', 'Neues Ende');"
                 "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, "
-                "TEXTMODULE_END) "
-                "values (912, 2, 4, 0, 'English', 'Dear', 'Regards');");
+                "TEXTMODULE_END) values (912, 2, 4, 0, 'English', 'Dear', 'Regards');");
     }
     void SetUp() override
     {
