@@ -39,16 +39,6 @@ Key* Key::find(const std::u16string& childName) const
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<Key> Key::clone() const
-{
-    auto k = std::make_unique<Key>();
-    k->name = name;
-    k->values = values;
-    for (const auto& [n, sub] : subkeys)
-        k->subkeys.emplace(n, sub->clone());
-    return k;
-}
-
 // ---------------------------------------------------------------- text form
 
 namespace {

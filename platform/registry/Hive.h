@@ -31,8 +31,6 @@ struct Key
     std::map<std::u16string, Value, NameLess> values;
 
     Key* find(const std::u16string& childName) const;
-    // a copy of the whole subtree
-    std::unique_ptr<Key> clone() const;
 };
 
 // "HALVARD-REGISTRY 1" text: one section per key ("[A\B\C]", every key, empty ones too),
