@@ -155,17 +155,6 @@ bool unescape(std::string_view line, size_t& pos, std::u16string& out)
     return false;
 }
 
-void appendUnsigned(std::string& out, std::uint32_t v)
-{
-    char buf[12];
-    char* p = buf + sizeof buf;
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    out.append(p, size_t(buf + sizeof buf - p));
-}
-
 void writeKey(std::string& out, const Key& k, const std::u16string& path, bool isRoot)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -188,13 +177,13 @@ void writeKey(std::string& out, const Key& k, const std::u16string& path, bool i
                 for (size_t i = 0; i < v.data.size(); i += 2)
                     text += char16_t(v.data[i] | (v.data[i + 1] << 8));
                 out += "str(";
-                appendUnsigned(out, v.type);
+                out += std::to_string(v.type);
                 out += "):\"";
                 out += escape(text);
                 out += '"';
             } else {
                 out += "hex(";
-                appendUnsigned(out, v.type);
+                out += std::to_string(v.type);
                 out += "):";
                 for (size_t i = 0; i < v.data.size(); ++i) {
                     if (i)
