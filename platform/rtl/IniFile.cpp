@@ -392,6 +392,11 @@ QByteArray IniFile::toBytes() const
     return toCp1252(text);
 }
 
+bool IniFile::readable() const
+{
+    return d->loaded;
+}
+
 bool IniFile::save()
 {
     return replaceFileContent(d->path, toBytes());
@@ -520,7 +525,7 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
     try {
         std::lock_guard lock(writeMutex());
         IniFile f(path);
-        if (!f.d->loaded) // never overwrite a file we could not read
+        if (!f.readable()) // never overwrite a file we could not read
             return false;
         return f.writeString(section, key, value) && f.save();
     } catch (...) {

@@ -32,6 +32,8 @@ public:
     const QString& path() const;
     // Reads the file again, dropping changes not saved. False when it exists but cannot be read.
     bool reload();
+    // False when the last reading found the file but could not read it (as reload() answers).
+    bool readable() const;
     // Writes the whole file (created when missing). False on any error.
     bool save();
 

@@ -149,6 +149,9 @@ TEST(IniFile, MissingOrUnreadableFileReadsEmpty)
     std::filesystem::create_directory(t / "dir.ini");
     EXPECT_EQ(IniFile::read(q(t / "dir.ini"), "S", "K"), QString());
     EXPECT_EQ(IniFile::read(QString(), "S", "K"), QString());
+    // the object reads such a file as empty and says whether it could be read
+    EXPECT_TRUE(IniFile(q(t / "none.ini")).readable());
+    EXPECT_FALSE(IniFile(q(t / "dir.ini")).readable());
 }
 
 TEST(IniFile, LongValuesComeBackCut)
