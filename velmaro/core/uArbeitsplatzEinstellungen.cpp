@@ -44,7 +44,6 @@ void TOnlineUpdate::Laden()
     // the values and the defaults a first start adds are read and written in one go: one
     // save of the settings file instead of one per key
     rtl::IniFile ini(ProgrammEinstellungsDatei());
-    const bool lesbar = ini.reload(); // a file that cannot be read is never written over
     const QByteArray vorher = ini.toBytes();
     auto lies = [&](const char* key) { return ini.readString(OnlineUpdateAbschnitt, QString::fromLatin1(key)); };
     auto schreib = [&](const char* key, const QString& v) {
@@ -102,7 +101,7 @@ void TOnlineUpdate::Laden()
     }
     schreib("LASTCHECK", rtl::DateToStr(letzte));
     LetztePruefung = letzte;
-    if (lesbar && ini.toBytes() != vorher)
+    if (ini.readable() && ini.toBytes() != vorher) // a file that cannot be read is never written over
         ini.save();
     // the counter file on the server
     CounterDatei = ReadINI(OnlUpdDatei(), QStringLiteral("CONNECTION"), QStringLiteral("COUNTERFILE"));

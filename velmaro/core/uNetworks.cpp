@@ -4,7 +4,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #ifdef VELMARO_AVAHI
@@ -106,9 +105,8 @@ TNetworkNeighborhood::TNetworkNeighborhood()
 void TNetworkNeighborhood::Refresh()
 {
     Clear();
-    const QString datei = TPfade::EinstellungsDatei();
-    rtl::IniFile ini(datei);
-    if (QFileInfo::exists(datei) && !ini.reload())
+    rtl::IniFile ini(TPfade::EinstellungsDatei());
+    if (!ini.readable())
         throw ECannotFindNetwork();
     static const QRegularExpression trenner(QStringLiteral("[,\\s]+"));
     for (const QString& gruppe : ini.keys(Abschnitt)) {
