@@ -27,21 +27,23 @@ class EinstellungenMandantTest : public FirmendatenTest
 protected:
     QString vorlagenDaten() const override
     {
-        return FirmendatenTest::vorlagenDaten()
+        QString daten = FirmendatenTest::vorlagenDaten()
             + QStringLiteral(
                 "update or insert into SUP_PAYCONDITIONS (ID, LABEL) values (9101, 'Sofort') matching (ID);"
                 "update or insert into SUP_ARTICLES_UNITS (ID, LABEL) values (9201, 'Stück') matching (ID);"
                 "update or insert into SUP_DELCONDITIONS (ID, LABEL) values (9301, 'frei Haus') matching (ID);"
                 "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (54, 'EUR') matching (ID);");
+        for (int i = 0; i < 10; ++i)
+            daten += QStringLiteral(
+                "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (%1, 'Art') matching (ID);")
+                         .arg(100 + i);
+        return daten;
     }
     void SetUp() override
     {
         FirmendatenTest::SetUp();
         if (IsSkipped())
             return;
-        for (int i = 0; i < 10; ++i)
-            sql(QStringLiteral("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (%1, 'Art') matching (ID)")
-                    .arg(100 + i));
         TGlobal::EinstellungenLaden();
         auto& p = *Global->Anwendungsparameter;
         p.StandardZahlungsArt = 9101;
