@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace storage {
 
@@ -226,6 +227,17 @@ bool FormatThroughClient(CStorageLib& lib, const CVolume* volume, bool quick, bo
 // The format library's callback: progress as message 11, tool lines as message 507, the
 // success byte into the shared success flag. Always goes on: a tool cannot be cancelled.
 bool FmifsCallback(uint32_t command, uint32_t subAction, void* argument);
+
+// The device numbers the namespace has below 256: the hard disks' N of
+// "\Device\Harddisk<N>" in order, and how many CD/DVD drives and floppies there are (their
+// names are numbered from 0 without gaps). One read of the catalog instead of one per
+// number tried.
+struct DeviceNumbers
+{
+    std::vector<uint32_t> hardDisks;
+    uint32_t cdRoms = 0, floppies = 0;
+};
+DeviceNumbers NamespaceNumbers();
 
 bool DriveLess(const CDrive* a, const CDrive* b);
 bool RegionLess(const CRegion* a, const CRegion* b);

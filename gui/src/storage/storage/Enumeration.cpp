@@ -48,34 +48,6 @@ std::u16string Text(const basement::CUString& s)
     return s.c_str() ? std::u16string(s.c_str(), s.GetLengthInChars()) : std::u16string();
 }
 
-// The device numbers the namespace has below kMaxDevices: the hard disks' N of
-// "\Device\Harddisk<N>" in order, and how many CD/DVD drives and floppies there are (their
-// names are numbered from 0 without gaps). One read of the catalog instead of one per
-// number tried.
-struct DeviceNumbers
-{
-    std::vector<uint32_t> hardDisks;
-    uint32_t cdRoms = 0, floppies = 0;
-};
-
-DeviceNumbers NamespaceNumbers()
-{
-    DeviceNumbers out;
-    for (const CatalogDisk& d : DeviceNamespace::CatalogDisks()) {
-        if (d.isCdRom)
-            ++out.cdRoms;
-        else if (d.isFloppy)
-            ++out.floppies;
-        else if (d.number < kMaxDevices)
-            out.hardDisks.push_back(d.number);
-    }
-    std::sort(out.hardDisks.begin(), out.hardDisks.end());
-    out.hardDisks.erase(std::unique(out.hardDisks.begin(), out.hardDisks.end()), out.hardDisks.end());
-    out.cdRoms = std::min(out.cdRoms, kMaxDevices);
-    out.floppies = std::min(out.floppies, kMaxDevices);
-    return out;
-}
-
 // the layout answer of a drive (the extended form in the XP family, else the older one),
 // the buffer doubled while it is too small
 NTSTATUS ReadLayout(const basement::CUString& driveName, std::vector<uint8_t>& buffer, bool xp)
@@ -212,6 +184,24 @@ void GiveLettersOnFirstSight(VolumeList& volumes)
 }
 
 } // namespace
+
+DeviceNumbers NamespaceNumbers()
+{
+    DeviceNumbers out;
+    for (const CatalogDisk& d : DeviceNamespace::CatalogDisks()) {
+        if (d.isCdRom)
+            ++out.cdRoms;
+        else if (d.isFloppy)
+            ++out.floppies;
+        else if (d.number < kMaxDevices)
+            out.hardDisks.push_back(d.number);
+    }
+    std::sort(out.hardDisks.begin(), out.hardDisks.end());
+    out.hardDisks.erase(std::unique(out.hardDisks.begin(), out.hardDisks.end()), out.hardDisks.end());
+    out.cdRoms = std::min(out.cdRoms, kMaxDevices);
+    out.floppies = std::min(out.floppies, kMaxDevices);
+    return out;
+}
 
 bool DriveLess(const CDrive* a, const CDrive* b)
 {

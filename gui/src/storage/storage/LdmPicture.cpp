@@ -58,19 +58,11 @@ std::u16string Text(const basement::CUString& s)
 }
 
 // the disks of the device namespace, as paths, for the service that reads their databases
-// (asked at every refresh, so a disk attached later is read too); the hard-disk numbers come
-// from one read of the catalog rather than a look-up of every number
+// (asked at every refresh, so a disk attached later is read too)
 std::vector<std::string> DiskPaths()
 {
-    constexpr uint32_t kMaxDisks = 256;
-    std::vector<uint32_t> numbers;
-    for (const native::CatalogDisk& d : native::DeviceNamespace::CatalogDisks())
-        if (!d.isCdRom && !d.isFloppy && d.number < kMaxDisks)
-            numbers.push_back(d.number);
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     std::vector<std::string> paths;
-    for (const uint32_t n : numbers) {
+    for (const uint32_t n : NamespaceNumbers().hardDisks) {
         std::u16string target;
         if (native::DeviceNamespace::LinkTarget(u"\\Device\\Harddisk" + Decimal(n) + u"\\Partition0", target))
             paths.push_back(rtl::utf8FromUtf16(target));
