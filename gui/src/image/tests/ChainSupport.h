@@ -2,12 +2,11 @@
 // Ends of a test chain: a thread that feeds prepared blocks into a queue and one that
 // collects every block it receives, with the data its flags call for.
 #include "gui/src/image/PipelineProtocol.h"
+#include "gui/src/image/tests/FileIo.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace image_test {
@@ -23,20 +22,11 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p)
     return out;
 }
 
-// The bytes as the whole file, through pwrite: a stream writes a large buffer through
-// writev, which the address-sanitizer build makes many times slower.
+// the bytes as the whole file
 inline void WriteBytes(const std::filesystem::path& p, const void* data, size_t length)
 {
-    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const auto* bytes = static_cast<const char*>(data);
-    for (size_t done = 0; fd >= 0 && done < length;) {
-        const ssize_t n = pwrite(fd, bytes + done, length - done, static_cast<off_t>(done));
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    if (fd >= 0)
-        close(fd);
+    const OpenFd f(open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    WriteAt(f.fd, 0, data, length);
 }
 
 struct TestBlock

@@ -7,6 +7,7 @@
 #include "gui/src/image/ImageRead.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/tests/FileIo.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
@@ -49,53 +50,26 @@ inline std::string Narrow(const basement::CUString& text)
 inline std::string ReadRange(const fs::path& file, uint64_t offset, uint64_t length)
 {
     std::string out(length, '\0');
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    size_t got = 0;
-    while (fd >= 0 && got < length) {
-        const ssize_t n = pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    if (fd >= 0)
-        close(fd);
-    out.resize(got);
+    const OpenFd f(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    out.resize(ReadAt(f.fd, out.data(), out.size(), offset));
     return out;
-}
-
-// Writes through pwrite: a large buffer written by a stream goes out through writev,
-// which the address sanitizer's build makes many times slower.
-inline void WriteAt(int fd, uint64_t offset, const std::string& bytes)
-{
-    size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
 }
 
 // the bytes at offset of an existing file
 inline void WriteRange(const fs::path& file, uint64_t offset, const std::string& bytes)
 {
-    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    WriteAt(fd, offset, bytes);
-    if (fd >= 0)
-        close(fd);
+    const OpenFd f(open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    WriteAt(f.fd, offset, bytes.data(), bytes.size());
 }
 
 // A file holding just the bytes. An existing file is written over in place and then cut to
 // size: the pages it has in the cache are reused, where new ones cost a lot more.
 inline void WriteFile(const fs::path& file, const std::string& bytes)
 {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    WriteAt(fd, 0, bytes);
-    if (fd >= 0) {
-        if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-            perror("ftruncate");
-        close(fd);
-    }
+    const OpenFd f(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    WriteAt(f.fd, 0, bytes.data(), bytes.size());
+    if (f.fd >= 0 && ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0)
+        perror("ftruncate");
 }
 
 // Copies length bytes (or up to the end of from when length is -1) from fromAt in from to
@@ -104,30 +78,25 @@ inline void WriteFile(const fs::path& file, const std::string& bytes)
 inline uint64_t CopyBytes(
     const fs::path& from, uint64_t fromAt, const fs::path& to, uint64_t toAt, uint64_t length = ~uint64_t(0))
 {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const OpenFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const OpenFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     uint64_t done = 0;
-    while (in >= 0 && out >= 0 && done < length) {
+    while (in.fd >= 0 && out.fd >= 0 && done < length) {
         off_t inAt = static_cast<off_t>(fromAt + done), outAt = static_cast<off_t>(toAt + done);
-        const ssize_t n = copy_file_range(in, &inAt, out, &outAt, std::min<uint64_t>(length - done, 64 << 20), 0);
+        const ssize_t n = copy_file_range(in.fd, &inAt, out.fd, &outAt, std::min<uint64_t>(length - done, 64 << 20), 0);
         if (n < 0) { // no copy inside the kernel here: through a buffer
             std::string chunk(1 << 20, '\0');
-            for (ssize_t got; done < length
-                 && (got = pread(in, chunk.data(), std::min<uint64_t>(chunk.size(), length - done),
-                         static_cast<off_t>(fromAt + done)))
+            for (size_t got; done < length
+                 && (got = ReadAt(in.fd, chunk.data(), std::min<uint64_t>(chunk.size(), length - done), fromAt + done))
                      > 0;
-                 done += static_cast<uint64_t>(got))
-                if (pwrite(out, chunk.data(), static_cast<size_t>(got), static_cast<off_t>(toAt + done)) != got)
+                 done += got)
+                if (WriteAt(out.fd, toAt + done, chunk.data(), got) != got)
                     break;
         }
         if (n <= 0)
             break;
         done += static_cast<uint64_t>(n);
     }
-    if (out >= 0)
-        close(out);
-    if (in >= 0)
-        close(in);
     return done;
 }
 
@@ -149,14 +118,11 @@ inline void ZeroFile(const fs::path& file, uint64_t size)
         return;
     }
     static const std::string zeros(1 << 20, '\0');
-    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    for (uint64_t at = 0; fd >= 0 && at < size; at += zeros.size())
-        WriteAt(fd, at, size - at < zeros.size() ? zeros.substr(0, size - at) : zeros);
-    if (fd >= 0) {
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0)
-            perror("ftruncate");
-        close(fd);
-    }
+    const OpenFd f(open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    for (uint64_t at = 0; f.fd >= 0 && at < size; at += zeros.size())
+        WriteAt(f.fd, at, zeros.data(), static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - at)));
+    if (f.fd >= 0 && ftruncate(f.fd, static_cast<off_t>(size)) != 0)
+        perror("ftruncate");
 }
 
 inline std::string ReadFile(const fs::path& file)
@@ -170,28 +136,14 @@ inline std::string ReadFile(const fs::path& file)
 // into the same two buffers, where whole strings would take fresh memory for every call.
 inline bool SameRange(const fs::path& a, uint64_t atA, const fs::path& b, uint64_t atB, uint64_t length)
 {
-    const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    const OpenFd fa(open(a.c_str(), O_RDONLY | O_CLOEXEC)), fb(open(b.c_str(), O_RDONLY | O_CLOEXEC));
     std::string x(std::min<uint64_t>(length, 1 << 20), '\0'), y(x.size(), '\0');
-    auto fill = [](int fd, std::string& buffer, size_t size, uint64_t at) {
-        size_t got = 0;
-        while (fd >= 0 && got < size) {
-            const ssize_t n = pread(fd, buffer.data() + got, size - got, static_cast<off_t>(at + got));
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        return got == size;
-    };
-    bool same = fa >= 0 && fb >= 0;
+    bool same = fa.fd >= 0 && fb.fd >= 0;
     for (uint64_t done = 0; same && done < length; done += x.size()) {
         const size_t size = static_cast<size_t>(std::min<uint64_t>(x.size(), length - done));
-        same = fill(fa, x, size, atA + done) && fill(fb, y, size, atB + done)
+        same = ReadAt(fa.fd, x.data(), size, atA + done) == size && ReadAt(fb.fd, y.data(), size, atB + done) == size
             && std::memcmp(x.data(), y.data(), size) == 0;
     }
-    if (fa >= 0)
-        close(fa);
-    if (fb >= 0)
-        close(fb);
     return same;
 }
 
