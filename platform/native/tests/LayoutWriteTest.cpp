@@ -22,12 +22,6 @@ std::string Dump(const std::string& disk)
     return RunTool({ "sfdisk", "--dump", disk }).output;
 }
 
-// the disk's bytes with its holes told apart (a refused change writes nothing, not even zeros)
-std::string Bytes(const std::string& path)
-{
-    return FileDataPicture(path);
-}
-
 // an empty sparse disk file
 std::string EmptyDisk(const TempDir& dir, const std::string& name, uint64_t bytes)
 {
@@ -122,7 +116,8 @@ TEST(LayoutWrite, LayoutsThatAreNoChainAreRefusedUnwritten)
     TempDir dir;
     const std::string img = EmptyDisk(dir, "d.img", 64 * kMiB);
     ASSERT_EQ(CreateDisk(img, MbrDisk { 7 }), STATUS_SUCCESS);
-    const std::string before = Bytes(img);
+    // the disk's bytes with its holes told apart: a refused change writes nothing, not even zeros
+    const std::string before = FileDataPicture(img);
     struct Case
     {
         const char* what;
@@ -156,7 +151,7 @@ TEST(LayoutWrite, LayoutsThatAreNoChainAreRefusedUnwritten)
     }
     for (const auto& c : cases) {
         EXPECT_EQ(SetDriveLayout(img, c.layout), STATUS_INVALID_PARAMETER) << c.what;
-        EXPECT_TRUE(Bytes(img) == before) << c.what;
+        EXPECT_TRUE(FileDataPicture(img) == before) << c.what;
     }
 }
 

@@ -48,12 +48,6 @@ std::string ReadLine(const std::string& file)
     return line;
 }
 
-// the file's bytes with its holes told apart: the disk of 256 MiB is mostly holes
-std::string Picture(const std::string& file)
-{
-    return testing_support::FileDataPicture(file);
-}
-
 // every data partition sfdisk lists in the backing file stands in sysfs with its start and
 // size, and sysfs holds no other data partition
 void ExpectKernelFollowsTable(const std::string& device, const std::string& file)
@@ -117,7 +111,8 @@ TEST(PartitionLoop, KernelFollowsAndMountedVolumesAreKeptAway)
     ExpectKernelFollowsTable(guard.device, disk);
 
     // nothing touches a disk whose volume is mounted
-    const std::string before = Picture(disk);
+    // the disk's bytes with its holes told apart: the disk of 256 MiB is mostly holes
+    const std::string before = testing_support::FileDataPicture(disk);
     const uint64_t extStart = testing_support::MbrFixturePartitions()[1].startSector * 512;
     basement::CErrorInformation::GetInstance().Reset();
     EXPECT_EQ(lib.DeletePartition(regionAt(extStart), nullptr), native::STATUS_SHARING_VIOLATION);
@@ -125,7 +120,7 @@ TEST(PartitionLoop, KernelFollowsAndMountedVolumesAreKeptAway)
     EXPECT_EQ(lib.WipeArea(lib.GetDrives(false).front(), nullptr, nullptr, 0), native::STATUS_SHARING_VIOLATION);
     EXPECT_EQ(lib.WipeArea(nullptr, nullptr, regionAt(extStart), 0), native::STATUS_SHARING_VIOLATION);
     EXPECT_EQ(lib.InitializeDiskMbr(lib.GetDrives(false).front()), native::STATUS_SHARING_VIOLATION);
-    EXPECT_TRUE(Picture(disk) == before) << "the disk changed";
+    EXPECT_TRUE(testing_support::FileDataPicture(disk) == before) << "the disk changed";
 
     // the unmounted one goes, and the kernel lets it go
     ASSERT_EQ(lib.DeletePartition(regionAt(tailStart), nullptr), native::STATUS_SUCCESS);
