@@ -100,12 +100,14 @@ inline uint64_t CopyBytes(
     return done;
 }
 
-// to a copy of from, written over in place like WriteFile
-inline void CopyOver(const fs::path& from, const fs::path& to)
+// to holding just the length bytes at fromAt of from (all of from by default), written over in
+// place like WriteFile; gives the bytes copied
+inline uint64_t CopyOver(const fs::path& from, const fs::path& to, uint64_t fromAt = 0, uint64_t length = ~uint64_t(0))
 {
-    const uint64_t size = CopyBytes(from, 0, to, 0);
+    const uint64_t copied = CopyBytes(from, fromAt, to, 0, length);
     std::error_code error;
-    fs::resize_file(to, size, error);
+    fs::resize_file(to, copied, error);
+    return copied;
 }
 
 // A file of size bytes, all zero: a new one sparse; an existing one zeroed in place and cut to

@@ -139,8 +139,7 @@ protected:
         const auto& p = image_test::FixturePartition(partition);
         // kept for the next edit, which writes over it in place
         const fs::path file = *home / ("edit-" + std::to_string(partition) + ".img");
-        image_test::CopyBytes(disk, p.startSector * 512, file, 0, p.sectors * 512);
-        fs::resize_file(file, p.sectors * 512);
+        image_test::CopyOver(disk, file, p.startSector * 512, p.sectors * 512);
         edit(file);
         image_test::CopyBytes(file, 0, disk, p.startSector * 512, p.sectors * 512);
     }
@@ -213,10 +212,8 @@ protected:
             // over, their pages are reused
             const fs::path copy = *home / ("source-" + std::to_string(partition) + ".volume");
             const fs::path restored = *home / ("restored-" + std::to_string(partition) + ".volume");
-            ASSERT_EQ(image_test::CopyBytes(disk, at, copy, 0, length), length);
-            ASSERT_EQ(image_test::CopyBytes(target, at, restored, 0, length), length);
-            fs::resize_file(copy, length);
-            fs::resize_file(restored, length);
+            ASSERT_EQ(image_test::CopyOver(disk, copy, at, length), length);
+            ASSERT_EQ(image_test::CopyOver(target, restored, at, length), length);
             uint64_t unit = 512;
             const std::vector<bool> used = image_test::FixtureUsedUnits(partition, copy.string(), source, unit);
             ASSERT_FALSE(used.empty());

@@ -231,8 +231,7 @@ TEST_P(ImageRestoreKinds, RoundTripOntoTheSecondDisk)
         // one file per partition for every case, copied in the kernel: written over, its
         // pages are reused
         const fs::path volume = *home / ("restored-" + std::to_string(number) + ".volume");
-        ASSERT_EQ(image_test::CopyBytes(target, at, volume, 0, length), length);
-        fs::resize_file(volume, length);
+        ASSERT_EQ(image_test::CopyOver(target, volume, at, length), length);
         if (c.kind == ImageKindForensic) {
             EXPECT_TRUE(image_test::SameRange(disk, at, target, at, length));
         } else {
