@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,17 +24,6 @@ bool Record(uint32_t command, uint32_t, void* argument)
     return true;
 }
 
-// the whole device, read in large blocks (an iterator per byte is slow in a sanitizer build)
-std::string Contents(const std::string& device)
-{
-    std::ifstream in(device, std::ios::binary);
-    std::string out;
-    std::string block(1 << 20, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        out.append(block.data(), static_cast<size_t>(in.gcount()));
-    return out;
-}
-
 TEST(FmifsLoop, AMountedVolumeIsOnlyChecked)
 {
     testing_support::TempDir dir("fmifsloop");
@@ -44,7 +34,7 @@ TEST(FmifsLoop, AMountedVolumeIsOnlyChecked)
     std::vector<std::string> lines;
     g_lines = &lines;
     fmifs::Library library;
-    const std::string before = Contents(loop.Device());
+    const std::string before = testing_support::TempDir::readFile(loop.Device());
 
     EXPECT_EQ(
         library.FormatEx(root, fmifs::MediaFixed, u"EXT4", u"neu", true, 0, &Record), native::STATUS_UNSUCCESSFUL);
@@ -54,7 +44,7 @@ TEST(FmifsLoop, AMountedVolumeIsOnlyChecked)
     for (const std::string& line : lines)
         EXPECT_EQ(line, loop.Device() + " is mounted on " + loop.MountPoint());
     EXPECT_EQ(g_done, -1) << "a tool ran";
-    EXPECT_TRUE(Contents(loop.Device()) == before);
+    EXPECT_TRUE(testing_support::TempDir::readFile(loop.Device()) == before);
 
     lines.clear();
     EXPECT_EQ(library.Chkdsk(root, u"EXT4", false, false, false, false, &Record), native::STATUS_SUCCESS);
