@@ -106,6 +106,23 @@ std::string CopyInto(const std::string& built, const TempDir& dir, const char* n
     return ec ? std::string() : target.string();
 }
 
+// Hands each data range [start, end) of the open file of size bytes to take, in order, while
+// take gives true; false when take gave false or the file system could not name the ranges.
+template<class Take> bool EachDataRange(int fd, off_t size, Take take)
+{
+    for (off_t pos = 0; pos < size;) {
+        const off_t data = lseek(fd, pos, SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO; // nothing but a hole up to the end
+        const off_t hole = lseek(fd, data, SEEK_HOLE);
+        const off_t end = hole < 0 ? size : hole;
+        if (!take(data, end))
+            return false;
+        pos = end;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CopySparseFile(const std::string& from, const std::string& to)
@@ -117,22 +134,14 @@ bool CopySparseFile(const std::string& from, const std::string& to)
     {
     };
     const int out = fstat(in, &st) == 0 ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    bool ok = out >= 0 && ftruncate(out, st.st_size) == 0;
-    for (off_t pos = 0; ok && pos < st.st_size;) {
-        off_t data = lseek(in, pos, SEEK_DATA);
-        if (data < 0) {
-            ok = errno == ENXIO; // nothing but a hole up to the end
-            break;
-        }
-        const off_t hole = lseek(in, data, SEEK_HOLE);
-        const off_t end = hole < 0 ? st.st_size : hole;
-        off_t target = data;
-        while (ok && data < end) {
-            const ssize_t n = copy_file_range(in, &data, out, &target, static_cast<size_t>(end - data), 0);
-            ok = n > 0;
-        }
-        pos = end;
-    }
+    const bool ok
+        = out >= 0 && ftruncate(out, st.st_size) == 0 && EachDataRange(in, st.st_size, [&](off_t data, off_t end) {
+              off_t target = data;
+              while (data < end)
+                  if (copy_file_range(in, &data, out, &target, static_cast<size_t>(end - data), 0) <= 0)
+                      return false;
+              return true;
+          });
     if (out >= 0)
         close(out);
     close(in);
@@ -151,28 +160,22 @@ std::string FileDataPicture(const std::string& path)
         return "unreadable\n";
     }
     std::string out = "size " + std::to_string(st.st_size) + "\n";
-    for (off_t pos = 0; pos < st.st_size;) {
-        const off_t data = lseek(fd, pos, SEEK_DATA);
-        if (data < 0)
-            break; // holes up to the end
-        off_t end = lseek(fd, data, SEEK_HOLE);
-        if (end < 0)
-            end = st.st_size;
+    bool readable = true;
+    // the picture ends with the last data range; a read that fails marks it unreadable
+    EachDataRange(fd, st.st_size, [&](off_t data, off_t end) {
         out += "data " + std::to_string(data) + " " + std::to_string(end - data) + "\n";
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(end - data));
         for (off_t got = 0; got < end - data;) {
             const ssize_t n = pread(fd, out.data() + at + got, static_cast<size_t>(end - data - got), data + got);
-            if (n <= 0) {
-                close(fd);
-                return out + "unreadable\n";
-            }
+            if (n <= 0)
+                return readable = false;
             got += n;
         }
-        pos = end;
-    }
+        return true;
+    });
     close(fd);
-    return out;
+    return readable ? out : out + "unreadable\n";
 }
 
 const std::vector<FixturePartition>& MbrFixturePartitions()
