@@ -40,18 +40,9 @@ public:
         if (!bytes_)
             throw std::bad_alloc();
     }
-    DiskBytes(const DiskBytes& other)
-        : DiskBytes(other.size_)
-    {
-        std::memcpy(bytes_.get(), other.bytes_.get(), size_);
-    }
+    DiskBytes(const DiskBytes&) = delete;
     DiskBytes(DiskBytes&&) noexcept = default;
-    DiskBytes& operator=(const DiskBytes& other)
-    {
-        if (this != &other)
-            *this = DiskBytes(other);
-        return *this;
-    }
+    DiskBytes& operator=(const DiskBytes&) = delete;
     DiskBytes& operator=(DiskBytes&&) noexcept = default;
 
     uint8_t& operator[](size_t i) { return bytes_.get()[i]; }
