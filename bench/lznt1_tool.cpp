@@ -8,6 +8,7 @@
 //                     FILE) of the file's first MiB; the best of RUNS passes over the
 //                     blocks that compress, in MiB/s of output per second of this
 //                     thread's processor time (defaults 16 MiB, 5 runs)
+#include "gui/src/image/CImageBlockQueue.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/tests/BlockCorpus.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 constexpr size_t kBlock = 65536;
 // the room the image pipeline decodes a block into
-constexpr uint32_t kDecodeRoom = 72089;
+constexpr uint32_t kDecodeRoom = image::BlockEntryBufferSize;
 
 // processor time of this thread: other work on a shared core does not count
 double ThreadSeconds()
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
         return 1;
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     CLZNT1Standard codec;
-    std::vector<uint8_t> plain(65536), packed(72089);
+    std::vector<uint8_t> plain(kBlock), packed(kDecodeRoom);
     if (argv[1][0] == 'c') {
         size_t n;
         while ((n = std::fread(plain.data(), 1, plain.size(), in)) > 0) {
