@@ -72,8 +72,12 @@ protected:
     }
     void TearDown() override
     {
-        if (!service)
-            return;
+        if (service)
+            StopService();
+    }
+    // ends the service of this process, and its threads with it
+    void StopService()
+    {
         const uint64_t one = 1;
         EXPECT_EQ(::write(stop, &one, sizeof one), 8);
         thread.join();
@@ -275,7 +279,10 @@ TEST_F(ServiceLoopTest, AWholeDriveShowsItsPartitions)
 
 TEST_F(ServiceLoopTest, ClearsWhatAKilledServiceLeftBehind)
 {
-    // a second service on other folders is killed with a mounted volume
+    // A second service on other folders is killed with a mounted volume. It is forked from
+    // this process once no other thread runs here: the child of a thread that was inside
+    // the allocator at the fork waited for the allocator's lock for ever.
+    StopService();
     ServiceOptions killed = options;
     killed.runtimeDir = (dir.path() / "run2").string();
     const pid_t child = ::fork();
