@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace image {
 namespace {
@@ -71,14 +72,13 @@ int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t
     return 0;
 }
 
-int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status)
+int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status)
 {
     if (d->coderSet)
         last = *d->coderSet;
     const uint8_t flags = d->recordFlags;
     if (flags == 0 || flags >= 0x80)
         return 0;
-    uint8_t* data = EntryBuffer(d);
     if (last.encryption && flags != BlockRecordAllZero && (flags & BlockRecordEnciphered)) {
         uint32_t size = BlockEntryBufferSize;
         if (last.encryption->DecryptWithValue(data, d->storedLength, d->diskOffset, work, &size) != 0
@@ -88,7 +88,7 @@ int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS*
         }
         d->recordFlags &= static_cast<uint8_t>(~BlockRecordEnciphered);
         d->storedLength = size;
-        std::memcpy(data, work, size);
+        std::swap(data, work);
     }
     if (last.compression) {
         if (d->recordFlags == BlockRecordAllZero) {
@@ -108,10 +108,20 @@ int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS*
             }
             d->recordFlags &= static_cast<uint8_t>(~BlockRecordCompressed);
             d->storedLength = size;
-            std::memcpy(data, work, size);
+            std::swap(data, work);
         }
     }
     return 0;
+}
+
+int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status)
+{
+    uint8_t* const entry = EntryBuffer(d);
+    uint8_t* data = entry;
+    const int32_t r = DecodeBlockData(d, last, data, work, status);
+    if (r == 0 && data != entry)
+        std::memcpy(entry, data, d->storedLength);
+    return r;
 }
 
 uint32_t ProcessThread(void* arg)

@@ -23,6 +23,10 @@ NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t*
 // (111, 113, 114); *status then holds the status to end with.
 int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status);
 int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status);
+// The same decoding between two buffers of BlockEntryBufferSize bytes: data holds the stored
+// bytes; each step writes into work and the two change places, so that data points at the
+// decoded bytes in the end without their being copied back.
+int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status);
 
 // Thread routine; the argument is a ProcessThreadParameter.
 uint32_t ProcessThread(void* parameter);

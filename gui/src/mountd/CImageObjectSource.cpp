@@ -1,6 +1,7 @@
 #include "gui/src/mountd/CImageObjectSource.h"
 
 #include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/storage/model/StorageTypes.h"
@@ -488,86 +489,52 @@ void CImageObjectSource::Trim()
 native::NTSTATUS CImageObjectSource::Process(Block& b)
 {
     const BlockReadResult& r = b.result;
-    // the stored bytes, read from the split file into buffer
-    const auto readStored = [&](uint8_t* buffer) {
+    if (b.fd >= 0) {
+        // the stored bytes, read from the split file into the block's buffer
         const uint32_t n = r.dataLength;
         uint32_t done = 0;
         while (done < n) {
-            const ssize_t got = ::pread(b.fd, buffer + done, n - done, static_cast<off_t>(r.dataPosition + done));
+            const ssize_t got = ::pread(b.fd, b.data.get() + done, n - done, static_cast<off_t>(r.dataPosition + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
-                return false;
+                return native::STATUS_IO_DEVICE_ERROR;
             done += static_cast<uint32_t>(got);
         }
+        // what the block leaves of the buffer reads as zeros, as from the reader
+        if (r.flags == BlockRecordPlain)
+            std::memset(b.data.get() + n, 0, BlockEntryBufferSize - n);
         b.fd = -1;
-        return true;
-    };
-    if (r.flags == BlockRecordPlain) {
-        if (b.fd >= 0) {
-            if (!readStored(b.data.get()))
-                return native::STATUS_IO_DEVICE_ERROR;
-            // what the block leaves of the buffer reads as zeros, as from the reader
-            std::memset(b.data.get() + r.dataLength, 0, BlockEntryBufferSize - r.dataLength);
-        }
+    }
+    if (r.flags == BlockRecordPlain)
         return native::STATUS_SUCCESS;
-    }
-    // Each step writes into another buffer of the same size and the buffers change places,
-    // so that the decoded bytes land in the block's buffer without being copied there: the
-    // stored bytes and what deciphering gives lie in this thread's two spare buffers.
-    thread_local std::unique_ptr<uint8_t[]> stored;
-    thread_local std::unique_ptr<uint8_t[]> clear;
-    for (std::unique_ptr<uint8_t[]>* spareBuffer : { &stored, &clear }) {
-        if (!*spareBuffer)
-            spareBuffer->reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
-        if (!*spareBuffer)
-            return native::STATUS_INSUFFICIENT_RESOURCES;
-    }
-    if (b.fd >= 0) {
-        if (!readStored(stored.get()))
-            return native::STATUS_IO_DEVICE_ERROR;
-    } else {
-        // the reader has read them into the block's buffer
-        std::swap(stored, b.data);
-    }
-    // the steps of the engine's decoding (DecodeBlock), record flag by record flag
-    uint8_t flags = r.flags;
-    uint32_t length = r.dataLength;
-    encryption::CBaseEncryption* cipher = r.holder ? r.holder->encryption : nullptr;
-    compression::CBaseCompression* packer = r.holder ? r.holder->compression : nullptr;
-    if (flags == 0 || flags >= 0x80)
+    // Decoded between the block's buffer and this thread's spare one: a step's output lands
+    // in the other buffer, and when the decoded bytes end up in the spare one, the two
+    // buffers change owners instead of the bytes being copied.
+    thread_local std::unique_ptr<uint8_t[]> spareBuffer;
+    if (!spareBuffer)
+        spareBuffer.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    if (!spareBuffer)
+        return native::STATUS_INSUFFICIENT_RESOURCES;
+    CoderSet coders;
+    if (r.holder)
+        coders = { r.holder->encryption, r.holder->compression };
+    BlockDescriptor d {};
+    d.position = r.blockPosition;
+    d.diskOffset = b.diskStart + r.blockPosition;
+    d.coderSet = &coders;
+    d.recordFlags = r.flags;
+    d.length = static_cast<uint32_t>(r.length);
+    d.storedLength = r.dataLength;
+    CoderSet last;
+    native::NTSTATUS why = native::STATUS_SUCCESS;
+    uint8_t* data = b.data.get();
+    uint8_t* work = spareBuffer.get();
+    if (DecodeBlockData(&d, last, data, work, &why) != 0 || d.recordFlags != BlockRecordPlain
+        || d.storedLength != d.length)
         return native::STATUS_IO_DEVICE_ERROR;
-    if (cipher && flags != BlockRecordAllZero && (flags & BlockRecordEnciphered)) {
-        uint32_t size = BlockEntryBufferSize;
-        if (cipher->DecryptWithValue(stored.get(), length, b.diskStart + r.blockPosition, clear.get(), &size) != 0
-            || size > BlockEntryBufferSize)
-            return native::STATUS_IO_DEVICE_ERROR;
-        flags &= static_cast<uint8_t>(~BlockRecordEnciphered);
-        length = size;
-        std::swap(stored, clear);
-    }
-    bool inBlock = false;
-    if (packer && flags == BlockRecordAllZero) {
-        if (r.length > BlockEntryBufferSize)
-            return native::STATUS_IO_DEVICE_ERROR;
-        std::memset(b.data.get(), 0, r.length);
-        flags = BlockRecordPlain;
-        length = static_cast<uint32_t>(r.length);
-        inBlock = true;
-    } else if (packer && (flags & BlockRecordCompressed)) {
-        // a decoded block must come out at exactly its length
-        uint32_t size = BlockEntryBufferSize;
-        if (packer->Decompress(stored.get(), length, b.data.get(), &size, static_cast<uint32_t>(r.length)) != 0
-            || size != r.length)
-            return native::STATUS_IO_DEVICE_ERROR;
-        flags &= static_cast<uint8_t>(~BlockRecordCompressed);
-        length = size;
-        inBlock = true;
-    }
-    if (flags != BlockRecordPlain || length != r.length)
-        return native::STATUS_IO_DEVICE_ERROR;
-    if (!inBlock)
-        std::swap(stored, b.data);
+    if (data != b.data.get())
+        std::swap(b.data, spareBuffer);
     return native::STATUS_SUCCESS;
 }
 
