@@ -96,7 +96,6 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     const uint32_t fatSectors = uint8_t(boot[22]) | uint8_t(boot[23]) << 8;
     image_test::WriteRange(
         disk, (fat.startSector + reserved + fatSectors) * 512 + 16, std::string("\x12\x34\x56\x78", 4));
-    std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     // the chooser offers lettered volumes only
     env.write("state/letters.tab", "E:\tPARTUUID=1234abcd-01\nF:\tPARTUUID=1234abcd-02\n");
     const std::string before = testing_support::FileDataPicture(disk);
@@ -421,7 +420,6 @@ TEST(MergeDialog, ASourceWithoutParentsIsRefused)
     std::string why;
     const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
@@ -470,7 +468,6 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     std::string why;
     const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     ASSERT_TRUE(env.UseStrings());
     CGuiApp app;
     app.RegisterEngineNames();
@@ -563,7 +560,6 @@ TEST(ConvertSelection, TheSameFileTwiceGoesIntoItsFirstRecordOnce)
     std::string why;
     const std::string disk = halvard_test::CreateFixtureDisk(f.env.dir(), why);
     HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    std::ofstream(f.env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
     storage::DriveList& drives = f.engine->GetDrives(true);
     std::vector<storage::CVolume*> volumes;
     for (storage::CVolume* v : drives.at(0)->GetVolumeList())

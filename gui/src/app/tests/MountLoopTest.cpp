@@ -69,7 +69,6 @@ struct ServiceFixture
         disk = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (disk.empty())
             return;
-        std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
         // the ext volume carries E when it is imaged
         const std::string identity = native::VolumeIdentityOf(disk + ":2");
         std::ofstream(env.dir().path() / "state" / "letters.tab") << "E:\t" << identity << "\n";

@@ -72,7 +72,6 @@ struct MountFixture
         disk = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (disk.empty())
             return;
-        std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << disk << "\n";
         EXPECT_TRUE(env.UseStrings());
         app = std::make_unique<CGuiApp>();
         app->RegisterEngineNames();
