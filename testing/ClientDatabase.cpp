@@ -138,6 +138,8 @@ std::string clientTemplatePath(const std::string& bis)
         o.programmOrdner = QString::fromStdString(programm.path().string()) + "/";
         o.forcedWrites = false;
         o.bis = QString::fromStdString(bis);
+        // the tests insert the reference rows they need themselves
+        o.grunddaten = false;
         const dbadmin::AnlegenErgebnis e = dbadmin::KundenDatenbankAnlegen(o);
         if (!e.ok)
             throw std::runtime_error("client database template " + art + ": " + e.fehler.toStdString());

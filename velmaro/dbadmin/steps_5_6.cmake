@@ -49,4 +49,11 @@ if(VELMARO_TESTS)
         LIBS dbadmin dbadmin_anlegen testing_fb testing_clientdb)
     set_property(TEST dbadmin_resume_test APPEND PROPERTY ENVIRONMENT "VELMARO_DBTOOL=$<TARGET_FILE:velmaro-dbtool>")
     add_dependencies(dbadmin_resume_test velmaro-dbtool)
+    # the reference rows of the databases the tool makes
+    velmaro_test(NAME dbadmin_reference_rows_test QT
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/GrunddatenTest.cpp
+        LIBS fb testing_fb)
+    set_property(TEST dbadmin_reference_rows_test APPEND PROPERTY ENVIRONMENT
+        "VELMARO_DBTOOL=$<TARGET_FILE:velmaro-dbtool>")
+    add_dependencies(dbadmin_reference_rows_test velmaro-dbtool)
 endif()

@@ -303,6 +303,13 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
                                "'Systemeinstellungen', 1, -100, 'now')"));
             q.execute();
             t.commit();
+            if (o.grunddaten) {
+                fb::Script zeilen(c, &t);
+                zeilen.setSql(dateiLesen(ordner + "sql/" + GrunddatenSkript));
+                zeilen.execute();
+                if (t.started())
+                    t.commit();
+            }
         }
 
         // a chain that ends early (a database of an older version) has no generators of

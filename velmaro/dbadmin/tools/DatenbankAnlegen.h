@@ -15,6 +15,9 @@ namespace dbadmin {
 
 class UpdateKette;
 
+// the rows of the installation's base database, in the folder "sql" beside the base script
+inline constexpr const char* GrunddatenSkript = "base_2_00_000_0_rows.sql";
+
 struct AnlegenOptionen
 {
     QString pfad; // the new database file; must not exist
@@ -24,6 +27,9 @@ struct AnlegenOptionen
     // (tests), which then are faster to use
     bool forcedWrites = true;
     bool muster = false; // also the sample data (default user, customers, articles, documents)
+    // the rows an installation's base database brings before the first step (none entries,
+    // countries, payment states, user groups, dunning texts; sql/base_2_00_000_0_rows.sql)
+    bool grunddaten = true;
     QString musterKennwort; // first password of the sample user (empty: the default)
     bool benutzer = false; // without sample data: only the default user
     bool behaltenBeiFehler = false; // keep the file of a failed run (to look into it)

@@ -1,0 +1,184 @@
+// The reference rows of a database made by velmaro-dbtool: the rows the installation's base
+// database brings and the rows the schema steps insert, table by table, in a firm's own
+// database (--user) and in the sample database (--sample).
+#include "platform/fb/Connection.h"
+#include "platform/fb/Statement.h"
+#include "testing/TempDir.h"
+#include "testing/TestEnv.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::TempDir;
+
+namespace {
+
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
+// a row by its key: the value of one column
+struct Zeile
+{
+    const char* tabelle;
+    const char* schluessel; // key column
+    const char* schluesselWert;
+    const char* spalte;
+    const char* wert;
+};
+
+// what the base database and the schema steps put into every new database
+const Zeile kZeilen[] = {
+    // payment and delivery terms: the none entry that option 6 and 7 name by default
+    { "SUP_PAYCONDITIONS", "ID", "0", "LABEL", "(keine Angabe)" },
+    { "SUP_PAYCONDITIONS", "ID", "0", "KIND", "5" },
+    { "SUP_PAYCONDITIONS", "ID", "0", "PAYDAYS", "7" },
+    { "SUP_PAYCONDITIONS", "ID", "0", "REMINDDAYS4", "28" },
+    { "SUP_PAYCONDITIONS", "ID", "0", "REMINDTEXTID1", "5" },
+    { "SUP_PAYCONDITIONS", "ID", "0", "REMINDTEXTID4", "8" },
+    { "SUP_DELCONDITIONS", "ID", "0", "LABEL", "(keine Angabe)" },
+    // categories: the none entry and the entry for all
+    { "SUP_CUSTCATEGORIES", "ID", "0", "ID", "0" },
+    { "SUP_CUSTCATEGORIES", "ID", "-100", "LABEL", "(alle)" },
+    { "SUP_ARTCATEGORIES", "ID", "0", "ID", "0" },
+    { "SUP_ARTCATEGORIES", "ID", "-100", "LABEL", "(alle)" },
+    { "SUP_ORDERCATEGORIES", "ID", "0", "ID", "0" },
+    { "SUP_ORDERCATEGORIES", "ID", "-100", "LABEL", "(alle)" },
+    { "SUP_RATELISTS", "ID", "0", "RATELIST", "- Standard -" },
+    { "SUP_MACHINES", "ID", "0", "LABEL", "(k.A.)" },
+    { "SUP_PRODSTEPS", "ID", "0", "LABEL", "(k.A.)" },
+    { "SUP_TITLES", "ID", "0", "LABEL", "Dipl.-Ing." },
+    { "SUP_TITLES", "ID", "12", "LABEL", "Prof. Dr." },
+    { "SUP_ARTICLES_UNITS", "ID", "0", "LABEL", "Stk." },
+    { "SUP_ARTICLES_UNITS", "ID", "7", "LABEL", "m³" },
+    { "SUP_ADDRESSES", "ID", "0", "LABEL", "Herr" },
+    { "SUP_ADDRESSES", "ID", "6", "LABEL", "Monsieur" },
+    // countries: the entry for all and the list of the base database
+    { "SUP_COUNTRIES", "ID", "-100", "CODE", "-ALL-" },
+    { "SUP_COUNTRIES", "CODE", "D", "COUNTRY", "Deutschland" },
+    { "SUP_COUNTRIES", "CODE", "A", "COUNTRY", "Österreich" },
+    { "SUP_COUNTRIES", "CODE", "CH", "COUNTRY", "Schweiz" },
+    // the payment states of invoices and the user groups
+    { "SYS_PAYSTATES", "ID", "10", "LABEL", "offen" },
+    { "SYS_PAYSTATES", "ID", "20", "LABEL", "teilweise bezahlt" },
+    { "SYS_PAYSTATES", "ID", "30", "LABEL", "vollständig bezahlt" },
+    { "SYS_PAYSTATES", "ID", "40", "LABEL", "in Prüfung" },
+    { "SYS_PAYSTATES", "ID", "50", "LABEL", "uneinbringbar" },
+    { "SYS_USERGROUPS", "ID", "15", "LABEL", "Sachbearbeiter" },
+    { "SYS_USERGROUPS", "ID", "20", "LABEL", "Administrator" },
+    // the dunning texts of the four levels (with their heading) and of the account letter
+    { "SYS_TEXTMODULES", "ID", "5", "TEXT_HEADER", "Zahlungserinnerung" },
+    { "SYS_TEXTMODULES", "ID", "6", "TEXT_HEADER", "1. Mahnung" },
+    { "SYS_TEXTMODULES", "ID", "7", "TEXT_HEADER", "2. Mahnung" },
+    { "SYS_TEXTMODULES", "ID", "8", "TEXT_HEADER", "3. Mahnung" },
+    { "SYS_TEXTMODULES", "ID", "8", "KIND", "5" },
+    { "SYS_TEXTMODULES", "ID", "9", "KIND", "5" },
+    { "SYS_TEXTMODULES", "LABEL", "DIN 5008", "KIND", "7" },
+    { "SYS_TEXTMODULES", "LABEL", "Bestellung_01", "KIND", "8" },
+    { "SYS_INDIVIDUAL_FIELDS", "ID", "1", "NAME", "Feld Kunden 1" },
+    { "SYS_INDIVIDUAL_FIELDS", "ID", "40", "NAME", "Feld Rechnung 5" },
+    { "SYS_MONTHS", "ID", "3", "MONTHDESCR_LONG01", "März" },
+    { "SYS_YEARS", "ID", "2099", "ID", "2099" },
+    { "SYS_OPTIONS", "ID", "17", "OPTIONVALUE", "6.00.000" },
+    { "BAS_EMPLOYEES", "ID", "-1000", "NAME1", "- Allgemein -" },
+    { "BAS_ARTICLES", "ID", "0", "ARTNO", "(intern)" },
+};
+
+// tables whose rows the schema steps insert in numbers
+const std::pair<const char*, int> kAnzahlen[] = {
+    { "SUP_TITLES", 13 },
+    { "SUP_ARTICLES_UNITS", 8 },
+    { "SUP_ADDRESSES", 7 },
+    { "SYS_PAYSTATES", 5 },
+    { "SYS_MONTHS", 12 },
+    { "SUP_TAXES", 6 },
+};
+
+struct Datenbank
+{
+    TempDir ordner { "reference_rows" };
+    QString pfad;
+    QString fehler;
+    explicit Datenbank(const char* art)
+    {
+        pfad = QString::fromStdString((ordner.path() / "NEU.FDB").string());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VELMARO_HOME"));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL")),
+            { QStringLiteral("create"), pfad, QString::fromLatin1(art) });
+        if (!p.waitForFinished(300000) || p.exitCode() != 0)
+            fehler = QString::fromUtf8(p.readAllStandardError());
+    }
+};
+
+class Grunddaten : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(Grunddaten, EveryTableHoldsTheRowsOfTheBaseDatabaseAndTheSteps)
+{
+    Datenbank d(GetParam());
+    ASSERT_TRUE(d.fehler.isEmpty()) << d.fehler.toStdString();
+    fb::Connection c;
+    c.setProtocol(fb::Protocol::Local);
+    c.setDatabaseName(d.pfad);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setCharSet(QStringLiteral("ISO8859_1"));
+    c.connect();
+    for (const Zeile& z : kZeilen) {
+        SCOPED_TRACE(std::string(z.tabelle) + " " + z.schluessel + "=" + z.schluesselWert + " " + z.spalte);
+        fb::Statement q(c);
+        // names from the table above, never from outside
+        q.setSql(QString("select %1 from %2 where %3 = :WERT").arg(S(z.spalte), S(z.tabelle), S(z.schluessel)));
+        q.paramByName(QStringLiteral("WERT")).setString(S(z.schluesselWert));
+        q.execute();
+        ASSERT_TRUE(q.hasRow());
+        EXPECT_EQ(q.fields(0).asString().trimmed(), S(z.wert));
+    }
+    for (const auto& [tabelle, anzahl] : kAnzahlen) {
+        fb::Statement q(c);
+        q.setSql(QString("select count(*) from %1").arg(S(tabelle)));
+        q.execute();
+        EXPECT_EQ(q.fields(0).asInteger(), anzahl) << tabelle;
+    }
+    // the next text module and country get keys after the shipped ones
+    fb::Statement g(c);
+    g.setSql(QStringLiteral("select GEN_ID(SYS_TXT_PRIMARYKEY, 0), GEN_ID(SUP_CNTR_PRIMARYKEY, 0) from RDB$DATABASE"));
+    g.execute();
+    EXPECT_GE(g.fields(0).asInteger(), 16);
+    EXPECT_GE(g.fields(1).asInteger(), 26);
+    c.defaultTransaction().commit();
+    c.disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Werkzeug, Grunddaten, testing::Values("--user", "--sample"));
+
+TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
+{
+    Datenbank d("--sample");
+    ASSERT_TRUE(d.fehler.isEmpty()) << d.fehler.toStdString();
+    fb::Connection c;
+    c.setProtocol(fb::Protocol::Local);
+    c.setDatabaseName(d.pfad);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.connect();
+    fb::Statement q(c);
+    q.setSql(QStringLiteral("select PAYSTATE, REMIND, NEXTREMINDDATE - INVDATE from MOV_INVOICES where ID = 1"));
+    q.execute();
+    ASSERT_TRUE(q.hasRow());
+    EXPECT_EQ(q.fields(0).asInteger(), 10); // "offen"
+    EXPECT_EQ(q.fields(1).asInteger(), 1);
+    EXPECT_EQ(q.fields(2).asInteger(), 14); // 7 days net, the first reminder 7 days later
+    c.defaultTransaction().commit();
+    c.disconnect();
+}
+
+} // namespace
