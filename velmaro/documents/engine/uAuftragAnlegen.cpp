@@ -1,4 +1,5 @@
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -393,17 +394,11 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
         zeilen.close();
 
         // the totals
-        double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0, rohgewinn = 0;
-        if (SummenBerechnen_AngebotAuftrag(t, id, e.KundeMwstFrei, mwst1, mwst2, netto, brutto, rohgewinn) != 1)
+        TVorgangsSummen summen;
+        summen.satz1 = satz1;
+        summen.satz2 = satz2;
+        if (SummenInKopfBerechnen(kopf, TSummenBeleg::AngebotAuftrag, t, id, e.KundeMwstFrei, summen) != 1)
             throw Gemeldet {};
-        kopf.edit();
-        setzen(kopf, "VAT1PERC", satz1);
-        setzen(kopf, "VAT2PERC", satz2);
-        setzen(kopf, "TOTALNET", netto);
-        setzen(kopf, "VAT1", mwst1);
-        setzen(kopf, "VAT2", mwst2);
-        setzen(kopf, "TOTALGROSS", brutto);
-        setzen(kopf, "GROSSPROFIT", rohgewinn);
         kopf.post();
         kopf.close();
 

@@ -11,6 +11,8 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <optional>
 
@@ -31,25 +33,6 @@ struct Abbruch
 {
     signed char ergebnis;
 };
-
-// The supplier's price with his discount p (percent) for the quantity: discount per unit,
-// unit price after discount and the line totals before and after it, in cents.
-struct Preis
-{
-    double rabatt, nachRabatt, summe, summeNachRabatt;
-};
-Preis rabattieren(double preis, double p, double menge)
-{
-    constexpr double Voll = 100;
-    const double summe = mySimpleRoundTo(menge * preis, -2);
-    if (p == 0)
-        return { 0, preis, summe, summe };
-    const double rabatt = preis - (Voll - p) * (preis / Voll);
-    if (p == Voll)
-        return { rabatt, 0, summe, 0 };
-    const double nachRabatt = preis - rabatt;
-    return { rabatt, nachRabatt, summe, mySimpleRoundTo(menge * nachRabatt, -2) };
-}
 
 } // namespace
 
@@ -232,11 +215,12 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
             // a VAT code the totals do not know counts as without VAT
             const int mwstCode = artikel["VATCODE"].toInt();
             setzen(pos, "VATCODE", mwstCode >= mcKeine && mwstCode <= mcSatz2 ? mwstCode : int(mcKeine));
-            const Preis p = rabattieren(preis, lieferantRabatt, vorschlag.AMOUNT);
-            setzen(pos, "DISCOUNT", p.rabatt);
-            setzen(pos, "PRICE_AD", p.nachRabatt);
-            setzen(pos, "TOTAL", p.summe);
-            setzen(pos, "TOTAL_AD", p.summeNachRabatt);
+            const TBestellpositionsBetraege p
+                = BestellpositionsBetraegeErrechnen(preis, vorschlag.AMOUNT, lieferantRabatt);
+            setzen(pos, "DISCOUNT", p.DISCOUNT);
+            setzen(pos, "PRICE_AD", p.PRICE_AD);
+            setzen(pos, "TOTAL", p.TOTAL);
+            setzen(pos, "TOTAL_AD", p.TOTAL_AD);
             setzen(pos, "DELDATE_PLANNED", vorschlag.LASTPURCHASEDATE);
             setzen(pos, "DELAMOUNT", 0);
             setzen(pos, "DELCOMPLETE", 0);
@@ -253,20 +237,13 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
         }
 
         // the totals over all lines of the order, with the program's VAT rates
-        const double satz1 = Global->Anwendungsparameter->MehrwertSteuerSatz1;
-        const double satz2 = Global->Anwendungsparameter->MehrwertSteuerSatz2;
-        double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0;
-        if (SummenBerechnen_Bestellung(t, bestellungID, mwstFrei, satz1, satz2, mwst1, mwst2, netto, brutto) != 1)
+        TVorgangsSummen summen;
+        summen.satz1 = Global->Anwendungsparameter->MehrwertSteuerSatz1;
+        summen.satz2 = Global->Anwendungsparameter->MehrwertSteuerSatz2;
+        if (SummenInKopfBerechnen(kopf, TSummenBeleg::Bestellung, t, bestellungID, mwstFrei, summen) != 1)
             throw Abbruch { Fehler }; // the error was shown
-        kopf.edit();
         if (!vorschlaege.empty())
             setzen(kopf, "DELDATE_PLANNED", geplant);
-        setzen(kopf, "TOTALNET", netto);
-        setzen(kopf, "VAT1PERC", satz1);
-        setzen(kopf, "VAT1", mwst1);
-        setzen(kopf, "VAT2PERC", satz2);
-        setzen(kopf, "VAT2", mwst2);
-        setzen(kopf, "TOTALGROSS", brutto);
         kopf.post();
 
         // a number another workstation committed meanwhile is replaced, the lines follow

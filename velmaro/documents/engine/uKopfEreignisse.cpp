@@ -7,6 +7,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <memory>
 
@@ -166,15 +167,6 @@ void TDataModuleVorgaenge::kundeLaden(fb::Query& kopf)
 
 namespace {
 
-// the totals that depend on the customer (the net total does not)
-void summenSetzen(fb::Query& kopf, double mwst1, double mwst2, double brutto, double rohgewinn)
-{
-    setzen(kopf, "VAT1", mwst1);
-    setzen(kopf, "VAT2", mwst2);
-    setzen(kopf, "TOTALGROSS", brutto);
-    setzen(kopf, "GROSSPROFIT", rohgewinn);
-}
-
 void bankverbindungLeeren(fb::Query& kopf)
 {
     for (const char* feld : { "CUSTACCNAME", "CUSTACCNO", "BANKNAME", "BANKCODE" })
@@ -189,11 +181,10 @@ void TDataModuleVorgaenge::auftragKundeGeaendert(fb::Query& kopf)
     kundeLaden(kopf);
     if (KundeID == 0)
         return;
-    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0, rohgewinn = 0;
-    if (SummenBerechnen_AngebotAuftrag(
-            IB_TransactionVorgang, AuftragID, KundeMwstFrei, mwst1, mwst2, netto, brutto, rohgewinn)
-        == 1)
-        summenSetzen(kopf, mwst1, mwst2, brutto, rohgewinn);
+    // the totals that depend on the customer (the net total does not)
+    TVorgangsSummen summen;
+    SummenInKopfBerechnen(
+        kopf, TSummenBeleg::AngebotAuftrag, IB_TransactionVorgang, AuftragID, KundeMwstFrei, summen, false);
     StandardBankverbindungSetzen();
 }
 
@@ -213,11 +204,9 @@ void TDataModuleVorgaenge::rechnungKundeGeaendert(fb::Query& kopf)
             uebernehmen(kopf, feld, auftrag, feld);
     } else {
         // an invoice that takes its lines from other documents
-        double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0, rohgewinn = 0;
-        if (SummenBerechnen_Rechnung(
-                IB_TransactionVorgang, RechnungID, KundeMwstFrei, mwst1, mwst2, netto, brutto, rohgewinn)
-            == 1)
-            summenSetzen(kopf, mwst1, mwst2, brutto, rohgewinn);
+        TVorgangsSummen summen;
+        SummenInKopfBerechnen(
+            kopf, TSummenBeleg::Rechnung, IB_TransactionVorgang, RechnungID, KundeMwstFrei, summen, false);
     }
     StandardBankverbindungSetzen();
 }
@@ -236,15 +225,11 @@ void TDataModuleVorgaenge::lieferantGeaendert(fb::Query& kopf)
         LieferantRabatt = feldwerte::zahl(l, "DISCOUNT");
         LieferantMwstFrei = ganz(l, "VATFREE") == 1;
     });
-    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0;
-    if (SummenBerechnen_Bestellung(IB_TransactionVorgang, BestellungID, LieferantMwstFrei,
-            kopf.fieldByName(QStringLiteral("VAT1PERC")).asDouble(),
-            kopf.fieldByName(QStringLiteral("VAT2PERC")).asDouble(), mwst1, mwst2, netto, brutto)
-        == 1) {
-        setzen(kopf, "VAT1", mwst1);
-        setzen(kopf, "VAT2", mwst2);
-        setzen(kopf, "TOTALGROSS", brutto);
-    }
+    TVorgangsSummen summen;
+    summen.satz1 = kopf.fieldByName(QStringLiteral("VAT1PERC")).asDouble();
+    summen.satz2 = kopf.fieldByName(QStringLiteral("VAT2PERC")).asDouble();
+    SummenInKopfBerechnen(
+        kopf, TSummenBeleg::Bestellung, IB_TransactionVorgang, BestellungID, LieferantMwstFrei, summen, false);
 }
 
 // ---------------------------------------------------------------- payment terms and dunning

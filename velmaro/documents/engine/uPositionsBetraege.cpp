@@ -1,5 +1,6 @@
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
+#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <cmath>
@@ -30,6 +31,24 @@ void PositionsBetraegeErrechnen_NettopreisVorhanden(TAuftragsposition& p)
     p.TOTALNET_AD = Q * (P - p.DISCOUNT);
     p.TOTALGROSS_AD = (V + 100) * (p.TOTALNET_AD / 100);
     p.PRICEGROSS_AD = (V + 100) * (p.PRICENET_AD / 100);
+}
+
+TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double menge, double rabattProzent)
+{
+    constexpr double Voll = 100;
+    TBestellpositionsBetraege r;
+    r.TOTAL = mySimpleRoundTo(menge * preis, -2);
+    if (rabattProzent == 0) {
+        r.PRICE_AD = preis;
+        r.TOTAL_AD = r.TOTAL;
+        return r;
+    }
+    r.DISCOUNT = preis - (Voll - rabattProzent) * (preis / Voll);
+    if (rabattProzent == Voll)
+        return r; // nothing is left to pay: PRICE_AD and TOTAL_AD 0
+    r.PRICE_AD = preis - r.DISCOUNT;
+    r.TOTAL_AD = mySimpleRoundTo(menge * r.PRICE_AD, -2);
+    return r;
 }
 
 void PositionsBetraegeErrechnen_BruttopreisVorhanden(TAuftragsposition& p)

@@ -3,6 +3,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <cmath>
 
@@ -79,9 +80,8 @@ double TDataModuleVorgaenge::MengenVerechnen(int artikelID, double menge, const 
 double TDataModuleVorgaenge::Rechnung_GesamtwertBerechnen(int rechnungID, fb::Transaction* transaktion)
 {
     fb::Transaction& t = transaktionOder(transaktion);
-    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0, rohgewinn = 0;
-    const bool berechnet
-        = SummenBerechnen_Rechnung(t, rechnungID, KundeMwstFrei, mwst1, mwst2, netto, brutto, rohgewinn) == 1;
+    TVorgangsSummen summen;
+    const bool berechnet = VorgangsSummenBerechnen(TSummenBeleg::Rechnung, t, rechnungID, KundeMwstFrei, summen) == 1;
 
     fb::Query q(verbindung_, &t);
     q.setSql(QStringLiteral("select ID, TOTALNET, VAT1PERC, VAT1, VAT2PERC, VAT2, TOTALGROSS, GROSSPROFIT, VATID from "
@@ -93,15 +93,10 @@ double TDataModuleVorgaenge::Rechnung_GesamtwertBerechnen(int rechnungID, fb::Tr
     // totals that could not be computed (the error was shown) leave the stored ones alone
     if (!berechnet)
         return q.fieldByName(QStringLiteral("TOTALGROSS")).asDouble();
-    q.edit();
-    q.fieldByName(QStringLiteral("TOTALNET")).setDouble(netto);
-    q.fieldByName(QStringLiteral("VAT1")).setDouble(mwst1);
-    q.fieldByName(QStringLiteral("VAT2")).setDouble(mwst2);
-    q.fieldByName(QStringLiteral("TOTALGROSS")).setDouble(brutto);
-    q.fieldByName(QStringLiteral("GROSSPROFIT")).setDouble(rohgewinn);
+    SummenInKopfSchreiben(q, summen);
     q.post();
     q.close();
-    return brutto;
+    return summen.brutto;
 }
 
 bool TDataModuleVorgaenge::EvtlSchweizerRundungAnwenden(double& betrag)

@@ -7,6 +7,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <QDateTime>
 
@@ -103,12 +104,11 @@ void TDataModuleVorgaenge::neuenKopfAnhaengen(fb::Query& kopf)
 void TDataModuleVorgaenge::allgemeineVorgaben(fb::Query& kopf, const Vorgaben& v, bool mitBetraegen)
 {
     if (mitBetraegen) {
-        setzen(kopf, "TOTALNET", 0.0);
-        setzen(kopf, "VAT1PERC", v.mwst1);
-        setzen(kopf, "VAT1", 0.0);
-        setzen(kopf, "VAT2PERC", v.mwst2);
-        setzen(kopf, "VAT2", 0.0);
-        setzen(kopf, "TOTALGROSS", 0.0);
+        // no lines yet: every total 0 with the program's VAT rates
+        TVorgangsSummen leer;
+        leer.satz1 = v.mwst1;
+        leer.satz2 = v.mwst2;
+        SummenInKopfSchreiben(kopf, leer);
     }
     setzen(kopf, "TEXT1", v.texte.anfang);
     setzen(kopf, "TEXT2", v.texte.ende);

@@ -8,6 +8,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QLabel>
@@ -20,28 +21,16 @@ using namespace positionen;
 double TFrameVorgangsPositionenBearbeiten::GesamtwertBerechnen()
 {
     TDataModuleVorgaenge& e = engine();
-    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0, rohgewinn = 0;
-    if (SummenBerechnen_AngebotAuftrag(
-            transaktion(), auftragID_, e.KundeMwstFrei, mwst1, mwst2, netto, brutto, rohgewinn)
-        != 1)
+    TVorgangsSummen summen;
+    if (VorgangsSummenBerechnen(TSummenBeleg::AngebotAuftrag, transaktion(), auftragID_, e.KundeMwstFrei, summen) != 1)
         return 0;
-    const auto eintragen = [&](fb::Query& k) {
-        if (!k.active() || k.isEmpty())
-            return;
-        bearbeiten(k);
-        setzen(k, "TOTALNET", netto);
-        setzen(k, "VAT1", mwst1);
-        setzen(k, "VAT2", mwst2);
-        setzen(k, "TOTALGROSS", brutto);
-        setzen(k, "GROSSPROFIT", rohgewinn);
-    };
-    eintragen(auftragskopf());
-    if (rechnungModus_)
-        eintragen(e.IBOQueryMOV_INVOICES);
-    LabelNettobetrag->setText(rtl::FormatFloat(preisformat(), netto));
-    LabelBruttobetrag->setText(rtl::FormatFloat(preisformat(), brutto));
-    kreditlinieSetzen(brutto);
-    return brutto;
+    for (fb::Query* k : { &auftragskopf(), rechnungModus_ ? &e.IBOQueryMOV_INVOICES : nullptr })
+        if (k && k->active() && !k->isEmpty())
+            SummenInKopfSchreiben(*k, summen);
+    LabelNettobetrag->setText(rtl::FormatFloat(preisformat(), summen.netto));
+    LabelBruttobetrag->setText(rtl::FormatFloat(preisformat(), summen.brutto));
+    kreditlinieSetzen(summen.brutto);
+    return summen.brutto;
 }
 
 void TFrameVorgangsPositionenBearbeiten::kreditlinieSetzen(double brutto)

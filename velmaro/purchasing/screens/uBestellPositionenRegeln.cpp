@@ -12,6 +12,8 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uVorgangsSummen.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
@@ -29,25 +31,6 @@
 using namespace positionen;
 
 namespace uFrameBestellungPositionenBearbeiten {
-
-Preise PreiseRechnen(double p, double q, double d)
-{
-    Preise r;
-    r.TOTAL = mySimpleRoundTo(q * p, -2);
-    if (d == 0) {
-        r.PRICE_AD = p;
-        r.TOTAL_AD = r.TOTAL;
-    } else if (d == 100) {
-        r.DISCOUNT = p - (100 - d) * (p / 100);
-        r.PRICE_AD = 0;
-        r.TOTAL_AD = 0;
-    } else {
-        r.DISCOUNT = p - (100 - d) * (p / 100);
-        r.PRICE_AD = p - r.DISCOUNT;
-        r.TOTAL_AD = mySimpleRoundTo(q * r.PRICE_AD, -2);
-    }
-    return r;
-}
 
 int LieferungKomplett(double menge, double geliefert)
 {
@@ -165,8 +148,8 @@ void TFrameBestellungPositionenBearbeiten::PreiseBerechnen()
     fb::Query& q = *IBOQueryMOV_PURCHASE_POSITIONS;
     if (!q.active() || q.recNo() < 0 || feld(q, "PRICE").isNull())
         return;
-    const auto r
-        = uFrameBestellungPositionenBearbeiten::PreiseRechnen(zahl(q, "PRICE"), zahl(q, "AMOUNT"), zahl(q, "DISCPERC"));
+    const TBestellpositionsBetraege r
+        = BestellpositionsBetraegeErrechnen(zahl(q, "PRICE"), zahl(q, "AMOUNT"), zahl(q, "DISCPERC"));
     Schalter sperre(rechenSperre_);
     bearbeiten(q);
     setzen(q, "DISCOUNT", r.DISCOUNT);
@@ -184,25 +167,17 @@ double TFrameBestellungPositionenBearbeiten::GesamtwertBerechnen()
     s.execute();
     if (!s.hasRow())
         return 0;
-    const double satz1 = s.fieldByName(S("VAT1PERC")).isNull() ? 0 : s.fieldByName(S("VAT1PERC")).asDouble();
-    const double satz2 = s.fieldByName(S("VAT2PERC")).isNull() ? 0 : s.fieldByName(S("VAT2PERC")).asDouble();
-    double mwst1 = 0, mwst2 = 0, netto = 0, brutto = 0;
-    if (SummenBerechnen_Bestellung(
-            transaktion(), bestellungID_, e.LieferantMwstFrei, satz1, satz2, mwst1, mwst2, netto, brutto)
+    TVorgangsSummen summen;
+    summen.satz1 = s.fieldByName(S("VAT1PERC")).isNull() ? 0 : s.fieldByName(S("VAT1PERC")).asDouble();
+    summen.satz2 = s.fieldByName(S("VAT2PERC")).isNull() ? 0 : s.fieldByName(S("VAT2PERC")).asDouble();
+    if (VorgangsSummenBerechnen(TSummenBeleg::Bestellung, transaktion(), bestellungID_, e.LieferantMwstFrei, summen)
         != 1)
         return 0;
     fb::Query& k = kopf();
-    if (k.active() && !k.isEmpty()) {
-        bearbeiten(k);
-        setzen(k, "TOTALNET", netto);
-        setzen(k, "VAT1PERC", satz1);
-        setzen(k, "VAT1", mwst1);
-        setzen(k, "VAT2PERC", satz2);
-        setzen(k, "VAT2", mwst2);
-        setzen(k, "TOTALGROSS", brutto);
-    }
+    if (k.active() && !k.isEmpty())
+        SummenInKopfSchreiben(k, summen);
     summenZeigen();
-    return brutto;
+    return summen.brutto;
 }
 
 // ------------------------------------------------------------------------------ article and quantity
@@ -298,12 +273,12 @@ void TFrameBestellungPositionenBearbeiten::mengeGeaendert(double alt)
             Schalter sperre(rechenSperre_);
             setzen(q, "PRICE", preis);
         }
-        if (zahl(q, "DISCPERC") > 0)
-            PreiseBerechnen();
-        else {
+        if (zahl(q, "DISCPERC") <= 0) {
             Schalter sperre(rechenSperre_);
             setzen(q, "DISCPERC", e.LieferantRabatt);
         }
+        // the new quantity counts in the line's totals whatever its discount
+        PreiseBerechnen();
     }
     Schalter sperre(rechenSperre_);
     setzen(q, "DELAMOUNTDIFF", zahl(q, "AMOUNT") - zahl(q, "DELAMOUNT"));

@@ -12,16 +12,6 @@
 
 namespace uFrameBestellungPositionenBearbeiten {
 
-// the prices of one line after its discount (fields of the same names)
-struct Preise
-{
-    double DISCOUNT = 0;
-    double PRICE_AD = 0;
-    double TOTAL = 0;
-    double TOTAL_AD = 0;
-};
-// price p, quantity q and discount d in percent; totals rounded to cents (half away from zero)
-Preise PreiseRechnen(double p, double q, double d);
 // DELCOMPLETE of a line: 1 once something is delivered and at least the ordered quantity
 int LieferungKomplett(double menge, double geliefert);
 

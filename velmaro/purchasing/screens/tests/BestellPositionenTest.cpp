@@ -8,6 +8,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
@@ -82,7 +83,7 @@ TEST(BestellPreise, DiscountArithmeticAgainstDecimalValues)
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.p << " x " << f.q << " - " << f.d << "%");
-        const auto r = uFrameBestellungPositionenBearbeiten::PreiseRechnen(f.p, f.q, f.d);
+        const TBestellpositionsBetraege r = BestellpositionsBetraegeErrechnen(f.p, f.q, f.d);
         EXPECT_NEAR(r.DISCOUNT, f.rabatt, 1e-9);
         EXPECT_NEAR(r.PRICE_AD, f.preisAd, 1e-9);
         EXPECT_DOUBLE_EQ(r.TOTAL, f.gesamt);
@@ -147,6 +148,34 @@ TEST_F(BestellPositionenTest, ArticleTakeOverUsesTheSuppliersNumberTextAndScale)
     EXPECT_DOUBLE_EQ(k.fieldByName(S("VAT2")).asDouble(), 0.84);
     EXPECT_DOUBLE_EQ(k.fieldByName(S("TOTALGROSS")).asDouble(), 69.96);
     ablegen(*frame_, "positionen.png");
+    EXPECT_EQ(frame_->Deaktivieren(), 1);
+}
+
+// A supplier without discount: the quantity typed after the article still multiplies the
+// price into the line and the order's totals (500 x 0,25 was stored as 0,25).
+TEST_F(BestellPositionenTest, AQuantityTypedAfterTheArticleCountsInTheTotals)
+{
+    sql(S("update BAS_SUPPLIER set DISCOUNT = 0 where ID = 701;"
+          "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION, VATCODE, PURCHASEPRICE, STOCKKIND) values (815, 'SCH-M6', "
+          "'Sechskantschraube M6', 1, 0.25, 2);"));
+    oeffnen();
+    aktivieren();
+    setzen("ARTNO", S("SCH-M6"));
+    EXPECT_DOUBLE_EQ(wert("PRICE"), 0.25);
+    EXPECT_DOUBLE_EQ(wert("TOTAL"), 0.25);
+    setzen("AMOUNT", 500);
+    EXPECT_DOUBLE_EQ(wert("TOTAL"), 125);
+    EXPECT_DOUBLE_EQ(wert("TOTAL_AD"), 125);
+    q().post();
+    fb::Query& k = engine().IBOQueryMOV_PURCHASE;
+    EXPECT_DOUBLE_EQ(k.fieldByName(S("TOTALNET")).asDouble(), 125);
+    EXPECT_DOUBLE_EQ(k.fieldByName(S("TOTALGROSS")).asDouble(), 148.75);
+    // the stored line and header
+    const auto z = zeilen({ S("AMOUNT"), S("TOTAL"), S("TOTAL_AD") });
+    ASSERT_FALSE(z.empty());
+    EXPECT_DOUBLE_EQ(z[0][0].toDouble(), 500);
+    EXPECT_DOUBLE_EQ(z[0][1].toDouble(), 125);
+    EXPECT_DOUBLE_EQ(z[0][2].toDouble(), 125);
     EXPECT_EQ(frame_->Deaktivieren(), 1);
 }
 
