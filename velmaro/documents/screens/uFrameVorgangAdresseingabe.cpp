@@ -580,10 +580,16 @@ void TFrameVorgangAdresseingabe::KundenUebernehmen(int kundeID, bool konditionen
         setzen(feld, k.fieldIndex(quelle) >= 0 ? k.fieldByName(quelle).value() : QVariant());
     }
     if (konditionen) {
+        // a customer without a term of his own leaves the document's (the default of a new one)
+        const auto kondition = [&](const char* ziel, const char* quelle) {
+            const fb::Field f = k.fieldByName(QLatin1String(quelle));
+            if (!f.isNull())
+                setzen(ziel, f.value());
+        };
         if (art == vaAngebot || art == vaAuftrag || art == vaLieferschein)
-            setzen("DELCONDITION", k.fieldByName(QStringLiteral("DELCONDITIONS")).value());
+            kondition("DELCONDITION", "DELCONDITIONS");
         if (art == vaAngebot || art == vaAuftrag || art == vaRechnung)
-            setzen("PAYCONDITION", k.fieldByName(QStringLiteral("PAYCONDITIONS")).value());
+            kondition("PAYCONDITION", "PAYCONDITIONS");
     }
     if (art == vaRechnung)
         setzen("VATID", k.fieldByName(QStringLiteral("VATID")).value());

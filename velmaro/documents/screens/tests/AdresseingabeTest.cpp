@@ -159,6 +159,36 @@ TEST_F(AdresseingabeTest, TakingACustomerFillsAddressAndTermsOfTheKind)
     }
 }
 
+// A customer without terms of his own leaves the document's terms (the defaults of a new
+// document) as they were: an empty term would only be refused when the document is saved.
+TEST_F(AdresseingabeTest, ACustomerWithoutTermsKeepsTheDocumentsTerms)
+{
+    sql(QStringLiteral("insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, DELNAME1, INVNAME1, CITY) values (513, "
+                       "513, 0, 'Ohne Bedingungen KG', 'Ohne Bedingungen KG', 'Ohne Bedingungen KG', 'Ulm')"));
+    for (const TVorgangsart art : { vaAngebot, vaAuftrag, vaLieferschein, vaRechnung }) {
+        SCOPED_TRACE(int(art));
+        fb::Query& kopf = dokument(art);
+        const bool lieferung = art != vaRechnung, zahlung = art != vaLieferschein;
+        if (kopf.state() == fb::DataSetState::Browse)
+            kopf.edit();
+        if (lieferung)
+            kopf.fieldByName(QStringLiteral("DELCONDITION")).setInteger(22);
+        if (zahlung)
+            kopf.fieldByName(QStringLiteral("PAYCONDITION")).setInteger(12);
+        TFrameVorgangAdresseingabe frame;
+        frame.show();
+        frame.Aktivieren(0);
+        frame.KundenUebernehmen(513, true);
+        EXPECT_EQ(feld(kopf, "NAME1").toString(), QStringLiteral("Ohne Bedingungen KG"));
+        if (lieferung)
+            EXPECT_EQ(feld(kopf, "DELCONDITION").toInt(), 22);
+        if (zahlung)
+            EXPECT_EQ(feld(kopf, "PAYCONDITION").toInt(), 12);
+        frame.Deaktivieren(false);
+        engine().IB_TransactionVorgang.rollback();
+    }
+}
+
 TEST_F(AdresseingabeTest, TheSelectionQuestionUpdatesExactlyTheChosenMasterAddresses)
 {
     struct Fall
