@@ -177,6 +177,13 @@ TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
     EXPECT_EQ(q.fields(0).asInteger(), 10); // "offen"
     EXPECT_EQ(q.fields(1).asInteger(), 1);
     EXPECT_EQ(q.fields(2).asInteger(), 14); // 7 days net, the first reminder 7 days later
+    // delivery notes and invoices take the customers' delivery and invoice addresses
+    fb::Statement k(c);
+    k.setSql(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID > 0 and (DELNAME1 is distinct from NAME1 or "
+                            "INVNAME1 is distinct from NAME1 or DELCITY is distinct from CITY or INVCITY is distinct "
+                            "from CITY or DELCONDITIONS is null or PAYCONDITIONS is null)"));
+    k.execute();
+    EXPECT_EQ(k.fields(0).asInteger(), 0);
     c.defaultTransaction().commit();
     c.disconnect();
 }

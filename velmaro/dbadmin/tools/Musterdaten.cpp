@@ -75,9 +75,12 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
     };
     for (const auto& k : kunden)
         sql(c, t,
+            // the delivery and invoice addresses are the main address, as the customer form keeps them
             "insert into BAS_CUSTOMERS (ID, LOCATION, CUSTKIND, CUSTNO, NAME1, STREET, COUNTRY, ZIPCODE, CITY, "
-            "PAYCONDITIONS, RATELISTID, ACTIVE_FOR_MAILMERGE, ACTIVE_FOR_NEWSLETTERS, EDITUSER, EDITDATE) values (:ID, "
-            "1000, 0, :NR, :NAME, :STRASSE, 'D', :PLZ, :ORT, 0, 0, 1, 1, 1, :JETZT)",
+            "DELNAME1, DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, INVNAME1, INVSTREET, INVCOUNTRY, INVZIPCODE, "
+            "INVCITY, PAYCONDITIONS, DELCONDITIONS, RATELISTID, ACTIVE_FOR_MAILMERGE, ACTIVE_FOR_NEWSLETTERS, "
+            "EDITUSER, EDITDATE) values (:ID, 1000, 0, :NR, :NAME, :STRASSE, 'D', :PLZ, :ORT, :NAME, :STRASSE, 'D', "
+            ":PLZ, :ORT, :NAME, :STRASSE, 'D', :PLZ, :ORT, 0, 0, 0, 1, 1, 1, :JETZT)",
             { { "ID", k.id }, { "NR", k.nr }, { "NAME", QString::fromUtf8(k.name) },
                 { "STRASSE", QString::fromUtf8(k.strasse) }, { "PLZ", QString::fromUtf8(k.plz) },
                 { "ORT", QString::fromUtf8(k.ort) }, { "JETZT", jetzt } });
