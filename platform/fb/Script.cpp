@@ -208,9 +208,14 @@ void Script::execute()
             case Kind::Sql: {
                 if (beforeStatement)
                     beforeStatement(sqlDone);
+                const QString text = statementText ? statementText(item.text) : item.text;
+                if (text.isEmpty()) {
+                    ++sqlDone;
+                    break;
+                }
                 Statement st(*conn_, &transaction());
                 st.setParamCheck(false);
-                st.setSql(item.text);
+                st.setSql(text);
                 st.execute();
                 ++sqlDone;
                 if (autoDdl && st.statementType() == isc_info_sql_stmt_ddl)

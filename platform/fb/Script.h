@@ -55,6 +55,10 @@ public:
     // called before each SQL statement that runs, with its number (0-based among the
     // script's SQL statements); may throw to cut the run off at that point
     std::function<void(int statement)> beforeStatement;
+    // called before each SQL statement that runs, after beforeStatement, with its text;
+    // returns the text to run instead (an empty text leaves the statement out, and it
+    // counts as done)
+    std::function<QString(const QString& text)> statementText;
     // the number of SQL statements of the script
     static int sqlStatementCount(const std::vector<Item>& items);
 

@@ -1,4 +1,5 @@
 #include "velmaro/dbadmin/uUpdateSchritte_3.h"
+#include "velmaro/dbadmin/uSchemaAbgleich.h"
 
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
@@ -240,6 +241,9 @@ bool Version_3_01_007(UpdateVerarbeitung& f)
         try {
             fb::Script s(f.verbindung(), &f.IB_TransactionUpdate());
             s.setSql(sqlSkriptLesen(f.kontext(), "freeudf_3_01_007.sql"));
+            s.statementText = [&f](const QString& sql) {
+                return AnweisungNachSchema(f.verbindung(), f.IB_TransactionUpdate(), sql);
+            };
             s.onProgress = [&f](int) { f.Pumpen(); };
             s.execute();
         } catch (...) {

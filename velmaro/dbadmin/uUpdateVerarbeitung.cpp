@@ -1,5 +1,7 @@
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
+#include "velmaro/dbadmin/uSchemaAbgleich.h"
+
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
@@ -158,6 +160,12 @@ int UpdateVerarbeitung::skriptPosition() const
     return laufendesSkript_ ? laufendesSkript_() : -1;
 }
 
+void UpdateVerarbeitung::fehlerMerken(const std::exception& e)
+{
+    const auto* f = dynamic_cast<const fb::Error*>(&e);
+    fehlerCodes_ = f ? f->codes() : std::vector<long> {};
+}
+
 void UpdateVerarbeitung::nachricht(const QString& text, const QString& caption, ui::Icon icon)
 {
     ui::MessageRequest r;
@@ -205,6 +213,7 @@ bool UpdateVerarbeitung::SchrittRahmen(const QString& version, const std::functi
         Pumpen();
         transaktion_->commit();
     } catch (const std::exception& e) {
+        fehlerMerken(e);
         laufendesSkript_ = nullptr;
         LaufanzeigeStoppen();
         try {
@@ -221,9 +230,13 @@ bool UpdateVerarbeitung::SchrittRahmen(const QString& version, const std::functi
 
 void UpdateVerarbeitung::EinzelStatement(const QString& sql)
 {
-    fb::Statement q(verbindung(), transaktion_.get());
-    q.setSql(sql);
-    q.execute();
+    // a schema statement whose work is there already is left out
+    const QString anweisung = AnweisungNachSchema(verbindung(), *transaktion_, sql);
+    if (!anweisung.isEmpty()) {
+        fb::Statement q(verbindung(), transaktion_.get());
+        q.setSql(anweisung);
+        q.execute();
+    }
     Pumpen();
 }
 
@@ -242,6 +255,7 @@ void UpdateVerarbeitung::SkriptTextAusfuehren(const QString& text, const QString
 {
     fb::Script s(verbindung(), transaktion_.get());
     s.setSql(text);
+    s.statementText = [this](const QString& sql) { return AnweisungNachSchema(verbindung(), *transaktion_, sql); };
     // Inside the chain a cut-off run can be resumed: the step's work before this script
     // counts as one place, each of the script's statements as one more; the place reached
     // is noted on every commit the script makes, in the same transaction.
@@ -383,6 +397,7 @@ bool UpdateVerarbeitung::NurVersionsnummerHochsetzen(const QString& version)
         q.execute();
         transaktion_->commit();
     } catch (const std::exception& e) {
+        fehlerMerken(e);
         try {
             if (transaktion_->started())
                 transaktion_->rollback();
@@ -700,6 +715,7 @@ bool UpdateVerarbeitung::kette(bool& schrittGelaufen, bool& fehlgeschlagen)
                 schrittBeginnen(s.version);
                 ok = s.routine(*this);
             } catch (const std::exception& e) {
+                fehlerMerken(e);
                 // a step that lets an error escape has failed like any other
                 try {
                     if (transaktion_->started())

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace fb {
 class Statement;
@@ -97,6 +99,9 @@ public:
     // True: the database is at ProgrammVersion and all work is committed.
     bool Ausfuehren();
     const QString& hinweis() const { return hinweis_; }
+    // the engine's codes of the error that made the last failing step fail (empty: none,
+    // or not an error of the engine)
+    const std::vector<long>& fehlerCodes() const { return fehlerCodes_; }
 
     // --- what the person running the update sees ----------------------------------------
     // the line under the progress bar ("Updates durchführen für Version: ...")
@@ -129,6 +134,7 @@ protected:
 
 private:
     void nachricht(const QString& text, const QString& caption, ui::Icon icon);
+    void fehlerMerken(const std::exception& e);
     void schrittFehlerMeldung(const QString& version);
     QString versionLesen();
     void versionLinkSchreiben(const QString& version);
@@ -150,6 +156,7 @@ private:
     QString aktuelleVersion_;
     std::function<int()> laufendesSkript_; // current character position of the running script
     QString hinweis_;
+    std::vector<long> fehlerCodes_;
     // the step of the chain that runs now, the place it has reached, the place a
     // cut-off run of it had committed (-1: none) and whether this run noted one
     QString laufenderSchritt_;

@@ -344,6 +344,32 @@ TEST(FbScript, ResumesAfterTheNotedCommit)
     EXPECT_EQ(q.fields(1).asInteger(), 6);
 }
 
+// The caller may replace a statement's text or leave it out; a left-out statement counts
+// as done for the places noted at commits.
+TEST(FbScript, StatementTextReplacesOrLeavesOut)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    fb::Transaction t(*c);
+    fb::Script s(*c, &t);
+    s.setSql("create table S (ID integer);\ncommit;\ninsert into S values (1);\ninsert into S values (2);\n"
+             "insert into S values (3);\ncommit;\n");
+    std::vector<int> notes;
+    s.beforeCommit = [&](int done) { notes.push_back(done); };
+    s.statementText = [](const QString& text) {
+        if (text.endsWith("(2)"))
+            return QString();
+        return text.endsWith("(3)") ? QString("insert into S values (30)") : text;
+    };
+    s.execute();
+    EXPECT_EQ(notes, (std::vector<int> { 1, 4 }));
+    fb::Statement q(*c);
+    q.setSql("select count(*), sum(ID) from S");
+    q.execute();
+    EXPECT_EQ(q.fields(0).asInteger(), 2);
+    EXPECT_EQ(q.fields(1).asInteger(), 31);
+}
+
 TEST(FbScript, SplitKeepsLiteralsAndComments)
 {
     auto items = fb::Script::split(

@@ -26,6 +26,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,19 @@ TEST(Fortsetzen, JedeStelleEinzeln)
     }
 }
 
+// A database to which a step's column and generator were added by hand: the steps find
+// them there and go on.
+TEST(Fortsetzen, VonHandAngelegteObjekteDerSchritte)
+{
+    Kopie k;
+    skriptAusfuehren(k.pfad,
+        "ALTER TABLE BAS_ARTICLES ADD WEIGHT DOUBLE PRECISION;\nCOMMIT;\n"
+        "CREATE GENERATOR SUP_ART_PROPS_PRIMARYKEY;\nCOMMIT;\n");
+    const dbadmin::AnlegenErgebnis e = aktualisieren(k.pfad);
+    ASSERT_TRUE(e.ok) << e.fehler.toStdString();
+    erwarteFertig(k.pfad);
+}
+
 // ---------------------------------------------------------------------------------------
 // the command-line tool, with no display and no window-system platform
 
@@ -374,6 +388,76 @@ Aufruf werkzeug(const QStringList& argumente, bool ueberVorlage = false)
 }
 
 } // namespace
+
+namespace {
+
+// Pages of tables that do not exist (a run killed in the middle of the engine's commit of
+// a new table); the engine refuses to create the next table that gets the same number.
+int verwaisteSeiten(const QString& datei)
+{
+    std::unique_ptr<fb::Connection> verbindung = verbinden(datei);
+    const QStringList n = dbadmin_test::katalogZeilen(*verbindung,
+        "select count(*) from RDB$PAGES p where not exists (select 1 from RDB$RELATIONS r where r.RDB$RELATION_ID = "
+        "p.RDB$RELATION_ID)");
+    verbindung->disconnect();
+    return n.isEmpty() ? -1 : n.first().toInt();
+}
+
+} // namespace
+
+// The tool killed (SIGKILL) while step 5.00.020 creates its tables, at moments spread over
+// the step, until one kill has left pages of a table that does not exist. The next run
+// completes on that database and on one killed elsewhere, with the schema and the rows of
+// an update that was never killed.
+TEST(Werkzeug, NachDemAbschiessenLaeuftDasUpdateZuEnde)
+{
+    const QString vorlage5 = QString::fromStdString(testing_support::clientTemplatePath("5.00.019"));
+    const QString tool = QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    auto ganzerLauf = [&](const QString& datei) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, { "update", datei, "--no-backup" });
+        p.waitForFinished(300000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    Kopie referenzKopie(vorlage5);
+    ASSERT_EQ(ganzerLauf(referenzKopie.pfad).first, 0);
+    const QStringList referenzZahlen = kennzahlen(referenzKopie.pfad);
+
+    std::vector<std::unique_ptr<Kopie>> abgeschossen;
+    bool verwaist = false;
+    for (int versuch = 0; versuch < 24 && !verwaist; ++versuch) {
+        auto k = std::make_unique<Kopie>(vorlage5);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, { "update", k->pfad, "--no-backup" });
+        QByteArray aus;
+        while (!aus.contains("5.00.020") && p.waitForReadyRead(60000))
+            aus += p.readAllStandardOutput();
+        ASSERT_TRUE(aus.contains("5.00.020")) << aus.toStdString();
+        QThread::msleep(static_cast<unsigned long>(versuch % 12) * 50);
+        p.kill();
+        p.waitForFinished();
+        verwaist = verwaisteSeiten(k->pfad) > 0;
+        // the first killed database and the one with pages left behind run again
+        if (abgeschossen.empty() || verwaist)
+            abgeschossen.push_back(std::move(k));
+    }
+    EXPECT_TRUE(verwaist) << "no kill left pages of a table behind";
+    for (const auto& k : abgeschossen) {
+        SCOPED_TRACE(dbadmin::DatenbankVersion(k->pfad).toStdString());
+        const auto [status, text] = ganzerLauf(k->pfad);
+        EXPECT_EQ(status, 0) << text.toStdString();
+        EXPECT_EQ(dbadmin::DatenbankVersion(k->pfad), "6.00.000");
+        EXPECT_EQ(verwaisteSeiten(k->pfad), 0);
+        EXPECT_EQ(dbadmin_test::katalogUnterschied(katalog(k->pfad), golden()), "");
+        EXPECT_EQ(kennzahlen(k->pfad), referenzZahlen);
+        // nothing of the rebuild is left beside the database
+        EXPECT_EQ(QDir(k->ordner()).entryList(QDir::Files), QStringList { "KUNDE.FDB" });
+    }
+}
 
 // A failing step with the tool's backup: the database is back at its old version with its
 // old rows, and the message names the backup, which stays.

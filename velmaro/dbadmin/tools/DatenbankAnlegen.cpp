@@ -22,8 +22,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace dbadmin {
 
@@ -135,7 +137,7 @@ private:
 // reached goes into e
 // (and, when wanted, a repair of the generators afterwards)
 bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString& ordner, const UpdateKette* kette,
-    AnlegenErgebnis& e, bool generatorenDanach = false)
+    AnlegenErgebnis& e, std::vector<long>* fehlerCodes = nullptr)
 {
     // The steps read and write the program's settings file and folders; a new
     // database is made in a folder of its own with the settings of a fresh
@@ -179,6 +181,8 @@ bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString&
     {
         KommandozeilenUpdate v(k, kette ? *kette : updateKette(), meldungen, o.statusMeldung);
         ok = v.Ausfuehren();
+        if (fehlerCodes)
+            *fehlerCodes = v.fehlerCodes();
     }
     if (!c.connected())
         datenbankVerbinden(c);
@@ -190,12 +194,6 @@ bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString&
         c.defaultTransaction().commit();
     }
     e.fehler = meldungen.texte().join("\n");
-    if (ok && generatorenDanach) {
-        if (!reparatur(k, meldungen, [](UpdateVerarbeitung& v) { return v.AktualisiereGeneratoren(0); }))
-            throw std::runtime_error("Die Generatoren konnten nicht gesetzt werden.");
-        if (!c.connected())
-            datenbankVerbinden(c);
-    }
     return ok;
 }
 
@@ -396,24 +394,61 @@ QString sicherungsPfad(const AnlegenOptionen& o, const QString& pfad, const QStr
 }
 
 // Backs the database up through the services of the embedded engine and checks the file.
+// The backup is written under a temporary name and gets its own only when it is complete,
+// so that a run cut off meanwhile leaves nothing that looks like a backup.
 void sichern(const QString& pfad, const QString& datei)
 {
     if (!QFileInfo(QFileInfo(datei).absolutePath()).isDir())
         throw std::runtime_error(QString("Der Ordner %1 für die Sicherung besteht nicht.")
                                      .arg(QFileInfo(datei).absolutePath())
                                      .toStdString());
+    const QString teil = datei + ".teil";
+    QFile::remove(teil);
     const QDateTime beginn = QDateTime::currentDateTime();
-    fb::Services svc;
-    svc.backup(pfad, datei);
-    const QFileInfo fi(datei);
+    try {
+        fb::Services svc;
+        svc.backup(pfad, teil);
+    } catch (...) {
+        QFile::remove(teil);
+        throw;
+    }
+    const QFileInfo fi(teil);
     // the file system keeps whole seconds on some volumes
-    if (!fi.exists() || fi.size() <= 0 || fi.lastModified() < beginn.addSecs(-2))
+    if (!fi.exists() || fi.size() <= 0 || fi.lastModified() < beginn.addSecs(-2) || !QFile::rename(teil, datei)) {
+        QFile::remove(teil);
         throw std::runtime_error(QString("Die Sicherung %1 ist leer oder nicht aktuell.").arg(datei).toStdString());
+    }
+}
+
+// Puts the file neu in the place of the database in one rename; from another file
+// system it is first copied beside the database.
+void anDieStelleBringen(const QString& neu, const QString& pfad)
+{
+    std::error_code fehler;
+    std::filesystem::rename(neu.toStdString(), pfad.toStdString(), fehler);
+    if (!fehler)
+        return;
+    const QString daneben = pfad + ".neu";
+    QFile::remove(daneben);
+    if (QFile::copy(neu, daneben)) {
+        std::filesystem::rename(daneben.toStdString(), pfad.toStdString(), fehler);
+        if (!fehler) {
+            QFile::remove(neu);
+            return;
+        }
+        QFile::remove(daneben);
+    }
+    // no room beside the database for a second copy: the failed one makes room
+    if (!QFile::remove(pfad) || !QFile::rename(neu, pfad))
+        throw std::runtime_error(
+            QString("Die wiederhergestellte Datenbank %1 konnte nicht an die Stelle von %2 gebracht werden.")
+                .arg(neu, pfad)
+                .toStdString());
 }
 
 // Restores the backup into a new file, opens it and checks its version; only then the
-// new file takes the place of the database (the failed one is kept until then). When
-// there is no room beside the database the new file is made beside the backup.
+// new file takes the place of the database (the old one is kept until then). When there
+// is no room beside the database the new file is made beside the backup.
 void wiederherstellen(const QString& sicherung, const QString& pfad, const QString& version)
 {
     QStringList orte = { pfad + ".wiederhergestellt" };
@@ -432,18 +467,109 @@ void wiederherstellen(const QString& sicherung, const QString& pfad, const QStri
             fehler = QString::fromUtf8(x.what());
             continue;
         }
-        // the new file opens: now the failed database makes room for it
-        if (!QFile::remove(pfad) || !QFile::rename(neu, pfad))
-            throw std::runtime_error(QString("Die wiederhergestellte Datenbank %1 konnte nicht an die Stelle von %2 "
-                                             "gebracht werden.")
-                                         .arg(neu, pfad)
-                                         .toStdString());
+        anDieStelleBringen(neu, pfad);
         return;
     }
     throw std::runtime_error(fehler.toStdString());
 }
 
+// The option row that says an update of the database runs: written before the chain,
+// removed once the database has the program's version. A run that finds it was cut off.
+constexpr int UpdateLaeuftOption = -18;
+
+// a database of the first generation has no option table yet
+bool optionTabelle(fb::Connection& c)
+{
+    fb::Statement q(c);
+    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'SYS_OPTIONS'"));
+    q.execute();
+    const bool da = q.hasRow();
+    c.defaultTransaction().commit();
+    return da;
+}
+
+bool updateLiefAb(fb::Connection& c)
+{
+    if (!optionTabelle(c))
+        return false;
+    fb::Statement q(c);
+    q.setSql(QStringLiteral("select 1 from SYS_OPTIONS where ID = :ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(UpdateLaeuftOption);
+    q.execute();
+    const bool da = q.hasRow();
+    c.defaultTransaction().commit();
+    return da;
+}
+
+void updateLaeuftSetzen(fb::Connection& c, bool laeuft)
+{
+    if (!optionTabelle(c))
+        return;
+    fb::Transaction t(c);
+    fb::Statement q(c, &t);
+    q.setSql(QStringLiteral("delete from SYS_OPTIONS where ID = :ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(UpdateLaeuftOption);
+    q.execute();
+    if (laeuft) {
+        fb::Statement i(c, &t);
+        i.setSql(QStringLiteral("insert into SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, "
+                                "DATATYPE, EDITUSER, EDITDATE) values (:ID, 1000, 'Update läuft', :V, 100, "
+                                "'Systemeinstellungen', 1, -100, CURRENT_TIMESTAMP)"));
+        i.paramByName(QStringLiteral("ID")).setInteger(UpdateLaeuftOption);
+        i.paramByName(QStringLiteral("V")).setString(QString::fromLatin1(ProgrammVersion));
+        i.execute();
+    }
+    t.commit();
+}
+
+// Page records of tables that do not exist: a table created by a run that was cut off in
+// the middle of its commit. The engine then refuses to create the next table or index
+// that gets the same number ("cannot create index ...").
+bool verwaisteSeiten(fb::Connection& c)
+{
+    fb::Statement q(c);
+    q.setSql(QStringLiteral("select first 1 1 from RDB$PAGES p where not exists (select 1 from RDB$RELATIONS r where "
+                            "r.RDB$RELATION_ID = p.RDB$RELATION_ID)"));
+    q.execute();
+    const bool da = q.hasRow();
+    c.defaultTransaction().commit();
+    return da;
+}
+
+// errors of a schema step that a rebuilt database may not have: the engine's metadata
+// update or its page structure failed
+bool strukturFehler(const std::vector<long>& codes)
+{
+    constexpr long keinMetadatenUpdate = 335544351; // unsuccessful metadata update
+    constexpr long indexAnlegen = 335544628; // cannot create index
+    constexpr long interneKonsistenz = 335544333; // internal consistency check
+    constexpr long defekt = 335544335; // database file appears corrupt
+    for (long c : codes)
+        if (c == keinMetadatenUpdate || c == indexAnlegen || c == interneKonsistenz || c == defekt)
+            return true;
+    return false;
+}
+
 } // namespace
+
+void DatenbankNeuAufbauen(const QString& pfad, const QString& sicherung)
+{
+    const QString version = DatenbankVersion(pfad);
+    QString datei = sicherung;
+    if (datei.isEmpty()) {
+        datei = pfad + ".neuaufbau.fbk";
+        sichern(pfad, datei);
+    }
+    try {
+        wiederherstellen(datei, pfad, version);
+    } catch (...) {
+        if (sicherung.isEmpty())
+            QFile::remove(datei);
+        throw;
+    }
+    if (sicherung.isEmpty())
+        QFile::remove(datei);
+}
 
 AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
 {
@@ -458,11 +584,13 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
     try {
         alteVersion = DatenbankVersion(pfad);
         if (alteVersion == QLatin1String(ProgrammVersion)) {
-            // databases of this version made before the calendar tables were filled
+            // databases of this version made before the calendar tables were filled, and a
+            // run cut off after its last step
             fb::Connection c;
             lokalEinstellen(c, pfad);
             datenbankVerbinden(c);
             KalenderTabellenFuellen(c);
+            updateLaeuftSetzen(c, false);
             c.disconnect();
             e.version = alteVersion;
             e.bereitsAktuell = true;
@@ -486,11 +614,32 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
         fb::Connection c;
         lokalEinstellen(c, pfad);
         datenbankVerbinden(c);
-        const bool ok = ketteAusfuehren(o, c, ordner, o.kette, e);
+        // A run that was cut off may have left the engine's structures half written: the
+        // database is rebuilt from a backup before the chain goes on where it stopped.
+        bool neuAufgebaut = false;
+        auto neuAufbauen = [&] {
+            c.disconnect();
+            DatenbankNeuAufbauen(pfad, e.sicherungsDatei);
+            datenbankVerbinden(c);
+            neuAufgebaut = true;
+        };
+        if (updateLiefAb(c) || verwaisteSeiten(c))
+            neuAufbauen();
+        updateLaeuftSetzen(c, true);
+        std::vector<long> fehlerCodes;
+        bool ok = ketteAusfuehren(o, c, ordner, o.kette, e, &fehlerCodes);
+        // a step the engine refused because of its structures: once more on a rebuilt database
+        if (!ok && !neuAufgebaut && strukturFehler(fehlerCodes)) {
+            if (!c.connected())
+                datenbankVerbinden(c);
+            neuAufbauen();
+            ok = ketteAusfuehren(o, c, ordner, o.kette, e, &fehlerCodes);
+        }
         if (ok && e.version == QLatin1String(ProgrammVersion)) {
             if (!c.connected())
                 datenbankVerbinden(c);
             KalenderTabellenFuellen(c);
+            updateLaeuftSetzen(c, false);
         }
         c.disconnect();
         if (!ok || e.version != QLatin1String(ProgrammVersion)) {

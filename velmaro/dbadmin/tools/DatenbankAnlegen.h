@@ -63,6 +63,13 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o);
 // file; the sample option is not used.
 AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o);
 
+// Rebuilds the database file by a backup and a restore into a new file, which takes its
+// place once it opens with the same version: the engine writes all its structures anew
+// (pages of a table whose creation was cut off are gone). sicherung: a backup of the
+// database as it is now, or empty to take one beside it for the rebuild only. Throws
+// when it fails; the database is then as it was.
+void DatenbankNeuAufbauen(const QString& pfad, const QString& sicherung = {});
+
 // The calendar tables the start page and the charts read: SYS_MONTHS with the twelve
 // months (German long and short names) and SYS_YEARS with the calendar years from
 // ErstesKalenderJahr to LetztesKalenderJahr. Only missing rows are added; rows that are
