@@ -25,7 +25,11 @@ QAction* PositionenDialogGestalten(ui::DialogBase& form, const QString& name, QW
     form.setObjectName(name);
     form.setWindowTitle(S("Positionen bearbeiten..."));
     form.setMinimumSize(796, 300);
-    form.resize(1100, 560);
+    // the dialog is centred on the main window: it is never wider or higher than that
+    QSize groesse(1100, 560);
+    if (const QWidget* haupt = ui::mainWindow())
+        groesse = groesse.boundedTo(haupt->size()).expandedTo(form.minimumSize());
+    form.resize(groesse);
     auto* layout = new QVBoxLayout(form.clientArea());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editor);

@@ -1,9 +1,12 @@
 // The line-item editor's arithmetic, article take-over, quantities and totals on the real
 // engine and database.
+#include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Modal.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
+#include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
 
 #include <QComboBox>
@@ -268,4 +271,39 @@ TEST_F(PositionenTest, OrderedProposalAsksBeforeTheQuantityDrops)
     // raising asks nothing
     setzen("INPUTAMOUNT", 8);
     EXPECT_DOUBLE_EQ(feld(frame, "AMOUNT"), 8);
+}
+
+// "Positionen bearbeiten..." fits the main window it is centred on: on a 1024 x 768 main
+// window it opened 1,100 pixels wide with its left edge 38 pixels off the main window.
+TEST_F(PositionenTest, TheLineDialogFitsTheMainWindow)
+{
+    struct Fall
+    {
+        int breite, hoehe;
+    } faelle[] = { { 1024, 768 }, { 800, 600 }, { 1600, 1000 } };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.breite);
+        QWidget haupt;
+        haupt.setGeometry(0, 0, f.breite, f.hoehe);
+        haupt.show();
+        QWidget* vorher = ui::mainWindow();
+        ui::setMainWindow(&haupt);
+        oeffnen(vaAuftrag, Auftrag, 502);
+        {
+            TFormVorgangsPositionenBearbeiten form(&haupt);
+            ui::centreOnMainWindow(form);
+            const QRect rahmen = form.frameGeometry(), fenster = haupt.frameGeometry();
+            EXPECT_LE(form.width(), std::max(f.breite, form.minimumWidth()));
+            EXPECT_LE(form.height(), std::max(f.hoehe, form.minimumHeight()));
+            if (form.width() <= f.breite) {
+                EXPECT_GE(rahmen.left(), fenster.left());
+                EXPECT_LE(rahmen.right(), fenster.right());
+            }
+            // a large main window keeps the dialog's own size
+            if (f.breite >= 1600)
+                EXPECT_EQ(form.width(), 1100);
+        }
+        ui::setMainWindow(vorher);
+        engine().IB_TransactionVorgang.rollback();
+    }
 }
