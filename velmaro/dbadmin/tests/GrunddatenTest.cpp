@@ -42,6 +42,8 @@ const Zeile kZeilen[] = {
     { "SUP_PAYCONDITIONS", "ID", "0", "REMINDDAYS4", "28" },
     { "SUP_PAYCONDITIONS", "ID", "0", "REMINDTEXTID1", "5" },
     { "SUP_PAYCONDITIONS", "ID", "0", "REMINDTEXTID4", "8" },
+    // the invoice text names the due date (placeholder of the text-variable language)
+    { "SUP_PAYCONDITIONS", "ID", "0", "TEXT_INVOICE", "Zahlbar bis <ZAHLUNGSZIEL DATUM> ohne Abzug." },
     { "SUP_DELCONDITIONS", "ID", "0", "LABEL", "(keine Angabe)" },
     // categories: the none entry and the entry for all
     { "SUP_CUSTCATEGORIES", "ID", "0", "ID", "0" },
@@ -184,6 +186,20 @@ TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
                             "from CITY or DELCONDITIONS is null or PAYCONDITIONS is null)"));
     k.execute();
     EXPECT_EQ(k.fields(0).asInteger(), 0);
+    // the article list shows base price, unit and purchase price; order lines their unit
+    fb::Statement a(c);
+    a.setSql(QStringLiteral("select ARTNO, DEFAULTPRICE, PURCHASEPRICE, SUP_ARTICLES_UNITS.LABEL from BAS_ARTICLES "
+                            "left join SUP_ARTICLES_UNITS on SUP_ARTICLES_UNITS.ID = BAS_ARTICLES.UNITCODE where "
+                            "ARTNO = 'SCH-M6'"));
+    a.execute();
+    ASSERT_TRUE(a.hasRow());
+    EXPECT_DOUBLE_EQ(a.fields(1).asDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(a.fields(2).asDouble(), 0.10);
+    EXPECT_EQ(a.fields(3).asString(), QStringLiteral("Stk."));
+    fb::Statement p(c);
+    p.setSql(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ARTID > 0 and UNITCODE is null"));
+    p.execute();
+    EXPECT_EQ(p.fields(0).asInteger(), 0);
     c.defaultTransaction().commit();
     c.disconnect();
 }

@@ -91,19 +91,22 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         int id;
         const char* nr;
         const char* text;
-        double preis;
+        double preis, einkauf;
+        int einheit; // SUP_ARTICLES_UNITS: 0 "Stk.", 4 "Std."
     } artikel[] = {
-        { 1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25 },
-        { 2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80 },
-        { 3, "MONT-H", "Montagestunde", 48.00 },
+        { 1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25, 0.10, 0 },
+        { 2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80, 0.95, 0 },
+        { 3, "MONT-H", "Montagestunde", 48.00, 0, 4 },
     };
     for (const auto& a : artikel) {
+        // the base price (DEFAULTPRICE) is the price for all customers from quantity 1
         sql(c, t,
-            "insert into BAS_ARTICLES (ID, LOCATION, ARTNO, ARTKIND, DESCRIPTION, VATCODE, STOCKKIND, STOCK_MINIMUM, "
-            "STOCK_CRITICAL, REPLACEMENT_DURATION, WEBSHOP, WS_RATELISTID, WS_SETINACTIV, EDITUSER, EDITDATE) values "
-            "(:ID, 1000, :NR, 0, :TEXT, 1, 0, 0, 0, 14, 0, 0, 0, 1, :JETZT)",
+            "insert into BAS_ARTICLES (ID, LOCATION, ARTNO, ARTKIND, DESCRIPTION, VATCODE, UNITCODE, DEFAULTPRICE, "
+            "PURCHASEPRICE, STOCKKIND, STOCK_MINIMUM, STOCK_CRITICAL, REPLACEMENT_DURATION, WEBSHOP, WS_RATELISTID, "
+            "WS_SETINACTIV, EDITUSER, EDITDATE) values (:ID, 1000, :NR, 0, :TEXT, 1, :EINHEIT, :PREIS, :EINKAUF, 0, "
+            "0, 0, 14, 0, 0, 0, 1, :JETZT)",
             { { "ID", a.id }, { "NR", QString::fromLatin1(a.nr) }, { "TEXT", QString::fromUtf8(a.text) },
-                { "JETZT", jetzt } });
+                { "EINHEIT", a.einheit }, { "PREIS", a.preis }, { "EINKAUF", a.einkauf }, { "JETZT", jetzt } });
         sql(c, t,
             "insert into BAS_ARTICLES_PRICES (ID, LOCATION, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, EDITUSER, "
             "EDITDATE) "
@@ -151,10 +154,10 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
             "insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTID, "
             "ARTNO, "
             "ARTDESCR, DISCPERC, DISCOUNT, PRICENET, PRICENET_AD, TOTALNET, TOTALNET_AD, VATCODE, DELAMOUNT, "
-            "DELINPUTAMOUNT, DELCOMPLETE, EDITUSER, EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO from "
-            "MOV_ORDERS "
-            "where ID = :AUFTRAG), :POS, :MENGE, :MENGE, :ART, :NR, :TEXT, 0, 0, :PREIS, :PREIS, :SUMME, :SUMME, 1, "
-            ":GELIEFERT, :GELIEFERT, :KOMPLETT, 1, :JETZT)",
+            "DELINPUTAMOUNT, DELCOMPLETE, UNITCODE, EDITUSER, EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO "
+            "from MOV_ORDERS where ID = :AUFTRAG), :POS, :MENGE, :MENGE, :ART, :NR, :TEXT, 0, 0, :PREIS, :PREIS, "
+            ":SUMME, :SUMME, 1, :GELIEFERT, :GELIEFERT, :KOMPLETT, (select UNITCODE from BAS_ARTICLES where ID = "
+            ":ART), 1, :JETZT)",
             { { "ID", p.id }, { "AUFTRAG", p.auftrag }, { "POS", p.pos }, { "MENGE", p.menge }, { "ART", p.artikel },
                 { "NR", QString::fromLatin1(p.nr) }, { "TEXT", QString::fromUtf8(p.text) }, { "PREIS", p.preis },
                 { "SUMME", p.menge * p.preis }, { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 },

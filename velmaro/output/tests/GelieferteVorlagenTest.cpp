@@ -107,6 +107,7 @@ void datensatzFuellen(memtable::Table& r, const Dokument& d)
         r.setValue(QStringLiteral("M_VAT2"), 0);
         r.setValue(QStringLiteral("M_TOTALGROSS"), d.brutto);
         r.setValue(QStringLiteral("M_CURRENCY"), QStringLiteral("EUR"));
+        r.setValue(QStringLiteral("M_PAYCONDITION"), QStringLiteral("Zahlbar bis 09.03.2026 ohne Abzug."));
         r.setValue(QStringLiteral("P_POSID"), z.pos);
         r.setValue(QStringLiteral("P_ARTNO"), QString::fromUtf8(z.artnr));
         r.setValue(QStringLiteral("P_ARTDESCR"), QString::fromUtf8(z.text));
@@ -147,6 +148,20 @@ TEST_F(GelieferteVorlagenDruck, MahnungenAufLayout4)
         EXPECT_TRUE(text.contains(QStringLiteral("Schraube M6 verzinkt")));
         EXPECT_TRUE(text.contains(QStringLiteral("Mit freundlichen Grüßen")));
     }
+}
+
+// the invoice prints what its record holds: the lines with their unit, the totals and the
+// payment term's text with its due date
+TEST_F(GelieferteVorlagenDruck, RechnungMitEinheitUndZahlungsbedingung)
+{
+    TBriefpapierUnterlage unterlage;
+    memtable::Table datensatz;
+    datensatzFuellen(datensatz, { TStandardVorlage::Rechnung, "Rechnung", 177.31 });
+    const QString text
+        = vorlageDrucken(unterlage, TStandardVorlage::Rechnung, datensatz, QStringLiteral("Hans Müller"));
+    for (const char* soll :
+        { "Rechnung", "Stk.", "177,31", "149,00", "Zahlbar bis 09.03.2026 ohne Abzug.", "Mit freundlichen Grüßen" })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(soll))) << soll << "\n" << text.toStdString();
 }
 
 TEST_F(GelieferteVorlagenDruck, EinrichtungKopiertDenBaumJeMandant)
