@@ -14,6 +14,7 @@
 #include <QDirIterator>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(GelieferteVorlagen, DokumentvorlagenFolgenDenKonventionen)
     }
 }
 
-// a dunning letter's report record
+// a document's report record
 struct Dokument
 {
     TStandardVorlage vorlage;
@@ -130,23 +131,80 @@ protected:
     }
 };
 
-// the dunning letters: their record is filled by the dunning run itself, here as it does
+// A dunning letter's record as the dunning run fills it: one row per invoice dunned with its
+// amounts (P_TOTALGROSS the invoice, PT_TOTALNET paid or open, P_REMINDAMOUNT the level's fee,
+// PT_TOTALGROSS the claim with the fee), the heading of the level and no article lines.
+void mahnungFuellen(memtable::Table& r, bool kontobrief)
+{
+    ReportTabelleAnlegen(r);
+    r.open();
+    const struct
+    {
+        int nummer;
+        QDate datum;
+        const char* faellig;
+        double brutto, bezahlt, gebuehr;
+    } rechnungen[] = {
+        { 2026017, QDate(2026, 2, 2), "09.02.2026", 177.31, 50, 5 },
+        { 2026023, QDate(2026, 2, 10), "17.02.2026", 59.50, 0, 5 },
+    };
+    for (const auto& z : rechnungen) {
+        if (!kontobrief && z.nummer != 2026017)
+            continue;
+        const double offen = z.brutto - z.bezahlt;
+        r.append();
+        r.setValue(QStringLiteral("M_ID"), z.nummer);
+        r.setValue(QStringLiteral("M_DATE"), z.datum);
+        r.setValue(QStringLiteral("M_CUSTNO"), 4711);
+        r.setValue(QStringLiteral("M_ADDRESSCOMPLETE"),
+            QStringLiteral("Herrn\r\nHans Müller\r\nBahnhofstr. 5\r\n80331 München"));
+        r.setValue(QStringLiteral("M_TEXT1"), QStringLiteral("sicher haben Sie übersehen, dass Folgendes offen ist."));
+        r.setValue(QStringLiteral("M_TEXT2"), QStringLiteral("Mit freundlichen Grüßen"));
+        r.setValue(QStringLiteral("M_CURRENCY"), QStringLiteral("EUR"));
+        r.setValue(QStringLiteral("M_PAYCONDITION"), QStringLiteral("Zahlbar sofort ohne Abzug."));
+        r.setValue(QStringLiteral("P_TOTALNET"), z.brutto / 1.19);
+        r.setValue(QStringLiteral("P_TOTALGROSS"), z.brutto);
+        r.setValue(QStringLiteral("PT_TOTALNET"), kontobrief ? offen : z.bezahlt);
+        r.setValue(QStringLiteral("P_REMINDAMOUNT"), z.gebuehr);
+        r.setValue(QStringLiteral("PT_TOTALGROSS"), offen + z.gebuehr);
+        if (!kontobrief)
+            r.setValue(QStringLiteral("M_TOTALGROSS"), offen + z.gebuehr);
+        r.setValue(QStringLiteral("P_ADDINFO01"), QString::fromLatin1(z.faellig));
+        r.setValue(QStringLiteral("P_ADDINFO02"),
+            kontobrief ? QStringLiteral("1. Mahnung") : QStringLiteral("Zahlungserinnerung"));
+        if (kontobrief)
+            r.setValue(QStringLiteral("P_ADDINFO03"), QStringLiteral("Kontoauszug"));
+        r.setValue(QStringLiteral("PT_ID"), 1);
+        r.post();
+    }
+}
+
+// the dunning letters print the invoices dunned, the fee on a line of its own and the claim
 TEST_F(GelieferteVorlagenDruck, MahnungenAufLayout4)
 {
-    const Dokument dokumente[] = {
-        { TStandardVorlage::MahnungEinzeln, "Zahlungserinnerung", 177.31 },
-        { TStandardVorlage::MahnungKundenkonten, "Mahnung", 177.31 },
+    const struct
+    {
+        TStandardVorlage vorlage;
+        bool kontobrief;
+        std::vector<const char*> soll;
+    } faelle[] = {
+        { TStandardVorlage::MahnungEinzeln, false,
+            { "Zahlungserinnerung", "2026017", "02.02.2026", "09.02.2026", "177,31", "50,00", "darin Mahngebühren",
+                "5,00", "Offener Betrag", "132,31", "Zahlbar sofort ohne Abzug.", "Mit freundlichen Grüßen" } },
+        { TStandardVorlage::MahnungKundenkonten, true,
+            { "Kontoauszug", "2026017", "2026023", "127,31", "59,50", "10,00", "Offener Betrag", "196,81",
+                "Mit freundlichen Grüßen" } },
     };
     TBriefpapierUnterlage unterlage;
-    for (const Dokument& d : dokumente) {
-        SCOPED_TRACE(GelieferterName(d.vorlage).toStdString());
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(GelieferterName(f.vorlage).toStdString());
         memtable::Table datensatz;
-        datensatzFuellen(datensatz, d);
-        const QString text = vorlageDrucken(unterlage, d.vorlage, datensatz, QStringLiteral("Hans Müller"));
-        EXPECT_TRUE(text.contains(QString::fromUtf8(d.wort)));
-        EXPECT_TRUE(text.contains(QStringLiteral("177,31")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Schraube M6 verzinkt")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Mit freundlichen Grüßen")));
+        mahnungFuellen(datensatz, f.kontobrief);
+        const QString text = vorlageDrucken(unterlage, f.vorlage, datensatz, QStringLiteral("Hans Müller"));
+        for (const char* s : f.soll)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+        // no value-added-tax lines without rates: a dunning letter claims amounts, not goods
+        EXPECT_FALSE(text.contains(QStringLiteral("zzgl. MwSt.")));
     }
 }
 
