@@ -31,7 +31,6 @@ struct TStammdatenBeschreibung
     bool AlleZeilen = false; // titles and salutations show row 0 too
     const char* DoppeltMeldung = nullptr; // price lists and properties: trimmed, checked upper-cased
     bool OhneEnter = false; // New only focuses the grid
-    bool BearbeitungVerwerfen = false; // closing discards a row still being edited
     const char* Frage = "";
     QStringList Ruecksetzungen {};
 };
@@ -43,58 +42,53 @@ const QString kAchtung = QStringLiteral("\r\n\r\nACHTUNG: ");
 const TStammdatenBeschreibung kMitglieder[] = {
     { TStammdatenTabelle::Kundenkategorien, "FormStammdatenKundenkategorien", "Stammdaten Kundenkategorien",
         "SUP_CUSTCATEGORIES", "SUP_CUSTC_PRIMARYKEY", "LABEL", "Kundenkategorien", nullptr, nullptr, false, nullptr,
-        false, false,
+        false,
         "Möchten Sie die aktuelle Kundenkategorie wirklich löschen?\r\n\r\nACHTUNG: Bei allen Kunden, die dieser "
         "Kundenkategorie angehören, wird die Kundenkategorie auf \"(keine Zuordnung)\" zurückgesetzt!",
         { QStringLiteral("update BAS_CUSTOMERS set CUSTCATEGORY = 0 where CUSTCATEGORY = :ID") } },
     { TStammdatenTabelle::Preislisten, "FormStammdatenPreislisten", "Stammdaten Preislisten", "SUP_RATELISTS",
         "SUP_RATELISTS_PRIMARYKEY", "RATELIST", "Bezeichnung", nullptr, nullptr, false,
-        "Diese Preisliste exisitert bereits!", false, false,
+        "Diese Preisliste exisitert bereits!", false,
         "Möchten Sie die aktuelle Preisliste wirklich löschen?\r\n\r\nACHTUNG: Alle enthaltenen Preise dieser "
         "Preisliste werden gelöscht und zugeordnete Kunden werden der Standard-Preisliste zugeordnet!",
         {} },
     { TStammdatenTabelle::Artikelkategorien, "FormStammdatenArtikelkategorien", "Stammdaten Artikelkategorien",
         "SUP_ARTCATEGORIES", "SUP_ARTC_PRIMARYKEY", "LABEL", "Artikelkategorien", nullptr, nullptr, false, nullptr,
-        false, false,
+        false,
         "Möchten Sie die aktuelle Artikelkategorie wirklich löschen?\r\n\r\nACHTUNG: Bei allen Artikeln, die dieser "
         "Artikelkategorie angehören, wird die Kategorie auf \"(keine Zuordnung)\" zurückgesetzt!",
         { QStringLiteral("update BAS_ARTICLES set ARTCATEGORY = 0 where ARTCATEGORY = :ID") } },
     { TStammdatenTabelle::Maschinen, "FormStammdatenMaschinen", "Stammdaten Maschinen", "SUP_MACHINES",
         "SUP_MACH_PRIMARYKEY", "LABEL", "Maschinen", "COSTSPERHOUR", "Kostensatz pro Stunde", false, nullptr, true,
-        false,
         "Möchten Sie die aktuelle Maschine wirklich löschen?\r\n\r\nACHTUNG: Bei allen Artikeln, die diese Maschine in "
         "den Produktionsvorgängen verwenden,\r\nwird die Maschine auf \"(k.A.)\" zurückgesetzt!",
         { QStringLiteral("update BAS_ARTICLES_PRODUCTION set MACHINE = 0 where MACHINE = :ID") } },
     { TStammdatenTabelle::ArtikelEigenschaften, "FormStammdatenArtikelEigenschaften", "Stammdaten Artikelmerkmale",
         "SUP_ARTICLES_PROPERTIES", "SUP_ART_PROPS_PRIMARYKEY", "LABEL", "Artikelmerkmal", nullptr, nullptr, false,
-        "Dieses Merkmal exisitert bereits!", false, false, "Möchten Sie das aktuelle Artikelmerkmal wirklich löschen?",
-        {} },
+        "Dieses Merkmal exisitert bereits!", false, "Möchten Sie das aktuelle Artikelmerkmal wirklich löschen?", {} },
     { TStammdatenTabelle::Produktionsvorgaenge, "FormStammdatenProduktionsvorgaenge", "Stammdaten Produktionsvorgänge",
         "SUP_PRODSTEPS", "SUP_PRST_PRIMARYKEY", "LABEL", "Produktionsvorgänge", nullptr, nullptr, false, nullptr, true,
-        false,
         "Möchten Sie den aktuellen Produktionsvorgang wirklich löschen?\r\n\r\nACHTUNG: Bei allen Artikeln, bei denen "
         "dieser Produktionsvorgang anfällt,\r\nwird der Produktionsvorgang auf \"(k.A.)\" zurückgesetzt!",
         { QStringLiteral("update BAS_ARTICLES_PRODUCTION set PRODSTEP = 0 where PRODSTEP = :ID") } },
     { TStammdatenTabelle::Auftragsarten, "FormStammdatenAuftragsarten", "Stammdaten Auftragsarten",
         "SUP_ORDERCATEGORIES", "SUP_ORDC_PRIMARYKEY", "LABEL", "Bezeichnung", nullptr, nullptr, false, nullptr, false,
-        true,
         "Möchten Sie die aktuelle Auftragsart wirklich löschen?\r\n\r\nACHTUNG: Bei allen Angeboten/Aufträgen, die "
         "dieser Auftragsart angehören, wird die Kategorie auf \"(keine Zuordnung)\" zurückgesetzt!",
         { QStringLiteral("update MOV_ORDERS set ORDERCATEGORY = 0 where ORDERCATEGORY = :ID") } },
     { TStammdatenTabelle::Titel, "FormStammdatenTitel", "Stammdaten Titel", "SUP_TITLES", "SUP_TITL_PRIMARYKEY",
-        "LABEL", "Titel", nullptr, nullptr, true, nullptr, false, true, "Möchten Sie diesen Titel wirklich löschen?",
-        {} },
+        "LABEL", "Titel", nullptr, nullptr, true, nullptr, false, "Möchten Sie diesen Titel wirklich löschen?", {} },
     { TStammdatenTabelle::Einheiten, "FormStammdatenEinheiten", "Stammdaten Einheiten", "SUP_ARTICLES_UNITS",
-        "SUP_ARTUN_PRIMARYKEY", "LABEL", "Einheiten", nullptr, nullptr, false, nullptr, false, false,
+        "SUP_ARTUN_PRIMARYKEY", "LABEL", "Einheiten", nullptr, nullptr, false, nullptr, false,
         "Möchten Sie die aktuelle Einheit wirklich löschen?\r\n\r\nACHTUNG: Bei allen Artikeln, die diese Einheit "
         "verwenden, wird die Einheit auf \"Stk.\" gesetzt!",
         { QStringLiteral("update BAS_ARTICLES set UNITCODE = 0 where UNITCODE = :ID") } },
     { TStammdatenTabelle::Anreden, "FormStammdatenAnreden", "Stammdaten Anreden", "SUP_ADDRESSES",
-        "SUP_ADDR_PRIMARYKEY", "LABEL", "Anreden", nullptr, nullptr, true, nullptr, false, true,
+        "SUP_ADDR_PRIMARYKEY", "LABEL", "Anreden", nullptr, nullptr, true, nullptr, false,
         "Möchten Sie diese Anrede wirklich löschen?", {} },
     { TStammdatenTabelle::Laender, "FormStammdatenLaender", "Stammdaten Länder", "SUP_COUNTRIES", "SUP_CNTR_PRIMARYKEY",
-        "COUNTRY", "Land", "CODE", "Kürzel", false, nullptr, false, true,
-        "Möchten Sie das aktuelle Land wirklich löschen?", {} },
+        "COUNTRY", "Land", "CODE", "Kürzel", false, nullptr, false, "Möchten Sie das aktuelle Land wirklich löschen?",
+        {} },
 };
 
 const TStammdatenBeschreibung& beschreibung(TStammdatenTabelle art)
@@ -392,9 +386,8 @@ void TFormStammdatenTabelle::FormCloseQuery(int, bool& canClose)
 {
     if (geschlossen_)
         return;
-    if (b_->BearbeitungVerwerfen)
-        IBOQueryTabelle->cancel();
-    else if (!zeileBeenden()) {
+    // a row still being edited is saved: a name typed into a new row is never lost on closing
+    if (!zeileBeenden()) {
         // a refused name keeps the dialog open for correction
         canClose = false;
         return;

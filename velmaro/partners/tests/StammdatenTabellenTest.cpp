@@ -312,6 +312,34 @@ TEST_F(StammdatenTabellenTest, ListedRowsAndDuplicateNames)
         zahl(QString::fromUtf8("select count(*) from SUP_MACHINES where LABEL = 'säge' and COSTSPERHOUR = 12.5")), 1);
 }
 
+// A new order type, country and title typed and confirmed with Enter are in the database
+// once the editor is closed; the next new row gets a key of its own.
+TEST_F(StammdatenTabellenTest, NewRowsTypedAndClosedAreStored)
+{
+    struct Fall
+    {
+        TStammdatenTabelle art;
+        const char* tabelle;
+        const char* spalte;
+        const char* name;
+    } faelle[] = {
+        { TStammdatenTabelle::Auftragsarten, "SUP_ORDERCATEGORIES", "LABEL", "Montage" },
+        { TStammdatenTabelle::Kundenkategorien, "SUP_CUSTCATEGORIES", "LABEL", "Handwerk" },
+        { TStammdatenTabelle::Titel, "SUP_TITLES", "LABEL", "Mag." },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.tabelle);
+        editor(f.art, nullptr, [&](TFormStammdatenTabelle& form) {
+            form.ActionNeuExecute();
+            zelleTippen(form, QString::fromUtf8(f.name));
+            form.ActionSchliessenExecute();
+        });
+        EXPECT_EQ(zahl(QString("select count(*) from %1 where %2 = '%3' and ID > 0")
+                           .arg(QLatin1String(f.tabelle), QLatin1String(f.spalte), QString::fromUtf8(f.name))),
+            1);
+    }
+}
+
 TEST_F(StammdatenTabellenTest, DeliveryConditionsCheckTheNameAndResetEveryUseOnDelete)
 {
     sql(QStringLiteral("insert into SUP_DELCONDITIONS (ID, LABEL, TEXT_OFFER) values (901, 'frei Haus', 'Lieferung "
