@@ -179,6 +179,9 @@ constexpr std::array<Byte, 10> kFieldNamesStart = { 0xDE, 0x4E, 0x0A, 0x00, 0x01
 constexpr std::array<Byte, 10> kFieldNamesEnd = { 0xDE, 0x4F, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0xDE };
 constexpr std::array<Byte, 10> kEndOfField = { 0xDE, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xDE };
 constexpr std::array<Byte, 1> kHardReturn = { 0xCC };
+// A left tab: the tab group (E0) with the left-tab subgroup and no data of its own; the word
+// processor places it at the next tab stop.
+constexpr std::array<Byte, 10> kLeftTab = { 0xE0, 0x11, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0xE0 };
 constexpr std::array<Byte, 12> kEndOfRecord
     = { 0xDE, 0x0D, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0xDE };
 constexpr std::array<Byte, 21> kHardPageFirst = { 0xD0, 0x09, 0x15, 0x00, 0x00, 0x0B, 0x00, 0x09, 0x00, 0x01, 0xB0,
@@ -329,8 +332,8 @@ template<std::size_t N> void writeCode(MRGHandle handle, const std::array<Byte, 
 // A text of the caller (Windows-1252) in the document area: spaces become soft spaces,
 // characters above 0x7F WordPerfect extended characters (F0 char set F0), since the bytes
 // from 0x80 up are function codes there. A line break (LF, CR LF or a lone CR) inside a
-// field, as in an address block, becomes a hard return; the raw control bytes would show
-// as stray characters.
+// field, as in an address block, becomes a hard return and a tab a left tab; the raw control
+// bytes would show as stray characters.
 void writeText(MRGHandle handle, const char* text)
 {
     std::string out;
@@ -341,6 +344,8 @@ void writeText(MRGHandle handle, const char* text)
             if (c == '\r' && p[1] == '\n')
                 ++p;
             out.push_back(static_cast<char>(kHardReturn[0]));
+        } else if (c == '\t') {
+            out.append(reinterpret_cast<const char*>(kLeftTab.data()), kLeftTab.size());
         } else if (c == 0x20) {
             out.push_back(static_cast<char>(kSoftSpace));
         } else if (c < 0x80) {

@@ -7,7 +7,7 @@
 //
 // Texts are 8-bit ANSI text (Windows-1252). Characters above 0x7F are written as
 // WordPerfect extended characters, spaces as WordPerfect soft spaces, line breaks as hard
-// returns.
+// returns, tabs as left tabs.
 #include <cstdint>
 
 #if defined(_WIN32)

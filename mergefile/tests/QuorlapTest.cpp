@@ -251,6 +251,8 @@ TEST(Quorlap, TextsKeepEverySpaceAsSoftSpaceAndUseExtendedCharacters)
         { "5\x80", { '5', 0xF0, 72, 4, 0xF0 } },
         { "1\xa0kg", { '1', 0x81, 'k', 'g' } }, // no-break space as hard space
         { "a\r\nb\nc\rd", { 'a', 0xCC, 'b', 0xCC, 'c', 0xCC, 'd' } }, // line breaks as hard returns
+        { "a\tb\t", // tabs as left tabs
+            { 'a', 0xE0, 0x11, 0x0A, 0, 0, 0, 0, 0x0A, 0, 0xE0, 'b', 0xE0, 0x11, 0x0A, 0, 0, 0, 0, 0x0A, 0, 0xE0 } },
         { "", {} },
     };
     for (const auto& c : cases) {
@@ -344,7 +346,7 @@ TEST(Quorlap, OutsideReaderShowsFieldValues)
                   { { "Max M\xfcller",
                         "Stra\xdf"
                         "e  12",
-                        "12,50 \x80" },
+                        "12,50 \x80\tnetto" },
                       { "\xc4nne \xd6rtel", "K\xf6ln", all } }),
         0);
 
@@ -382,7 +384,7 @@ TEST(Quorlap, OutsideReaderShowsFieldValues)
         "Name;Ort;Zeichen",
         "Max Müller",
         "Straße  12",
-        "12,50 €",
+        "12,50 €\tnetto", // a tab stays a tab
         "Änne Örtel",
         "Köln",
         expectedAll,
