@@ -60,6 +60,13 @@ uint32_t BusOf(const std::string& name, const std::string& devicePath)
     return BusScsi;
 }
 
+// the kernel names the backing file of a loop whose file was deleted "<path> (deleted)"
+bool OverDeletedFile(const std::string& backing)
+{
+    static const std::string mark = " (deleted)";
+    return backing.size() > mark.size() && backing.compare(backing.size() - mark.size(), mark.size(), mark) == 0;
+}
+
 } // namespace
 
 FixtureCatalog::FixtureCatalog(std::string file, std::string sysRoot, std::string devRoot)
@@ -146,7 +153,7 @@ void FixtureCatalog::AddServiceDisks(std::vector<CatalogDisk>& out) const
     for (const std::string& name : names) {
         const std::string backing = FirstLine(sysRoot_ + "/block/" + name + "/loop/backing_file");
         const std::string path = devRoot_ + "/" + name;
-        if (!StartsWith(backing, prefix.c_str())
+        if (!StartsWith(backing, prefix.c_str()) || OverDeletedFile(backing)
             || std::any_of(out.begin(), out.end(), [&](const CatalogDisk& d) { return d.path == path; }))
             continue;
         CatalogDisk disk;
@@ -186,8 +193,11 @@ std::vector<CatalogDisk> SysfsCatalog::Disks()
         CatalogDisk disk;
         if (StartsWith(name, "loop")) {
             disk.backingFile = FirstLine(dir + "/loop/backing_file");
-            if (disk.backingFile.empty())
-                continue; // a loop with nothing behind it is no disk
+            // a loop with nothing behind it is no disk, nor is one whose file is deleted:
+            // a copy left attached that nobody reaches by name and that repeats the ids
+            // of the disk it was copied from
+            if (disk.backingFile.empty() || OverDeletedFile(disk.backingFile))
+                continue;
         }
         char link[4096];
         const ssize_t n = readlink(dir.c_str(), link, sizeof link - 1);
@@ -206,11 +216,16 @@ std::vector<CatalogDisk> SysfsCatalog::Disks()
     return out;
 }
 
-std::unique_ptr<DeviceCatalog> SystemDeviceCatalog()
+bool CatalogFileInForce()
 {
     const char* file = std::getenv("HALVARD_DEVICE_CATALOG");
-    if (file && *file)
-        return std::make_unique<FixtureCatalog>(file);
+    return file && *file;
+}
+
+std::unique_ptr<DeviceCatalog> SystemDeviceCatalog()
+{
+    if (CatalogFileInForce())
+        return std::make_unique<FixtureCatalog>(std::getenv("HALVARD_DEVICE_CATALOG"));
     return std::make_unique<SysfsCatalog>();
 }
 

@@ -51,8 +51,8 @@ public:
 
 // the disks listed in a catalog file, numbered by their [diskN] sections; sections
 // without a path are passed over. The image mount service's virtual disks (loops whose
-// file lies in the runtime folder $HALVARD_RUNTIME_DIR) follow, numbered after the last
-// listed disk, unless the catalog lists them itself.
+// file lies in the runtime folder $HALVARD_RUNTIME_DIR and still exists) follow, numbered
+// after the last listed disk, unless the catalog lists them itself.
 class FixtureCatalog : public DeviceCatalog
 {
 public:
@@ -66,7 +66,8 @@ private:
 };
 
 // the disks below <root>/block (sd, vd, nvme, mmcblk, xvd, sr, fd, and loops that have a
-// backing file), numbered in name order; root is /sys unless tests give another
+// backing file that still exists), numbered in name order; root is /sys unless tests give
+// another
 class SysfsCatalog : public DeviceCatalog
 {
 public:
@@ -76,6 +77,9 @@ public:
 private:
     std::string root_, devRoot_;
 };
+
+// whether HALVARD_DEVICE_CATALOG names a catalog file
+bool CatalogFileInForce();
 
 // FixtureCatalog when HALVARD_DEVICE_CATALOG is set, else SysfsCatalog
 std::unique_ptr<DeviceCatalog> SystemDeviceCatalog();

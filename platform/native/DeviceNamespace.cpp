@@ -107,6 +107,13 @@ std::string KernelPartition(const std::string& disk, uint32_t number)
     return found;
 }
 
+// the name of partition number of a catalog disk: the kernel's device, else the window
+std::string PartitionDevice(const CatalogDisk& disk, uint32_t number)
+{
+    std::string device = disk.isFile ? std::string() : KernelPartition(disk.path, number);
+    return device.empty() ? disk.path + ":" + std::to_string(number) : device;
+}
+
 // "<disk>:<K>" split; false when the text has no such form
 bool SplitWindow(const std::string& path, std::string& disk, uint32_t& number)
 {
@@ -284,13 +291,23 @@ NTSTATUS ListDirectory(const std::u16string& folder, std::vector<DirectoryEntry>
     layout::DriveLayout l;
     if (layout::ReadDriveLayout(disk.path, l) != STATUS_SUCCESS)
         return STATUS_SUCCESS; // an unreadable disk has no partitions
-    for (const auto& p : NumberPartitions(l)) {
-        std::string target = disk.isFile ? std::string() : KernelPartition(disk.path, p.number);
-        if (target.empty())
-            target = disk.path + ":" + std::to_string(p.number);
-        entries.push_back({ u"Partition" + Wide(std::to_string(p.number)), u"SymbolicLink", Wide(target) });
-    }
+    for (const auto& p : NumberPartitions(l))
+        entries.push_back(
+            { u"Partition" + Wide(std::to_string(p.number)), u"SymbolicLink", Wide(PartitionDevice(disk, p.number)) });
     return STATUS_SUCCESS;
+}
+
+std::vector<std::string> VolumeDevices()
+{
+    std::vector<std::string> devices;
+    for (const auto& disk : CatalogDisks()) {
+        devices.push_back(disk.path);
+        if (disk.isCdRom || disk.isFloppy)
+            continue;
+        for (const auto& p : NumberPartitions(LayoutOfDisk(DeviceTarget { .path = disk.path })))
+            devices.push_back(PartitionDevice(disk, p.number));
+    }
+    return devices;
 }
 
 bool LinkTarget(const std::u16string& name, std::u16string& target)

@@ -75,6 +75,10 @@ layout::DriveLayout LayoutOfDisk(const DeviceTarget& target);
 // The catalog currently in force (HALVARD_DEVICE_CATALOG, else sysfs).
 std::vector<CatalogDisk> CatalogDisks();
 
+// The devices of the catalog that may hold a volume: each disk, then each of its
+// partitions named as its Partition<K> link names it.
+std::vector<std::string> VolumeDevices();
+
 } // namespace DeviceNamespace
 
 } // namespace native

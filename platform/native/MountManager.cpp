@@ -6,6 +6,7 @@
 #include "platform/native/VolumeIdentity.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -73,24 +74,15 @@ std::string DeviceNode(unsigned major, unsigned minor)
     return "/dev/" + target.substr(target.rfind('/') + 1);
 }
 
-// the partition windows of the catalog's image files ("<disk>:<n>")
-std::vector<std::string> CatalogWindows()
+bool Contains(const std::vector<std::string>& list, const std::string& item)
 {
-    std::vector<std::string> windows;
-    for (const auto& disk : DeviceNamespace::CatalogDisks()) {
-        if (!disk.isFile || disk.isCdRom || disk.isFloppy)
-            continue;
-        for (const auto& p :
-            DeviceNamespace::NumberPartitions(DeviceNamespace::LayoutOfDisk(DeviceTarget { .path = disk.path })))
-            windows.push_back(disk.path + ":" + std::to_string(p.number));
-    }
-    return windows;
+    return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 class SystemVolumes : public VolumeDirectory
 {
 public:
-    // the block devices of sysfs and the partitions of the catalog's image files
+    // the disks of the catalog and their partitions
     PresentVolumes Present() override
     {
         PresentVolumes present;
@@ -102,17 +94,25 @@ public:
         return present;
     }
 
+    // The devices the catalog names (a catalog file: only those, so that nothing else of the
+    // machine is opened); without a file also the block devices of sysfs that hold volumes
+    // outside the catalog's disks (device mapper, md). Loops come only from the catalog,
+    // which leaves out those with nothing or a deleted file behind them.
     static std::vector<std::string> Devices()
     {
-        std::vector<std::string> devices;
+        std::vector<std::string> devices = DeviceNamespace::VolumeDevices();
+        if (CatalogFileInForce())
+            return devices;
         if (DIR* d = opendir("/sys/class/block")) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.')
-                    devices.push_back(std::string("/dev/") + e->d_name);
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.empty() || name[0] == '.' || name.rfind("loop", 0) == 0)
+                    continue;
+                if (std::string device = "/dev/" + name; !Contains(devices, device))
+                    devices.push_back(std::move(device));
+            }
             closedir(d);
         }
-        for (auto& w : CatalogWindows())
-            devices.push_back(std::move(w));
         return devices;
     }
 
@@ -126,15 +126,19 @@ public:
         return {};
     }
 
+    // the mount of the volume's block device, matched by device number: the devices of
+    // other mounts are not opened
     std::string MountPointOf(const std::string& identity) override
     {
-        for (const auto& m : ReadMountTable()) {
-            if (m.major == 0)
-                continue; // no block device behind it
-            const std::string device = DeviceNode(m.major, m.minor);
-            if (!device.empty() && VolumeIdentityOf(device) == identity)
+        const std::string device = DeviceOf(identity);
+        struct stat st
+        {
+        };
+        if (device.empty() || stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+            return {};
+        for (const auto& m : ReadMountTable())
+            if (m.major == major(st.st_rdev) && m.minor == minor(st.st_rdev))
                 return m.mountPoint;
-        }
         return {};
     }
 };

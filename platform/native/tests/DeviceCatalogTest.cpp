@@ -57,6 +57,7 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
         { "sr0", "pci0000:00/0000:00:1f.2/ata2/host1/target1:0:0/1:0:0:0/block/sr0" },
         { "loop0", "virtual/block/loop0" },
         { "loop1", "virtual/block/loop1" },
+        { "loop2", "virtual/block/loop2" },
         { "ram0", "virtual/block/ram0" },
     };
     for (const auto& [name, folder] : devices) {
@@ -68,6 +69,7 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
     dir.writeFile("sys/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sda/device/model",
         "Fake Disk 1TB   \n");
     dir.writeFile("sys/devices/virtual/block/loop0/loop/backing_file", "/data/d.img\n");
+    dir.writeFile("sys/devices/virtual/block/loop2/loop/backing_file", "/data/d1.img (deleted)\n");
 
     SysfsCatalog catalog(root.string(), "/dev");
     const auto disks = catalog.Disks();
@@ -77,7 +79,7 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
         uint32_t bus;
         const char* model;
     };
-    // in name order; loop1 has nothing behind it, ram0 is no disk
+    // in name order; loop1 has nothing behind it, loop2 a deleted file, ram0 is no disk
     const Want want[] = {
         { "/dev/loop0", BusFileBackedVirtual, "loop0" },
         { "/dev/nvme0n1", BusNvme, "nvme0n1" },
@@ -105,8 +107,10 @@ TEST(DeviceCatalog, TheMountServicesDisksFollowTheListedOnes)
     fs::create_directories(runtime / "vdisk");
     const fs::path root = dir.path() / "sys";
     // loop2: a disk of the service; loop3: a loop of something else; loop4: the service's,
-    // but listed by the catalog itself; loop5: a folder that only begins like the runtime one
+    // but listed by the catalog itself; loop5: a folder that only begins like the runtime one;
+    // loop6: a disk of a service whose file is gone
     const std::pair<const char*, std::string> loops[] = {
+        { "loop6", (runtime / "vdisk/disk5").string() + " (deleted)" },
         { "loop2", (runtime / "vdisk/disk1").string() },
         { "loop3", "/data/other.img" },
         { "loop4", (runtime / "vdisk/disk2").string() },
