@@ -3,8 +3,9 @@
 #   scripts/run-halvard.sh              the program, set up and built as needed
 #   scripts/run-halvard.sh --fixtures   sees only two fixture disks (d0.img, d1.img), made once
 #   scripts/run-halvard.sh --fixtures --loop
-#                                       the fixture disks attached as loop devices (losetup -P),
-#                                       detached again when the program ends
+#                                       the fixture disks attached as loop devices, their
+#                                       partitions added with partx, detached again when the
+#                                       program ends
 #   scripts/run-halvard.sh --desktop    also registers the file-manager plug-ins of the build
 #                                       and exports their desktop files into run/halvard/share
 #                                       (added to XDG_DATA_DIRS of the program it starts)
@@ -102,7 +103,25 @@ mountd_pid=""
 detach() {
     local d
     for d in "${loops[@]}"; do
+        partx -d "$d" 2>/dev/null || true
         losetup -d "$d" 2>/dev/null || true
+    done
+}
+# Attaches a disk file and adds its partition devices (<loop>p<n>). Not every kernel reads
+# the table of a loop device itself, so partx adds them; those a killed run left on the
+# same device number go first.
+attach() {
+    local img="$1" loop n
+    loop="$(losetup -f --show "$img")"
+    loops+=("$loop")
+    partx -d "$loop" 2>/dev/null || true
+    partx -a "$loop" || { echo "run-halvard: partx cannot add the partitions of $loop" >&2; exit 1; }
+    for n in $(partx -s -g -o NR "$loop"); do
+        for _ in $(seq 100); do
+            [[ -b "${loop}p$n" ]] && break
+            sleep 0.02
+        done
+        [[ -b "${loop}p$n" ]] || { echo "run-halvard: ${loop}p$n did not appear" >&2; exit 1; }
     done
 }
 # SIGTERM makes the service release its disks before it ends
@@ -138,7 +157,7 @@ if [[ $fixtures -eq 1 ]]; then
     disks=("$fx/d0.img" "$fx/d1.img")
     if [[ $loop -eq 1 ]]; then
         for img in "$fx/d0.img" "$fx/d1.img"; do
-            loops+=("$(losetup -f -P --show "$img")")
+            attach "$img"
         done
         disks=("${loops[@]}")
         echo "run-halvard: fixture disks attached as ${loops[*]}"
@@ -182,19 +201,36 @@ fi
 # the image mount service, as root only (loop devices, FUSE and mount)
 mountd="$build/gui/src/mountd/halvard-mountd"
 if [[ $(id -u) -eq 0 && -x "$mountd" ]]; then
+    socket="$home/runtime/imgmount.sock"
+    # a socket there already may belong to another service; the one started here binds a
+    # new one (another inode) or ends because the other answers
+    old_socket="$(stat -c %i "$socket" 2>/dev/null || true)"
     "$mountd" --foreground --runtime-dir "$home/runtime" --media-dir "$home/media" &
     mountd_pid=$!
+    bound=0
     for _ in $(seq 100); do
-        [[ -S "$home/runtime/imgmount.sock" ]] && break
-        if ! kill -0 "$mountd_pid" 2>/dev/null; then
-            # e.g. another service already answers on the socket
-            wait "$mountd_pid" 2>/dev/null || true
-            mountd_pid=""
+        if [[ -S "$socket" && "$(stat -c %i "$socket" 2>/dev/null || true)" != "$old_socket" ]]; then
+            bound=1
             break
         fi
+        kill -0 "$mountd_pid" 2>/dev/null || break
         sleep 0.1
     done
-    [[ -n "$mountd_pid" ]] && echo "run-halvard: image mount service running (pid $mountd_pid)"
+    if [[ $bound -eq 1 ]] && kill -0 "$mountd_pid" 2>/dev/null; then
+        echo "run-halvard: image mount service running (pid $mountd_pid)"
+    else
+        status=0
+        if kill -0 "$mountd_pid" 2>/dev/null; then
+            kill -TERM "$mountd_pid" 2>/dev/null || true
+        fi
+        wait "$mountd_pid" 2>/dev/null || status=$?
+        mountd_pid=""
+        if [[ -S "$socket" ]]; then
+            echo "run-halvard: the image mount service was not started: another one answers on $socket"
+        else
+            echo "run-halvard: the image mount service ended (status $status); images cannot be mounted" >&2
+        fi
+    fi
 elif [[ $(id -u) -eq 0 ]]; then
     echo "run-halvard: $mountd was not built; images cannot be mounted" >&2
 fi
