@@ -280,8 +280,6 @@ void COptionsCreateImageBasic::ShowCustomSizeOfIndex()
 void COptionsCreateImageBasic::LoadValues(bool force)
 {
     COptionsPageCreateImage::LoadValues(force);
-    if (bound_)
-        storedSplitIndex_ = bound_->splitIndex;
     if (force) {
         ShowCustomSizeOfIndex();
         if (created_)
@@ -371,7 +369,7 @@ void COptionsCreateImageBasic::Store()
     if (working_.splitIndex < kSplitCustom)
         bound_->splitSize = SplitSizeOfIndex(working_.splitIndex);
     else
-        bound_->splitSize = storedSplitIndex_ == kSplitCustom ? customSize_ : kSplitCustomDefault;
+        bound_->splitSize = customSize_ > 0 ? customSize_ : kSplitCustomDefault; // the size the user sees
     bound_->baseImagePath = working_.baseImagePath;
     bound_->comment = working_.comment;
 }

@@ -141,7 +141,6 @@ protected:
 private:
     void ShowCustomSizeOfIndex();
     CGuiDoc* document_;
-    uint16_t storedSplitIndex_ = 0;
 };
 
 class COptionsCreateImageAdvanced : public COptionsPageCreateImage
