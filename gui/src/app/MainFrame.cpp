@@ -623,7 +623,7 @@ void CMainFrame::Mount()
 void CMainFrame::Validate()
 {
     CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), QString(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-        BuildImageFileFilter(true), MakeResString(247), this);
+        BuildImageFileFilter(true), LoadStringLine1(kCmdValidateImage), this);
     if (dialog.DoModal() != 1)
         return;
     CGuiApp* app = CGuiApp::GetApp();
@@ -634,7 +634,7 @@ void CMainFrame::Validate()
 void CMainFrame::ImageDetails()
 {
     CFileDialogEx dialog(true, QString::fromLatin1(kImageExtension), QString(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-        BuildImageFileFilter(true), MakeResString(247), this);
+        BuildImageFileFilter(true), LoadStringLine1(kCmdImageDetails), this);
     if (dialog.DoModal() != 1)
         return;
     ShowImageDetails(dialog.GetPathName(), this);

@@ -11,6 +11,10 @@
 
 namespace gui {
 
+namespace {
+constexpr int32_t kOpenPartsByName = 1;
+}
+
 CDlgValidateImage::CDlgValidateImage(_VALIDATE_PROPERTIES* job, CGuiDoc* document, QWidget* parent)
     : CDlgProcess(QString(), job->engine, document, parent)
     , job_(job)
@@ -42,8 +46,9 @@ bool CDlgValidateImage::StartOperation()
     _VALIDATE_PROPERTIES* job = job_;
     StartWorker([job]() -> int32_t {
         const QString& path = job->imagePath;
-        const native::NTSTATUS status = job->engine->ValidateImage(
-            job->deviceKind, basement::CUString(reinterpret_cast<const basement::WCHAR*>(path.utf16())), 0, {});
+        // opened by name, so that the parts of a split image follow the first one
+        const native::NTSTATUS status = job->engine->ValidateImage(job->deviceKind,
+            basement::CUString(reinterpret_cast<const basement::WCHAR*>(path.utf16())), kOpenPartsByName, {});
         if (status != 0 && WasCancelledByUser())
             return kStatusCancelled;
         return static_cast<int32_t>(status);

@@ -114,20 +114,25 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
         if (seen.insert(number).second)
             checked.push_back({ number, sub });
     };
+    auto addDrive = [&](CImageDrive& drive) -> native::NTSTATUS {
+        for (CImageRegion* region : drive.GetImageRegions()) {
+            CImageVolume* volume = region->GetImageVolume();
+            if (image->HasData(region->GetObjectNumber())) {
+                add(region->GetObjectNumber(), SubMessageRegion);
+            } else if ((region->flags & storage::RegionDynamicExtent)
+                || ((region->flags & storage::RegionPartition) && volume
+                    && image->HasData(volume->GetObjectNumber()))) {
+                if (!volume)
+                    return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeObjectTableInconsistent);
+                add(volume->GetObjectNumber(), SubMessageVolume);
+            }
+        }
+        return native::STATUS_SUCCESS;
+    };
     if (list.empty()) {
         for (const auto& drive : image->drives)
-            for (CImageRegion* region : drive->GetImageRegions()) {
-                CImageVolume* volume = region->GetImageVolume();
-                if (image->HasData(region->GetObjectNumber())) {
-                    add(region->GetObjectNumber(), SubMessageRegion);
-                } else if ((region->flags & storage::RegionDynamicExtent)
-                    || ((region->flags & storage::RegionPartition) && volume
-                        && image->HasData(volume->GetObjectNumber()))) {
-                    if (!volume)
-                        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeObjectTableInconsistent);
-                    add(volume->GetObjectNumber(), SubMessageVolume);
-                }
-            }
+            if (st = addDrive(*drive); st != native::STATUS_SUCCESS)
+                return st;
         // volumes that no drive of the image leads to are read too
         for (const auto& volume : image->volumes)
             if (image->HasData(volume->GetObjectNumber()))
@@ -136,9 +141,16 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
         for (uint32_t number : list) {
             CImageVolume* volume = nullptr;
             CImageRegion* region = nullptr;
-            st = image->FindObject(number, &volume, &region);
+            CImageDrive* drive = nullptr;
+            st = image->FindObject(number, &volume, &region, &drive);
             if (st != native::STATUS_SUCCESS)
                 return st;
+            // a listed drive stands for its regions as in the whole image
+            if (!volume && !region && drive) {
+                if (st = addDrive(*drive); st != native::STATUS_SUCCESS)
+                    return st;
+                continue;
+            }
             add(number, region ? SubMessageRegion : SubMessageVolume);
         }
     }
