@@ -84,11 +84,11 @@ uint32_t VirtualDiskOfLetter(char16_t letter)
 
 uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter)
 {
-    if (imagedLetter == 0)
-        return 0;
-    const char16_t wanted = QChar(imagedLetter).toUpper().unicode();
+    // a volume that had no letter gets one too: without it the mounted volume is nowhere
+    // to be reached
+    const char16_t wanted = imagedLetter ? QChar(imagedLetter).toUpper().unicode() : 0;
     for (uint16_t c : free)
-        if (QChar(c).toUpper().unicode() == wanted)
+        if (wanted && QChar(c).toUpper().unicode() == wanted)
             return wanted;
     for (uint16_t c : free) {
         const char16_t upper = QChar(c).toUpper().unicode();

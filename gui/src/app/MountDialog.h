@@ -49,8 +49,8 @@ inline constexpr uint32_t kStrDetailUnknown = 210;
 uint32_t VirtualDiskOfLetter(char16_t letter);
 
 // The letter a volume of an image gets: the letter it had when it was imaged when that one
-// is free, else the first free letter after B; 0 for a volume that had none. kNoLetterLeft
-// when the volume needs a letter and none fits.
+// is free, else (also for a volume that had none) the first free letter after B.
+// kNoLetterLeft when none fits.
 inline constexpr uint16_t kNoLetterLeft = 0xFFFF;
 uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter);
 
