@@ -223,9 +223,12 @@ int32_t CDlgEngineCom::OnEngineRequest(
         });
     case 5:
     case 6: {
-        const uint32_t id = type == 5 ? kMsgConfirmCreate : kMsgConfirmRestore;
+        // a restore's question names what it overwrites, when the dialog knows it
+        const bool detailed = type == 6 && !confirmationDetail_.isEmpty();
+        const uint32_t id = detailed ? kMsgQuestionItem : type == 5 ? kMsgConfirmCreate : kMsgConfirmRestore;
+        const QString detail = detailed ? confirmationDetail_ : QString();
         return RunOnGuiThread(
-            [id] { return Ask(id, QString(), ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+            [id, detail] { return Ask(id, detail, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
     }
     case 7: {
         if (!haveAnswerBuffer || !size)
@@ -662,6 +665,7 @@ bool CDlgProcess::StartOperation()
         subLine_ = MakeResString(kStrPleaseWait);
     }
     timer_->start(kProcessTimerMs);
+    clock_.start();
     RefreshControls();
     return true;
 }

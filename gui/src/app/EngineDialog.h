@@ -10,6 +10,7 @@
 #include "gui/src/app/ColoredDialog.h"
 #include "gui/src/basement/CCommuncation.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -82,6 +83,8 @@ public:
     image::CImageEngine* engine() const { return engine_; }
     void SetFileRequestFlag(bool on) { fileRequest_ = on; }
     void SetPasswordRequestFlag(bool on) { passwordRequest_ = on; }
+    // what the confirmation of a restore (request 6) names above its question: the targets
+    void SetConfirmationDetail(const QString& detail) { confirmationDetail_ = detail; }
     // how long a request waits for the dialog to become visible (3 × 500 ms)
     void SetVisibleWait(int stepMs) { visibleWaitMs_ = stepMs; }
 
@@ -94,6 +97,7 @@ protected:
     std::atomic<bool> visible_ { false };
     bool fileRequest_ = false;
     bool passwordRequest_ = false;
+    QString confirmationDetail_;
     bool initialised_ = false;
     int visibleWaitMs_ = 500;
 };
@@ -215,6 +219,7 @@ protected:
     std::atomic<int> mainPercent_ { 0 };
     std::atomic<int> subPercent_ { 0 };
     QTimer* timer_;
+    QElapsedTimer clock_; // since the start
 
     // guarded by texts_
     mutable std::mutex texts_;

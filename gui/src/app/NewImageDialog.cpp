@@ -71,8 +71,12 @@ void CDlgNewImage::BeginValidationStep()
 void CDlgNewImage::ShowErrorReport()
 {
     if (guiStatus_ == 0 && result_ == 0) {
+        // what was written: the parts, their bytes and the time it took
+        const QString summary = ImageFilesSummary(
+            QStringLiteral("Geschrieben"), newImage_->targetPath, clock_.isValid() ? clock_.elapsed() : 0);
         std::lock_guard guard(texts_);
         status_ = MakeResString(newImage_->validationIgnored ? kStrCreatedValidationFailed : doneText_);
+        report_ += QStringLiteral("\r\n\r\n") + summary;
     }
     SetBaseCaption(LoadStringTitle(titleCommand_));
     // the validation step had its own title

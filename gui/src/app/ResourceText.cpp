@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 #include <filesystem>
 
@@ -154,6 +155,39 @@ QString FormatDateTime(const std::tm& time)
     if (std::strftime(text, sizeof text, "%x, %X", &t) == 0)
         return QString();
     return QString::fromLocal8Bit(text);
+}
+
+std::vector<QString> ImageFileParts(const QString& first)
+{
+    std::vector<QString> parts { first };
+    const QFileInfo info(first);
+    const QString stem = info.path() + u'/' + info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1; n < 10000; ++n) {
+        const QString part = QStringLiteral("%1(%2)%3").arg(stem).arg(n).arg(suffix);
+        if (!QFileInfo::exists(part))
+            break;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+QString ImageFilesSummary(const QString& label, const QString& firstPart, int64_t milliseconds)
+{
+    const std::vector<QString> parts = ImageFileParts(firstPart);
+    qint64 bytes = 0;
+    for (const QString& part : parts)
+        bytes += QFileInfo(part).size();
+    const int64_t seconds = (milliseconds + 500) / 1000;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    return QStringLiteral("%1: %2 %3, %4 Bytes, Dauer %5:%6:%7")
+        .arg(label)
+        .arg(parts.size())
+        .arg(parts.size() == 1 ? QStringLiteral("Teil") : QStringLiteral("Teile"))
+        .arg(german.toString(bytes))
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace gui

@@ -3,7 +3,9 @@
 // the image file extension, the checks of a target folder and an image path, silent
 // deletion and the date text.
 #include <QString>
+
 #include <ctime>
+#include <vector>
 
 namespace gui {
 
@@ -38,6 +40,13 @@ bool CheckTargetFolder(QString* path);
 // and file name (an empty name: message 565, false) and checks the folder with
 // CheckTargetFolder. The path is always written back; folder and name only on success.
 bool CheckImagePath(QString* path, QString* folder, QString* fileName);
+
+// the files of a split image: x.kzi, x(1).kzi, x(2).kzi ... while they exist (the first
+// always)
+std::vector<QString> ImageFileParts(const QString& first);
+
+// "<label>: N Teile, B Bytes, Dauer hh:mm:ss" of the files of an image and a time in ms
+QString ImageFilesSummary(const QString& label, const QString& firstPart, int64_t milliseconds);
 
 // deletes a file without asking, showing progress or errors; true when it is gone
 bool DeleteFileSilently(const QString& path);

@@ -110,6 +110,10 @@ CDlgRestoreImage::CDlgRestoreImage(
     SetHelpContext(kCmdRestoreImage);
     SetPasswordRequestFlag(true);
     SetFileRequestFlag(true);
+    QString overwritten = targets;
+    if (overwritten.startsWith(QStringLiteral("\r\n")))
+        overwritten.remove(0, 2);
+    SetConfirmationDetail(overwritten);
 }
 
 void CDlgRestoreImage::OnInitDialog()
@@ -153,6 +157,13 @@ void CDlgRestoreImage::ShowErrorReport()
     if (ok && !notes_.isEmpty()) {
         std::lock_guard guard(texts_);
         report_ += QStringLiteral("\r\n%1").arg(notes_);
+    }
+    if (ok) {
+        // what was read: the parts of the image, their bytes and the time it took
+        const QString summary = ImageFilesSummary(
+            QStringLiteral("Wiederhergestellt aus"), job_->imagePath, clock_.isValid() ? clock_.elapsed() : 0);
+        std::lock_guard guard(texts_);
+        report_ += QStringLiteral("\r\n\r\n") + summary;
     }
     SetBaseCaption(LoadStringTitle(kPageRestoreImage));
     CDlgProcess::ShowErrorReport();

@@ -91,20 +91,26 @@ uint32_t ObjectNumber(const CImageDevice& d)
     return d.region ? d.region->GetObjectNumber() : 0;
 }
 
-// the files of a split image: x.kzi, x(1).kzi, x(2).kzi ... while they exist
-std::vector<QString> ImageParts(const QString& first)
+// A target as the summary and the confirmation name it: a volume whose name another
+// volume of this machine has too, with the disk it lies on.
+QString TargetText(const CDevice& target, const CDeviceList& live)
 {
-    std::vector<QString> parts { first };
-    const QFileInfo info(first);
-    const QString stem = info.path() + u'/' + info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int n = 1; n < 10000; ++n) {
-        const QString part = QStringLiteral("%1(%2)%3").arg(stem).arg(n).arg(suffix);
-        if (!QFileInfo::exists(part))
-            break;
-        parts.push_back(part);
+    const QString text = target.DisplayText();
+    if (!target.volume)
+        return text;
+    const CDevice* own = nullptr;
+    bool namesake = false;
+    for (const auto& e : live) {
+        if (!e->volume || e->DisplayText() != text)
+            continue;
+        if (e->volume != target.volume)
+            namesake = true;
+        else if (e->parent && !own)
+            own = e.get();
     }
-    return parts;
+    if (!namesake || !own)
+        return text;
+    return QStringLiteral("%1 auf %2").arg(text, own->parent->DisplayText());
 }
 
 } // namespace
@@ -478,11 +484,11 @@ std::vector<dev_t> CRestoreImage::ImageVolumes() const
         if (const dev_t d = VolumeOfPath(path); d != 0 && std::find(out.begin(), out.end(), d) == out.end())
             out.push_back(d);
     };
-    for (const QString& part : ImageParts(imagePath_))
+    for (const QString& part : ImageFileParts(imagePath_))
         add(part);
     if (information_)
         for (const basement::CUString& parent : information_->GetParentNames())
-            for (const QString& part : ImageParts(Text(parent)))
+            for (const QString& part : ImageFileParts(Text(parent)))
                 add(part);
     return out;
 }
@@ -583,9 +589,9 @@ uint64_t CRestoreImage::StartRestore()
             }
             if (first)
                 text += QStringLiteral("\r\n\"%1\" %2 \"%3\"")
-                            .arg(d->DisplayText(), MakeResString(kStrTo), t->DisplayText());
+                            .arg(d->DisplayText(), MakeResString(kStrTo), TargetText(*t, live));
             else
-                text += QStringLiteral(", \"%1\"").arg(t->DisplayText());
+                text += QStringLiteral(", \"%1\"").arg(TargetText(*t, live));
             first = false;
             linkages.push_back(link);
             linkTargets.push_back(TargetDevices(*t, live));
@@ -642,7 +648,10 @@ uint64_t CRestoreImage::StartRestore()
         result = dialog.result();
         resultText = dialog.resultText();
     }
-    refreshNeeded_ = 1;
+    // the targets were written (or may have been): the devices are read anew, and the
+    // targets, whose objects that reading replaces, are let go
+    imageDevices_.ClearTargets();
+    Execute(kCmdRefresh, 0);
     if (guiStatus != 0 || result != 0) {
         document_->AddLogLine(kLogRestoreFailed, resultText);
         return guiStatus != 0 ? uint64_t(guiStatus) : uint64_t(uint32_t(result));

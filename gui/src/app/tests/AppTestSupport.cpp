@@ -3,7 +3,9 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "platform/registry/Store.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <cstdlib>
 
 namespace halvard_test {
@@ -93,6 +95,21 @@ QString OutputFolder()
     const QString folder = out && *out ? QString::fromLocal8Bit(out) : QDir::temp().filePath("halvard-test-output");
     QDir().mkpath(folder);
     return folder;
+}
+
+void ClickAt(QWidget* w, const QPoint& at)
+{
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void ClickCheckBox(QAbstractItemView& view, const QModelIndex& cell)
+{
+    const QRect box = view.visualRect(cell);
+    ClickAt(view.viewport(), QPoint(box.left() + 5, box.center().y()));
 }
 
 } // namespace halvard_test

@@ -4,6 +4,7 @@
 // one temporary folder; the previous environment comes back afterwards.
 #include "testing/TempDir.h"
 
+#include <QAbstractItemView>
 #include <QString>
 #include <map>
 #include <optional>
@@ -41,5 +42,10 @@ private:
 
 // where tests keep what a person should look at
 QString OutputFolder();
+
+// a left click (press and release) at a point of a widget
+void ClickAt(QWidget* w, const QPoint& at);
+// a click into the check box at the left end of a cell of a tree or table view
+void ClickCheckBox(QAbstractItemView& view, const QModelIndex& cell);
 
 } // namespace halvard_test

@@ -13,6 +13,7 @@
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
+#include "gui/src/app/ValidateDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,19 +49,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Click(QWidget* w, const QPoint& at)
-{
-    const QPointF p(at);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 void ClickBox(CDriveView& view, CDriveViewRecord* r)
 {
-    const QRect box = view.visualRect(r->check->index());
-    Click(view.viewport(), QPoint(box.left() + 5, box.center().y()));
+    halvard_test::ClickCheckBox(view, r->check->index());
 }
 
 // A validation that fails as often as asked before it checks for real; the creations are
@@ -613,11 +605,12 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
     ui::test::MessageScript boxes;
     ASSERT_EQ(p.doc->ExecuteCommand(kPageCreateImage, 0), 0u);
 
-    // the options: used sectors, LZNT1, AES-256, parts of a custom size; the size of 1 MiB
-    // in a second visit, as a custom split takes its size once it is the profile's
+    // the options: used sectors, LZNT1, AES-256, parts of a custom size of 1 MiB typed into
+    // "Eigene Größe" in one visit; the second visit shows what the first stored
     for (int visit = 0; visit < 2; ++visit) {
         ui::test::ModalScript modals;
-        modals.on("DlgOptions", [visit](QDialog& d) {
+        QString shownSize;
+        modals.on("DlgOptions", [visit, &shownSize](QDialog& d) {
             auto& dialog = static_cast<CDlgOptions&>(d);
             CSettingsPage* basic = dialog.CurrentPage();
             auto choose = [basic](uint32_t item, int32_t value) {
@@ -635,12 +628,22 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
                 choose(3, 1);
                 choose(4, 0xAE53 - 0x10000);
                 choose(5, kSplitCustom);
+                d.show();
+                basic->editItem(basic->FindItem(6), 1);
+                auto* edit = basic->findChild<QLineEdit*>();
+                ASSERT_NE(edit, nullptr) << "no in-place edit for the custom size";
+                ui::test::pressKey(edit, Qt::Key_A, Qt::ControlModifier);
+                ui::test::typeInto(edit, QStringLiteral("1"));
+                EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/options-custom-split.png"));
+                dialog.OnOK();
             } else {
-                dynamic_cast<CPropertyGridItemLong*>(basic->FindItem(6))->SetValue(QStringLiteral("1"));
+                shownSize = basic->FindItem(6)->ValueText();
+                dialog.OnCancel();
             }
-            dialog.OnOK();
         });
-        EXPECT_EQ(p.doc->ExecuteCommand(kCmdOptions, 0), 0u);
+        EXPECT_EQ(p.doc->ExecuteCommand(kCmdOptions, 0), visit == 0 ? 0u : kResultCancelled);
+        if (visit == 1)
+            EXPECT_EQ(shownSize, "1");
     }
     EXPECT_EQ(p.profile()->splitSize, 1);
     EXPECT_EQ(p.model()->imageKind(), 1);
@@ -676,6 +679,12 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
             d.resize(560, 420);
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-dialog-before.png"));
             EXPECT_TRUE(RunToEnd(dialog)) << dialog.statusText().toStdString();
+            // the report says what was written: parts, bytes and time
+            const QRegularExpression written(
+                QStringLiteral("Geschrieben: (\\d+) Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"));
+            const QRegularExpressionMatch m = written.match(dialog.reportText());
+            EXPECT_TRUE(m.hasMatch()) << dialog.reportText().toStdString();
+            EXPECT_GE(m.captured(1).toInt(), 2);
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-dialog-after.png"));
             d.reject();
         });
@@ -695,6 +704,16 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
     int code = -1;
     const QString validated = RunEngineTool({ QStringLiteral("validate"), image }, &code);
     EXPECT_EQ(code, 0) << validated.toStdString();
+    // "Image überprüfen" follows the parts as the tool does
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgValidateImage", [](QDialog& d) {
+            for (int i = 0; i < 24000 && d.isVisible(); ++i)
+                ui::test::processEvents(5);
+        });
+        boxes.expect(MakeResString(kStrValidateGood) + ": " + image, ui::Ok);
+        EXPECT_EQ(RunValidateImage(p.app->CreateEngine(), image, p.doc.get(), nullptr), 0);
+    }
     const QString info = RunEngineTool({ QStringLiteral("info"), image }, &code);
     EXPECT_EQ(code, 0) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("kind 1 compression 1 encryption 0xAE53"))) << info.toStdString();

@@ -612,4 +612,17 @@ TEST(CStartPage, EntriesTaskPanelAndBars)
     EXPECT_TRUE(dialogs.opened().isEmpty()) << "posted, not run at once";
     ui::test::processEvents();
     EXPECT_EQ(dialogs.opened(), QStringList { ui::kOpenFileDialogName });
+
+    // the image-file dialogs of the other commands are titled by their command
+    for (const auto& [command, title] : std::vector<std::pair<uint32_t, QString>> {
+             { kCmdValidateImage, "Image überprüfen" }, { kCmdImageDetails, "Image-Details" } }) {
+        ui::test::ModalScript files;
+        QString shown;
+        files.on(ui::kOpenFileDialogName, [&shown](QDialog& d) {
+            shown = d.windowTitle();
+            d.reject();
+        });
+        p.frame->OnCommand(command);
+        EXPECT_EQ(shown, title);
+    }
 }

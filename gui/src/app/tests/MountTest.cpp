@@ -55,7 +55,9 @@ TEST(MountDialog, TheLetterRule)
         { "fgh", u'E', u'F' }, // taken: the first free after B
         { "ABDE", u'Z', u'D' }, // A and B are never proposed
         { "AB", u'E', kNoLetterLeft }, // nothing after B
-        { "EFG", 0, 0 }, // no letter when imaged: none
+        { "EFG", 0, u'E' }, // no letter when imaged: the first free after B
+        { "ABF", 0, u'F' },
+        { "AB", 0, kNoLetterLeft },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.free);

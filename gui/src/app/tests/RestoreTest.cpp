@@ -6,6 +6,7 @@
 #include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
 #include "gui/src/app/MainFrame.h"
+#include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/PasswordDialog.h"
 #include "gui/src/app/RegistryAccess.h"
 #include "gui/src/app/ResourceLibrary.h"
@@ -29,11 +30,13 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -372,15 +375,23 @@ namespace {
 // program on both
 struct TwoDisks
 {
-    TwoDisks()
+    // d1: d0's partitions overwritten, or (sameNames) a copy of d0 with one more file on
+    // its FAT volume, so that both disks hold a FIXFAT and a FIXEXT
+    explicit TwoDisks(bool sameNames = false)
     {
         d0 = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (d0.empty())
             return;
         d1 = (env.dir().path() / "d1.img").string();
         fs::copy_file(d0, d1);
+        if (sameNames) {
+            const std::string extra = env.write("neu.txt", "nur auf d1\n").toStdString();
+            const uint64_t fat = image_test::FixturePartition(1).startSector * 512;
+            const auto added = RunTool({ "mcopy", "-i", d1 + "@@" + std::to_string(fat), extra, "::/NEU.TXT" });
+            EXPECT_EQ(added.exitCode, 0) << added.output;
+        }
         for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05) // the extended partition's tables stay
+            if (p.type != 0x05 && !sameNames) // the extended partition's tables stay
                 image_test::WriteRange(d1, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << d0 << "\n[disk1]\npath=" << d1 << "\n";
         EXPECT_TRUE(env.UseStrings());
@@ -431,6 +442,64 @@ struct TwoDisks
         engine->ReleaseImageParameter(&parameter);
         EXPECT_EQ(s, 0u);
         return path;
+    }
+
+    // the whole of d0 into a plain image (used sectors, no compression)
+    QString CreateDriveImage(const QString& folder)
+    {
+        image::CImageEngine* engine = app->CreateEngine();
+        storage::DriveList& drives = engine->GetDrives(true);
+        EXPECT_EQ(drives.size(), 2u);
+        if (drives.empty())
+            return {};
+        image::CBaseImageParameter* parameter = nullptr;
+        EXPECT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
+        dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({ drives.at(0) }, {}, {});
+        const QString path = folder + "/platte.kzi";
+        const native::NTSTATUS s = engine->CreateImage(1, 0, 0, 1, 2, basement::CUString(path.toStdU16String().c_str()),
+            parameter, basement::CUString(), basement::CUString(), 0, 0);
+        engine->ReleaseImageParameter(&parameter);
+        EXPECT_EQ(s, 0u);
+        return path;
+    }
+
+    // the restore page with the image loaded and shown
+    void LoadOnRestorePage(const QString& image)
+    {
+        ASSERT_EQ(doc->ExecuteCommand(kPageRestoreImage, 0), 0u);
+        model()->SetImagePath(image);
+        ASSERT_EQ(model()->Execute(kCmdLoadImage, 0), 0u) << doc->LogText().toStdString();
+        doc->ExecuteCommand(kCmdRebuild, 0);
+        ui::test::processEvents();
+    }
+
+    // the target dialog of the record's object, answered by a click on the box of the row
+    // whose device `isTarget` picks
+    void ChooseTargetByClick(CDriveViewRecord* record, const std::function<bool(const CDevice&)>& isTarget)
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgSelectDevices", [&](QDialog& d) {
+            auto& select = static_cast<CDlgSelectDevices&>(d);
+            CDriveViewRecord* row = nullptr;
+            for (const auto& r : select.view()->Records())
+                if (r->device && isTarget(*r->device))
+                    row = r.get();
+            ASSERT_NE(row, nullptr) << "no row for the target";
+            halvard_test::ClickCheckBox(*select.view(), row->check->index());
+            select.accept();
+        });
+        wnd()->ChooseTarget(record->imageDevice, record);
+        ui::test::processEvents();
+    }
+
+    // the entry of the second disk in the document's list
+    const CDevice* SecondDisk() const
+    {
+        const storage::CDrive* first = doc->GetDeviceList().at(0)->drive;
+        for (const auto& d : doc->GetDeviceList())
+            if (!d->parent && d->drive && d->drive != first)
+                return d.get();
+        return nullptr;
     }
 
     // the live entry of d1 for the image object: its volume at the same place
@@ -519,15 +588,7 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
                     && r->device->parent->drive == target->parent->drive)
                     row = r.get();
             ASSERT_NE(row, nullptr);
-            const QRect box = select.view()->visualRect(row->check->index());
-            const QPointF at(box.left() + 5, box.center().y());
-            QWidget* port = select.view()->viewport();
-            QMouseEvent press(
-                QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(port, &press);
-            QMouseEvent release(
-                QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(port, &release);
+            halvard_test::ClickCheckBox(*select.view(), row->check->index());
             EXPECT_EQ(select.SelectionMiB(), uint32_t(target->Size() >> 20));
             if (chosen == 0) {
                 EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-target-dialog.png"));
@@ -583,6 +644,10 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
             }
             EXPECT_TRUE(dialog.statusText().startsWith(MakeResString(kStrSucceeded)))
                 << dialog.statusText().toStdString() << dialog.reportText().toStdString();
+            // the report says what was read: parts, bytes and time
+            EXPECT_TRUE(dialog.reportText().contains(QRegularExpression(
+                QStringLiteral("Wiederhergestellt aus: \\d+ Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"))))
+                << dialog.reportText().toStdString();
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-dialog-after.png"));
             d.reject();
         });
@@ -612,6 +677,58 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
         fs::copy_file(p.d0, fs::path(keep) / "d0.img", fs::copy_options::overwrite_existing);
         fs::copy_file(p.d1, fs::path(keep) / "d1.img", fs::copy_options::overwrite_existing);
     }
+}
+
+// An image of the whole of d0 and d1, a disk with the same volume names: the summary names
+// the target's disk, and the check before a restore takes the drive as its volumes.
+TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
+{
+    TwoDisks p(true);
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString image = p.CreateDriveImage(folder);
+    ASSERT_FALSE(image.isEmpty());
+    p.LoadOnRestorePage(image);
+    CRestoreImageDeviceView* view = p.wnd()->DeviceView();
+    const CDevice* second = p.SecondDisk();
+    ASSERT_NE(second, nullptr);
+    const QString secondName = second->DisplayText();
+
+    // FIXFAT alone first: both disks hold one, so the summary names d1's
+    CDriveViewRecord* fatRow = nullptr;
+    CDriveViewRecord* driveRow = nullptr;
+    for (const auto& r : view->Records()) {
+        if (r->imageDevice && r->imageDevice->drive)
+            driveRow = r.get();
+        else if (r->imageDevice && r->imageDevice->DisplayText().contains(QStringLiteral("FIXFAT")))
+            fatRow = r.get();
+    }
+    ASSERT_NE(fatRow, nullptr);
+    ASSERT_NE(driveRow, nullptr);
+    p.ChooseTargetByClick(fatRow, [&](const CDevice& d) {
+        return d.volume && d.DisplayText().contains(QStringLiteral("FIXFAT")) && d.parent
+            && d.parent->drive == second->drive;
+    });
+    QString summary;
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgRestoreImage", [&](QDialog& d) {
+            summary = static_cast<CDlgRestoreImage&>(d).reportText();
+            d.reject();
+        });
+        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), kResultCancelled);
+    }
+    EXPECT_TRUE(summary.contains(QStringLiteral("FIXFAT auf %1").arg(secondName))) << summary.toStdString();
+
+    // the check before the restore takes the drive as its volumes
+    uint32_t drive = 0;
+    for (const auto& d : p.model()->imageDevices())
+        if (d->drive)
+            drive = d->drive->GetObjectNumber();
+    ASSERT_NE(drive, 0u);
+    EXPECT_EQ(p.app->CreateEngine()->ValidateImage(2, Wide(image), 1, { drive }), 0u);
+    EXPECT_EQ(p.model()->imageDevices().CountWithTargets(), 0) << "the targets of the attempt are let go";
 }
 
 TEST(RestoreView, TheQuestionsBeforeTargetsAreReplacedOrForgotten)
