@@ -177,6 +177,15 @@ TEST_F(BestellPositionenTest, AQuantityTypedAfterTheArticleCountsInTheTotals)
     EXPECT_DOUBLE_EQ(z[0][1].toDouble(), 125);
     EXPECT_DOUBLE_EQ(z[0][2].toDouble(), 125);
     EXPECT_EQ(frame_->Deaktivieren(), 1);
+    // and the purchase order's print record carries them
+    ASSERT_EQ(engine().Report_DatenFuellen(), 1);
+    memtable::Table& r = engine().dxMemDataReport;
+    r.first();
+    ASSERT_FALSE(r.eof());
+    EXPECT_DOUBLE_EQ(r.value(S("P_AMOUNT")).toDouble(), 500);
+    EXPECT_DOUBLE_EQ(r.value(S("P_TOTAL")).toDouble(), 125);
+    EXPECT_DOUBLE_EQ(r.value(S("M_TOTALNET")).toDouble(), 125);
+    engine().Report_DatenSchliessen();
 }
 
 TEST_F(BestellPositionenTest, AVatFreeSupplierPaysNoVat)
