@@ -7,6 +7,7 @@
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -140,6 +141,10 @@ void TFrameVorgangsPositionenBearbeiten::artikelAusListeMitWeitergehen()
     fb::Query& q = *IBOQueryMOV_ORDERS_POSITIONS_Neukern;
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     const QVariant merkArtikel = a.recNo() >= 0 ? feld(a, "ID").value() : QVariant();
+    // the article cell's editor ends on its own line: left open, it wrote the number into the
+    // line the focus moves to, a second line of the article with quantity 1 and no price
+    if (auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer")); edit && edit->isVisible())
+        emit view->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
     if (text(q, "ARTNO") != text(a, "ARTNO") || q.state() == fb::DataSetState::Browse)
         ArtikelAusListeUebernehmen();
     const char* preisFeld = brutto() ? "PRICEGROSS" : "PRICENET";

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -73,6 +74,39 @@ TEST_F(ArtikellisteTest, TypeAheadCompletesTheNumberFromTheList)
     EXPECT_EQ(f.ComboBoxArtikelKategorien->currentIndex(), 1);
     f.ComboBoxArtikelKategorien->setCurrentIndex(0);
     EXPECT_EQ(f.ArtikelnummerErgaenzen(S("100")), S("1000"));
+}
+
+// An article number typed into the first line and confirmed gives that one line and the
+// totals of it at once: no second line with the same article, quantity 1 and price 0,00.
+TEST_F(ArtikellisteTest, ATypedArticleNumberMakesOneLine)
+{
+    for (const Qt::Key taste : { Qt::Key_Return, Qt::Key_Tab }) {
+        SCOPED_TRACE(int(taste));
+        oeffnen(vaAuftrag, Auftrag, 502);
+        TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+        f.show();
+        ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+        auto* edit = positionen_test_hilfen::artikelzelleOeffnen(*view);
+        ASSERT_TRUE(edit);
+        ui::test::typeInto(edit, S("SCH-M6"));
+        ui::test::pressKey(edit, taste);
+        ui::test::processEvents();
+        // move on to the next line as the user does, then back
+        ui::test::pressKey(view, Qt::Key_Down);
+        ui::test::processEvents();
+        fb::Query& q = *f.IBOQueryMOV_ORDERS_POSITIONS_Neukern;
+        if (q.state() != fb::DataSetState::Browse)
+            q.post();
+        int mitArtikel = 0;
+        for (q.first(); !q.eof(); q.next())
+            if (q.fieldByName(S("ARTNO")).asString() == S("SCH-M6"))
+                ++mitArtikel;
+        EXPECT_EQ(mitArtikel, 1);
+        EXPECT_EQ(f.LabelNettobetrag->text(), S("0,25 €"));
+        f.Deaktivieren();
+        engine().IB_TransactionVorgang.rollback();
+        frame_.reset();
+    }
 }
 
 TEST_F(ArtikellisteTest, ListFilterBindsTheSearchText)
