@@ -184,8 +184,17 @@ void ZeilenEditor::gemeinsamVerbinden(QPushButton* schliessen)
     connect(view, &QWidget::customContextMenuRequested, this,
         [this, view](const QPoint& p) { PopupMenuGrid->popup(view->viewport()->mapToGlobal(p)); });
     view->onFocusedRowChanged = [this] { artikellisteZeigen(); };
-    view->cellEditors()->onEditorKey
-        = [this](QWidget* editor, QKeyEvent* e) { return artikelnummerTaste(editor, e->key()); };
+    view->cellEditors()->onEditorKey = [this](QWidget* editor, QKeyEvent* e) {
+        if (artikelnummerTaste(editor, e->key()))
+            return true;
+        // Enter in any other cell moves on to the next cell, as Tab does: the value reaches the
+        // line at once and with it the totals under the grid
+        if (aktiv_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+            return true;
+        }
+        return false;
+    };
     view->viewport()->installEventFilter(this);
     view->viewport()->setAcceptDrops(true);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { GridGescrollt(); });

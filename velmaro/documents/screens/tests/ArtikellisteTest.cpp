@@ -109,6 +109,44 @@ TEST_F(ArtikellisteTest, ATypedArticleNumberMakesOneLine)
     }
 }
 
+// The totals under the grid follow a quantity typed into a line as soon as the cell is left.
+TEST_F(ArtikellisteTest, TheTotalsFollowEveryEdit)
+{
+    oeffnen(vaAuftrag, Auftrag, 502);
+    TFrameVorgangsPositionenBearbeiten& f = aktivieren();
+    f.show();
+    ui::GridView* view = f.cxGridPositionsBearbeitungDBTableView1;
+    auto* edit = positionen_test_hilfen::artikelzelleOeffnen(*view);
+    ASSERT_TRUE(edit);
+    ui::test::typeInto(edit, S("SCH-M6"));
+    ui::test::pressKey(edit, Qt::Key_Return);
+    ui::test::processEvents();
+    EXPECT_EQ(f.LabelNettobetrag->text(), S("0,25 €"));
+    const struct
+    {
+        const char* menge;
+        Qt::Key taste;
+        const char* netto;
+    } eingaben[]
+        = { { "100", Qt::Key_Return, "25,00 €" }, { "40", Qt::Key_Tab, "10,00 €" }, { "8", Qt::Key_Enter, "2,00 €" } };
+    for (const auto& [menge, taste, netto] : eingaben) {
+        SCOPED_TRACE(menge);
+        const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("INPUTAMOUNT")));
+        view->setCurrentIndex(zelle);
+        view->edit(zelle);
+        ui::test::processEvents();
+        auto* mengenfeld = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(mengenfeld);
+        mengenfeld->selectAll();
+        ui::test::typeInto(mengenfeld, S(menge));
+        ui::test::pressKey(mengenfeld, taste);
+        ui::test::processEvents();
+        EXPECT_EQ(f.LabelNettobetrag->text(), S(netto));
+    }
+    f.Deaktivieren();
+    engine().IB_TransactionVorgang.rollback();
+}
+
 TEST_F(ArtikellisteTest, ListFilterBindsTheSearchText)
 {
     const struct
