@@ -24,6 +24,24 @@ constexpr int kErweiterungsteil = 29;
 
 const int kBreiten[TZahlungsverkehrsEintrag::Anzahl] = { 4, 1, 8, 10, 13, 5, 1, 11, 11, 3, 27, 8, 27, 2, 27, 11 };
 
+// the entry fields that hold numbers: kept whole, so that one too long is refused, not cut
+bool istZahlenfeld(int feld)
+{
+    using E = TZahlungsverkehrsEintrag;
+    switch (feld) {
+    case E::Satzlaenge:
+    case E::BLZ:
+    case E::Kontonummer:
+    case E::Kundennummer:
+    case E::Textschluessel:
+    case E::BetragDM:
+    case E::BetragEuro:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // a text field: left-aligned, filled with blanks, cut to the width
 QByteArray text(const QString& s, int breite)
 {
@@ -79,7 +97,7 @@ void TZahlungsverkehrsDaten::Hinzufuegen(const QString& satzlaenge, const QStrin
     const QString* werte[] = { &satzlaenge, &satzart, &blz, &kontonummer, &kundennummer, &textschluessel, &bankintern,
         &betragDM, &betragEuro, &reserve1, &name, &reserve2, &verwendung1, &reserve3, &verwendung2, &reserve4 };
     for (int i = 0; i < TZahlungsverkehrsEintrag::Anzahl; ++i)
-        e.Felder[size_t(i)] = werte[i]->left(kBreiten[i]);
+        e.Felder[size_t(i)] = istZahlenfeld(i) ? *werte[i] : werte[i]->left(kBreiten[i]);
     eintraege_.append(e);
 }
 
@@ -159,6 +177,13 @@ QByteArray TDTAUS::DateiInhalt(TDTAUSSummen* summen) const
             throw std::runtime_error("DTAUS: ein Pflichtfeld der Zahlung ist leer");
         const int laenge = (f(E::Satzlaenge).isEmpty() ? kSatzlaengeC : int(wert(f(E::Satzlaenge))))
             + (zweiteZeile ? kErweiterungsteil : 0);
+        // the amount as written by the caller, decimal comma included, must fit the field's
+        // width: 99.999.999,99 EUR at most
+        if (f(E::BetragEuro).trimmed().size() > kBreiten[E::BetragEuro])
+            throw std::runtime_error(QStringLiteral("Der Betrag %1 EUR der Lastschrift an %2 ist zu groß für eine "
+                                                    "DTAUS-Datei (höchstens 99999999,99 EUR je Zahlung).")
+                                         .arg(f(E::BetragEuro).trimmed(), f(E::Name).trimmed())
+                                         .toStdString());
         QString euro = f(E::BetragEuro);
         euro.remove(u',');
         c += zahl(QString::number(laenge), 4, "Satzlaenge");
@@ -286,12 +311,14 @@ report::Template TDTAUS::Begleitzettel(const TDTAUSSummen& summen) const
 int TDTAUS::Daten_Verarbeiten(bool vorschau)
 {
     const ui::WaitCursor sanduhr;
+    Fehlermeldung.clear();
     // composing: nothing is written when a field is wrong
     QByteArray inhalt;
     TDTAUSSummen summen;
     try {
         inhalt = DateiInhalt(&summen);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Fehlermeldung = QString::fromStdString(e.what());
         return -1;
     }
     std::unique_ptr<report::Report> bericht;
@@ -307,6 +334,8 @@ int TDTAUS::Daten_Verarbeiten(bool vorschau)
         QFile datei(ziel);
         if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate) || datei.write(inhalt) != inhalt.size()
             || !datei.flush()) {
+            Fehlermeldung = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
+                                .arg(QDir::toNativeSeparators(Zieldatei()));
             datei.remove();
             return -1;
         }

@@ -47,7 +47,8 @@ struct TZahlungsverkehrsEintrag
 class TZahlungsverkehrsDaten
 {
 public:
-    // appends one payment; every value is cut to its width
+    // appends one payment; every text is cut to its width. A number is never cut (that would
+    // name another account or another amount): one too long is refused when the file is composed
     void Hinzufuegen(const QString& satzlaenge, const QString& satzart, const QString& blz, const QString& kontonummer,
         const QString& kundennummer, const QString& textschluessel, const QString& bankintern, const QString& betragDM,
         const QString& betragEuro, const QString& reserve1, const QString& name, const QString& reserve2,
@@ -96,8 +97,11 @@ public:
     // composes the file, writes it and prints (or previews) the cover sheet: 1, or -1 when a
     // step failed (a failure while composing writes nothing, one while writing prints nothing)
     int Daten_Verarbeiten(bool vorschau);
+    // why the last Daten_Verarbeiten could not compose or write the file; empty otherwise
+    QString Fehlermeldung;
 
-    // the file's bytes (throws std::runtime_error for a field that must be a number and is not)
+    // the file's bytes (throws std::runtime_error for a field that must be a number and is not,
+    // or a number longer than its field, such as an amount of 100.000.000,00 EUR or more)
     QByteArray DateiInhalt(TDTAUSSummen* summen = nullptr) const;
     QString Zieldatei() const { return Ausgabepfad + Dateiname; }
     QString DTAUSTemporaer() const { return Zieldatei() + QStringLiteral(".tmp"); }

@@ -489,6 +489,8 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
         }
         if (dtaus.Daten_Verarbeiten(bankingEinstellungen().DTAUSDruck <= 0) != 1) {
             t.rollback();
+            if (!dtaus.Fehlermeldung.isEmpty())
+                fehler(dtaus.Fehlermeldung + L("\n\nEs wurden keine Daten exportiert."));
             return -1;
         }
         // the bookings; the file reaches its name only once they are committed

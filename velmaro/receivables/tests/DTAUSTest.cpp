@@ -218,6 +218,44 @@ TEST(DTAUSTest, AFieldThatIsNoNumberWritesNothing)
     DTAUSDienste() = {};
 }
 
+// A number is never cut to its field: an amount whose text (decimal comma included) is longer
+// than the field, or an account number of eleven digits, is refused with a reason.
+TEST(DTAUSTest, ANumberTooLongForItsFieldIsRefusedNotCut)
+{
+    QTemporaryDir ordner;
+    struct Fall
+    {
+        Zahlung zahlung;
+        bool geschrieben;
+        const char* feldInhalt; // the euro amount field of the C record, or the reason
+    };
+    const Fall faelle[] = {
+        { { "50010517", "12345", "A", "99999999,99", "", "", "05000" }, true, "09999999999" },
+        { { "50010517", "12345", "Anna Amsel", "100000000,00", "", "", "05000" }, false, "100000000,00 EUR" },
+        { { "50010517", "12345", "A", "123456789,00", "", "", "05000" }, false, "zu groß" },
+        { { "50010517", "12345678901", "A", "1,00", "", "", "05000" }, false, "Kontonummer ist zu lang" },
+    };
+    for (const Fall& f : faelle) {
+        const OhneBegleitzettel ohne;
+        TDTAUS d;
+        absender(d, ordner.path() + u'/', QStringLiteral("DTAUS1"));
+        hinzufuegen(d, f.zahlung);
+        const QString datei = ordner.filePath(QStringLiteral("DTAUS1"));
+        QFile::remove(datei);
+        if (f.geschrieben) {
+            ASSERT_EQ(d.Daten_Verarbeiten(false), 1) << f.zahlung.betrag;
+            EXPECT_TRUE(d.Fehlermeldung.isEmpty());
+            QFile datei1(datei);
+            ASSERT_TRUE(datei1.open(QIODevice::ReadOnly));
+            EXPECT_EQ(feld(datei1.readAll(), 128 + 79, 11), f.feldInhalt);
+            continue;
+        }
+        EXPECT_EQ(d.Daten_Verarbeiten(false), -1) << f.zahlung.betrag;
+        EXPECT_TRUE(d.Fehlermeldung.contains(QString::fromUtf8(f.feldInhalt))) << d.Fehlermeldung.toStdString();
+        EXPECT_FALSE(QFile::exists(datei));
+    }
+}
+
 TEST(DTAUSTest, AHeldBackFileReachesItsNameOnlyWhenTakenOver)
 {
     const OhneBegleitzettel ohne;

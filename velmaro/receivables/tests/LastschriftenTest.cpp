@@ -342,6 +342,27 @@ TEST_F(LastschriftenTest, AFailureAfterWritingKeepsNeitherBookingsNorTheFile)
     EXPECT_TRUE(f.ActionAbbrechen->isEnabled());
 }
 
+TEST_F(LastschriftenTest, AnAmountTooLargeForDTAUSIsRefusedWithAMessage)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    lastschrift(804, KundeA, 100000000.0);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift);
+    TFormLastschriftVerarbeitung f(faellige());
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("100000000,00 EUR der Lastschrift an Anna Amsel ist zu groß"), ui::Ok);
+        f.ActionDTAUS->trigger();
+        EXPECT_EQ(m.pending(), 0);
+    }
+    const QString datei = banking_->DTAUSExportPfad + QStringLiteral("/Lastschriften/DTAUS1");
+    EXPECT_FALSE(QFile::exists(datei));
+    EXPECT_FALSE(QFile::exists(datei + QStringLiteral(".tmp")));
+    EXPECT_EQ(begleitzettel_, 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), 0);
+}
+
 TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
 {
     hausbank(evDTAUS);
