@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,38 @@ enum Spalte {
 
 } // namespace
 
+namespace {
+
+// The total record that ends every file: "999" (credits) or "995" (reversals) in the layout
+// of 100 characters, "99" or "98" in that of 128. A file without it, or with a record shorter
+// than its layout, was cut short.
+QString vollstaendigkeitPruefen(const QStringList& zeilen, bool lang)
+{
+    const int laenge = lang ? 128 : 100;
+    int total = 0; // the line of the first total record, 0 none yet
+    for (int i = 0; i < zeilen.size(); ++i) {
+        const QString& z = zeilen.at(i);
+        if (z.isEmpty())
+            continue;
+        if (z.size() < laenge)
+            return QStringLiteral("Der Datensatz in Zeile %1 ist unvollständig (%2 statt %3 Zeichen).")
+                .arg(i + 1)
+                .arg(z.size())
+                .arg(laenge);
+        const bool totalrecord = lang ? (z.startsWith(QLatin1String("99")) || z.startsWith(QLatin1String("98")))
+                                      : (z.startsWith(QLatin1String("999")) || z.startsWith(QLatin1String("995")));
+        if (totalrecord && total == 0)
+            total = i + 1;
+        else if (!totalrecord && total > 0)
+            return QStringLiteral("Nach dem Totalrecord in Zeile %1 folgen weitere Datensätze.").arg(total);
+    }
+    if (total == 0)
+        return QStringLiteral("Der Totalrecord am Ende der Datei fehlt.");
+    return {};
+}
+
+} // namespace
+
 TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::Transaction& transaktion)
 {
     TESRDatei d;
@@ -124,9 +157,12 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
     for (QString& z : zeilen)
         if (z.endsWith(QLatin1Char('\r')))
             z.chop(1);
-    if (zeilen.isEmpty())
+    if (zeilen.isEmpty()) {
+        d.Unvollstaendig = QStringLiteral("Die Datei ist leer.");
         return d;
+    }
     const bool lang = zeilen.first().size() > 126;
+    d.Unvollstaendig = vollstaendigkeitPruefen(zeilen, lang);
     const QString waehrung = belegArt == QLatin1String("01") ? QStringLiteral("CHF")
         : belegArt == QLatin1String("21")                    ? QStringLiteral("EUR")
                                                              : QString();
@@ -134,10 +170,14 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
     for (const QString& z : zeilen) {
         QString referenz, nummer, betragText, datumText, fehler;
         bool reject = false;
+        // a reversal (transaction type 5 of the 100-character layout, 2 of the 128) takes a
+        // payment back: it is shown, never booked as a payment
+        bool storno = false;
         QDate datum;
         if (lang) {
             if (!z.startsWith(QLatin1String("11")))
                 continue;
+            storno = feld(z, 3, 3) == QLatin1String("2");
             referenz = feld(z, 16, 42);
             nummer = feld(z, 32, 41);
             const QString w = feld(z, 43, 45);
@@ -151,6 +191,7 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         } else {
             if (z.startsWith(QLatin1Char('9')))
                 continue;
+            storno = feld(z, 3, 3) == QLatin1String("5");
             referenz = feld(z, 13, 39);
             nummer = feld(z, 29, 38);
             betragText = feld(z, 40, 49);
@@ -204,6 +245,9 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         if (!datum.isValid())
             fehler = QStringLiteral("Referenznummer: ") + nummer + QStringLiteral(" enthält falschen Datumswert! (")
                 + datumText + QStringLiteral(")");
+        if (storno && fehler.isEmpty())
+            fehler = QStringLiteral("Referenznummer: ") + nummer
+                + QStringLiteral(" ist eine Stornobuchung und wird nicht als Zahlung gebucht!");
         if (!fehler.isEmpty()) {
             r = TESRZeile { r.ID };
             r.Zahlungsbetrag = double(cents) / 100;
@@ -232,6 +276,44 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         d.Zeilen.append(r);
     }
     return d;
+}
+
+namespace {
+
+QString registerDatei(const QString& ordner)
+{
+    return QDir(ordner).filePath(QStringLiteral("Importiert.txt"));
+}
+
+QByteArray fingerabdruck(const QByteArray& inhalt)
+{
+    return QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+QString ESRFrueherImportiert(const QString& ordner, const QByteArray& inhalt)
+{
+    QFile f(registerDatei(ordner));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray gesucht = fingerabdruck(inhalt);
+    // one line per import: fingerprint ';' time of the import
+    while (!f.atEnd()) {
+        const QList<QByteArray> teile = f.readLine().trimmed().split(';');
+        if (teile.size() >= 2 && teile.at(0) == gesucht)
+            return QString::fromLatin1(teile.at(1));
+    }
+    return {};
+}
+
+void ESRImportVermerken(const QString& ordner, const QByteArray& inhalt, const QDateTime& wann)
+{
+    QDir().mkpath(ordner);
+    QFile f(registerDatei(ordner));
+    // the bookings are committed: a register that cannot be written loses only the warning
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(fingerabdruck(inhalt) + ';' + wann.toString(QStringLiteral("dd.MM.yyyy hh:mm")).toLatin1() + '\n');
 }
 
 QString ESRLogSichern(const QString& ordner, const QByteArray& inhalt, const QDate& heute)
@@ -397,9 +479,30 @@ int ESRDateiImportieren(const QString& datei)
         }
         if (fd >= 0)
             ::close(fd);
-        ESRLogSichern(ProgrammOrdner() + QStringLiteral("ESRLog"), inhalt, QDate::currentDate());
+        const QString logOrdner = ProgrammOrdner() + QStringLiteral("ESRLog");
+        ESRLogSichern(logOrdner, inhalt, QDate::currentDate());
         const QString belegArt = Global && Global->ESREinstellungen ? Global->ESREinstellungen->BelegArt : QString();
         TESRDatei daten = ESRDateiLesen(inhalt, belegArt, t);
+        // a file cut short is refused as a whole, before anything is shown for booking
+        if (lesefehler.isEmpty() && !daten.Unvollstaendig.isEmpty()) {
+            t.rollback();
+            ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
+                QStringLiteral("Die ESR-Datei ist unvollständig und wird nicht importiert: ") + daten.Unvollstaendig,
+                ui::buttons(ui::Ok) });
+            return 0;
+        }
+        // the same file a second time would book its payments twice
+        const QString frueher = lesefehler.isEmpty() ? ESRFrueherImportiert(logOrdner, inhalt) : QString();
+        if (!frueher.isEmpty()
+            && ui::showMessage({ ui::Icon::Warning, QStringLiteral("Warnung..."),
+                   QStringLiteral("Diese ESR-Datei wurde bereits am %1 importiert.\n\nSoll sie trotzdem noch einmal "
+                                  "importiert werden? Ihre Zahlungen würden dann ein zweites Mal gebucht.")
+                       .arg(frueher),
+                   ui::buttons(ui::Yes, ui::No), ui::No })
+                != ui::Yes) {
+            t.rollback();
+            return 0;
+        }
         if (daten.Lesefehler.isEmpty())
             daten.Lesefehler = lesefehler;
         if (!daten.Lesefehler.isEmpty())
@@ -424,6 +527,7 @@ int ESRDateiImportieren(const QString& datei)
             return 0;
         }
         t.commit();
+        ESRImportVermerken(logOrdner, inhalt, QDateTime::currentDateTime());
         return 1;
     } catch (const std::exception&) {
         if (t.inTransaction())

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -39,11 +40,20 @@ struct TESRDatei
     int Datensaetze = 0; // the counted records
     int Fehler = 0; // rows with an error text
     QString Lesefehler; // set when the reading stopped
+    // set when the file is refused as a whole (cut short: a record incomplete, the total
+    // record missing or not matching the records); nothing of it may be booked
+    QString Unvollstaendig;
 };
 
 // Reads the records of a file's content; belegArt "01" wants CHF, "21" EUR (128-character
-// layout only). The invoices are looked up in transaktion.
+// layout only). The invoices are looked up in transaktion. A reversal record is shown with
+// its error text and is never a payment.
 TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::Transaction& transaktion);
+
+// The register of imported files in the log folder: when the file with this content was
+// imported before (empty: never), and the entry written after an import was committed.
+QString ESRFrueherImportiert(const QString& ordner, const QByteArray& inhalt);
+void ESRImportVermerken(const QString& ordner, const QByteArray& inhalt, const QDateTime& wann);
 
 // Keeps an exact copy of the file under ordner ("<yyyymmdd> <nnn>.LOG", the first free
 // number from 001); the copy's path, empty when it could not be written.
@@ -71,6 +81,7 @@ private:
 };
 
 // The import of one file (the frame passes the path): 1 imported and committed, 0 closed
-// without import or the booking failed (rolled back), 254 the file is locked by another
+// without import, the booking failed (rolled back), the file was refused as incomplete or
+// the user chose not to import a file imported before, 254 the file is locked by another
 // process, 255 an error (shown). A path that names no file is ignored (0).
 int ESRDateiImportieren(const QString& datei);

@@ -62,8 +62,12 @@ QString satz100(const QString& ref, qint64 cents, const QString& datum = "260301
     return z;
 }
 
-QByteArray datei(const QStringList& zeilen)
+// the file of the records, ended by a total record of the first record's length unless the
+// records end with one already or `total` is false (a file cut short)
+QByteArray datei(QStringList zeilen, bool total = true)
 {
+    if (total && !zeilen.isEmpty() && !zeilen.last().startsWith(QLatin1String("99")))
+        zeilen << QStringLiteral("999") + QString(zeilen.first().size() - 3, QLatin1Char('0'));
     return (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
@@ -220,7 +224,11 @@ TEST_F(ESRImportTest, APartPaymentIsBookedAndTheFileKeptAsLog)
     QFile kopie(log + QStringLiteral(" 001.LOG"));
     ASSERT_TRUE(kopie.open(QIODevice::ReadOnly));
     EXPECT_EQ(kopie.readAll(), inhalt);
-    EXPECT_EQ(importieren(pfad, false), 0);
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("Diese ESR-Datei wurde bereits am"), ui::Yes);
+        EXPECT_EQ(importieren(pfad, false), 0);
+    }
     EXPECT_TRUE(QFile::exists(log + QStringLiteral(" 002.LOG")));
     // the file keeps its name and inode
     struct stat nachher
@@ -246,7 +254,12 @@ TEST_F(ESRImportTest, AShortfallBookedAsFullPaymentAndAFileImportedTwice)
     EXPECT_EQ(status(18), 30);
 
     QString anzahl;
-    EXPECT_EQ(importieren(pfad, true, -1, &anzahl), 1);
+    {
+        // asked about the repeated file, the user imports it anyway
+        t::MessageScript m;
+        m.expect(QStringLiteral("Diese ESR-Datei wurde bereits am"), ui::Yes);
+        EXPECT_EQ(importieren(pfad, true, -1, &anzahl), 1);
+    }
     EXPECT_EQ(anzahl, "Datensätze gesamt: 2   davon Fehler: 2");
     fb::Transaction tr(DataModuleMain->IB_ConnectionMain);
     QFile f(pfad);
@@ -271,4 +284,91 @@ TEST_F(ESRImportTest, ALockedFileIsLeftAlone)
     ::close(fd);
     EXPECT_EQ(ESRDateiImportieren(ordner_.filePath(QStringLiteral("fehlt.v11"))), 0);
     EXPECT_FALSE(QDir(ProgrammOrdner() + QStringLiteral("ESRLog")).exists());
+}
+
+// A reversal record takes a payment back: it is shown with its reason and never booked.
+TEST_F(ESRImportTest, AReversalIsShownButNeverBookedAsPayment)
+{
+    QString storno128 = satz128(referenz(18), QStringLiteral("CHF"), 2000);
+    storno128.replace(2, 1, QStringLiteral("2"));
+    const TESRDatei lang = lesen(datei({ satz128(referenz(17), QStringLiteral("CHF"), 1000), storno128 }));
+    ASSERT_EQ(lang.Zeilen.size(), 2);
+    EXPECT_TRUE(lang.Zeilen.at(0).Importieren);
+    EXPECT_FALSE(lang.Zeilen.at(1).Importieren);
+    EXPECT_EQ(lang.Zeilen.at(1).Fehlermeldung,
+        "Referenznummer: 0000000018 ist eine Stornobuchung und wird nicht als Zahlung gebucht!");
+
+    const QString pfad = schreiben(
+        datei({ satz100(referenz(17), 9500), satz100(referenz(18), 2000, QStringLiteral("260301"), "005") }));
+    QString anzahl;
+    EXPECT_EQ(importieren(pfad, true, -1, &anzahl), 1);
+    EXPECT_EQ(anzahl, "Datensätze gesamt: 2   davon Fehler: 1");
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 95);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 18")), 0);
+    EXPECT_EQ(status(18), 10); // still open
+}
+
+// A part-payment file read a second time is recognised: answered "No", nothing is booked.
+TEST_F(ESRImportTest, ARepeatedFileIsRecognisedBeforeItBooksTwice)
+{
+    const QString pfad = schreiben(datei({ satz100(referenz(17), 4000) }));
+    EXPECT_EQ(importieren(pfad), 1);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 40);
+    {
+        t::MessageScript m;
+        m.expect(QStringLiteral("Diese ESR-Datei wurde bereits am"), ui::No);
+        t::ModalScript modals;
+        bool gezeigt = false;
+        modals.always(QStringLiteral("FormESRImport"), [&](QDialog& d) {
+            gezeigt = true;
+            t::trigger(d, QStringLiteral("ActionImportieren"));
+        });
+        EXPECT_EQ(ESRDateiImportieren(pfad), 0);
+        EXPECT_EQ(m.pending(), 0);
+        EXPECT_FALSE(gezeigt);
+    }
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 40);
+    EXPECT_EQ(status(17), 20);
+    // another file of the same day is no repetition
+    EXPECT_EQ(importieren(schreiben(datei({ satz100(referenz(17), 1000) }))), 1);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 50);
+}
+
+// A file cut short (inside a record, or only its total record missing) is refused before
+// the dialog: nothing is booked.
+TEST_F(ESRImportTest, AFileCutShortIsRefusedBeforeAnythingIsBooked)
+{
+    const QByteArray ganz = datei({ satz100(referenz(17), 9500), satz100(referenz(18), 10000) });
+    struct Fall
+    {
+        const char* name;
+        QByteArray inhalt;
+        const char* grund;
+    };
+    const Fall faelle[] = {
+        { "cut inside a record", ganz.left(100 + 2 + 60), "Zeile 2 ist unvollständig (60 statt 100 Zeichen)" },
+        { "total record missing", datei({ satz100(referenz(17), 9500), satz100(referenz(18), 10000) }, false),
+            "Der Totalrecord am Ende der Datei fehlt." },
+        { "cut inside the total record", ganz.left(ganz.size() - 20), "Zeile 3 ist unvollständig" },
+        { "128 characters without total record", datei({ satz128(referenz(17), QStringLiteral("CHF"), 1000) }, false),
+            "Der Totalrecord am Ende der Datei fehlt." },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EXPECT_TRUE(lesen(f.inhalt).Unvollstaendig.contains(QString::fromUtf8(f.grund)))
+            << lesen(f.inhalt).Unvollstaendig.toStdString();
+        t::MessageScript m;
+        m.expect(QStringLiteral("Die ESR-Datei ist unvollständig und wird nicht importiert"), ui::Ok);
+        t::ModalScript modals;
+        bool gezeigt = false;
+        modals.always(QStringLiteral("FormESRImport"), [&](QDialog& d) {
+            gezeigt = true;
+            t::trigger(d, QStringLiteral("ActionImportieren"));
+        });
+        EXPECT_EQ(ESRDateiImportieren(schreiben(f.inhalt)), 0);
+        EXPECT_EQ(m.pending(), 0);
+        EXPECT_FALSE(gezeigt);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("1 = 1")), 0);
+    }
+    EXPECT_TRUE(lesen(ganz).Unvollstaendig.isEmpty());
 }
