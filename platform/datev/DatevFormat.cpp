@@ -171,6 +171,26 @@ enum DebtorColumn {
     DBankAccount = 42
 };
 
+// the longest text the format takes in a debtor column (Straße 36, Ort 30 ...); 0: no limit
+// kept here. Longer texts are cut and the cut is listed as a corrected warning.
+int debtorLengthOf(int column)
+{
+    switch (column) {
+    case DName:
+        return 50;
+    case DStreet:
+    case DAddition:
+        return 36;
+    case DZip:
+        return 10;
+    case DCity:
+    case DBankName:
+        return 30;
+    default:
+        return 0;
+    }
+}
+
 // field numbers ("Kennziffer") of the master-data records and their column; -1: the
 // format has no column for it, the value is accepted and not written
 int debtorColumnOf(int code)
@@ -434,9 +454,12 @@ std::int16_t Writer::WriteTempSet(int* out)
         if (accountingNo_.size() != 6 || !allDigits(accountingNo_))
             return fail(WriteFailed, QStringLiteral("Abrechnungsnummer"), accountingNo_);
         for (const QString* d : { &dateFrom_, &dateTo_ }) {
+            const QString name = d == &dateFrom_ ? QStringLiteral("Datum-von") : QStringLiteral("Datum-bis");
             if (!d->isEmpty() && (d->size() != 6 || !allDigits(*d)))
-                return fail(
-                    WriteFailed, d == &dateFrom_ ? QStringLiteral("Datum-von") : QStringLiteral("Datum-bis"), *d);
+                return fail(WriteFailed, name, *d);
+            // a booking batch belongs to one fiscal year, the one of its accounting number
+            if (kind_ == Kind::Bookings && !d->isEmpty() && d->right(2) != accountingNo_.right(2))
+                return fail(WriteFailed, name, *d);
         }
         header_ = true;
     } else if (record_.endsWith(QLatin1String("Versionssatz"))) {
@@ -503,7 +526,19 @@ std::int16_t Writer::WriteTempSet(int* out)
         } else if (column >= 0) {
             if (column == DAccount && !allDigits(v))
                 return fail(WriteFailed, QStringLiteral("Wert"), v);
-            masterRow_.insert(column, v);
+            const int length = debtorLengthOf(column);
+            if (length > 0 && v.size() > length) {
+                FieldError e;
+                e.recordNumber = int(rows_.size()) + 1;
+                e.category = 1;
+                e.corrected = 1;
+                e.fieldName = debtorColumns()[column];
+                e.description = QStringLiteral("Der Wert wurde auf %1 Zeichen gekürzt.").arg(length);
+                e.content = v;
+                e.correctedContent = v.left(length);
+                errors_ << e;
+            }
+            masterRow_.insert(column, length > 0 ? v.left(length) : v);
         }
     }
     // "Datev-Mandantenende" closes the client's data: nothing to write
@@ -562,8 +597,11 @@ std::int16_t Writer::Close()
         text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
 
+    // one booking batch per fiscal year: the year in the name keeps the batches of one run apart
     final_ = QDir(folder_).filePath(kPrefix
-        + (bookings ? QStringLiteral("Buchungsstapel_") : QStringLiteral("Debitoren_Kreditoren_")) + stamp + kSuffix);
+        + (bookings ? QStringLiteral("Buchungsstapel_WJ") + fiscalStart.left(4) + QLatin1Char('_')
+                    : QStringLiteral("Debitoren_Kreditoren_"))
+        + stamp + kSuffix);
     pending_ = final_ + QStringLiteral(".tmp");
     QFile file(pending_);
     const QByteArray bytes = rtl::toCp1252(text);

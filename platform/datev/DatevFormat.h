@@ -12,6 +12,11 @@
 // 16-bit result codes and an error list. Values come in the library's conventions (amount
 // in cents with sign, date "dmm", tax key as two digits, "1,<len>,<len>,SELF" version
 // record) and are converted here into the columns of the format.
+//
+// A booking batch belongs to one fiscal year (the calendar year of its accounting number): a
+// period reaching outside it is refused, and the file name carries the year ("WJ2024"). Texts
+// of the debtor file are cut to the format's lengths (Straße 36, Ort 30 ...) and the cut is
+// listed as a corrected warning.
 #include <QDateTime>
 #include <QList>
 #include <QMap>

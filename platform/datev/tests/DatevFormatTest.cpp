@@ -233,6 +233,10 @@ TEST(DatevFormat, RefusedValuesAndCallsGiveCodeAndErrorEntry)
         { "accounting number too short", "Datev-FBOP-Vollvorlauf-KNE",
             { { "Berater", "1" }, { "Mandant", "2" }, { "Abrechnungsnummer", "108" } }, datev::WriteFailed,
             "Abrechnungsnummer" },
+        { "period beyond the fiscal year", "Datev-FBOP-Vollvorlauf-KNE",
+            { { "Berater", "1" }, { "Mandant", "2" }, { "Abrechnungsnummer", "000124" }, { "Datum-von", "011224" },
+                { "Datum-bis", "310125" } },
+            datev::WriteFailed, "Datum-bis" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

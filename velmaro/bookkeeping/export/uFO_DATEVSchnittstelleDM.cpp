@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -190,19 +191,19 @@ bool TFO_DATEVSchnittstelleDM::SetDatevSettings(
     return true;
 }
 
-void TFO_DATEVSchnittstelleDM::zeitraum(fb::Cursor& q) const
+void TFO_DATEVSchnittstelleDM::zeitraum(fb::Cursor& q, const QDate& von, const QDate& bis)
 {
     // the whole to-date: every record before the start of the following day
-    q.paramByName(QStringLiteral("VON")).setDateTime(DatumVon.startOfDay());
-    q.paramByName(QStringLiteral("BIS")).setDateTime(DatumBis.addDays(1).startOfDay());
+    q.paramByName(QStringLiteral("VON")).setDateTime(von.startOfDay());
+    q.paramByName(QStringLiteral("BIS")).setDateTime(bis.addDays(1).startOfDay());
 }
 
-int TFO_DATEVSchnittstelleDM::anzahlBuchungen()
+int TFO_DATEVSchnittstelleDM::anzahlBuchungen(const QDate& von, const QDate& bis)
 {
     fb::Cursor q(DataModuleMain->IB_ConnectionMain, transBewegung_.get());
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM MOV_FINACC_ACCRECORDS WHERE ACCOUNTING_DATE >= :VON AND "
                             "ACCOUNTING_DATE < :BIS AND EXPORT_JOBNO IS NULL AND DATEVUSE = 1"));
-    zeitraum(q);
+    zeitraum(q, von, bis);
     q.open();
     const int n = q.fields(0).asInteger();
     q.close();
@@ -226,7 +227,7 @@ bool TFO_DATEVSchnittstelleDM::GeneriereDaten()
     Bericht.clear();
     bool ergebnis = true;
     // a piece with nothing to export is dropped without a word
-    const bool bewegung = Bewegungsdaten && anzahlBuchungen() > 0;
+    const bool bewegung = Bewegungsdaten && anzahlBuchungen(DatumVon, DatumBis) > 0;
     transBewegung_->rollback();
     const bool stamm = Stammdaten && anzahlDebitoren() > 0;
     transDebCred_->rollback();
@@ -297,19 +298,17 @@ void TFO_DATEVSchnittstelleDM::traegerdateiAktualisieren()
     pruefe(writer_->Close());
 }
 
-void TFO_DATEVSchnittstelleDM::dateiOeffnen(
-    const QString& vorsilbe, const QString& satz, const QString& vorlauf, const QString& abrechnung, bool zeitraum)
+void TFO_DATEVSchnittstelleDM::dateiOeffnen(const QString& vorsilbe, const QString& satz, const QString& vorlauf,
+    const QString& abrechnung, const QDate& von, const QDate& bis, const QDate& jahr)
 {
     pruefe(writer_->Open(vorsilbe + satz, 0, Pfad, 2, 16144));
     pruefe(writer_->CreateTempSet(vorsilbe + vorlauf));
     feld(QStringLiteral("Berater"), BeraterNummer);
     feld(QStringLiteral("Mandant"), MandantenNummer);
-    // master data may be requested without a period: its year is then the current one
-    feld(QStringLiteral("Abrechnungsnummer"),
-        bookkeeping::DatevAbrechnungsnummer(abrechnung, DatumVon.isValid() ? DatumVon : QDate::currentDate()));
-    if (zeitraum) {
-        feld(QStringLiteral("Datum-von"), ddmmyy(DatumVon));
-        feld(QStringLiteral("Datum-bis"), ddmmyy(DatumBis));
+    feld(QStringLiteral("Abrechnungsnummer"), bookkeeping::DatevAbrechnungsnummer(abrechnung, jahr));
+    if (von.isValid()) {
+        feld(QStringLiteral("Datum-von"), ddmmyy(von));
+        feld(QStringLiteral("Datum-bis"), ddmmyy(bis));
     }
     // the password of the bookkeeping system has no place in the DATEV-Format
     pruefe(writer_->WriteTempSet());
@@ -346,17 +345,35 @@ void TFO_DATEVSchnittstelleDM::abbrechen(fb::Cursor& q, fb::Transaction& t)
 
 void TFO_DATEVSchnittstelleDM::ErzeugeBewegungsDaten()
 {
+    if (anzahlBuchungen(DatumVon, DatumBis) == 0) {
+        transBewegung_->rollback();
+        throw rtl::TracedError("Es liegen keine Datensätze zum Export bereit.");
+    }
+    transBewegung_->rollback();
+    // a batch belongs to one fiscal year: the period is cut at each year change, and a year
+    // without records gives no batch
+    for (QDate von = DatumVon; von <= DatumBis; von = QDate(von.year() + 1, 1, 1)) {
+        const QDate bis = std::min(DatumBis, QDate(von.year(), 12, 31));
+        const bool leer = anzahlBuchungen(von, bis) == 0;
+        transBewegung_->rollback();
+        if (!leer)
+            bewegungsDatenJahr(von, bis);
+    }
+}
+
+void TFO_DATEVSchnittstelleDM::bewegungsDatenJahr(const QDate& von, const QDate& bis)
+{
     fb::Cursor q(DataModuleMain->IB_ConnectionMain, transBewegung_.get());
     try {
         q.setSql(kBuchungsSql);
-        zeitraum(q);
+        zeitraum(q, von, bis);
         q.open();
         if (q.eof())
             throw rtl::TracedError("Es liegen keine Datensätze zum Export bereit.");
         dateiOeffnen(QStringLiteral("Datev-FBOP-"), QStringLiteral("BW-KNE"), QStringLiteral("Vollvorlauf-KNE"),
-            QStringLiteral("0001"), true);
+            QStringLiteral("0001"), von, bis, von);
         Exportlauf lauf(*transBewegung_, QStringLiteral("MOV_FINACC_ACCRECORDS"), QStringLiteral("EXPORT"), JobNummer,
-            anzahlBuchungen(), QStringLiteral("Bewegungsdaten werden exportiert..."));
+            anzahlBuchungen(von, bis), QStringLiteral("Bewegungsdaten werden exportiert..."));
         for (; !q.eof(); q.next()) {
             rechnungsnummer_ = q.fieldByName(QStringLiteral("REFERENCENO")).asString();
             pruefe(writer_->CreateTempSet(QStringLiteral("Datev-FBOP-Buchungssatz-KNE")));
@@ -390,8 +407,9 @@ void TFO_DATEVSchnittstelleDM::ErzeugeStammDaten()
             transDebCred_->rollback();
             return;
         }
+        // master data may be requested without a period: its year is then the current one
         dateiOeffnen(QStringLiteral("Datev-OPOS-"), QStringLiteral("ST-KNE"), QStringLiteral("Kurzvorlauf-KNE"),
-            QStringLiteral("0189"), false);
+            QStringLiteral("0189"), QDate(), QDate(), DatumVon.isValid() ? DatumVon : QDate::currentDate());
         Exportlauf lauf(*transDebCred_, QStringLiteral("MOV_FINACC_DEBTCRED"), QStringLiteral("PROCEEDING"), JobNummer,
             anzahlDebitoren(), QStringLiteral("Stammdaten werden exportiert..."));
         for (; !q.eof(); q.next()) {

@@ -55,7 +55,9 @@ public:
     void ResetDatevSettings();
     // runs the requested pieces and builds the report; false when a piece failed
     bool GeneriereDaten();
-    // one piece each; throw with the message for the report
+    // one piece each; throw with the message for the report. The booking data of a period
+    // across a year change is written as one batch per fiscal year (the calendar year), each
+    // with its own stamps committed before its file gets its final name.
     void ErzeugeBewegungsDaten();
     void ErzeugeStammDaten();
     // collects the writer's error list into the error table
@@ -67,17 +69,20 @@ private:
     void pruefe(std::int16_t rc);
     void feld(const QString& name, const QString& value);
     void traegerdateiAktualisieren();
-    // the file set of a piece with its header and version records
-    void dateiOeffnen(
-        const QString& vorsilbe, const QString& satz, const QString& vorlauf, const QString& abrechnung, bool zeitraum);
+    // the file set of a piece with its header and version records; `von`/`bis` the period of
+    // the file (invalid: none), `jahr` the date whose year the accounting number takes
+    void dateiOeffnen(const QString& vorsilbe, const QString& satz, const QString& vorlauf, const QString& abrechnung,
+        const QDate& von, const QDate& bis, const QDate& jahr);
+    // the booking batch of one fiscal year's part of the period
+    void bewegungsDatenJahr(const QDate& von, const QDate& bis);
     // end record, close, carrier file, commit of the stamps, final file name
     void dateiAbschliessen(fb::Transaction& t);
     // a failed piece: its stamps rolled back, its file set removed
     void abbrechen(fb::Cursor& q, fb::Transaction& t);
     // the rows a piece would export, read in the piece's transaction
-    int anzahlBuchungen();
+    int anzahlBuchungen(const QDate& von, const QDate& bis);
     int anzahlDebitoren();
-    void zeitraum(fb::Cursor& q) const;
+    static void zeitraum(fb::Cursor& q, const QDate& von, const QDate& bis);
 
     std::unique_ptr<datev::RecordWriter> eigenerWriter_;
     datev::RecordWriter* writer_;

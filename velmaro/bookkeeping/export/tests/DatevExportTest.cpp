@@ -498,3 +498,59 @@ TEST(DatevFehlerliste, UnwritableLogIsReportedAndTheWindowStays)
     EXPECT_EQ(fenster.GridFehler->rowCount(), 1);
     EXPECT_EQ(fenster.GridFehler->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
+
+// A period across a year change gives one booking batch per fiscal year, each with the fiscal
+// year and the part of the period in its header; the debtor's street and city are cut to the
+// format's 36 and 30 characters. Both read by Python's csv module.
+TEST_F(DatevExportTest, APeriodAcrossTheYearChangeGivesOneBatchPerFiscalYear)
+{
+    sql(QStringLiteral(
+        "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, REFERENCENO, "
+        "AMOUNTGROSS, DATEVUSE) values (11, '2024-12-30 09:00:00', 1200, 10000, 'ZE-2024', 12.5, 1);\n"
+        "insert into MOV_FINACC_ACCRECORDS (ID, ACCOUNTING_DATE, ACCOUNTNO, CONTRA_ACCOUNTNO, REFERENCENO, "
+        "AMOUNTGROSS, DATEVUSE) values (12, '2025-01-02 09:00:00', 1200, 10000, 'ZE-2025', 20, 1);\n"
+        "update MOV_FINACC_DEBTCRED set STREET = 'Lange Strasse der Gewerbegebietsverwaltu', CITY = "
+        "'Frankfurt am Main-Nieder-Eschbach Süd' where ID = 1;\n"));
+    ui::test::ModalScript modals;
+    QString bericht;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    QStringList liste;
+    ASSERT_EQ(DATEVExport(true, true, exportOrdner(), QDate(2024, 12, 1), QDate(2025, 1, 31), liste), 1)
+        << bericht.toStdString();
+    const QStringList namen = dateien();
+    ASSERT_EQ(namen.size(), 3) << namen.join(' ').toStdString();
+    EXPECT_TRUE(namen[0].startsWith("EXTF_Buchungsstapel_WJ2024_")) << namen[0].toStdString();
+    EXPECT_TRUE(namen[1].startsWith("EXTF_Buchungsstapel_WJ2025_")) << namen[1].toStdString();
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where EXPORT_JOBNO = 8")), 2);
+
+    QStringList kopien;
+    for (const QString& n : namen) {
+        const QString kopie = ausgabe(("jahreswechsel-" + n).toUtf8().constData());
+        QFile::remove(kopie);
+        ASSERT_TRUE(QFile::copy(QDir(exportOrdner()).filePath(n), kopie));
+        kopien << kopie;
+    }
+    const QString skript = QStringLiteral(R"(
+import csv, sys
+def read(p):
+    with open(p, encoding='cp1252', newline='') as f:
+        return list(csv.reader(f, delimiter=';'))
+a, b, d = read(sys.argv[1]), read(sys.argv[2]), read(sys.argv[3])
+assert a[0][12:16] == ['20240101', '4', '20241201', '20241231'], a[0]
+assert [r[10] for r in a[2:]] == ['ZE-2024'] and a[2][9] == '3012', a[2:]
+assert b[0][12:16] == ['20250101', '4', '20250101', '20250131'], b[0]
+assert [r[10] for r in b[2:]] == ['ZE-2025'] and b[2][9] == '0201', b[2:]
+rec = dict(zip(d[1], d[2]))
+assert rec['Straße'] == 'Lange Strasse der Gewerbegebietsverw', rec['Straße']
+assert rec['Ort'] == 'Frankfurt am Main-Nieder-Eschb', rec['Ort']
+print('ok')
+)");
+    QProcess py;
+    py.start(QStringLiteral("python3"), { QStringLiteral("-c"), skript, kopien[0], kopien[1], kopien[2] });
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
+}
