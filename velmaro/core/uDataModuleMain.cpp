@@ -81,6 +81,15 @@ QString standardWert(int id)
     return QString();
 }
 
+// another workstation inserted the same option row at the same moment
+bool gleichzeitigEingefuegt(const fb::Error& e)
+{
+    return e.hasCode(fb::isc::unique_key_violation) || e.hasCode(fb::isc::lock_conflict)
+        || e.hasCode(fb::isc::update_conflict) || e.hasCode(fb::isc::deadlock);
+}
+// how often an option row is tried again after another workstation's insert
+constexpr int OptionEinfuegenVersuche = 3;
+
 // the name that SchreibeOptionsWert gives a row it inserts
 QString schreibName(int id)
 {
@@ -685,18 +694,17 @@ void TDataModuleMain::HoleOptionsWert(int optionId, QString& wert)
 QString TDataModuleMain::HoleOptionsWert(int optionId)
 {
     LocationNummer();
-    {
+    auto lesen = [this](int id, QString& wert) {
         fb::Cursor q(IB_ConnectionMain);
         q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE ID =:OPTIONID"));
-        q.paramByName(QStringLiteral("OPTIONID")).setInteger(optionId);
+        q.paramByName(QStringLiteral("OPTIONID")).setInteger(id);
         const fb::CloseAtEnd s(q);
         q.open();
-        if (!q.eof())
-            return q.fieldByName(QStringLiteral("OPTIONVALUE")).asString();
-    }
-    // missing: some options are inserted with their defaults (48 only together with 47)
-    if (!standardOption(optionId) || optionId == 48)
-        return QString();
+        if (q.eof())
+            return false;
+        wert = q.fieldByName(QStringLiteral("OPTIONVALUE")).asString();
+        return true;
+    };
     auto einfuegen = [this](int id) {
         fb::Statement i(IB_ConnectionMain);
         i.setSql(QStringLiteral(
@@ -710,11 +718,37 @@ QString TDataModuleMain::HoleOptionsWert(int optionId)
         i.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
         i.execute();
     };
-    einfuegen(optionId);
-    if (optionId == 47)
-        einfuegen(48);
-    IB_TransactionMain().autoCommitPoint();
-    return standardWert(optionId);
+    // Workstations that start at once on a new database insert the same missing default:
+    // the row another one inserted first is read as it stands.
+    for (int versuch = 1;; ++versuch) {
+        QString wert;
+        if (lesen(optionId, wert))
+            return wert;
+        // missing: some options are inserted with their defaults (48 only together with 47)
+        if (!standardOption(optionId) || optionId == 48)
+            return QString();
+        try {
+            einfuegen(optionId);
+        } catch (const fb::Error& e) {
+            if (versuch >= OptionEinfuegenVersuche || !gleichzeitigEingefuegt(e))
+                throw;
+            // the failed insert ends with its transaction: an open one would hold up the
+            // other workstations' inserts
+            IB_TransactionMain().autoCommitPoint();
+            continue;
+        }
+        if (optionId == 47) {
+            try {
+                einfuegen(48);
+            } catch (const fb::Error& e) {
+                if (!gleichzeitigEingefuegt(e))
+                    throw;
+                // another workstation's row of 48 stands
+            }
+        }
+        IB_TransactionMain().autoCommitPoint();
+        return standardWert(optionId);
+    }
 }
 
 int TDataModuleMain::SchreibeOptionsWert(int optionId, const QString& wert)
@@ -728,15 +762,18 @@ int TDataModuleMain::SchreibeOptionsWert(fb::Transaction* transaktion, int optio
     try {
         fb::Transaction& t = transaktionOder(transaktion);
         const int location = LocationNummer();
-        fb::Statement u(IB_ConnectionMain, &t);
-        u.setSql(QStringLiteral(
-            "UPDATE SYS_OPTIONS SET OPTIONVALUE=:OPTIONVALUE, EDITUSER=:EDITUSER, EDITDATE=:EDITDATE WHERE ID=:ID"));
-        u.paramByName(QStringLiteral("OPTIONVALUE")).setString(wert);
-        u.paramByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
-        u.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
-        u.paramByName(QStringLiteral("ID")).setInteger(optionId);
-        u.execute();
-        if (u.rowsAffected() == 0) {
+        // a row another workstation inserted meanwhile is updated on the next pass
+        for (int versuch = 1;; ++versuch) {
+            fb::Statement u(IB_ConnectionMain, &t);
+            u.setSql(QStringLiteral("UPDATE SYS_OPTIONS SET OPTIONVALUE=:OPTIONVALUE, EDITUSER=:EDITUSER, "
+                                    "EDITDATE=:EDITDATE WHERE ID=:ID"));
+            u.paramByName(QStringLiteral("OPTIONVALUE")).setString(wert);
+            u.paramByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
+            u.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+            u.paramByName(QStringLiteral("ID")).setInteger(optionId);
+            u.execute();
+            if (u.rowsAffected() > 0)
+                return 1;
             fb::Statement i(IB_ConnectionMain, &t);
             i.setSql(QStringLiteral("INSERT INTO SYS_OPTIONS (ID, OPTIONNAME, LOCATION, EDITUSER, EDITDATE, "
                                     "OPTIONVALUE) VALUES (:ID, :OPTIONNAME, :LOCATION, :EDITUSER, :EDITDATE, "
@@ -751,9 +788,15 @@ int TDataModuleMain::SchreibeOptionsWert(fb::Transaction* transaktion, int optio
             i.paramByName(QStringLiteral("EDITUSER")).setInteger(AktuelleBenutzerID);
             i.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
             i.paramByName(QStringLiteral("OPTIONVALUE")).setString(wert);
-            i.execute();
+            try {
+                i.execute();
+                return 1;
+            } catch (const fb::Error& e) {
+                if (versuch >= OptionEinfuegenVersuche || !gleichzeitigEingefuegt(e))
+                    throw;
+                t.autoCommitPoint();
+            }
         }
-        return 1;
     } catch (...) {
         return 255;
     }

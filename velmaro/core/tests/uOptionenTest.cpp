@@ -2,6 +2,8 @@
 #include "velmaro/core/tests/CoreTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "testing/TestDatabase.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -10,6 +12,13 @@
 #include <QDate>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace core_test;
 
@@ -292,4 +301,125 @@ TEST_F(OptionenTest, CountryOptionsFromTheSettingsFile)
     }
     sysConf("VAT1Percent", QStringLiteral("neunzehn"));
     EXPECT_ANY_THROW(DataModuleMain->LaenderOptionenInDBeintragen());
+}
+
+// ---------------------------------------------------------------------------------------
+// Workstations that start at once on a new database over the test server: each one finds a
+// default option missing and inserts it.
+
+namespace {
+
+class OptionenServerTest : public OptionenTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionenTest::SetUp();
+        if (IsSkipped())
+            return;
+        const auto cfg = testing_support::serverConfig();
+        if (!cfg)
+            GTEST_SKIP() << testing_support::noServerMessage();
+        konfig = *cfg;
+        fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+        c.disconnect();
+        tcp(c);
+        c.connect();
+    }
+    void tcp(fb::Connection& c) const
+    {
+        c.setProtocol(fb::Protocol::Tcp);
+        c.setServer(konfig.server);
+        c.setDatabaseName(QString::fromStdString(umgebung->db().path().string()));
+        c.setUserName(konfig.user);
+        c.setPassword(konfig.password);
+        c.setCharSet(QStringLiteral("ISO8859_1"));
+        c.setSqlDialect(3);
+    }
+    testing_support::FbServerConfig konfig;
+};
+
+} // namespace
+
+// Another workstation's insert of the same option is still open when this one inserts
+// its own; it commits a moment later. Reading takes the other's row, writing goes over it.
+TEST_F(OptionenServerTest, DieZeileEinesAnderenArbeitsplatzesGilt)
+{
+    struct Fall
+    {
+        int id;
+        bool schreiben; // SchreibeOptionsWert instead of HoleOptionsWert
+    };
+    for (const Fall f : { Fall { 49, false }, Fall { 47, false }, Fall { 333, true } }) {
+        SCOPED_TRACE(f.id);
+        fb::Connection andere;
+        tcp(andere);
+        andere.connect();
+        fb::Transaction t(andere);
+        fb::Statement s(andere, &t);
+        s.setSql(QStringLiteral("insert into SYS_OPTIONS (ID, LOCATION, OPTIONVALUE) values (:ID, 1000, 'anderer')"));
+        s.paramByName(QStringLiteral("ID")).setInteger(f.id);
+        s.execute();
+        // the other workstation commits while this one waits for the key
+        std::thread festschreiben([&t] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            t.commit();
+        });
+        QString gelesen;
+        int geschrieben = 0;
+        try {
+            if (f.schreiben)
+                geschrieben = DataModuleMain->SchreibeOptionsWert(f.id, QStringLiteral("eigener"));
+            else
+                gelesen = DataModuleMain->HoleOptionsWert(f.id);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        festschreiben.join();
+        andere.disconnect();
+        if (f.schreiben) {
+            EXPECT_EQ(geschrieben, 1);
+            EXPECT_EQ(zeile(f.id).wert, QStringLiteral("eigener"));
+        } else {
+            EXPECT_EQ(gelesen, QStringLiteral("anderer"));
+            EXPECT_EQ(zeile(f.id).wert, QStringLiteral("anderer"));
+        }
+    }
+}
+
+// Twelve workstations read every default option at the same moment.
+TEST_F(OptionenServerTest, ZwoelfArbeitsplaetzeStartenGleichzeitig)
+{
+    constexpr int Arbeitsplaetze = 12;
+    const int ids[] = { 14, 47, 49, 53, 121, 122, 123, 568, 700, 701, 702, 703 };
+    std::vector<std::unique_ptr<TDataModuleMain>> module;
+    for (int i = 0; i < Arbeitsplaetze; ++i) {
+        auto m = std::make_unique<TDataModuleMain>();
+        tcp(m->IB_ConnectionMain);
+        m->IB_ConnectionMain.connect();
+        m->LocationNummer();
+        module.push_back(std::move(m));
+    }
+    std::latch start(Arbeitsplaetze);
+    std::vector<std::string> fehler(Arbeitsplaetze);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Arbeitsplaetze; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                for (int id : ids)
+                    module[size_t(i)]->HoleOptionsWert(id);
+            } catch (const std::exception& e) {
+                fehler[size_t(i)] = e.what();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < Arbeitsplaetze; ++i)
+        EXPECT_EQ(fehler[size_t(i)], "") << "workstation " << i;
+    module.clear();
+    for (int id : ids)
+        EXPECT_TRUE(zeile(id).gefunden) << id;
+    EXPECT_EQ(zeile(49).wert, QStringLiteral("30"));
+    EXPECT_EQ(zeile(48).wert, QStringLiteral("1000"));
 }
