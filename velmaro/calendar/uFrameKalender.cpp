@@ -899,15 +899,21 @@ void TFrameKalender::ActionImportExecute()
     ui::WaitCursor sanduhr;
     QString fehler;
     bool ok = false;
+    ImportErgebnis ergebnis;
     schreiben([&](CalendarStore& s) {
-        ok = KalenderImportieren(s, datei, fehler) >= 0;
+        ok = KalenderImportieren(s, datei, fehler, &ergebnis) >= 0;
         return ok;
     });
     Aktualisieren();
-    if (ok)
-        hinweis(QStringLiteral("Daten wurden erfolgreich importiert."), ui::Icon::Information);
-    else
+    if (!ok)
         hinweis(fehler, ui::Icon::Error);
+    else if (!ergebnis.nichtImportiert.isEmpty())
+        hinweis(QStringLiteral("%1 Termine der Datei wurden nicht importiert:\n\n%2")
+                    .arg(ergebnis.nichtImportiert.size())
+                    .arg(ergebnis.nichtImportiert.join(QLatin1Char('\n'))),
+            ui::Icon::Warning);
+    else
+        hinweis(QStringLiteral("Daten wurden erfolgreich importiert."), ui::Icon::Information);
 }
 
 bool FrameKalenderActivate(QWidget* panel)

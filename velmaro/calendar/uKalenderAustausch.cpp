@@ -8,6 +8,8 @@
 #include <QTimeZone>
 
 #include <map>
+#include <optional>
+#include <set>
 
 namespace calendar {
 
@@ -27,7 +29,8 @@ QString textWert(QString t)
     t.replace(QLatin1Char(','), QStringLiteral("\\,"));
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
     t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    t.remove(QLatin1Char('\r'));
+    // a text value holds no control characters but the tab (RFC 5545 3.3.11)
+    t.removeIf([](QChar c) { return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F; });
     return t;
 }
 
@@ -81,6 +84,11 @@ void eintragSchreiben(QByteArray& out, const Entry& e, const QString& uid, const
         QString regel = QString::fromUtf8(e.recurrenceInfo).trimmed();
         if (regel.startsWith(QStringLiteral("RRULE:"), Qt::CaseInsensitive))
             regel = regel.mid(6);
+        // the end of a series has the value type of its start: a date for an all-day one
+        if (e.allDay()) {
+            static const QRegularExpression bis(QStringLiteral("UNTIL=(\\d{8})T\\d{6}Z?"));
+            regel.replace(bis, QStringLiteral("UNTIL=\\1"));
+        }
         zeile(out, QStringLiteral("RRULE:") + regel);
         for (const QDateTime& t : ausgelassen)
             zeitZeile(out, QStringLiteral("EXDATE"), t, e.allDay());
@@ -202,6 +210,19 @@ int dauerMinuten(const QString& v)
         return -1;
     return m.captured(1).toInt() * 7 * 24 * 60 + m.captured(2).toInt() * 24 * 60 + m.captured(3).toInt() * 60
         + m.captured(4).toInt();
+}
+
+// a DURATION value ("PT1H30M", "P1D", "P2W"): seconds, nothing for a text that is none or
+// a negative duration
+std::optional<qint64> dauerSekunden(const QString& v)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\+?P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+    const auto m = re.match(v.trimmed());
+    if (!m.hasMatch() || v.trimmed().endsWith(QLatin1Char('P')) || v.trimmed().endsWith(QLatin1Char('T')))
+        return std::nullopt;
+    return m.captured(1).toLongLong() * 7 * 86400 + m.captured(2).toLongLong() * 86400
+        + m.captured(3).toLongLong() * 3600 + m.captured(4).toLongLong() * 60 + m.captured(5).toLongLong();
 }
 
 std::vector<Ereignis> lesen(const QByteArray& text)
@@ -343,8 +364,13 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
         bool ganzerTag = false;
         if (const Property* p = ev.prop(QStringLiteral("DTSTART")))
             e.begin = zeitWert(*p, &ganzerTag);
+        const Property* dauer = ev.prop(QStringLiteral("DURATION"));
+        const auto sekunden = dauer ? dauerSekunden(dauer->value) : std::nullopt;
         if (const Property* p = ev.prop(QStringLiteral("DTEND")))
             e.end = zeitWert(*p);
+        else if (sekunden)
+            e.end
+                = ganzerTag && *sekunden % 86400 == 0 ? e.begin.addDays(*sekunden / 86400) : e.begin.addSecs(*sekunden);
         else if (ganzerTag)
             e.end = e.begin.addDays(1);
         else
@@ -408,6 +434,15 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
         ++erg.neu;
     };
 
+    // an event left out: its subject and start with the reason
+    std::set<QString> ausgelasseneSerien;
+    auto auslassen = [&](const Entry& e, const QString& grund) {
+        const QString wann = e.begin.isValid()
+            ? e.begin.toString(e.allDay() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm"))
+            : QStringLiteral("ohne Beginn");
+        erg.nichtImportiert << QStringLiteral("\"%1\" (%2): %3").arg(e.label, wann, grund);
+    };
+
     try {
         // single entries and series first, then the changed occurrences of the series
         for (const Ereignis& ev : ereignisse) {
@@ -415,14 +450,25 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
                 continue;
             Entry e;
             fuellen(ev, e);
-            if (!e.begin.isValid())
-                continue;
-            if (const Property* r = ev.prop(QStringLiteral("RRULE")))
-                if (const auto regel = parseRecurrence(r->value.toUtf8())) {
-                    e.eventType = EventType::Pattern;
-                    e.recurrenceInfo = formatRecurrence(*regel);
-                }
             const QString uid = ev.text(QStringLiteral("UID")).trimmed();
+            if (!e.begin.isValid()) {
+                auslassen(e, QStringLiteral("Der Termin hat keinen gültigen Beginn."));
+                continue;
+            }
+            if (const Property* r = ev.prop(QStringLiteral("RRULE"))) {
+                const auto regel = parseRecurrence(r->value.toUtf8());
+                if (!regel) {
+                    // written as a single entry it would lose all its other dates
+                    auslassen(e,
+                        QStringLiteral("Die Wiederholungsregel \"%1\" kann dieser Kalender nicht abbilden.")
+                            .arg(r->value.trimmed()));
+                    if (!uid.isEmpty())
+                        ausgelasseneSerien.insert(uid);
+                    continue;
+                }
+                e.eventType = EventType::Pattern;
+                e.recurrenceInfo = formatRecurrence(*regel);
+            }
             schreiben(e, finden(uid, e));
             if (!uid.isEmpty())
                 nachUid[uid] = e;
@@ -455,6 +501,10 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
                 continue;
             Entry e;
             fuellen(ev, e);
+            if (ausgelasseneSerien.count(ev.text(QStringLiteral("UID")).trimmed())) {
+                auslassen(e, QStringLiteral("Die Serie des Termins wurde nicht importiert."));
+                continue;
+            }
             const auto m = nachUid.find(ev.text(QStringLiteral("UID")).trimmed());
             const int index = m == nachUid.end() ? -1 : occurrenceIndex(m->second, zeitWert(*rid));
             if (index < 0) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -24,10 +25,14 @@ struct ImportErgebnis
 {
     int neu = 0; // rows inserted
     int geaendert = 0; // rows updated (the UID or the same subject, time and calendar found)
+    // the events left out, one line each with subject, start and reason (a series whose
+    // rule this calendar cannot repeat, and its changed occurrences)
+    QStringList nichtImportiert;
 };
 // Imports the events of an .ics text through the store (the post rule applies): an event
 // whose UID names a row of the same subject, or a row of the same subject, start, end and
-// calendar, updates that row; any other one becomes a new row. Returns the rows written,
+// calendar, updates that row; any other one becomes a new row. An event whose rule cannot
+// be kept is left out and listed, never written as a single entry. Returns the rows written,
 // -1 with the reason in `fehler`.
 int KalenderImportieren(
     CalendarStore& store, const QString& datei, QString& fehler, ImportErgebnis* ergebnis = nullptr);

@@ -1,6 +1,9 @@
 #include "velmaro/output/uVisitenkarte.h"
 
+#include "platform/rtl/Cp1252.h"
+
 #include <QDateTime>
+#include <QStringDecoder>
 
 namespace output {
 
@@ -140,11 +143,26 @@ QStringList strukturLesen(const QString& wert)
     return r;
 }
 
+// how much a property is preferred: vCard 4.0's PREF=1 (most) to 100, vCard 3.0's TYPE=pref
+// as 1; without either it comes after every preferred one
+int vorzug(const TKartenEigenschaft& e, const QStringList& typen)
+{
+    constexpr int kOhneVorzug = 101;
+    for (const auto& [name, wert] : e.parameter) {
+        bool ok = false;
+        const int n = name == QLatin1String("PREF") ? QString(wert).remove(QLatin1Char('"')).trimmed().toInt(&ok) : 0;
+        if (ok && n >= 1 && n <= 100)
+            return n;
+    }
+    return typen.contains(QLatin1String("pref")) ? 1 : kOhneVorzug;
+}
+
 // the fields of one card from its properties
 TVisitenkarte karteAus(const std::vector<TKartenEigenschaft>& liste)
 {
     TVisitenkarte k;
     bool adresseGeschaeft = false;
+    int emailVorzug = 0; // of the address taken, 0 none yet
     for (const TKartenEigenschaft& e : liste) {
         const QStringList t = typen(e);
         const QString text = VCardTextLesen(e.wert);
@@ -160,8 +178,12 @@ TVisitenkarte karteAus(const std::vector<TKartenEigenschaft>& liste)
         } else if (e.name == QLatin1String("ORG"))
             k.Firma = strukturLesen(e.wert).value(0);
         else if (e.name == QLatin1String("EMAIL")) {
-            if (k.Email.isEmpty() || t.contains(QLatin1String("pref")))
+            // the most preferred address; among equals the first
+            const int v = vorzug(e, t);
+            if (emailVorzug == 0 || v < emailVorzug) {
                 k.Email = text;
+                emailVorzug = v;
+            }
         } else if (e.name == QLatin1String("TEL")) {
             QString nummer = text;
             if (nummer.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
@@ -290,8 +312,14 @@ QByteArray VCardSchreiben(const TVisitenkarte& k)
 
 std::vector<TVisitenkarte> VCardsLesen(const QByteArray& roh)
 {
+    // UTF-8 as vCard 4.0 and the address books of today write it; a card of an older
+    // program in its Windows code page (Latin-1 and more) is read as such, not turned into
+    // replacement characters
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(roh);
+    if (utf8.hasError())
+        text = rtl::fromCp1252(roh);
     // unfold: a line break followed by a blank or a tab continues the line
-    QString text = QString::fromUtf8(roh);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QStringLiteral("\n "), QString());

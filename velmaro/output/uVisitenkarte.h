@@ -47,7 +47,8 @@ struct TVisitenkarte
 
 // the card as vCard 4.0, lines ended by CR LF and folded at 75 octets
 QByteArray VCardSchreiben(const TVisitenkarte& karte);
-// every card of the text (vCard 3.0 or 4.0); throws TVisitenkartenFehler for text that is
+// every card of the text (vCard 3.0 or 4.0; UTF-8, or the Windows code page where the text is
+// no UTF-8; the address of the lowest PREF as e-mail); throws TVisitenkartenFehler for text that is
 // not a card
 std::vector<TVisitenkarte> VCardsLesen(const QByteArray& text);
 

@@ -6,6 +6,8 @@
 
 #include <QProcess>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +163,100 @@ TEST_F(AustauschTest, ForeignFilesAndBadInput)
         -1);
     EXPECT_TRUE(fehler.contains(QStringLiteral("kann nicht gelesen werden")));
     schreiben([&](CalendarStore& s) { EXPECT_EQ(calendar::KalenderImportierenText(s, "kein Kalender", fehler), -1); });
+}
+
+// DURATION stands for DTEND; a rule the calendar cannot repeat (BYSETPOS, hourly, two
+// ordinal weekdays) leaves its event out, listed and not counted, together with its changed
+// occurrences.
+TEST_F(AustauschTest, DurationAndRulesThatCannotBeKept)
+{
+    auto ereignis = [](const char* uid, const char* summary, const char* rest) {
+        return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nSUMMARY:" + summary + "\r\n" + rest + "END:VEVENT\r\n";
+    };
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+        + ereignis("d1", "Workshop", "DTSTART:20261201T090000\r\nDURATION:PT1H30M\r\n")
+        + ereignis("d2", "Urlaub", "DTSTART;VALUE=DATE:20261221\r\nDURATION:P2W\r\n")
+        + ereignis("r1", "Letzter Werktag",
+            "DTSTART:20261130T160000\r\nDTEND:20261130T170000\r\n"
+            "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\n")
+        + ereignis("r2", "Messung", "DTSTART:20261201T080000\r\nRRULE:FREQ=HOURLY;COUNT=5\r\n")
+        + ereignis("r3", "Stammtisch",
+            "DTSTART:20261201T190000\r\nDTEND:20261201T220000\r\nRRULE:FREQ=MONTHLY;BYDAY=1TU,3TU\r\n")
+        + ereignis("r3", "Stammtisch (verlegt)",
+            "RECURRENCE-ID:20261215T190000\r\nDTSTART:20261216T190000\r\nDTEND:20261216T220000\r\n")
+        + ereignis("w1", "Jour fixe", "DTSTART:20261207T080000\r\nDURATION:PT30M\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n")
+        + "END:VCALENDAR\r\n";
+    QString fehler;
+    calendar::ImportErgebnis erg;
+    schreiben([&](CalendarStore& s) { EXPECT_EQ(calendar::KalenderImportierenText(s, text, fehler, &erg), 3); });
+    EXPECT_EQ(erg.neu, 3);
+    ASSERT_EQ(erg.nichtImportiert.size(), 4) << erg.nichtImportiert.join('\n').toStdString();
+    EXPECT_TRUE(erg.nichtImportiert[0].startsWith(QStringLiteral("\"Letzter Werktag\" (30.11.2026 16:00): Die "
+                                                                 "Wiederholungsregel \"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,"
+                                                                 "FR;BYSETPOS=-1\"")))
+        << erg.nichtImportiert[0].toStdString();
+    EXPECT_TRUE(erg.nichtImportiert[1].contains(QStringLiteral("FREQ=HOURLY")));
+    EXPECT_TRUE(erg.nichtImportiert[2].contains(QStringLiteral("BYDAY=1TU,3TU")));
+    EXPECT_EQ(erg.nichtImportiert[3],
+        QStringLiteral("\"Stammtisch (verlegt)\" (16.12.2026 19:00): Die Serie des Termins wurde nicht importiert."));
+
+    const auto rows = alle();
+    ASSERT_EQ(rows.size(), 3u);
+    std::map<QString, Entry> nach;
+    for (const Entry& e : rows)
+        nach[e.label] = e;
+    EXPECT_EQ(nach[QStringLiteral("Workshop")].end, zeit("2026-12-01T10:30:00"));
+    EXPECT_TRUE(nach[QStringLiteral("Urlaub")].allDay());
+    EXPECT_EQ(nach[QStringLiteral("Urlaub")].end, zeit("2027-01-04T00:00:00"));
+    EXPECT_EQ(nach[QStringLiteral("Jour fixe")].end, zeit("2026-12-07T08:30:00"));
+    EXPECT_EQ(nach[QStringLiteral("Jour fixe")].eventType, EventType::Pattern);
+}
+
+// An all-day series ends with a DATE, not a DATE-TIME (RFC 5545 3.3.10); control
+// characters of a note do not reach the file. Read back by python3-icalendar.
+TEST_F(AustauschTest, AllDaySeriesEndAndControlCharactersOnExport)
+{
+    schreiben([&](CalendarStore& s) {
+        Entry p = termin("2026-12-01T00:00:00", "2026-12-02T00:00:00");
+        p.label = QStringLiteral("Inventur");
+        p.setAllDay(true);
+        p.notes = QStringLiteral("Lager\x01 A\x07\tHalle\x1b 2\x7f\nEnde");
+        p.eventType = EventType::Pattern;
+        p.recurrenceInfo = "FREQ=DAILY;UNTIL=20261205T235959";
+        s.post(p);
+        Entry q = termin("2026-12-01T09:00:00", "2026-12-01T10:00:00");
+        q.label = QStringLiteral("Frühbesprechung");
+        q.eventType = EventType::Pattern;
+        q.recurrenceInfo = "FREQ=DAILY;UNTIL=20261205T235959";
+        s.post(q);
+    });
+    const QString datei = ausgabe() + QStringLiteral("/ganztags-serie.ics");
+    QString fehler;
+    ASSERT_TRUE(calendar::KalenderExportieren(alle(), datei, fehler)) << fehler.toStdString();
+    const QByteArray text = QByteArray::fromStdString(testing_support::TempDir::readFile(datei.toStdString()));
+    EXPECT_TRUE(text.contains("RRULE:FREQ=DAILY;UNTIL=20261205\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("RRULE:FREQ=DAILY;UNTIL=20261205T235959\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DESCRIPTION:Lager A\tHalle 2\\nEnde\r\n")) << text.toStdString();
+    for (char c : text)
+        EXPECT_FALSE((uchar(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') || uchar(c) == 0x7F) << int(c);
+
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import sys, datetime, icalendar\n"
+                           "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                           "for e in cal.walk('VEVENT'):\n"
+                           "    s = e.decoded('DTSTART'); u = e['RRULE']['UNTIL'][0]\n"
+                           "    assert type(s) == type(u), (e['SUMMARY'], s, u)\n"
+                           "    print(e['SUMMARY'], type(u).__name__, repr(str(e.get('DESCRIPTION', ''))))\n"),
+            datei });
+    ASSERT_TRUE(py.waitForFinished(30000));
+    if (py.exitCode() != 0 && QString::fromUtf8(py.readAllStandardError()).contains(QStringLiteral("No module")))
+        GTEST_SKIP() << "python3-icalendar is not installed";
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QString gelesen = QString::fromUtf8(py.readAllStandardOutput());
+    EXPECT_TRUE(gelesen.contains(QStringLiteral("Inventur date 'Lager A\\tHalle 2\\nEnde'"))) << gelesen.toStdString();
+    EXPECT_TRUE(gelesen.contains(QStringLiteral("Frühbesprechung datetime"))) << gelesen.toStdString();
 }
 
 } // namespace

@@ -72,6 +72,42 @@ TEST(VCard, WerteMitTrennzeichenUndZeilenumbruch)
         EXPECT_THROW(VCardsLesen(falsch), TVisitenkartenFehler) << falsch;
 }
 
+// The preferred e-mail address of vCard 4.0 (PREF=1 is the most preferred, whatever comes
+// first) and 3.0 (TYPE=pref); a card in the Windows code page keeps its umlauts.
+TEST(VCard, BevorzugteAdresseUndLatin1)
+{
+    const struct
+    {
+        const char* karte;
+        const char* email;
+    } faelle[] = {
+        { "EMAIL;TYPE=home:privat@example.invalid\r\nEMAIL;PREF=1;TYPE=work:buero@example.invalid\r\n",
+            "buero@example.invalid" },
+        { "EMAIL;PREF=50:b@example.invalid\r\nEMAIL;PREF=2:a@example.invalid\r\nEMAIL:c@example.invalid\r\n",
+            "a@example.invalid" },
+        { "EMAIL;TYPE=INTERNET:erste@example.invalid\r\nEMAIL;TYPE=INTERNET,PREF:zweite@example.invalid\r\n",
+            "zweite@example.invalid" },
+        { "EMAIL:erste@example.invalid\r\nEMAIL:zweite@example.invalid\r\n", "erste@example.invalid" },
+    };
+    for (const auto& f : faelle) {
+        const QByteArray text
+            = QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nN:A;;;;\r\n") + f.karte + "END:VCARD\r\n";
+        const std::vector<TVisitenkarte> k = VCardsLesen(text);
+        ASSERT_EQ(k.size(), 1u);
+        EXPECT_EQ(k[0].Email, QString::fromLatin1(f.email)) << f.karte;
+    }
+
+    const QByteArray latin1 = QString::fromUtf8("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Müller;Jörg;;;\r\n"
+                                                "ADR;TYPE=WORK:;;Große Straße 5;Köln;;50667;\r\nEND:VCARD\r\n")
+                                  .toLatin1();
+    const std::vector<TVisitenkarte> k = VCardsLesen(latin1);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].Nachname, QStringLiteral("Müller"));
+    EXPECT_EQ(k[0].Vorname, QStringLiteral("Jörg"));
+    EXPECT_EQ(k[0].Strasse, QStringLiteral("Große Straße 5"));
+    EXPECT_EQ(k[0].Ort, QStringLiteral("Köln"));
+}
+
 class Kontakte : public core_testsupport::ClientDatenbankTest
 {
 protected:
