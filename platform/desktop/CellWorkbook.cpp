@@ -2,8 +2,10 @@
 
 #include "platform/desktop/Workbook.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -120,20 +122,72 @@ struct Font
 {
     bool bold = false;
     QRgb color = 0;
+    QString numberFormat; // empty: the general format
 };
 
-// the font (bold, colour) of every cell format index of styles.xml
+// the format codes of the built-in number formats a cell may name by id alone
+QString builtInNumberFormat(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 14:
+        return QStringLiteral("mm-dd-yy");
+    case 15:
+        return QStringLiteral("d-mmm-yy");
+    case 16:
+        return QStringLiteral("d-mmm");
+    case 17:
+        return QStringLiteral("mmm-yy");
+    case 18:
+        return QStringLiteral("h:mm AM/PM");
+    case 19:
+        return QStringLiteral("h:mm:ss AM/PM");
+    case 20:
+        return QStringLiteral("h:mm");
+    case 21:
+        return QStringLiteral("h:mm:ss");
+    case 22:
+        return QStringLiteral("m/d/yy h:mm");
+    case 45:
+        return QStringLiteral("mm:ss");
+    case 46:
+        return QStringLiteral("[h]:mm:ss");
+    case 47:
+        return QStringLiteral("mmss.0");
+    case 49:
+        return QStringLiteral("@");
+    default:
+        return {};
+    }
+}
+
+// the font (bold, colour) and number format of every cell format index of styles.xml
 QList<Font> cellFonts(const QByteArray& xml)
 {
     QList<Font> fonts;
     QList<Font> formats;
+    QHash<int, QString> numberFormats; // the workbook's own formats by id
     QXmlStreamReader r(xml);
     bool inFonts = false, inCellXfs = false;
     while (!r.atEnd()) {
         r.readNext();
         const auto n = r.name();
         if (r.isStartElement()) {
-            if (n == QLatin1String("fonts"))
+            if (n == QLatin1String("numFmt"))
+                numberFormats.insert(r.attributes().value(QLatin1String("numFmtId")).toInt(),
+                    r.attributes().value(QLatin1String("formatCode")).toString());
+            else if (n == QLatin1String("fonts"))
                 inFonts = true;
             else if (n == QLatin1String("cellXfs"))
                 inCellXfs = true;
@@ -150,7 +204,11 @@ QList<Font> cellFonts(const QByteArray& xml)
                     fonts.last().color = QRgb(rgb.size() == 6 ? (v | 0xFF000000u) : v);
             } else if (inCellXfs && n == QLatin1String("xf")) {
                 const int id = r.attributes().value(QLatin1String("fontId")).toInt();
-                formats << fonts.value(id);
+                Font f = fonts.value(id);
+                const int format = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                f.numberFormat
+                    = numberFormats.contains(format) ? numberFormats.value(format) : builtInNumberFormat(format);
+                formats << f;
             }
         } else if (r.isEndElement()) {
             if (n == QLatin1String("fonts"))
@@ -168,23 +226,40 @@ void readSheet(const QByteArray& xml, const QStringList& strings, const QList<Fo
     int row = 0, column = 0;
     QString type, text;
     int style = 0;
-    bool inCell = false;
+    bool inCell = false, formula = false, hasValue = false;
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
             const auto n = r.name();
-            if (n == QLatin1String("col")) {
+            if (n == QLatin1String("row")) {
+                // the row's number, or the one after the row before when the file leaves it out
+                bool ok = false;
+                const int number = r.attributes().value(QLatin1String("r")).toInt(&ok);
+                row = ok && number >= 1 ? number : row + 1;
+                column = 0;
+            } else if (n == QLatin1String("col")) {
                 const int from = r.attributes().value(QLatin1String("min")).toInt();
                 const int to = r.attributes().value(QLatin1String("max")).toInt();
                 const double width = r.attributes().value(QLatin1String("width")).toDouble();
                 for (int c = from; c >= 1 && c <= to && c - from < 256; ++c)
                     sheet.columnWidths().insert(c, width);
             } else if (n == QLatin1String("c")) {
-                inCell = parseCellAddress(r.attributes().value(QLatin1String("r")).toString(), row, column);
+                // the address is optional: a cell without one follows the cell before it
+                const QString address = r.attributes().value(QLatin1String("r")).toString();
+                if (address.isEmpty()) {
+                    ++column;
+                    inCell = row >= 1;
+                } else {
+                    inCell = parseCellAddress(address, row, column);
+                }
                 type = r.attributes().value(QLatin1String("t")).toString();
                 style = r.attributes().value(QLatin1String("s")).toInt();
                 text.clear();
+                formula = hasValue = false;
+            } else if (inCell && n == QLatin1String("f")) {
+                formula = true;
             } else if (inCell && (n == QLatin1String("v") || n == QLatin1String("t"))) {
+                hasValue = true;
                 text += r.readElementText();
             }
         } else if (r.isEndElement() && r.name() == QLatin1String("c") && inCell) {
@@ -201,6 +276,10 @@ void readSheet(const QByteArray& xml, const QStringList& strings, const QList<Fo
             const Font f = fonts.value(style);
             if (v.isValid())
                 sheet.setValue(row, column, v);
+            if (formula && (!hasValue || (text.isEmpty() && type != QLatin1String("str"))))
+                sheet.setFormulaWithoutValue(row, column);
+            if (!f.numberFormat.isEmpty())
+                sheet.setNumberFormat(row, column, f.numberFormat);
             if (type == QLatin1String("e"))
                 sheet.setError(row, column);
             if (f.bold)
@@ -272,6 +351,49 @@ bool loadLegacy(const QString& path, QList<CellSheet>& sheets, QString& why)
     return !sheets.isEmpty();
 }
 
+// A number as its format shows it where the format turns it into another text: a date or a
+// time (the serial day count of the spreadsheet, from 30 December 1899) and a number padded
+// with zeros ("00000": 1067 -> "01067"). A null text for every other format.
+QString shownNumber(double d, const QString& format)
+{
+    if (format.isEmpty() || !std::isfinite(d))
+        return {};
+    // the format's codes outside quoted text, escapes and colour or condition brackets
+    QString codes;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\\')
+            ++i;
+        else if (!quoted && c == u'[') {
+            const qsizetype end = format.indexOf(u']', i);
+            // "[h]" is elapsed hours, a time code
+            if (end > i && format.mid(i + 1, end - i - 1).toLower() == QLatin1String("h"))
+                codes += u'h';
+            i = end < 0 ? format.size() : end;
+        } else if (!quoted)
+            codes += c.toLower();
+    }
+    codes = codes.section(u';', 0, 0);
+    const bool date = codes.contains(u'd') || codes.contains(u'y');
+    const bool time = codes.contains(u'h') || codes.contains(u's');
+    if ((date || time) && d >= 0 && d < 2958466) {
+        const qint64 seconds = std::llround(d * 86400.0);
+        const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(seconds);
+        if (date && time)
+            return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (date)
+            return t.date().toString(QStringLiteral("dd.MM.yyyy"));
+        return t.time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    static const QRegularExpression zeros(QStringLiteral("^0+$"));
+    if (zeros.match(codes).hasMatch() && d >= 0 && d == std::floor(d) && d < 1e15)
+        return QString::number(qint64(d)).rightJustified(codes.size(), u'0');
+    return {};
+}
+
 QString relationsTarget(const QByteArray& xml, const QString& id)
 {
     QXmlStreamReader r(xml);
@@ -332,11 +454,15 @@ QVariant CellSheet::value(const QString& address) const
 
 QString CellSheet::text(int row, int column) const
 {
-    const QVariant v = value(row, column);
+    const SheetCell& cell = cells_.value({ row, column });
+    const QVariant& v = cell.value;
     if (!v.isValid() || v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
+        const QString shown = shownNumber(d, cell.numberFormat);
+        if (!shown.isNull())
+            return shown;
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
@@ -374,6 +500,16 @@ bool CellSheet::isError(int row, int column) const
 void CellSheet::setError(int row, int column, bool error)
 {
     cells_[{ row, column }].error = error;
+}
+
+void CellSheet::setNumberFormat(int row, int column, const QString& format)
+{
+    cells_[{ row, column }].numberFormat = format;
+}
+
+void CellSheet::setFormulaWithoutValue(int row, int column, bool without)
+{
+    cells_[{ row, column }].formulaWithoutValue = without;
 }
 
 void CellSheet::setBold(int row, int column, bool bold)
@@ -456,8 +592,8 @@ bool CellWorkbook::save(const QString& path) const
         for (auto it = s.columnWidths().begin(); it != s.columnWidths().end(); ++it)
             book.setColumnWidth(it.key() - 1, it.value());
         for (auto it = s.cells().begin(); it != s.cells().end(); ++it)
-            book.writeStyled(
-                it.key().first - 1, it.key().second - 1, it.value().value, it.value().bold, it.value().fontColor);
+            book.writeStyled(it.key().first - 1, it.key().second - 1, it.value().value, it.value().bold,
+                it.value().fontColor, it.value().numberFormat);
     }
     return book.close();
 }

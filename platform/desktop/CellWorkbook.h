@@ -1,7 +1,8 @@
 #pragma once
-// A workbook held as cells: read from an .xlsx file (values, bold and font colour of every
-// cell, column widths) or, values only, from a legacy .xls file, changed cell by cell with
-// spreadsheet addresses ("E3", "CD1") and written back as .xlsx through the workbook writer.
+// A workbook held as cells: read from an .xlsx file (values, bold, font colour and number
+// format of every cell, formulas without a result, column widths) or, values only, from a
+// legacy .xls file, changed cell by cell with spreadsheet addresses ("E3", "CD1") and written
+// back as .xlsx through the workbook writer.
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -25,6 +26,11 @@ struct SheetCell
     bool bold = false;
     QRgb fontColor = 0; // 0: the automatic colour
     bool error = false; // an error value of the spreadsheet ("#DIV/0!"); value holds its text
+    // the number format of the cell ("dd.mm.yyyy", "00000"); empty: the general one
+    QString numberFormat;
+    // a formula whose result the file does not hold (generators that do not calculate write
+    // them so): the cell has no value, though the spreadsheet would show one
+    bool formulaWithoutValue = false;
 };
 
 // One worksheet; rows and columns count from 1 as the spreadsheet shows them.
@@ -41,18 +47,23 @@ public:
     QVariant value(int row, int column) const { return cells_.value({ row, column }).value; }
     // the value of "E3"; invalid for an empty cell or a wrong address
     QVariant value(const QString& address) const;
-    // the cell's value as text ("" when empty; whole numbers without ".0")
+    // the cell's value as the spreadsheet shows it ("" when empty; whole numbers without ".0";
+    // a number with a date format as "dd.MM.yyyy", one with a format of zeros as "01067")
     QString text(int row, int column) const;
     QString text(const QString& address) const;
     bool isEmpty(int row, int column) const { return text(row, column).isEmpty(); }
     // True for a cell holding an error value instead of a value. A written workbook keeps an
     // error as its text, so a text that is exactly one of the spreadsheet's error values counts too.
     bool isError(int row, int column) const;
+    // true for a cell holding a formula without its result
+    bool isFormulaWithoutValue(int row, int column) const { return cells_.value({ row, column }).formulaWithoutValue; }
 
     void setValue(int row, int column, const QVariant& value);
     void setValue(const QString& address, const QVariant& value);
     void setBold(int row, int column, bool bold = true);
     void setError(int row, int column, bool error = true);
+    void setNumberFormat(int row, int column, const QString& format);
+    void setFormulaWithoutValue(int row, int column, bool without = true);
     // the font colour of the columns from..to of one row
     void setFontColor(int row, int fromColumn, int toColumn, QRgb color);
 

@@ -44,13 +44,13 @@ struct Workbook::Impl
     lxw_format* dateTime = nullptr;
     lxw_format* boldDate = nullptr;
     QHash<QString, lxw_format*> numberFormats;
-    QHash<quint64, lxw_format*> fonts; // bold and font colour
+    QHash<QString, lxw_format*> fonts; // bold, font colour and number format
 
-    lxw_format* font(bool bold, QRgb color)
+    lxw_format* font(bool bold, QRgb color, const QString& numberFormat = {})
     {
-        if (!bold && color == 0)
+        if (!bold && color == 0 && numberFormat.isEmpty())
             return nullptr;
-        const quint64 key = (quint64(bold) << 32) | quint64(color);
+        const QString key = QStringLiteral("%1|%2|").arg(int(bold)).arg(color) + numberFormat;
         lxw_format* f = fonts.value(key);
         if (!f) {
             f = workbook_add_format(book);
@@ -59,6 +59,8 @@ struct Workbook::Impl
             if (color != 0)
                 format_set_font_color(
                     f, (color & 0xFFFFFFu) ? lxw_color_t(color & 0xFFFFFFu) : lxw_color_t(LXW_COLOR_BLACK));
+            if (!numberFormat.isEmpty())
+                format_set_num_format(f, numberFormat.toUtf8().constData());
             fonts.insert(key, f);
         }
         return f;
@@ -176,11 +178,12 @@ void Workbook::write(int row, int column, const QVariant& value, bool bold)
     }
 }
 
-void Workbook::writeStyled(int row, int column, const QVariant& value, bool bold, QRgb fontColor)
+void Workbook::writeStyled(
+    int row, int column, const QVariant& value, bool bold, QRgb fontColor, const QString& numberFormat)
 {
     if (!d_->sheet && !addSheet())
         return;
-    lxw_format* f = d_->font(bold, fontColor);
+    lxw_format* f = d_->font(bold, fontColor, numberFormat);
     const lxw_row_t r = lxw_row_t(row);
     const lxw_col_t c = lxw_col_t(column);
     if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {

@@ -25,8 +25,10 @@ public:
     // adds a worksheet and makes it the one written to; false when it cannot be added
     bool addSheet(const QString& name = {});
     void write(int row, int column, const QVariant& value, bool bold = false);
-    // a cell with its font: bold and a font colour (fontColor 0: the automatic colour)
-    void writeStyled(int row, int column, const QVariant& value, bool bold, QRgb fontColor);
+    // a cell with its font: bold and a font colour (fontColor 0: the automatic colour), and a
+    // number format of its own (empty: the general one)
+    void writeStyled(
+        int row, int column, const QVariant& value, bool bold, QRgb fontColor, const QString& numberFormat = {});
     // a number with a display format of its own ("#,##0.00", "0.0%")
     void writeNumber(int row, int column, double value, const QString& numberFormat);
     void setColumnWidth(int column, double characters);

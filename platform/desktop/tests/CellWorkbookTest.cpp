@@ -134,6 +134,77 @@ TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
     EXPECT_FALSE(kaputt.load(QString::fromStdString((dir.path() / "fehlt.xlsx").string())));
 }
 
+// What generators that do not calculate write: a formula without its value, number formats
+// that change the shown text (a date, a postcode with leading zeros) and cells or rows
+// without their optional address. The formats survive writing back (read by openpyxl).
+TEST(CellWorkbookTest, FormulasWithoutValueFormatsAndCellsWithoutAddress)
+{
+    const char* schreiber = R"(
+import sys, re, shutil, zipfile, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Importdaten"
+ws["A1"] = 5
+ws["B1"] = "=A1*2"
+ws["A2"] = datetime.date(2024, 1, 15)
+ws["B2"] = 1067
+ws["B2"].number_format = "00000"
+ws["C2"] = 0.05
+ws["C2"].number_format = "0%"
+ws["D2"] = 12.5
+ws["D2"].number_format = '#,##0.00 "EUR"'
+ws["A3"] = "ohne Adresse"
+ws["B3"] = "zweite"
+ws["D3"] = "vierte"
+ws["A4"] = "Zeile ohne Nummer"
+wb.save(sys.argv[1] + ".tmp")
+# the optional addresses left out: of A3 and B3, and of the rows 3 and 4
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as z, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for item in z.infolist():
+        data = z.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            text = data.decode()
+            for cell in ("A3", "B3", "A4"):
+                text = text.replace('<c r="%s"' % cell, "<c")
+            text = re.sub(r'<row r="[34]"', "<row", text)
+            data = text.encode()
+        out.writestr(item, data)
+)";
+    testing_support::TempDir dir("cellwb");
+    const QString quelle = QString::fromStdString((dir.path() / "generator.xlsx").string());
+    python(schreiber, { quelle });
+
+    desktop::CellWorkbook wb;
+    QString fehler;
+    ASSERT_TRUE(wb.load(quelle, &fehler)) << fehler.toStdString();
+    desktop::CellSheet* s = wb.sheet(QStringLiteral("Importdaten"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isFormulaWithoutValue(1, 2));
+    EXPECT_TRUE(s->isEmpty(1, 2));
+    EXPECT_FALSE(s->isFormulaWithoutValue(1, 1));
+    const struct
+    {
+        const char* adresse;
+        const char* text;
+    } gezeigt[] = { { "A1", "5" }, { "A2", "15.01.2024" }, { "B2", "01067" }, { "C2", "0.05" }, { "D2", "12.5" },
+        { "A3", "ohne Adresse" }, { "B3", "zweite" }, { "C3", "" }, { "D3", "vierte" }, { "A4", "Zeile ohne Nummer" } };
+    for (const auto& g : gezeigt)
+        EXPECT_EQ(s->text(QString::fromLatin1(g.adresse)), QString::fromUtf8(g.text)) << g.adresse;
+    EXPECT_DOUBLE_EQ(s->value(QStringLiteral("B2")).toDouble(), 1067);
+
+    const QString ziel = QString::fromStdString((dir.path() / "zurück.xlsx").string());
+    ASSERT_TRUE(wb.save(ziel));
+    const char* leser = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Importdaten"]
+print(ws["A2"].is_date, ws["A2"].value.date(), ws["B2"].number_format, ws["B2"].value, ws["C2"].number_format)
+)";
+    EXPECT_EQ(QString::fromUtf8(python(leser, { ziel })).trimmed(), QStringLiteral("True 2024-01-15 00000 1067 0%"));
+    desktop::CellWorkbook wieder;
+    ASSERT_TRUE(wieder.load(ziel));
+    EXPECT_EQ(wieder.sheet(QStringLiteral("Importdaten"))->text(QStringLiteral("B2")), QStringLiteral("01067"));
+}
+
 TEST(CellWorkbookTest, ReadsTheValuesOfALegacyWorkbook)
 {
     testing_support::TempDir dir("cellxls");

@@ -35,12 +35,32 @@ QString kurzname()
     return Global && Global->Anwendungslayout ? Global->Anwendungslayout->AnwendungsnameKurz : QString();
 }
 
+// a data row: its key cell is filled, or holds a formula whose value the file lacks (the
+// row is then refused, not taken as the end of the data)
+bool datenzeile(const desktop::CellSheet& blatt, const TImportBlatt& rahmen, int zeile)
+{
+    return !blatt.text(zeile, rahmen.schluesselSpalte).trimmed().isEmpty()
+        || blatt.isFormulaWithoutValue(zeile, rahmen.schluesselSpalte);
+}
+
 int anzahlDatenzeilen(const desktop::CellSheet& blatt, const TImportBlatt& rahmen)
 {
     int n = 0;
-    while (!blatt.text(kErsteDatenzeile + n, rahmen.schluesselSpalte).trimmed().isEmpty())
+    while (datenzeile(blatt, rahmen, kErsteDatenzeile + n))
         ++n;
     return n;
+}
+
+// Refuses a row with a formula cell whose result the file does not hold: read as empty it
+// would end the data or give a price of 0.
+void formelnOhneWertAblehnen(TImportZeile& zeile, const TImportBlatt& rahmen)
+{
+    for (int spalte = 1; spalte < rahmen.ergebnisSpalte; ++spalte)
+        if (zeile.blatt().isFormulaWithoutValue(zeile.zeile(), spalte))
+            zeile.ablehnen(spalte,
+                QStringLiteral("Spalte %1: Formel ohne gespeicherten Wert, bitte die Datei in der Tabellenkalkulation "
+                               "neu berechnen und speichern")
+                    .arg(desktop::columnLetters(spalte)));
 }
 
 // a file the program may write (it exists and opens for writing)
@@ -277,6 +297,7 @@ TAnalyse ImportAnalysieren(
             TImportZeile zeile(*blatt, rahmen, breiten, kErsteDatenzeile + i - 1);
             try {
                 schritte->zeilePruefen(zeile);
+                formelnOhneWertAblehnen(zeile, rahmen);
             } catch (const TImportFehler&) {
                 throw;
             } catch (const std::exception& e) {
@@ -399,7 +420,10 @@ QString UebernahmeKopieSchreiben(TImportModus modus, const QString& datei)
     blatt->setValue(2, rahmen.meldungsSpalte, MeldungsUeberschrift(true));
     static const std::pair<const char*, const char*> formen[] = { { "geändert aktualisieren", "geändert aktualisiert" },
         { "geändert anlegen", "geändert angelegt" }, { "aktualisieren", "aktualisiert" }, { "anlegen", "angelegt" } };
-    for (int z = kErsteDatenzeile; !blatt->text(z, rahmen.schluesselSpalte).trimmed().isEmpty(); ++z) {
+    // a refused row whose key formula had no value is blank now: its result still marks it
+    for (int z = kErsteDatenzeile;
+         datenzeile(*blatt, rahmen, z) || blatt->text(z, rahmen.ergebnisSpalte) == QString::fromUtf8(kErgebnisFehler);
+         ++z) {
         const QString ergebnis = blatt->text(z, rahmen.ergebnisSpalte);
         for (const auto& [vorher, nachher] : formen)
             if (ergebnis == QString::fromUtf8(vorher)) {

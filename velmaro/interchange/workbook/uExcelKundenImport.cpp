@@ -111,12 +111,17 @@ public:
                 const int spalte = kundenspalte::Kontakt1 + n * kKontaktSpalten + k;
                 r.texte[size_t(spalte)] = z.feldText(spalte, kKontakte, QLatin1String(kontaktFelder[k]));
             }
-        // S: the discount, a fraction below 1 is taken as percent
+        // S: the discount in percent, 0 to 100; a fraction between 0 and 1 (a cell formatted
+        // as 5 % holds 0,05) is multiplied by 100
         if (!z.leer(kundenspalte::Rabatt)) {
-            if (alsZahl(z.wert(kundenspalte::Rabatt), r.rabatt))
-                r.rabatt = r.rabatt < 1 ? r.rabatt * 100 : r.rabatt;
-            else
+            if (!alsZahl(z.wert(kundenspalte::Rabatt), r.rabatt)) {
                 z.ablehnen(kundenspalte::Rabatt, QStringLiteral("Rabatt ungültig"));
+            } else {
+                if (r.rabatt > 0 && r.rabatt < 1)
+                    r.rabatt *= 100;
+                if (r.rabatt < 0 || r.rabatt > 100)
+                    z.ablehnen(kundenspalte::Rabatt, QStringLiteral("Rabatt ungültig (0 bis 100 %)"));
+            }
         }
         // BP, BQ, BR: the contact numbers
         for (size_t i = 0; i < 3; ++i) {

@@ -64,7 +64,7 @@ for row in ws.iter_rows():
         rgb = c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None
         if c.value is not None or c.font.b or rgb:
             out[c.coordinate] = [c.value if not isinstance(c.value, float) else round(c.value, 6), bool(c.font.b), rgb]
-print(json.dumps(out))
+print(json.dumps(out, default=str))
 )";
 
 struct Zellen
@@ -830,6 +830,100 @@ wb.save(sys.argv[2])
     EXPECT_TRUE(z.fett("A4"));
     EXPECT_EQ(z.wert("R5"), QStringLiteral("Die Interne Anmerkungen konnte nicht eingelesen werden."));
     EXPECT_EQ(z.wert("Q6"), QStringLiteral("anlegen"));
+}
+
+// A formula without its stored value (as openpyxl writes one) refuses its row with a message
+// in the message column, in the key column too, where the data would otherwise end there;
+// text columns take what the sheet shows (a number format of zeros, a date).
+TEST_F(ExcelImportTest, FormulasWithoutValueAndShownTextsOfArticles)
+{
+    const char* schreiber = R"(
+import sys, shutil, datetime, openpyxl
+shutil.copy(sys.argv[1], sys.argv[2])
+wb = openpyxl.load_workbook(sys.argv[2])
+ws = wb["Importdaten"]
+ws["A3"] = "F-1"
+ws["B3"] = "Preis als Formel"
+ws["E3"] = "=2*3"
+ws["A4"] = '="K-"&"4"'
+ws["B4"] = "Nummer als Formel"
+ws["A5"] = "GUT-5"
+ws["B5"] = "nach den Formeln"
+ws["A6"] = 1067
+ws["A6"].number_format = "00000"
+ws["B6"] = "Nummer mit Nullen"
+ws["L6"] = datetime.date(2024, 1, 15)
+wb.save(sys.argv[2])
+)";
+    const QString datei = ProgrammOrdner() + QStringLiteral("Import/Formeln.xlsx");
+    ausfuehren(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromUtf8(schreiber),
+            ProgrammOrdner() + QStringLiteral("Import/ARTICLETEMP.VLG"), datei });
+    TImportRueckmeldung r;
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    const TAnalyse a = ImportAnalysieren(ImportArtikel, datei, t, r);
+    ASSERT_EQ(a.ergebnis, 1);
+    EXPECT_EQ(a.zaehler.analysiert, 4);
+    EXPECT_EQ(a.zaehler.fehlerhaft, 2);
+    fb::Statement q(DataModuleMain->IB_ConnectionMain, &t);
+    q.setSql(QStringLiteral("select list(ARTNO || '=' || coalesce(INDIVIDUAL1, ''), ' ') from (select ARTNO, "
+                            "INDIVIDUAL1 from BAS_ARTICLES where ARTNO in ('F-1', 'GUT-5', '01067', '1067') order by "
+                            "ARTNO)"));
+    q.execute();
+    EXPECT_EQ(q.fields(0).asString(), QStringLiteral("01067=15.01.2024 GUT-5="));
+    t.rollback();
+    const Zellen z = lesen(datei);
+    EXPECT_EQ(z.wert("Q3"), QStringLiteral("FEHLER - wird nicht verarbeitet"));
+    EXPECT_TRUE(z.wert("R3").startsWith(QStringLiteral("Spalte E: Formel ohne gespeicherten Wert")))
+        << z.wert("R3").toStdString();
+    EXPECT_TRUE(z.fett("E3"));
+    EXPECT_EQ(z.wert("Q4"), QStringLiteral("FEHLER - wird nicht verarbeitet"));
+    EXPECT_TRUE(z.wert("R4").startsWith(QStringLiteral("Spalte A: Formel ohne gespeicherten Wert")))
+        << z.wert("R4").toStdString();
+    EXPECT_EQ(z.wert("Q5"), QStringLiteral("anlegen"));
+    EXPECT_EQ(z.wert("Q6"), QStringLiteral("anlegen"));
+}
+
+// The discount is a percentage of 0 to 100: -5 and 120 are refused, not stored as -500 %;
+// a fraction below 1 is still read as percent. A postcode with the format 00000 keeps its zero.
+TEST_F(ExcelImportTest, DiscountsAreRangeCheckedAndPostcodesKeepTheirZeros)
+{
+    desktop::CellWorkbook wb;
+    ASSERT_TRUE(wb.load(ProgrammOrdner() + QStringLiteral("Import/CUSTTEMP.VLG")));
+    desktop::CellSheet* s = wb.sheet(QStringLiteral("Importdaten"));
+    const struct
+    {
+        const char* name;
+        double rabatt;
+    } zeilen[] = { { "Minus Fuenf", -5 }, { "Hundertzwanzig", 120 }, { "Halb", 0.5 }, { "Zwoelf", 12 } };
+    int zeile = kErsteDatenzeile;
+    for (const auto& z : zeilen) {
+        s->setValue(zeile, 5, QString::fromLatin1(z.name));
+        s->setValue(zeile, 19, z.rabatt);
+        s->setValue(zeile, 10, 1067.0);
+        s->setNumberFormat(zeile, 10, QStringLiteral("00000"));
+        ++zeile;
+    }
+    const QString datei = ProgrammOrdner() + QStringLiteral("Import/Rabatte.xlsx");
+    ASSERT_TRUE(wb.save(datei));
+    TImportRueckmeldung r;
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.start();
+    const TAnalyse a = ImportAnalysieren(ImportKunden, datei, t, r);
+    ASSERT_EQ(a.ergebnis, 1);
+    EXPECT_EQ(a.zaehler.fehlerhaft, 2);
+    fb::Statement q(DataModuleMain->IB_ConnectionMain, &t);
+    q.setSql(QStringLiteral("select list(NAME1 || '=' || cast(DISCOUNT as numeric(9,2)) || '/' || ZIPCODE, ' ') from "
+                            "(select NAME1, DISCOUNT, ZIPCODE from BAS_CUSTOMERS where NAME1 in ('Minus Fuenf', "
+                            "'Hundertzwanzig', 'Halb', 'Zwoelf') order by NAME1)"));
+    q.execute();
+    EXPECT_EQ(q.fields(0).asString(), QStringLiteral("Halb=50.00/01067 Zwoelf=12.00/01067"));
+    t.rollback();
+    const Zellen z = lesen(datei);
+    EXPECT_EQ(z.wert("CE3"), QStringLiteral("Rabatt ungültig (0 bis 100 %)"));
+    EXPECT_EQ(z.wert("CE4"), QStringLiteral("Rabatt ungültig (0 bis 100 %)"));
+    EXPECT_EQ(z.wert("CD5"), QStringLiteral("anlegen"));
 }
 
 } // namespace
