@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The way a user takes through halvard, driven under Xvfb with xdotool (window names, keys
-# and typing only): create an enciphered, split image of the first fixture disk, validate it,
-# mount its ext volume and hash its files, unmount it (dialog and "/u E"), restore it onto the
-# second fixture disk; then check the image and the disks with outside tools.
+# and typing only): create an enciphered image of the first fixture disk split into at least
+# three parts, validate it (the answer must not be an error), mount its ext volume (letter E)
+# and its FAT volume (imaged without a letter: it gets a free one) and hash their files,
+# unmount them (dialog and "/u E"), restore it onto the second fixture disk; then check the
+# image and the disks with outside tools.
 #   scripts/halvard-e2e.sh [--keep DIR]
 # With --keep the image, the fixture disks (d0.img, d1.img), the hashes and the screenshots
 # stay in DIR; without it a temporary folder is used and removed. Runs as root (the program
@@ -30,7 +32,7 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "halvard-e2e: not root; skipped"
     exit 77
 fi
-for tool in Xvfb xdotool import xwininfo xprop sha256sum; do
+for tool in Xvfb xdotool import convert xwininfo xprop sha256sum; do
     if ! command -v "$tool" >/dev/null; then
         echo "halvard-e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -108,6 +110,16 @@ shot() {
     import -window root "$shots/$1.png"
 }
 
+# whether the message box `id` shows the error icon (a red disc); information and question
+# icons are blue
+error_box() {
+    local red
+    import -window "$1" "$dir/box.png"
+    red="$(convert "$dir/box.png" -fx '(r>0.6&&g<0.35&&b<0.35)?1:0' -format '%[fx:int(mean*w*h)]' info:)"
+    rm -f "$dir/box.png"
+    [[ "$red" -gt 40 ]]
+}
+
 # ---- windows and keys
 
 # the id of the first visible window whose name matches, within $2 seconds (default 20)
@@ -124,6 +136,14 @@ wait_window() {
             echo "halvard-e2e: the program has ended" >&2
             return 1
         fi
+        sleep 0.05
+    done
+    return 1
+}
+# waits until the window `id` is no longer shown
+wait_gone_id() {
+    for _ in $(seq 200); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
         sleep 0.05
     done
     return 1
@@ -332,14 +352,17 @@ wait_operation "$create" 300 "$dir/woche" || fail "the creation did not end"
 shot 05-create-report
 close_dialog "$create"
 [[ -f "$image" ]] || fail "no image was written"
+parts=$(compgen -G "$dir/woche*.kzi" | wc -l)
+[[ $parts -ge 3 ]] || fail "the image was split into $parts parts, not at least 3"
 
-# ---- validate
+# ---- validate: the split image is in order
 
 menu d 0
 menu a 2
-choose_file '^Alle Dateien' "$image"
+choose_file '^Image überprüfen$' "$image"
 result="$(wait_dialog 300)" || fail "the validation gave no result"
 shot 06-validate-result
+error_box "$result" && fail "the validation calls the image damaged (screenshot 06-validate-result)"
 focus "$result"
 keys Return
 
@@ -367,21 +390,54 @@ findmnt -n -o FSTYPE,OPTIONS "$media" >"$dir/mounted.findmnt" || fail "nothing i
 grep -q '^ext4 *ro' "$dir/mounted.findmnt" || fail "$media is not a read-only ext4 mount: $(cat "$dir/mounted.findmnt")"
 (cd "$media" && find . -type f ! -path './lost+found/*' -print0 | sort -z | xargs -0 sha256sum) >"$dir/mounted.sha256"
 close_dialog "$mount"
+
+# FIXFAT had no letter when it was imaged: it gets a free one and is reached below media/
+menu a 0
+choose_file '^Image einbinden' "$image"
+mount="$(wait_window '^woche\.kzi$')" || fail "the mount dialog did not appear"
+focus "$mount"
+keys Down
+keys Return
+password="$(wait_dialog)" || fail "the mount of FIXFAT asked for no password"
+focus "$password"
+type_text Geheim
+keys Return
+note="$(wait_dialog 60 "$password")" || fail "the mount of FIXFAT gave no answer"
+shot 08-mounted-fat
+focus "$note"
+keys Return
+fat_media=""
+for m in "$home"/media/*; do
+    if [[ "$m" != "$media" ]] && findmnt -n "$m" >/dev/null; then
+        fat_media="$m"
+    fi
+done
+[[ -n "$fat_media" ]] || fail "FIXFAT is mounted below no letter of $home/media"
+(cd "$fat_media" && find . -type f ! -iname fixfat -print0 | sort -z | xargs -0 sha256sum) | tr 'A-Z' 'a-z' >"$dir/mounted-fat.sha256"
+close_dialog "$mount"
+
+# both image drives released in the unmount dialog
 menu a 1
 unmount="$(wait_dialog)" || fail "the unmount dialog did not appear"
 focus "$unmount"
 keys Down
 shot 09-unmount-dialog
-keys Return
-note="$(wait_dialog 30 "$unmount")" || fail "the unmount gave no answer"
-focus "$note"
-keys Return
+for drive in 1 2; do
+    focus "$unmount"
+    keys Return
+    note="$(wait_dialog 30 "$unmount")" || fail "the unmount of image drive $drive gave no answer"
+    focus "$note"
+    keys Return
+    wait_gone_id "$note" || fail "the answer to the unmount of image drive $drive stayed open"
+done
 sleep 0.5
 shot 10-unmounted
 close_dialog "$unmount"
-if findmnt -n "$media" >/dev/null; then
-    fail "$media is still mounted"
-fi
+for m in "$media" "$fat_media"; do
+    if findmnt -n "$m" >/dev/null; then
+        fail "$m is still mounted"
+    fi
+done
 # once more from the command line: no image drive carries E any more
 export HALVARD_REGISTRY_DIR="$home/registry" HALVARD_STATE_DIR="$home/state" HALVARD_RUNTIME_DIR="$home/runtime"
 export HALVARD_DEVICE_CATALOG="$home/state/catalog.ini" XDG_RUNTIME_DIR="$home/runtime"
@@ -498,5 +554,9 @@ cmp -s "$dir/d0.sha256" "$dir/d1.sha256" || fail "d1's files differ from d0's: $
 sed -n 's#  \./ext/#  ./#p' "$dir/d0.sha256" >"$dir/d0-ext.sha256"
 cmp -s "$dir/d0-ext.sha256" "$dir/mounted.sha256" \
     || fail "the mounted files differ from d0's: $(diff "$dir/d0-ext.sha256" "$dir/mounted.sha256")"
+# and the FAT volume mounted under a letter of its own d0's FAT files
+sed -n 's#  \./fat/#  ./#p' "$dir/d0.sha256" | tr 'A-Z' 'a-z' >"$dir/d0-fat.sha256"
+cmp -s "$dir/d0-fat.sha256" "$dir/mounted-fat.sha256" \
+    || fail "the mounted FAT files differ from d0's: $(diff "$dir/d0-fat.sha256" "$dir/mounted-fat.sha256")"
 rm -rf "$dir"/d?.p? "$dir"/d?.files "$dir"/d?.files.log
 echo "halvard-e2e: passed; screenshots in $shots"

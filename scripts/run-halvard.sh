@@ -147,6 +147,8 @@ if [[ $fixtures -eq 1 ]]; then
         printf 'hello from the fixture disk\n' > "$work/t0/hello.txt"
         printf 'Notizen der ersten Festplatte\n' > "$work/t0/docs/notizen.txt"
         head -c 65536 /dev/zero | tr '\0' 'x' > "$work/t0/bilder/muster.bin"
+        # data that does not compress: an image of d0 is split into several parts of 1 MiB
+        head -c 3145728 /dev/urandom > "$work/t0/bilder/rauschen.bin"
         printf 'second fixture disk\n' > "$work/t1/readme.txt"
         printf 'Rechnung 1\n' > "$work/t1/archiv/2026/rechnung-1.txt"
         printf 'Rechnung 2\n' > "$work/t1/archiv/2026/rechnung-2.txt"
