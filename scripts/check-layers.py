@@ -55,6 +55,13 @@ ALLOWED = {
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/UpdateFixture.h"),
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/InstallationFixture.h"),
     ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/ToolsUiTest.h"),
+    # and their runs on a small file system of their own
+    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/InstallationFixture.h"),
+    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/KleinerDatentraeger.h"),
+    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/ToolsUiTest.h"),
+    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/InstallationFixture.h"),
+    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/KleinerDatentraeger.h"),
+    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/ToolsUiTest.h"),
     # the output routine's tests print the report engine's fixture reports
     ("velmaro/output/tests/ReportAusgabeTest.cpp", "platform/report/tests/ReportFixtures.h"),
     ("velmaro/reports/tests/ListenvorschauTest.cpp", "platform/report/tests/ReportFixtures.h"),

@@ -110,12 +110,13 @@ void LoopDisk::Release()
     device_.clear();
 }
 
-std::string MountedExt4Loop::Make(const std::filesystem::path& folder)
+std::string MountedExt4Loop::Make(const std::filesystem::path& folder, int mebibytes)
 {
     if (geteuid() != 0)
         return "needs root";
     const std::string img = (folder / "vol.img").string();
-    if (RunTool({ "truncate", "-s", "16M", img }).exitCode != 0 || RunTool({ "mkfs.ext4", "-q", img }).exitCode != 0)
+    if (RunTool({ "truncate", "-s", std::to_string(mebibytes) + "M", img }).exitCode != 0
+        || RunTool({ "mkfs.ext4", "-q", img }).exitCode != 0)
         return "mkfs.ext4 missing";
     if (!disk_.Attach(img).empty())
         return "no loop device";

@@ -55,9 +55,9 @@ public:
     MountedExt4Loop& operator=(const MountedExt4Loop&) = delete;
     ~MountedExt4Loop() { Release(); }
 
-    // Makes "<folder>/vol.img" (16 MiB), attaches it and mounts it on "<folder>/mnt".
-    // Returns an empty text on success, else the reason for skipping.
-    std::string Make(const std::filesystem::path& folder);
+    // Makes "<folder>/vol.img" (16 MiB unless said otherwise), attaches it and mounts it on
+    // "<folder>/mnt". Returns an empty text on success, else the reason for skipping.
+    std::string Make(const std::filesystem::path& folder, int mebibytes = 16);
     // Unmounts and detaches; safe to call twice.
     void Release();
 

@@ -4,8 +4,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cstdio>
 
 namespace tools {
 
@@ -109,27 +115,84 @@ int UpdateNummer(const QStringList& arguments)
     return ok && n >= 0 && n <= 9 ? n : -1;
 }
 
+namespace {
+
+// One file or folder of the run folder in the archive.
+struct ArchivPosten
+{
+    QString path;
+    QString name; // relative to the root, "/" as separator, folders end with "/"
+    bool dir;
+    qint64 size;
+};
+
+// Whether the archive written holds exactly the items, every file readable to its end with a
+// matching checksum.
+bool PruefeGeschriebenesArchiv(const QString& archive, const std::vector<ArchivPosten>& items, QString* error)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        *error = zipOpenError(code);
+        return false;
+    }
+    struct Closer
+    {
+        zip_t* za;
+        ~Closer() { zip_discard(za); }
+    } closer { za };
+    if (zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(items.size())) {
+        *error = QStringLiteral("Das Archiv %1 ist unvollständig.").arg(archive);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    for (const ArchivPosten& item : items) {
+        const QByteArray name = item.name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(za, name.constData(), 0, &st) != 0
+            || ((st.valid & ZIP_STAT_SIZE) && !item.dir && static_cast<qint64>(st.size) != item.size)) {
+            *error = QStringLiteral("Das Archiv %1 ist unvollständig.").arg(archive);
+            return false;
+        }
+        if (item.dir)
+            continue;
+        zip_file_t* zf = zip_fopen_index(za, st.index, 0);
+        if (!zf) {
+            *error = zipErrorText(za);
+            return false;
+        }
+        zip_int64_t n = 0;
+        qint64 read = 0;
+        while ((n = zip_fread(zf, buffer.data(), buffer.size())) > 0)
+            read += n;
+        // the checksum of an entry is compared when it has been read to its end
+        const bool whole = n == 0 && read == item.size;
+        if (zip_fclose(zf) != 0 || !whole) {
+            *error = QStringLiteral("Die Datei %1 im Archiv ist beschädigt.").arg(item.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Flushes a file or folder to the medium; false when it cannot be done.
+bool AufDenDatentraeger(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
 bool SchreibeArchiv(const QString& root, const QString& archive, QString* error, const TArchivFortschritt& progress)
 {
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        QFile::remove(archive);
-        return false;
-    };
-    if (QFileInfo::exists(archive) && !QFile::remove(archive))
-        return fail(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(archive));
-
     const QDir base(root);
     // Collect first: the sizes give the total, and the archive itself is never inside root.
-    struct Item
-    {
-        QString path;
-        QString name;
-        bool dir;
-        qint64 size;
-    };
-    std::vector<Item> items;
+    std::vector<ArchivPosten> items;
     qint64 total = 0;
     QDirIterator it(
         root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -146,19 +209,43 @@ bool SchreibeArchiv(const QString& root, const QString& archive, QString* error,
             total += fi.size();
         }
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(), [](const ArchivPosten& a, const ArchivPosten& b) { return a.name < b.name; });
     if (progress.onTotal)
         progress.onTotal(total);
 
+    // The new archive is written beside the old one under a name of its own; the old one is
+    // replaced only by a complete and checked new one, in one step.
+    QString fresh;
+    {
+        QTemporaryFile slot(archive + QStringLiteral(".XXXXXX"));
+        slot.setAutoRemove(false);
+        if (!slot.open()) {
+            if (error)
+                *error = slot.errorString();
+            return false;
+        }
+        fresh = slot.fileName();
+        // the archive gets the permissions a new file of the user gets, as before
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(slot.handle(), 0666 & ~mask);
+    }
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        QFile::remove(fresh);
+        return false;
+    };
+
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(QFile::encodeName(fresh).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
         return fail(zipOpenError(code));
     WriteState state { &progress, total };
     zip_register_progress_callback_with_state(za, 0.001, writeProgress, nullptr, &state);
     zip_register_cancel_callback_with_state(za, writeCancel, nullptr, &state);
 
-    for (const Item& item : items) {
+    for (const ArchivPosten& item : items) {
         const QByteArray name = item.name.toUtf8();
         if (item.dir) {
             if (zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8) < 0) {
@@ -194,6 +281,15 @@ bool SchreibeArchiv(const QString& root, const QString& archive, QString* error,
     }
     if (state.cancelled)
         return fail(QStringLiteral("Abbruch durch den Benutzer"));
+    QString why;
+    if (!PruefeGeschriebenesArchiv(fresh, items, &why))
+        return fail(why);
+    if (!AufDenDatentraeger(fresh, false))
+        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(fresh));
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(archive).constData()) != 0)
+        return fail(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(archive));
+    // the new name on the medium too; the archive itself is complete already
+    AufDenDatentraeger(QFileInfo(archive).absolutePath(), true);
     return true;
 }
 

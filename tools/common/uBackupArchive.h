@@ -30,10 +30,11 @@ struct TArchivFortschritt
     std::function<void(qint64 totalSize)> onTotal;
 };
 
-// Writes every file and folder under root into archive (an existing file of that name is
-// deleted first). Entry names are relative to root with "/" as separator. Level 9 deflate,
-// stored for the already compressed formats. On failure or cancel no archive is left;
-// returns false and the error text.
+// Writes every file and folder under root into archive. Entry names are relative to root with
+// "/" as separator. Level 9 deflate, stored for the already compressed formats. The archive is
+// written under a name of its own in the same folder, read back and checked, and only then
+// takes the place of an existing archive of that name. On failure or cancel nothing new is
+// left and an existing archive stays as it was; returns false and the error text.
 bool SchreibeArchiv(
     const QString& root, const QString& archive, QString* error, const TArchivFortschritt& progress = {});
 

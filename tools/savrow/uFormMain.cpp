@@ -155,10 +155,17 @@ void TfrmMain::btnBackupClick()
         return;
     }
     common.FehlerProtokollSchreibeHeader(common.applicationName + QStringLiteral(" Backup"));
-    if (lauf.KopiereUndSichere(auftrag, temp) == TLaufEnde::Abgebrochen) {
+    switch (lauf.KopiereUndSichere(auftrag, temp)) {
+    case TLaufEnde::Abgebrochen:
         common.DeleteTempDir();
         laufEnde(true);
         return;
+    case TLaufEnde::Fehlgeschlagen:
+        // the archive of the last run stays; the log says what failed
+        laufEnde(false);
+        return;
+    case TLaufEnde::Fertig:
+        break;
     }
     pbMainPart->setValue(pbMainPart->maximum());
     pbMainTotal->setValue(pbMainTotal->maximum());

@@ -77,8 +77,9 @@ int AutomaticBackupExecute(tools::TToolsCommon& tools, const TAutomatikParameter
         auftrag.dokumente = params.dokumente;
         auftrag.archiv = params.archiv;
         TSicherungsLauf lauf(tools);
-        lauf.KopiereUndSichere(auftrag, temp);
-        lauf.Komprimiere(auftrag, temp);
+        // a failed copy or database leaves the archive of the last run as it is
+        if (lauf.KopiereUndSichere(auftrag, temp) == TLaufEnde::Fertig)
+            lauf.Komprimiere(auftrag, temp);
         erfolg = lauf.erfolg;
     }
     if (tools.totalErrors > 0 && params.saveLog)

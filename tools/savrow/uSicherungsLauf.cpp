@@ -154,6 +154,8 @@ TLaufEnde TSicherungsLauf::KopiereUndSichere(const TSicherungsAuftrag& auftrag, 
         return TLaufEnde::Abgebrochen;
 
     t.SchrittZusammenfassung(1, t.totalErrors);
+    if (t.totalErrors > 0)
+        return laufBeenden();
     for (int i = 0; i < 3; ++i)
         t.FehlerProtokollSchreibeEintrag(QString(), false);
     t.FehlerProtokollSchreibeEintrag(QStringLiteral("Schritt 2: Sichern der Datenbanken"), false);
@@ -179,7 +181,17 @@ TLaufEnde TSicherungsLauf::KopiereUndSichere(const TSicherungsAuftrag& auftrag, 
     t.FehlerProtokollSchreibeEintrag(QString(), false);
     t.totalErrors += step2;
     t.sectionErrors = 0;
-    return TLaufEnde::Fertig;
+    return step2 > 0 ? laufBeenden() : TLaufEnde::Fertig;
+}
+
+TLaufEnde TSicherungsLauf::laufBeenden()
+{
+    // an archive of what could be saved would take the place of the last complete one
+    tools_.FehlerProtokollSchreibeEintrag(QString(), false);
+    tools_.FehlerProtokollSchreibeEintrag(QStringLiteral("Das Backup wurde nicht ausgeführt."), false);
+    tools_.FehlerProtokollSchreibeFooter();
+    tools_.DeleteTempDir();
+    return TLaufEnde::Fehlgeschlagen;
 }
 
 bool TSicherungsLauf::SichereEineDatenbank(tools::TINIEntry& entry, const QString& folder)
@@ -336,7 +348,6 @@ TLaufEnde TSicherungsLauf::Komprimiere(const TSicherungsAuftrag& auftrag, const 
     QString error;
     bool ok = false;
     if (!gespannt) {
-        QFile::remove(folder + name);
         ok = tools::SchreibeArchiv(temp, folder + name, &error, progress);
     } else {
         // the whole archive beside the copied files first, then one slice per volume

@@ -27,7 +27,9 @@ struct TSicherungsAuftrag
     QMap<TAbschnitt, qint64> anzahl; // entries per section (upper bar), from Eintragszahlen
 };
 
-enum class TLaufEnde { Fertig, Abgebrochen };
+// Fertig: the step went through; Abgebrochen: the user cancelled; Fehlgeschlagen: a copy or
+// a database failed, the run log says which, and the run ends before any archive is touched.
+enum class TLaufEnde { Fertig, Abgebrochen, Fehlgeschlagen };
 
 class TSicherungsLauf
 {
@@ -38,7 +40,8 @@ public:
     // two sections.
     TLaufEnde Eintragszahlen(TSicherungsAuftrag& auftrag);
     // Step 1 (folders into the temporary folder T) and step 2 (the databases into T/DB/n).
-    // The run log's header is written before.
+    // The run log's header is written before. A step with an error ends the run after its
+    // summary: Fehlgeschlagen, the temporary folder removed and the run log's footer written.
     TLaufEnde KopiereUndSichere(const TSicherungsAuftrag& auftrag, const QString& temp);
     // Step 3: the archive "Datensicherung " + application name + ".qvb" in the folder, across
     // volumes on a removable medium. Writes the step's summary and the footer.
@@ -56,6 +59,8 @@ public:
     bool gespannt = false; // written across removable volumes
 
 private:
+    // Ends a run after a failed step: run-log lines and footer, temporary folders removed.
+    TLaufEnde laufBeenden();
     bool schreibeVolumes(const QString& archive, const QString& folder, qint64 volumeSize, QString* error);
 
     tools::TToolsCommon& tools_;

@@ -143,7 +143,9 @@ TEST(BackupArchive, CancelAndDamageLeaveNothingBehind)
     cancel.onBytes = [](qint64, qint64) { return false; };
     QString error;
     EXPECT_FALSE(SchreibeArchiv(q(t.path()), archive, &error, cancel));
-    EXPECT_FALSE(QFileInfo::exists(archive));
+    // the older archive stays as it was, and nothing of the new one is left beside it
+    EXPECT_EQ(TempDir::readFile(out / "a.qvb"), TempDir::readFile(t / "velmaro.ini"));
+    EXPECT_EQ(QDir(q(out.path())).entryList(QDir::Files | QDir::Hidden), QStringList { "a.qvb" });
 
     ASSERT_TRUE(SchreibeArchiv(q(t.path()), archive, &error));
     QFile f(archive);

@@ -32,6 +32,20 @@ inline QMap<QString, QByteArray> dateienUnter(const QString& root)
     return out;
 }
 
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray inhalt(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The entry names of an archive as the outside reader lists them.
+inline QStringList eintraegeVon(const QString& archive)
+{
+    const Lauf r = starte("unzip", { "-Z1", archive });
+    return r.output.split('\n', Qt::SkipEmptyParts);
+}
+
 struct Installation
 {
     testing_support::TempDir home;

@@ -70,16 +70,6 @@ TEST_F(SavrowUpdate, FailuresLeaveNothingAndReportIt)
 
 // ---------------------------------------------------------------- the whole installation
 
-namespace {
-
-QStringList eintraegeVon(const QString& archive)
-{
-    const Lauf r = starte("unzip", { "-Z1", archive });
-    return r.output.split('\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class SavrowInstallation : public ::testing::Test
 {
 protected:
@@ -207,9 +197,12 @@ TEST(SavrowAutomatic, ErrorsGoIntoTheLogFolder)
     EXPECT_TRUE(log.contains("Die Datenbank Beispieldaten.fdb (MANDANT 0) konnte nicht gesichert werden"));
     EXPECT_TRUE(log.contains("Die Datenbank MeineFirma.fdb (MANDANT 1) konnte nicht gesichert werden"));
     EXPECT_TRUE(log.contains("Bei der Durchführung des zweiten Schrittes sind 2 Fehler aufgetreten."));
+    EXPECT_TRUE(log.contains("Das Backup wurde nicht ausgeführt."));
+    EXPECT_FALSE(log.contains("Schritt 3"));
     EXPECT_FALSE(log.contains("masterkey"));
-    // the archive of what could be saved is there all the same
-    EXPECT_TRUE(QFileInfo::exists(q(out.path()) + "/Datensicherung Velmaro.qvb"));
+    // an archive without the databases would have taken the place of a complete one
+    EXPECT_FALSE(QFileInfo::exists(q(out.path()) + "/Datensicherung Velmaro.qvb"));
+    EXPECT_TRUE(tempReste(ohne.pfad()).isEmpty());
 }
 
 // ---------------------------------------------------------------- the window
@@ -291,5 +284,8 @@ TEST_F(SavrowInstallation, WindowShowsTheLogWhenADatabaseFails)
     });
     ui::test::click(w.btnBackup);
     EXPECT_TRUE(log.contains("Die Datenbank Beispieldaten.fdb (MANDANT 0) konnte nicht gesichert werden"));
-    EXPECT_TRUE(log.contains("Schritt 3: Komprimieren der einzelnen Dateien"));
+    EXPECT_TRUE(log.contains("Das Backup wurde nicht ausgeführt."));
+    EXPECT_FALSE(log.contains("Schritt 3: Komprimieren der einzelnen Dateien"));
+    EXPECT_FALSE(QFileInfo::exists(archiv()));
+    EXPECT_EQ(w.btnCancel->text(), "Schließen");
 }
