@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace pellwick {
@@ -69,11 +70,15 @@ TSelektion Auswaehlen(const QStringList& names, const tools::TArchivOrdner& fold
 TZiel ZielDerInstallation(tools::TToolsCommon& installation)
 {
     installation.ReadINIEntries();
+    const QString p = installation.ProgramFolder();
+    // the business program's own defaults for folders its settings file does not name
+    auto ordner = [](const QString& named, const QString& standard) { return named.isEmpty() ? standard : named; };
     TZiel z;
-    z.PathReports = installation.PathReports;
-    z.PathDocuments = installation.PathDocuments;
-    z.PathArchive = installation.PathArchive;
-    z.SettingsFolder = installation.ProgramFolder() + QStringLiteral("Settings");
+    z.PathReports = ordner(installation.PathReports, p + QStringLiteral("Reports"));
+    z.PathDocuments = ordner(installation.PathDocuments, p + QStringLiteral("Dokumente"));
+    z.PathArchive = ordner(installation.PathArchive, p + QStringLiteral("Archiv"));
+    z.SettingsFolder = p + QStringLiteral("Settings");
+    z.DataFolder = p + QStringLiteral("Datenbanken");
     z.entries = installation.entries;
     return z;
 }
@@ -83,15 +88,6 @@ TWiederherstellungsLauf::TWiederherstellungsLauf(tools::TToolsCommon& archived, 
     , ziel_(std::move(ziel))
     , anzeige_(std::move(anzeige))
 {
-    // folders the installation does not name come from the archived settings file
-    if (ziel_.PathReports.isEmpty())
-        ziel_.PathReports = tools_.PathReports;
-    if (ziel_.PathDocuments.isEmpty())
-        ziel_.PathDocuments = tools_.PathDocuments;
-    if (ziel_.PathArchive.isEmpty())
-        ziel_.PathArchive = tools_.PathArchive;
-    if (ziel_.SettingsFolder.isEmpty())
-        ziel_.SettingsFolder = tools_.SettingsFolder;
 }
 
 tools::TINIEntry TWiederherstellungsLauf::ZielEintrag(int number) const
@@ -99,10 +95,27 @@ tools::TINIEntry TWiederherstellungsLauf::ZielEintrag(int number) const
     for (const tools::TINIEntry& e : ziel_.entries)
         if (e.number == number)
             return e;
+    // a new database in the data folder, under the archived file name when it is a plain one
+    QString name;
     for (const tools::TINIEntry& e : tools_.entries)
         if (e.number == number)
-            return e;
-    return {};
+            name = tools::DateiNameVon(e.DatabasePath);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.startsWith(u'.')
+        || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+        name = QStringLiteral("Mandant") + QString::number(number + 1) + QStringLiteral(".fdb");
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    QString path = ziel_.DataFolder + u'/' + name;
+    for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+        path = ziel_.DataFolder + u'/' + base + u'-' + QString::number(n) + suffix;
+    tools::TINIEntry e;
+    e.number = number;
+    e.ServerType = QStringLiteral("LOCAL");
+    e.ServerIP = QStringLiteral("127.0.0.1/5143");
+    e.DatabasePath = path;
+    e.DatabaseCompletePath = path;
+    return e;
 }
 
 void TWiederherstellungsLauf::Win32CopyDirectory(const QString& source, const QString& destination)
@@ -119,28 +132,28 @@ void TWiederherstellungsLauf::Win32CopyDirectory(const QString& source, const QS
 }
 
 void TWiederherstellungsLauf::MandantenEintragen(
-    const tools::TToolsCommon& tools, const QString& folder, const QList<int>& restored)
+    const tools::TToolsCommon& tools, const QString& folder, const QList<tools::TINIEntry>& restored)
 {
     const QString program = tools.ProgramFolder() + tools.settingsFileName;
     const QString archived = tools::AddBackSlash(folder) + tools.settingsFileName;
-    static const char* const keys[] = { "DBName", "ServerIP", "ServerType", "DatabasePath", "DatabaseCompletePath" };
-    for (int number : restored) {
-        const QString section = abschnitt(number);
+    for (const tools::TINIEntry& e : restored) {
+        const QString section = abschnitt(e.number);
         if (!ReadINI(program, section, QStringLiteral("DBName")).isEmpty())
             continue;
-        if (ReadINI(archived, section, QStringLiteral("DBName")).isEmpty())
+        const QString name = ReadINI(archived, section, QStringLiteral("DBName"));
+        if (name.isEmpty())
             continue;
-        for (const char* key : keys) {
-            const QString value = ReadINI(archived, section, QLatin1String(key));
-            if (!value.isEmpty())
-                WriteINI(program, section, QLatin1String(key), value);
-        }
+        WriteINI(program, section, QStringLiteral("DBName"), name);
+        WriteINI(program, section, QStringLiteral("ServerType"), e.ServerType);
+        WriteINI(program, section, QStringLiteral("ServerIP"), QStringLiteral("localhost"));
+        WriteINI(program, section, QStringLiteral("DatabasePath"), e.DatabasePath);
+        WriteINI(program, section, QStringLiteral("DatabaseCompletePath"), e.DatabaseCompletePath);
     }
 }
 
-bool TWiederherstellungsLauf::stelleDatenbankWiederHer(const QString& backupFile, int number)
+bool TWiederherstellungsLauf::stelleDatenbankWiederHer(const QString& backupFile, const tools::TINIEntry& entry)
 {
-    const tools::TINIEntry entry = ZielEintrag(number);
+    const int number = entry.number;
     const bool ok = !entry.DatabasePath.isEmpty() && tools::StelleDatenbankWiederHer(tools_, entry, backupFile);
     if (!ok || tools_.gbakFailed) {
         tools_.gbakFailed = false;
@@ -207,7 +220,7 @@ bool TWiederherstellungsLauf::Ausfuehren(const QString& archive, const QString& 
     t.FehlerProtokollSchreibeEintrag(QString(), false);
 
     // step 2: the databases
-    QList<int> restored;
+    QList<tools::TINIEntry> restored;
     if (selection.datenbanken.isEmpty()) {
         t.FehlerProtokollSchreibeEintrag(QStringLiteral("Es waren keine Datenbanken ausgewählt"), false);
         t.FehlerProtokollSchreibeEintrag(QString(), false);
@@ -229,8 +242,8 @@ bool TWiederherstellungsLauf::Ausfuehren(const QString& archive, const QString& 
             const auto expected
                 = static_cast<qint64>(std::trunc(tools::GetFileByNameSize(backup) * kDatenbankVerhaeltnis));
             anzeige_.TeilBereich(expected);
-            if (stelleDatenbankWiederHer(backup, number))
-                restored << number;
+            if (stelleDatenbankWiederHer(backup, entry))
+                restored << entry;
             anzeige_.TeilPosition(expected);
             anzeige_.GesamtPosition(-1);
         }

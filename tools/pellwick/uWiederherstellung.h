@@ -41,11 +41,15 @@ struct TSelektion
 TSelektion Auswaehlen(const QStringList& names, const tools::TArchivOrdner& folders, const TAuswahl& choice);
 
 // The installation that receives a restore: the program's own settings file with its folders
-// and client databases. What the installation lacks comes from the archived settings file.
+// and client databases. Every target of a restore lies in the installation: a folder the
+// settings file does not name is the business program's default folder in the program
+// folder, and a client database the installation lacks becomes a new database in its data
+// folder. Nothing the archived settings file names is ever written to.
 struct TZiel
 {
     QString PathReports, PathDocuments, PathArchive;
     QString SettingsFolder;
+    QString DataFolder; // where new client databases go: P + "Datenbanken"
     QList<tools::TINIEntry> entries; // the installation's client databases
 };
 TZiel ZielDerInstallation(tools::TToolsCommon& installation);
@@ -63,17 +67,20 @@ public:
     // Copies source below destination; each file that cannot be copied is logged and counted.
     void Win32CopyDirectory(const QString& source, const QString& destination);
 
-    // Registers the clients restored (numbers) in the program's settings file, with every key
-    // an entry needs, where its section has no DBName yet; the values come from the settings
-    // file unpacked into folder.
-    static void MandantenEintragen(const tools::TToolsCommon& tools, const QString& folder, const QList<int>& restored);
+    // Registers the restored databases the installation did not know (new ones in its data
+    // folder) in the program's settings file: DBName from the settings file unpacked into
+    // folder, the database as a local one at its new place. Sections that have a DBName stay
+    // as they are.
+    static void MandantenEintragen(
+        const tools::TToolsCommon& tools, const QString& folder, const QList<tools::TINIEntry>& restored);
 
     // The entry a database of client number is restored to: the installation's own one, else
-    // the archived one.
+    // a new local database in the installation's data folder, named like the archived one
+    // where that name is free (FIRMA.FDB, FIRMA-2.FDB, ...).
     tools::TINIEntry ZielEintrag(int number) const;
 
 private:
-    bool stelleDatenbankWiederHer(const QString& backupFile, int number);
+    bool stelleDatenbankWiederHer(const QString& backupFile, const tools::TINIEntry& entry);
 
     tools::TToolsCommon& tools_;
     TZiel ziel_;

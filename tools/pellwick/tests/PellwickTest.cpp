@@ -6,6 +6,7 @@
 #include "tools/common/tests/InstallationFixture.h"
 #include "tools/common/tests/ToolsUiTest.h"
 #include "tools/common/tests/UpdateFixture.h"
+#include "tools/pellwick/tests/PellwickFenster.h"
 #include "tools/pellwick/uFormMain.h"
 #include "tools/savrow/uFormMain.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -75,35 +76,6 @@ TEST_F(PellwickUpdate, NothingToRestore)
 }
 
 // ---------------------------------------------------------------- the whole installation
-
-namespace {
-
-// Answers the log window and keeps its lines.
-struct LogFenster
-{
-    ui::test::ModalScript dialogs;
-    QStringList lines;
-    LogFenster()
-    {
-        dialogs.always("FormFehlerProtokoll", [this](QDialog& d) {
-            lines = d.findChild<QPlainTextEdit*>("RzMemo1")->toPlainText().split('\n');
-            d.reject();
-        });
-    }
-};
-
-// Opens the archive in folder through the start button (first click).
-void oeffne(pellwick::TfrmMain& w, const QString& folder)
-{
-    ui::test::MessageScript messages;
-    messages.expect("Der Inhalt der Sicherungsdatei wird jetzt überprüft und angezeigt.\nBitte wählen Sie dann die "
-                    "wiederherzustellenden Dateien aus.",
-        ui::Ok);
-    w.RzEditBackupPath->setText(folder);
-    ui::test::click(w.btnBackup);
-}
-
-} // namespace
 
 class PellwickInstallation : public ::testing::Test
 {
@@ -184,36 +156,73 @@ TEST_F(PellwickInstallation, RestoresBothClientsAndAllGroupsIntoAFreshInstallati
     EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
 }
 
-TEST(PellwickMandanten, OnlyClientsTheInstallationLacksAreRegistered)
+TEST(PellwickMandanten, TargetsAndRegistrationComeFromTheInstallation)
 {
     testing_support::TempDir home("pellwickini"), archiv("pellwickarc");
+    const QString p = q(home.path());
     home.writeFile("velmaro", "");
-    home.writeFile("velmaro.ini", "[Database 0]\nDBName=Eigene\nDatabasePath=/eigen.fdb\n");
+    home.writeFile(
+        "velmaro.ini", "[Database 0]\nDBName=Eigene\nServerIP=localhost\nServerType=LOCAL\nDatabasePath=/eigen.fdb\n");
+    home.writeFile("Datenbanken/Belegt.fdb", "eine Datei der Installation");
     archiv.writeFile("velmaro.ini",
         "[Database 0]\nDBName=Alt\nServerIP=srv\nServerType=TCP\nDatabasePath=/alt0.fdb\n"
-        "[Database 1]\nDBName=Zweite\nServerIP=127.0.0.1/5143\nServerType=LOCAL\nDatabasePath=/z.fdb\n");
-    ProgrammOrdner programm(q(home.path()));
-    tools::TToolsCommon t(tools::TToolKind::Restore);
-    t.LadeGrafiken();
-    pellwick::TWiederherstellungsLauf::MandantenEintragen(t, q(archiv.path()), { 0, 1 });
-    const QString ini = q(home.path()) + "/velmaro.ini";
+        "[Database 1]\nDBName=Zweite\nServerIP=srv\nServerType=TCP\nDatabasePath=D:\\DATEN\\FIRMA.FDB\n");
+    ProgrammOrdner programm(p);
+    tools::TToolsCommon installation(tools::TToolKind::Restore), archived(tools::TToolKind::Restore);
+    installation.LadeGrafiken();
+    archived.LadeGrafiken();
+    ASSERT_TRUE(archived.ReadINIEntries(q(archiv.path())));
+    const pellwick::TZiel ziel = pellwick::ZielDerInstallation(installation);
+    // folders the settings file does not name are the program's default folders
+    EXPECT_EQ(ziel.PathReports, p + "/Reports");
+    EXPECT_EQ(ziel.PathDocuments, p + "/Dokumente");
+    EXPECT_EQ(ziel.PathArchive, p + "/Archiv");
+    EXPECT_EQ(ziel.SettingsFolder, p + "/Settings");
+
+    // the installation's database; a new local one for the client it lacks, whatever the
+    // archive names
     struct Case
+    {
+        const char* archivedPath;
+        const char* target;
+    };
+    const Case cases[] = {
+        { "D:\\DATEN\\FIRMA.FDB", "/Datenbanken/FIRMA.FDB" },
+        { "/srv/daten/Belegt.fdb", "/Datenbanken/Belegt-2.fdb" },
+        { "/srv/daten/..", "/Datenbanken/Mandant2.fdb" },
+        { "", "/Datenbanken/Mandant2.fdb" },
+    };
+    for (const Case& c : cases) {
+        archived.entries[1].DatabasePath = QString::fromUtf8(c.archivedPath);
+        const pellwick::TWiederherstellungsLauf lauf(archived, ziel);
+        EXPECT_EQ(lauf.ZielEintrag(0).DatabasePath, "/eigen.fdb");
+        const tools::TINIEntry neu = lauf.ZielEintrag(1);
+        EXPECT_EQ(neu.DatabasePath, p + c.target) << c.archivedPath;
+        EXPECT_TRUE(neu.isLocal());
+    }
+
+    // only the client the installation lacked is registered, at its new place
+    const pellwick::TWiederherstellungsLauf lauf(archived, ziel);
+    pellwick::TWiederherstellungsLauf::MandantenEintragen(
+        installation, q(archiv.path()), { lauf.ZielEintrag(0), lauf.ZielEintrag(1) });
+    const QString ini = p + "/velmaro.ini";
+    struct Key
     {
         const char* section;
         const char* key;
-        const char* value;
+        QString value;
     };
-    const Case cases[] = {
+    const Key keys[] = {
         { "Database 0", "DBName", "Eigene" },
         { "Database 0", "DatabasePath", "/eigen.fdb" },
-        { "Database 0", "ServerIP", "" },
         { "Database 1", "DBName", "Zweite" },
         { "Database 1", "ServerType", "LOCAL" },
-        { "Database 1", "DatabasePath", "/z.fdb" },
+        { "Database 1", "ServerIP", "localhost" },
+        { "Database 1", "DatabasePath", p + "/Datenbanken/Mandant2.fdb" },
         { "Database 2", "DBName", "" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadINI(ini, c.section, c.key), QString::fromUtf8(c.value)) << c.section << " " << c.key;
+    for (const Key& k : keys)
+        EXPECT_EQ(ReadINI(ini, k.section, k.key), k.value) << k.section << " " << k.key;
 }
 
 TEST(PellwickArchiv, HostileAndInvalidArchivesAreRefused)
