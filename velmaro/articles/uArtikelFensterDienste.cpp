@@ -1,7 +1,9 @@
 #include "velmaro/articles/uArtikelFensterDienste.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 TArtikelFensterDienste& ArtikelFensterDienste()
 {
     static TArtikelFensterDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(ArtikelFensterDienste)

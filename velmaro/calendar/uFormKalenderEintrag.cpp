@@ -1,4 +1,5 @@
 #include "velmaro/calendar/uFormKalenderEintrag.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFormSerienmuster.h"
@@ -41,6 +42,7 @@ DocumentOpener& opener()
     static DocumentOpener o;
     return o;
 }
+VELMARO_PLATZ_VERZEICHNEN(KalenderVorgangOeffnen, bool(opener()))
 
 void warnung(const QString& text, ui::Icon icon = ui::Icon::Warning)
 {
@@ -85,12 +87,14 @@ PartnerSearch& suche()
     static PartnerSearch s;
     return s;
 }
+VELMARO_PLATZ_VERZEICHNEN(KalenderPartnerSuche, bool(suche()))
 
 PartnerNavigator& navigator()
 {
     static PartnerNavigator n;
     return n;
 }
+VELMARO_PLATZ_VERZEICHNEN(KalenderGeheZuPartner, bool(navigator()))
 
 // the file in which the editor keeps its size, in the settings folder beside the program
 QString groessenDatei()

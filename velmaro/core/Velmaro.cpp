@@ -1,4 +1,5 @@
 #include "velmaro/core/Velmaro.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Activation.h"
@@ -64,6 +65,8 @@ TAnwendungsstartDienste& AnwendungsstartDienste()
     static TAnwendungsstartDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(
+    AnwendungsstartDienste, { QStringLiteral("Farbtiefe"), QStringLiteral("empty: the depth of the primary screen") })
 
 int DataModuleVorgaengeErzeugen()
 {

@@ -1,4 +1,5 @@
 #include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -68,6 +69,7 @@ TAnwendungsFunktionenDienste& AnwendungsFunktionenDienste()
     static TAnwendungsFunktionenDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(AnwendungsFunktionenDienste)
 
 TAnwendungsFunktionen& AnwendungsFunktionen()
 {

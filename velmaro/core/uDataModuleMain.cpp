@@ -1,4 +1,5 @@
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
 #include "platform/rtl/SecretStore.h"
@@ -125,6 +126,9 @@ TDataModuleMainDienste& DataModuleMainDienste()
     static TDataModuleMainDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(DataModuleMainDienste,
+    { QStringLiteral("SplashStatus"), QStringLiteral("filled by the start-up with the splash window") },
+    { QStringLiteral("ExceptionLogStarten"), QStringLiteral("empty: the exception log of the core") })
 
 // --- identifiers and SQL fragments ---------------------------------------------------------------
 

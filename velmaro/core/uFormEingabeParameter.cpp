@@ -1,4 +1,5 @@
 #include "velmaro/core/uFormEingabeParameter.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -30,6 +31,7 @@ TFormEingabeParameterDienste& FormEingabeParameterDienste()
     static TFormEingabeParameterDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(FormEingabeParameterDienste)
 
 TFormEingabeParameter::TFormEingabeParameter(QWidget* parent)
     : ui::DialogBase(parent)

@@ -1,4 +1,5 @@
 #include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/ActionList.h"
@@ -308,6 +309,7 @@ THauptfensterDienste& HauptfensterDienste()
     static THauptfensterDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(HauptfensterDienste)
 
 void HauptfensterDiensteEinrichten()
 {

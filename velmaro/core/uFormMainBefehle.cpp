@@ -1,6 +1,7 @@
 // The main window's commands that open dialogs of other subsystems, run the backup and
 // restore tools, export the active list and open spreadsheet lists and data exports.
 #include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
@@ -30,6 +31,7 @@ TMenueDienste& MenueDienste()
     static TMenueDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(MenueDienste)
 
 namespace {
 

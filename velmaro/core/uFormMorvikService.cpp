@@ -1,4 +1,5 @@
 #include "velmaro/core/uFormMorvikService.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -53,6 +54,7 @@ TServiceDienste& ServiceDienste()
     static TServiceDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(ServiceDienste)
 
 QString ServiceEditor()
 {

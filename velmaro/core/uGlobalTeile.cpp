@@ -1,4 +1,5 @@
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/registry/Store.h"
@@ -273,6 +274,7 @@ TGlobalDienste& GlobalDienste()
     static TGlobalDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(GlobalDienste)
 
 namespace {
 bool exceptionLogDurchGlobal = false;

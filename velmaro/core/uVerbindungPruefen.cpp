@@ -1,4 +1,5 @@
 #include "velmaro/core/uVerbindungPruefen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Error.h"
 #include "platform/ui/core/Message.h"
@@ -258,6 +259,7 @@ TVerbindungPruefenDienste& VerbindungPruefenDienste()
     static TVerbindungPruefenDienste d = echteDienste();
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(VerbindungPruefenDienste)
 
 void VerbindungPruefenDiensteZuruecksetzen()
 {

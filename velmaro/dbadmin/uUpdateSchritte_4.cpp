@@ -1,4 +1,5 @@
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"
@@ -564,3 +565,5 @@ void schritte4Eintragen(UpdateKette& k)
 }
 
 } // namespace dbadmin
+
+VELMARO_PLATZ_VERZEICHNEN(ReportVorlagenFelderErsetzen, bool(dbadmin::ReportVorlagenFelderErsetzen))

@@ -1,4 +1,5 @@
 #include "velmaro/output/uFormOutlookOLE.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/desktop/OpenWith.h"
 #include "platform/fb/Field.h"
@@ -126,12 +127,14 @@ std::function<void(const QString& datei)>& KontaktAnzeigenDienst()
     static std::function<void(const QString&)> dienst = [](const QString& datei) { desktop::openFile(datei); };
     return dienst;
 }
+VELMARO_PLATZ_VERZEICHNEN(KontaktAnzeigenDienst, bool(KontaktAnzeigenDienst()))
 
 std::function<int(TKundenRecord& kunde)>& KundenAnlegenDienst()
 {
     static std::function<int(TKundenRecord&)> dienst = KundeAusKontaktAnlegen;
     return dienst;
 }
+VELMARO_PLATZ_VERZEICHNEN(KundenAnlegenDienst, bool(KundenAnlegenDienst()))
 
 short OutlookKontaktAnlegenUndZeigen(fb::RowSet& daten, QString& entryId)
 {

@@ -1,4 +1,5 @@
 #include "velmaro/output/uSonderaktionen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/rtl/Cp1252.h"
@@ -147,6 +148,7 @@ std::function<int(fb::Transaction*, int, int)>& PaketscheinDruckDienst()
     static std::function<int(fb::Transaction*, int, int)> dienst;
     return dienst;
 }
+VELMARO_PLATZ_VERZEICHNEN(PaketscheinDruckDienst, bool(PaketscheinDruckDienst()))
 
 bool SonderaktionStarten(const QString& aktionsname)
 {

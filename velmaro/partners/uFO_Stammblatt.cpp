@@ -1,4 +1,5 @@
 #include "velmaro/partners/uFO_Stammblatt.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/report/layout/Report.h"
@@ -346,6 +347,8 @@ TStammblattDienste& StammblattDienste()
     static TStammblattDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(StammblattDienste,
+    { QStringLiteral("SeitenvorschauAnzeigen"), QStringLiteral("empty: the preview window of the unit") })
 
 void StammblattAnzeigen(const QString& liste, const QString& name, const std::function<report::Template()>& vorlage,
     const report::PipelineSet& pipelines)

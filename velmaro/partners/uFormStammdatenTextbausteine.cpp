@@ -1,4 +1,5 @@
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -71,6 +72,7 @@ TTextbausteinDienste& TextbausteinDienste()
     static TTextbausteinDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(TextbausteinDienste)
 
 TFormStammdatenTextbausteine::TFormStammdatenTextbausteine(QWidget* parent)
     : ui::DialogBase(parent)

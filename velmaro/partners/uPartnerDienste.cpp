@@ -1,7 +1,9 @@
 #include "velmaro/partners/uPartnerDienste.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 TPartnerDienste& PartnerDienste()
 {
     static TPartnerDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(PartnerDienste)

@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uDTAUS.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"
@@ -392,3 +393,5 @@ TDTAUSDienste& DTAUSDienste()
     static TDTAUSDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(DTAUSDienste,
+    { QStringLiteral("BerichtAusgeben"), QStringLiteral("empty: a preview window of its own or the default printer") })

@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFormKassenbuch.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -85,6 +86,7 @@ TKassenbuchDienste& KassenbuchDienste()
     static TKassenbuchDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(KassenbuchDienste)
 
 TKassenbuchSalden KassenbuchSaldenBerechnen(int monat, int jahr, int kassenbuchID, fb::Transaction& transaktion)
 {

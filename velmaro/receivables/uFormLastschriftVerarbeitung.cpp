@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -145,6 +146,12 @@ TLastschriftDienste& LastschriftDienste()
     static TLastschriftDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(LastschriftDienste,
+    { QStringLiteral("AnwendungStartenUndWarten"), QStringLiteral("empty: the program is started and waited for") },
+    { QStringLiteral("RechnungDrucken"), QStringLiteral("empty: the engine prints the invoice") },
+    { QStringLiteral("Wechselmedium"), QStringLiteral("empty: the system facts of the drive") },
+    { QStringLiteral("Schreibgeschuetzt"), QStringLiteral("empty: the system facts of the drive") },
+    { QStringLiteral("LaufwerkInfo"), QStringLiteral("empty: the system facts of the drive") })
 
 TFormLastschriftVerarbeitung::TFormLastschriftVerarbeitung(const QList<TLastschrift>& faellige, QWidget* parent)
     : ui::DialogBase(parent)

@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFrameLastschriften.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/memtable/MemTable.h"
@@ -65,6 +66,9 @@ TLastschriftenFrameDienste& LastschriftenFrameDienste()
     static TLastschriftenFrameDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(LastschriftenFrameDienste,
+    { QStringLiteral("Verarbeiten"), QStringLiteral("empty: the run of this unit") },
+    { QStringLiteral("RechnungOeffnen"), QStringLiteral("empty: the invoice editor of the engine") })
 
 QList<TPlanerTag> PlanerTage(const QList<TLastschrift>& liste, const QDate& heute)
 {

@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFrameMahnwesen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
@@ -79,6 +80,7 @@ TMahnwesenDienste& MahnwesenDienste()
     static TMahnwesenDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(MahnwesenDienste)
 
 QString MahnFaelligBedingung(const QString& t)
 {

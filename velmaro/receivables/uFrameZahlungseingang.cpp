@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFrameZahlungseingang.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -178,6 +179,7 @@ TZahlungseingangDienste& ZahlungseingangDienste()
     static TZahlungseingangDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(ZahlungseingangDienste)
 
 void ZahlungslisteAusgeben(ui::DataSource& quelle, const report::PipelineSet& daten, const QString& vorlage,
     const QString& liste, bool vorschau)

@@ -1,4 +1,5 @@
 #include "velmaro/settings/uEinstellungenGruppe.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Message.h"
@@ -307,12 +308,14 @@ std::function<int()>& EinstellungenKundenSuche()
     static std::function<int()> f;
     return f;
 }
+VELMARO_PLATZ_VERZEICHNEN(EinstellungenKundenSuche, bool(EinstellungenKundenSuche()))
 
 std::function<int(int&)>& EinstellungenBankverbindungen()
 {
     static std::function<int(int&)> f;
     return f;
 }
+VELMARO_PLATZ_VERZEICHNEN(EinstellungenBankverbindungen, bool(EinstellungenBankverbindungen()))
 
 void TEinstellungenGruppe::bankverbindungenBearbeiten()
 {

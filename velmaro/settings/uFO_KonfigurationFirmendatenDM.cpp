@@ -1,4 +1,5 @@
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenAssistent01.h"
@@ -111,6 +112,12 @@ TKonfigurationFirmendatenDienste& KonfigurationFirmendatenDienste()
     static TKonfigurationFirmendatenDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(KonfigurationFirmendatenDienste,
+    { QStringLiteral("DialogZeigen"), QStringLiteral("empty: the dialog of the unit") },
+    { QStringLiteral("AssistentZeigen"), QStringLiteral("empty: the wizard of the unit") },
+    { QStringLiteral("LayoutFelderVorbelegen"), QStringLiteral("empty: the letter-paper defaults of the output") },
+    { QStringLiteral("OrtPLZSuche"), QStringLiteral("empty: the postcode search of the partners") },
+    { QStringLiteral("OptionSchreiben"), QStringLiteral("empty: the main data module writes it") })
 
 TFO_KonfigurationFirmendatenDM::TFO_KonfigurationFirmendatenDM(fb::Transaction* transaktion)
 {

@@ -1,4 +1,5 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -45,6 +46,7 @@ TBankverbindungenDienste& BankverbindungenDienste()
     static TBankverbindungenDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(BankverbindungenDienste)
 
 namespace {
 

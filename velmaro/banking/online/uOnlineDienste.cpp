@@ -1,4 +1,5 @@
 #include "velmaro/banking/online/uOnlineDienste.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/banking/AqBankingEngine.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -10,6 +11,9 @@ TOnlineDienste& OnlineDienste()
     static TOnlineDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(OnlineDienste,
+    { QStringLiteral("EngineFabrik"), QStringLiteral("empty: the banking engine of the program") },
+    { QStringLiteral("TresorEinrichten"), QStringLiteral("empty: the vault as the facade makes it") })
 
 QString OnlineMandant()
 {

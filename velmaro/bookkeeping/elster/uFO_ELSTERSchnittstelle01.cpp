@@ -1,4 +1,5 @@
 #include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/desktop/OpenWith.h"
 #include "platform/fb/Query.h"
@@ -33,6 +34,9 @@ TElsterAssistentDienste& ElsterAssistentDienste()
     static TElsterAssistentDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(ElsterAssistentDienste,
+    { QStringLiteral("NetzVerbunden"), QStringLiteral("empty: the endpoint is tried") },
+    { QStringLiteral("ProtokollOeffnen"), QStringLiteral("empty: the desktop opener") })
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -202,6 +203,7 @@ TSteuerVordruckeDienste& SteuerVordruckeDienste()
     static TSteuerVordruckeDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(SteuerVordruckeDienste)
 
 QString TabellenName(TSteuerTabelle t)
 {

@@ -1,4 +1,5 @@
 #include "velmaro/bookkeeping/taxforms/uFR_Steuervordrucke01.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -65,6 +66,7 @@ TSteuervordruckeFrameDienste& SteuervordruckeFrameDienste()
     static TSteuervordruckeFrameDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(SteuervordruckeFrameDienste)
 
 TFR_SteuervordruckeDM::TFR_SteuervordruckeDM(fb::Transaction* transaktion)
     : eigene_(std::make_unique<fb::Transaction>(DataModuleMain->IB_ConnectionMain))

@@ -1,4 +1,5 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -17,6 +18,10 @@ TVorgaengeDienste& VorgaengeDienste()
     static TVorgaengeDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
+    { QStringLiteral("AngebotInAuftragKopieren"), QStringLiteral("empty: the engine copies the quote") },
+    { QStringLiteral("BestellungLieferaktionenFreigeben"),
+        QStringLiteral("filled by the purchase-order window while it is open") })
 
 // ---------------------------------------------------------------- data source
 

@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Activation.h"
@@ -171,6 +172,7 @@ std::function<bool(int unterseite)>& IndividuelleFelderDefinieren()
     static std::function<bool(int)> slot;
     return slot;
 }
+VELMARO_PLATZ_VERZEICHNEN(VorgangIndividuelleFelderDefinieren, bool(IndividuelleFelderDefinieren()))
 
 TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     : ui::DialogBase(parent)

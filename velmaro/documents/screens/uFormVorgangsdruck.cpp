@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFormVorgangsdruck.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Modal.h"
@@ -65,6 +66,7 @@ std::function<TSeitenansicht*(QWidget* parent)>& SeitenansichtErzeugen()
     static std::function<TSeitenansicht*(QWidget*)> erzeugen;
     return erzeugen;
 }
+VELMARO_PLATZ_VERZEICHNEN(SeitenansichtErzeugen, bool(SeitenansichtErzeugen()))
 
 TFormVorgangsdruck::TFormVorgangsdruck(QWidget* parent)
     : ui::DialogBase(parent)

@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFrameRechnungen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
@@ -180,6 +181,7 @@ TRechnungenDienste& RechnungenDienste()
     static TRechnungenDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(RechnungenDienste)
 
 TFrameRechnungen::TFrameRechnungen(ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art(), host, parent)

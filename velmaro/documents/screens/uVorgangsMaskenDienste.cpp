@@ -1,7 +1,9 @@
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 TVorgangsMaskenDienste& VorgangsMaskenDienste()
 {
     static TVorgangsMaskenDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(VorgangsMaskenDienste)

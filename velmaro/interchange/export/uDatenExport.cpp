@@ -1,4 +1,5 @@
 #include "velmaro/interchange/export/uDatenExport.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -177,6 +178,9 @@ TDatenExportDienste& DatenExportDienste()
     static TDatenExportDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(DatenExportDienste,
+    { QStringLiteral("DesktopOrdner"), QStringLiteral("empty: the desktop folder") },
+    { QStringLiteral("DokumenteOrdner"), QStringLiteral("empty: the documents folder") })
 
 int DatenExportIBO(const QString& menuName)
 {

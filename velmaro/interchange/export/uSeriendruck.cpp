@@ -1,4 +1,5 @@
 #include "velmaro/interchange/export/uSeriendruck.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "mergefile/Quorlap.h"
 #include "platform/desktop/OpenWith.h"
@@ -128,6 +129,10 @@ TSeriendruckDienste& SeriendruckDienste()
     static TSeriendruckDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(SeriendruckDienste,
+    { QStringLiteral("Ordner"), QStringLiteral("empty: the documents folder") },
+    { QStringLiteral("TextverarbeitungGefunden"), QStringLiteral("empty: the desktop is asked") },
+    { QStringLiteral("DateiOeffnen"), QStringLiteral("empty: the desktop opener") })
 
 int SeriendruckDateiSchreiben(const QString& datei, int& ersetzteFelder, QString& fehler)
 {

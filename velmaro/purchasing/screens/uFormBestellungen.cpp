@@ -1,4 +1,5 @@
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -101,6 +102,7 @@ std::function<bool()>& IndividuelleFelderDefinieren()
     static std::function<bool()> definieren;
     return definieren;
 }
+VELMARO_PLATZ_VERZEICHNEN(BestellungIndividuelleFelderDefinieren, bool(IndividuelleFelderDefinieren()))
 
 } // namespace uFormBestellungen
 
@@ -209,6 +211,12 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
     addFooterButton(ActionTeillieferung, S("ButtonTeillieferung"));
     addFooterButton(ActionOK, S("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, S("ButtonAbbrechen"));
+    // while the window is open the engine tells it when goods can be received (the order
+    // issued or its delivery state changed)
+    VorgaengeDienste().BestellungLieferaktionenFreigeben = [this](bool moeglich) {
+        ActionKomplettlieferung->setEnabled(moeglich);
+        ActionTeillieferung->setEnabled(moeglich);
+    };
 
     connect(LinkTextbaustein, &QLabel::linkActivated, this, [this] { TextbausteinWechseln(); });
     connect(LinkIndividuelleFelder, &QLabel::linkActivated, this, [this] {
@@ -226,6 +234,7 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
 
 TFormBestellungen::~TFormBestellungen()
 {
+    VorgaengeDienste().BestellungLieferaktionenFreigeben = nullptr;
     DataSourceKopf->clearDataSet();
 }
 

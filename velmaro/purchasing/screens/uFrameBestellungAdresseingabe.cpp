@@ -1,4 +1,5 @@
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -72,6 +73,7 @@ TBestellMaskenDienste& BestellMaskenDienste()
     static TBestellMaskenDienste dienste;
     return dienste;
 }
+VELMARO_DIENSTE_VERZEICHNEN(BestellMaskenDienste)
 
 TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
     : ui::Frame(parent)

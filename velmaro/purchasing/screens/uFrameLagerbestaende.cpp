@@ -1,4 +1,5 @@
 #include "velmaro/purchasing/screens/uFrameLagerbestaende.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -626,6 +627,7 @@ TLagerlistenDienste& LagerlistenDienste()
     static TLagerlistenDienste d;
     return d;
 }
+VELMARO_DIENSTE_VERZEICHNEN(LagerlistenDienste)
 
 TLagerlistenKopf LagerlistenKopf()
 {

@@ -1,0 +1,82 @@
+#include "velmaro/app/uProgrammZusammenbau.h"
+
+#include "velmaro/articles/uArtikelRegistrierung.h"
+#include "velmaro/core/uKernRegistrierung.h"
+#include "velmaro/dbadmin/uVerwaltungRegistrierung.h"
+#include "velmaro/documents/engine/uVorgaengeRegistrierung.h"
+#ifdef VELMARO_MIT_PARTNERN
+#include "velmaro/partners/uPartnerRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_KALENDER
+#include "velmaro/calendar/uKalenderModulRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_EINKAUF
+#include "velmaro/purchasing/uEinkaufRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_VORGANGSMASKEN
+#include "velmaro/documents/screens/uVorgangsmaskenRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_AUSGABE
+#include "velmaro/output/uAusgabeRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_EINKAUFSFENSTERN
+#include "velmaro/purchasing/screens/uEinkaufFensterRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_ZAHLUNGEN
+#include "velmaro/receivables/uZahlungenRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_BANKING
+#include "velmaro/banking/uBankingRegistrierung.h"
+#endif
+#include "velmaro/bookkeeping/uBuchhaltungRegistrierung.h"
+#ifdef VELMARO_MIT_BERICHTEN
+#include "velmaro/reports/uBerichteRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_DATENAUSTAUSCH
+#include "velmaro/interchange/uDatenaustauschRegistrierung.h"
+#endif
+#ifdef VELMARO_MIT_EINSTELLUNGEN
+#include "velmaro/settings/uEinstellungenRegistrierung.h"
+#endif
+
+void ProgrammZusammensetzen()
+{
+    KernRegistrieren();
+    VerwaltungRegistrieren();
+    VorgaengeRegistrieren();
+#ifdef VELMARO_MIT_PARTNERN
+    PartnerRegistrieren();
+#endif
+#ifdef VELMARO_MIT_KALENDER
+    KalenderModulRegistrieren();
+#endif
+    ArtikelRegistrieren();
+#ifdef VELMARO_MIT_EINKAUF
+    EinkaufRegistrieren();
+#endif
+#ifdef VELMARO_MIT_VORGANGSMASKEN
+    VorgangsmaskenRegistrieren();
+#endif
+#ifdef VELMARO_MIT_AUSGABE
+    AusgabeRegistrieren();
+#endif
+#ifdef VELMARO_MIT_EINKAUFSFENSTERN
+    EinkaufFensterRegistrieren();
+#endif
+#ifdef VELMARO_MIT_ZAHLUNGEN
+    ZahlungenRegistrieren();
+#endif
+#ifdef VELMARO_MIT_BANKING
+    BankingRegistrieren();
+#endif
+    BuchhaltungRegistrieren();
+#ifdef VELMARO_MIT_BERICHTEN
+    BerichteRegistrieren();
+#endif
+#ifdef VELMARO_MIT_DATENAUSTAUSCH
+    DatenaustauschRegistrieren();
+#endif
+#ifdef VELMARO_MIT_EINSTELLUNGEN
+    EinstellungenRegistrieren();
+#endif
+}

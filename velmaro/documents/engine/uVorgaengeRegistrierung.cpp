@@ -1,0 +1,18 @@
+#include "velmaro/documents/engine/uVorgaengeRegistrierung.h"
+
+#include "velmaro/core/Velmaro.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
+#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#ifdef VELMARO_VORGANGSMENUES
+#include "velmaro/documents/engine/uVorgangsDienste.h"
+#endif
+
+void VorgaengeRegistrieren()
+{
+    AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
+    AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
+    VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
+#ifdef VELMARO_VORGANGSMENUES
+    VorgangsDiensteEinrichten();
+#endif
+}
