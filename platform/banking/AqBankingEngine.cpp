@@ -1,6 +1,7 @@
 #include "platform/banking/AqBankingEngine.h"
 
 #include "platform/banking/internal/AqBankingSitzung.h"
+#include "platform/banking/internal/Kontoauszug.h"
 #include "platform/banking/uBankingXml.h"
 #include "platform/ui/core/Modal.h"
 
@@ -487,6 +488,7 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     AB_Transaction_List2_PushBack(auftraege.get(), umsaetze);
 
     log(QStringLiteral("Umsätze werden abgerufen"));
+    const QDateTime abrufBeginn = QDateTime::currentDateTime();
     const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
     if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
         return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
@@ -498,6 +500,15 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     if (rv < 0 || !info)
         return fehlerAntwort(
             RC_ERROR, bankFehler(meldungen_, QStringLiteral("Die Umsätze konnten nicht abgerufen werden.")), true);
+
+    // the statement as the bank sent it: a malformed one is reported and nothing of it handed
+    // on (AqBanking's import drops what it cannot read without a word)
+    const QByteArray roh = intern::HikazAusLogs(folder_, abrufBeginn);
+    const intern::Mt940Pruefung auszug = roh.isEmpty() ? intern::Mt940Pruefung {} : intern::Mt940Pruefen(roh);
+    if (!auszug.fehler.isEmpty()) {
+        log(auszug.fehler);
+        return fehlerAntwort(RC_ERROR, auszug.fehler, true);
+    }
 
     // the current balance from the balance job, else the statement's closing balance
     AB_BALANCE_LIST* salden = AB_ImExporterAccountInfo_GetBalanceList(info);
@@ -516,6 +527,14 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     const QString waehrung = end && AB_Balance_GetValue(end) && AB_Value_GetCurrency(AB_Balance_GetValue(end))
         ? fromC(AB_Value_GetCurrency(AB_Balance_GetValue(end)))
         : QString::fromLatin1(kWaehrungEUR);
+    if (!auszug.leer && auszug.umsaetze != int(zeilen.size())) {
+        const QString fehler = QStringLiteral("Der Kontoauszug der Bank enthält %1 Umsätze, gelesen wurden %2. Es "
+                                              "wurden keine Umsätze übernommen.")
+                                   .arg(auszug.umsaetze)
+                                   .arg(zeilen.size());
+        log(fehler);
+        return fehlerAntwort(RC_ERROR, fehler, true);
+    }
 
     Antwort a;
     a.kopf(RC_OK, {});
@@ -528,8 +547,14 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         w.writeCharacters(AmountToXml(wert));
         w.writeEndElement();
     };
-    if (end) {
-        // the opening balance is the closing one before the lines of the period
+    if (!auszug.leer) {
+        // the balances as the statement gives them: :60F: of its first day, :62F: of its last
+        betrag(QStringLiteral("Anfangssaldo"), double(auszug.anfang.cent) / 100, auszug.anfang.waehrung);
+        w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(auszug.anfang.datum));
+        betrag(QStringLiteral("Endsaldo"), double(auszug.ende.cent) / 100, auszug.ende.waehrung);
+        w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(auszug.ende.datum));
+    } else if (end) {
+        // no statement text at hand: the opening balance is the closing one before the lines
         betrag(QStringLiteral("Anfangssaldo"), std::round((endsaldo - summe) * 100) / 100, waehrung);
         w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
         betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QPixmap>
 #include <QProcess>
@@ -32,11 +33,14 @@ protected:
     {
         log_ = QString::fromStdString(testing_support::TestOutputFile("banking", "fakebank.log"));
         QFile::remove(log_);
+        // the statement the bank sends, a file the tests may replace
+        auszug_ = QString::fromStdString(testing_support::TestOutputFile("banking", "statement.mt940"));
+        auszugZuruecksetzen();
         bank_ = new QProcess;
         bank_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bank_->start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
             { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log_,
-                QStringLiteral("--pin"), kPin });
+                QStringLiteral("--pin"), kPin, QStringLiteral("--statement"), auszug_ });
         ASSERT_TRUE(bank_->waitForStarted(10000));
         ASSERT_TRUE(bank_->waitForReadyRead(10000));
         const QByteArray line = bank_->readLine().trimmed();
@@ -92,6 +96,16 @@ protected:
         eingerichtet_ = true;
     }
 
+    // the published example again as the bank's statement
+    static void auszugZuruecksetzen()
+    {
+        QFile::remove(auszug_);
+        QFile::remove(auszug_ + QStringLiteral(".bin"));
+        QFile::copy(QFileInfo(QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK"))).absolutePath()
+                + QStringLiteral("/statement.mt940"),
+            auszug_);
+    }
+
     static QString logText()
     {
         QFile f(log_);
@@ -113,6 +127,7 @@ protected:
     static inline testing_support::TempDir* folder_ = nullptr;
     static inline QString url_;
     static inline QString log_;
+    static inline QString auszug_;
     static inline bool eingerichtet_ = false;
 };
 
@@ -208,6 +223,71 @@ TEST_F(FakeBankTest, SetUpThenStatementHoldsThePublishedExample)
     const QString log = logText();
     for (const char* head : { "HKIDN", "HKSYN", "HKSAL", "HKKAZ", "HKEND" })
         EXPECT_TRUE(log.contains(QLatin1String(head))) << head << "\n" << log.toStdString();
+}
+
+// A malformed statement (cut inside a line, binary, an oversized purpose, an amount that is no
+// number, a closing balance that the lines do not reach) is an error with its reason, never a
+// statement without lines; the balances are those of the statement, not of the balance job.
+TEST_F(FakeBankTest, MalformedStatementsAreReportedAndBalancesComeFromTheStatement)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+    const QByteArray beispiel = [] {
+        QFile f(auszug_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(beispiel.contains(":62F:"));
+    auto abrufen = [&](TUmsaetze& u, QString& meldung) {
+        bool abgebrochen = false;
+        return ParseXmlUmsatz(
+            engine()->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+                QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1), QDate(2002, 11, 30))),
+            u, meldung, abgebrochen);
+    };
+    QByteArray zuLang = beispiel;
+    zuLang.replace("?20Miete Novem", "?20" + QByteArray(3000, 'M'));
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        bool binaer;
+    } falsch[] = {
+        { "cut inside :61:", beispiel.left(beispiel.indexOf(":61:") + 14), false },
+        { "binary content", QByteArray("\x00\x01\xff\xfe:20:\x00\x9c\x80", 11) + QByteArray(200, '\x07'), true },
+        { "oversized :86:", zuLang, false },
+        { "amount 30X0,", QByteArray(beispiel).replace("CR3000,N", "CR30X0,N"), false },
+        { "closing balance off by a cent", QByteArray(beispiel).replace("4387,95", "4387,96"), false },
+    };
+    for (const auto& f : falsch) {
+        SCOPED_TRACE(f.name);
+        auszugZuruecksetzen();
+        QFile datei(f.binaer ? auszug_ + QStringLiteral(".bin") : auszug_);
+        ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write(f.text);
+        datei.close();
+        TUmsaetze u;
+        QString meldung;
+        EXPECT_FALSE(abrufen(u, meldung)) << u.Anzahl;
+        EXPECT_TRUE(meldung.contains(QStringLiteral("Kontoauszug"))) << meldung.toStdString();
+        EXPECT_EQ(u.Anzahl, 0);
+    }
+
+    // opening and closing balance as the statement has them, though the balance job says 4387,95
+    auszugZuruecksetzen();
+    {
+        QFile datei(auszug_);
+        ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write(
+            QByteArray(beispiel).replace("C021101EUR2187,95", "C021101EUR1000,00").replace("4387,95", "3200,00"));
+    }
+    TUmsaetze u;
+    QString meldung;
+    ASSERT_TRUE(abrufen(u, meldung)) << meldung.toStdString();
+    EXPECT_DOUBLE_EQ(u.Anfangssaldo.Betrag, 1000.00);
+    EXPECT_EQ(u.Anfangssaldo.Datum, QDate(2002, 11, 1));
+    EXPECT_DOUBLE_EQ(u.Endsaldo.Betrag, 3200.00);
+    EXPECT_EQ(u.Anzahl, 2);
+    auszugZuruecksetzen();
 }
 
 // payments go out as one SEPA batch (AqBanking sends a single payment as a batch of one where the

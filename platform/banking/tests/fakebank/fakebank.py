@@ -7,7 +7,8 @@ line and answers HTTP POSTs of Base64 FinTS messages:
   dialog start (HKIDN/HKVVB): bank parameters, user parameters with one account, the
       one-step procedure 999 and no TAN;
   HKSYN: a system id;  HKSPA: the account's IBAN;  HKSAL: the balance;
-  HKKAZ: the statement as MT940 (the example the banks' published data format gives);
+  HKKAZ: the statement as MT940 (the example the banks' published data format gives, or the
+      file --statement names);
   HKCCS/HKCCM: a SEPA transfer or a batch of them, answered with 0010;
   HKDSE/HKDME: a SEPA direct debit or a batch of them, answered with 0010;
   HKEND: end of dialog.
@@ -149,8 +150,16 @@ def real_balance_date(line):
     return "%s%s%s%02d%s" % (m.group(1), m.group(2), m.group(3), min(day, last), m.group(5))
 
 
+STATEMENT = os.path.join(HERE, "statement.mt940")
+
+
 def statement():
-    with open(os.path.join(HERE, "statement.mt940"), "rb") as f:
+    """The statement file, read for each request: a test may put another one in its place
+    (--statement). A file of the name with ".bin" appended is sent as it stands."""
+    if os.path.exists(STATEMENT + ".bin"):
+        with open(STATEMENT + ".bin", "rb") as f:
+            return f.read()
+    with open(STATEMENT, "rb") as f:
         text = f.read().decode("utf-8")
     # the fixture's comment lines name its source; the bank sends the statement alone
     lines = [real_balance_date(l) for l in text.splitlines() if not l.startswith("#")]
@@ -275,7 +284,11 @@ def main():
     p.add_argument("--log", required=True)
     p.add_argument("--pin", required=True)
     p.add_argument("--port", type=int, default=0)
+    p.add_argument("--statement", default=None)
     a = p.parse_args()
+    global STATEMENT
+    if a.statement:
+        STATEMENT = a.statement
     server = http.server.ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
     SERVER_PORT = server.server_address[1]
     server.bank = Bank(a.pin, a.log)

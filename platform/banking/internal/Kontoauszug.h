@@ -1,0 +1,36 @@
+#pragma once
+// The statement as the bank sent it: the booked MT940 data of the HIKAZ answers, read from
+// AqBanking's message log of the dialog (its own import keeps no trace of what it could not
+// read), and the check of that text: structure, characters, amounts, field lengths and
+// whether the lines lead from the opening balance (:60F:) to the closing one (:62F:).
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace banking::intern {
+
+struct Mt940Saldo
+{
+    qint64 cent = 0; // signed
+    QDate datum;
+    QString waehrung;
+};
+
+struct Mt940Pruefung
+{
+    QString fehler; // why the statement is malformed; empty when it is sound
+    Mt940Saldo anfang; // :60F: of the first statement
+    Mt940Saldo ende; // :62F: of the last statement
+    int umsaetze = 0; // the :61: lines
+    bool leer = true; // no statement at all
+};
+
+// The booked MT940 data of every HIKAZ answer in the message logs under the AqBanking folder
+// written since `seit`, in order; empty when there is none.
+QByteArray HikazAusLogs(const QString& aqbankingOrdner, const QDateTime& seit);
+
+// Checks an MT940 text of one or more statements.
+Mt940Pruefung Mt940Pruefen(const QByteArray& text);
+
+} // namespace banking::intern
