@@ -2,9 +2,13 @@
 # Starts the business program velmaro.
 #   scripts/run-velmaro.sh                the program, set up and built as needed
 #   scripts/run-velmaro.sh --setup-only   sets up the program folder and stops there
+#   scripts/run-velmaro.sh --branding N   the program folder in branding N (1 basic, 2 the
+#                                         maker's own, the default, 3 the partner firm's)
 # Installs the Debian packages that are missing, builds without sanitizers (build/release,
-# or $VELMARO_BUILD_DIR) and sets up in the program folder ($VELMARO_HOME, or run/velmaro in
-# the repository) whatever is missing: the layout file qvc.dll, the feature-switch file
+# or $VELMARO_BUILD_DIR), installs the tools beside the program (savrow, pellwick and
+# velmaro-dbtool with its scripts: the build's install component "programmordner") and sets
+# up in the program folder ($VELMARO_HOME, or run/velmaro in the repository) whatever is
+# missing: the layout file qvc.dll, the feature-switch file
 # qvint.dll, the sample database ("Database 0") and the firm's own database ("Database 1"),
 # both local files opened by the embedded Firebird engine, and the sections and keys of the
 # settings file velmaro.ini, and the shipped report templates per client database with the
@@ -16,10 +20,26 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMARO_BUILD_DIR:-$root/build/release}"
 nurEinrichten=0
-if [[ "${1:-}" == "--setup-only" ]]; then
-    nurEinrichten=1
-    shift
-fi
+branding=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --setup-only)
+            nurEinrichten=1
+            shift
+            ;;
+        --branding)
+            branding="${2:-}"
+            if [[ ! "$branding" =~ ^[123]$ ]]; then
+                echo "run-velmaro: --branding takes 1, 2 or 3" >&2
+                exit 2
+            fi
+            shift 2
+            ;;
+        *)
+            break
+            ;;
+    esac
+done
 
 if [[ "${VELMARO_NO_BUILD:-0}" != 1 ]]; then
     bash "$root/scripts/install-deps.sh"
@@ -27,8 +47,6 @@ if [[ "${VELMARO_NO_BUILD:-0}" != 1 ]]; then
 fi
 
 program="$build/velmaro/app/velmaro"
-# the schema tool that makes the databases ($VELMARO_DBTOOL, else the one of the build)
-dbtool="${VELMARO_DBTOOL:-$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/null | head -n 1)}"
 if [[ $nurEinrichten -eq 0 && ! -x "$program" ]]; then
     echo "run-velmaro: $program was not built" >&2
     exit 1
@@ -38,6 +56,17 @@ home="${VELMARO_HOME:-$root/run/velmaro}"
 mkdir -p "$home"
 home="$(cd "$home" && pwd)"
 ini="$home/velmaro.ini"
+
+# the tools the program starts from its folder (backup savrow, restore pellwick) and the schema
+# tool velmaro-dbtool with its scripts, installed there by the build's install step
+if [[ -f "$build/cmake_install.cmake" ]]; then
+    cmake --install "$build" --component programmordner --prefix "$home" > /dev/null
+fi
+# the schema tool that makes the databases ($VELMARO_DBTOOL, else the one in the program folder)
+dbtool="${VELMARO_DBTOOL:-}"
+if [[ -z "$dbtool" && -x "$home/velmaro-dbtool" ]]; then
+    dbtool="$home/velmaro-dbtool"
+fi
 
 # the chart-of-accounts files that a schema update of an older database imports
 if [[ -d "$build/velmaro/app/SKR" && ! -d "$home/SKR" ]]; then
@@ -167,6 +196,32 @@ awk -F '\t' '
     }
 ' "$ini.soll" "$ini" > "$ini.neu"
 rm -f "$ini.soll"
+# the branding asked for replaces the one the settings file names
+if [[ -n "$branding" ]]; then
+    awk -v edition="$branding" '
+        FNR == 1 { eol = ($0 ~ /\r$/) ? "\r" : "" }
+        {
+            line = $0
+            sub(/\r$/, "", line)
+            if (line ~ /^[[:space:]]*$/) { blanks = blanks $0 "\n"; next }
+            if (line ~ /^[[:space:]]*\[.*\][[:space:]]*$/) {
+                if (inSys && !done) { print "Edition=" edition eol; done = 1 }
+                inSys = tolower(line) ~ /^[[:space:]]*\[system configuration\]/
+            } else if (inSys && tolower(line) ~ /^[[:space:]]*edition[[:space:]]*=/) {
+                printf "%s", blanks
+                blanks = ""
+                if (!done) print "Edition=" edition eol
+                done = 1
+                next
+            }
+            printf "%s", blanks
+            blanks = ""
+            print $0
+        }
+        END { if (inSys && !done) print "Edition=" edition eol; printf "%s", blanks }
+    ' "$ini.neu" > "$ini.branding"
+    mv "$ini.branding" "$ini.neu"
+fi
 if cmp -s "$ini.neu" "$ini"; then
     rm -f "$ini.neu"
 else

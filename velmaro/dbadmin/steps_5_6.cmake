@@ -30,6 +30,11 @@ target_link_libraries(velmaro-dbtool PRIVATE dbadmin_anlegen)
 dbadmin_sql_beside(velmaro-dbtool)
 dbadmin_skr_beside(velmaro-dbtool)
 install(TARGETS velmaro-dbtool DESTINATION bin)
+# the tool with its scripts and chart file in the program folder (component "programmordner",
+# which scripts/run-velmaro.sh installs there); the business program reads the same scripts
+install(TARGETS velmaro-dbtool RUNTIME DESTINATION . COMPONENT programmordner EXCLUDE_FROM_ALL)
+install(FILES ${DBADMIN_SQL} DESTINATION sql COMPONENT programmordner EXCLUDE_FROM_ALL)
+install(FILES ${DBADMIN_SKR} DESTINATION SKR COMPONENT programmordner EXCLUDE_FROM_ALL)
 
 if(VELMARO_TESTS)
     # the run command's set-up of a program folder, with this build's velmaro-dbtool (its

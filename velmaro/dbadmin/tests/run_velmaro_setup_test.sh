@@ -12,7 +12,7 @@ echt="$(find "$build/velmaro" -type f -name velmaro-dbtool -perm -u+x 2>/dev/nul
 [[ -n "$echt" ]] || { echo "FAILED: velmaro-dbtool was not built" >&2; exit 1; }
 einrichten() {
     VELMARO_NO_BUILD=1 VELMARO_BUILD_DIR="$build" VELMARO_HOME="$home" VELMARO_DBTOOL_ECHT="$echt" \
-        VELMARO_DBTOOL="$src/velmaro/dbadmin/tests/dbtool_vorlage.sh" bash "$src/scripts/run-velmaro.sh" --setup-only >/dev/null
+        VELMARO_DBTOOL="$src/velmaro/dbadmin/tests/dbtool_vorlage.sh" bash "$src/scripts/run-velmaro.sh" --setup-only "$@" >/dev/null
 }
 fehler() { echo "FAILED: $*" >&2; exit 1; }
 wert() { awk -v s="[$1]" -v k="$2=" '{sub(/\r$/,"")} /^\[/{in_=($0==s)} in_ && index($0,k)==1 {print substr($0,length(k)+1)}' "$home/velmaro.ini"; }
@@ -48,4 +48,22 @@ grep -q 'eigene Anpassung' "$home/qvc.dll" || fehler "qvc.dll overwritten"
 cp "$home/velmaro.ini" "$home/vorher.ini"
 einrichten
 cmp -s "$home/velmaro.ini" "$home/vorher.ini" || fehler "settings file rewritten though complete"
+# the tools the program starts from its folder, installed by the build's install step
+for f in savrow pellwick velmaro-dbtool; do
+    [[ -x "$home/$f" ]] || fehler "$f not installed into the program folder"
+done
+[[ -n "$(ls "$home/sql/"*.sql 2>/dev/null)" ]] || fehler "the schema scripts are not beside the schema tool"
+
+# another branding replaces the one named, and only that
+einrichten --branding 3
+[[ "$(wert 'System Configuration' Edition)" == 3 ]] || fehler "--branding 3 not written"
+[[ "$(wert 'Login Settings' LastUser)" == erika ]] || fehler "--branding changed other keys"
+einrichten --branding 1
+[[ "$(wert 'System Configuration' Edition)" == 1 ]] || fehler "--branding 1 not written"
+[[ $(grep -ci '^Edition=' "$home/velmaro.ini") -eq 1 ]] || fehler "Edition twice"
+grep -q $'\r$' "$home/velmaro.ini" && ! grep -qv $'\r$' "$home/velmaro.ini" || fehler "line ends mixed after --branding"
+if VELMARO_NO_BUILD=1 VELMARO_BUILD_DIR="$build" VELMARO_HOME="$home" bash "$src/scripts/run-velmaro.sh" --setup-only \
+    --branding 4 >/dev/null 2>&1; then
+    fehler "--branding 4 accepted"
+fi
 echo "run-velmaro set-up: ok"
