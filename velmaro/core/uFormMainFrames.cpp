@@ -192,6 +192,29 @@ void TFormMain::GridViewSpeichern(ui::GridView& View, const QString& Name)
     }
 }
 
+namespace {
+
+// The list's context menu: the one its grid names, else the menu with a default entry that the
+// grid's frame holds beside it (the list frames build their menu so and open it on the grid's
+// context request); the grid then names it for the next time.
+QMenu* kontextMenue(QWidget* ziel)
+{
+    if (auto* m = ziel->property("popupMenu").value<QMenu*>())
+        return m;
+    for (QWidget* w = ziel->parentWidget(); w; w = w->parentWidget()) {
+        for (QMenu* m : w->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            if (m->defaultAction()) {
+                ziel->setProperty("popupMenu", QVariant::fromValue(m));
+                return m;
+            }
+        if (qobject_cast<ui::ListFrame*>(w))
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TFormMain::FrameGridMenusAnpassen()
 {
     QMenu* aktuell = Menue(QStringLiteral("MenuAktuelleAnsicht"));
@@ -229,7 +252,7 @@ void TFormMain::FrameGridMenusAnpassen()
     // double-click, the standard grid commands under its tag-1 entry
     QWidget* ziel = AktuelleFrameGridView ? static_cast<QWidget*>(AktuelleFrameGridView.data())
                                           : static_cast<QWidget*>(AktuellesFrameGrid.data());
-    auto* kontext = ziel->property("popupMenu").value<QMenu*>();
+    QMenu* kontext = kontextMenue(ziel);
     if (kontext) {
         for (QAction* e : kontext->actions()) {
             if (e->isSeparator()) {
@@ -399,13 +422,12 @@ void TFormMain::publish(const ui::PublishedList& list)
     AktuellesFrameGrid = list.grid;
     AktuelleFrameGridView = list.view;
     AktuellesFrameDataSet = list.dataSet;
-    // the menu caption is the list's name ("Kunden"), not its title with the count
+    // the menu caption is the list's title as the frame shows it ("Aufträge (12 Einträge)");
+    // a list without one goes by its frame's name
     QString caption = list.title;
-    for (QWidget* w = list.grid; w; w = w->parentWidget())
-        if (auto* f = qobject_cast<ui::ListFrame*>(w)) {
-            caption = f->name();
-            break;
-        }
+    for (QWidget* w = list.grid; caption.isEmpty() && w; w = w->parentWidget())
+        if (auto* f = qobject_cast<ui::ListFrame*>(w))
+            caption = f->caption();
     FrameMenueBeschriftung = caption;
 }
 
