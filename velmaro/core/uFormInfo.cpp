@@ -144,11 +144,10 @@ TFormInfo::TFormInfo(QWidget* parent)
     beschriftung(this, QStringLiteral("LabelKontaktTitel"), QStringLiteral("Kontakt:"), 20, 112, 70);
     PanelKontakt = ui::make<QWidget>(this, QStringLiteral("PanelKontakt"));
     PanelKontakt->setGeometry(90, 112, 320, 130);
-    // placeholders until the installation fills section "GENERAL"
-    LabelLINE1
-        = beschriftung(PanelKontakt, QStringLiteral("LabelLINE1"), QStringLiteral("Ihr Fachhändler"), 0, 0, 320, true);
-    LabelLINE2 = beschriftung(PanelKontakt, QStringLiteral("LabelLINE2"), QStringLiteral("Straße"), 0, 16, 320);
-    LabelLINE3 = beschriftung(PanelKontakt, QStringLiteral("LabelLINE3"), QStringLiteral("PLZ Ort"), 0, 32, 320);
+    // the address lines of the installation's section "GENERAL"; empty until it fills them
+    LabelLINE1 = beschriftung(PanelKontakt, QStringLiteral("LabelLINE1"), QString(), 0, 0, 320, true);
+    LabelLINE2 = beschriftung(PanelKontakt, QStringLiteral("LabelLINE2"), QString(), 0, 16, 320);
+    LabelLINE3 = beschriftung(PanelKontakt, QStringLiteral("LabelLINE3"), QString(), 0, 32, 320);
     LabelPHONE = beschriftung(PanelKontakt, QStringLiteral("LabelPHONE"), QString(), 0, 56, 320);
     LabelFAX = beschriftung(PanelKontakt, QStringLiteral("LabelFAX"), QString(), 0, 72, 320);
     beschriftung(PanelKontakt, QStringLiteral("LabelEmailTitel"), QStringLiteral("E-Mail:"), 0, 96, 55);

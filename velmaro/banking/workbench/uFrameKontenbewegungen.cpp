@@ -445,9 +445,19 @@ const TFrameKontenbewegungen::TKonto& TFrameKontenbewegungen::Konto() const
 void TFrameKontenbewegungen::untertitel()
 {
     const TKonto& k = Konto();
-    LabelUntertitel->setText(k.ID == kVerrechnungskonto ? QStringLiteral("(internes Verrechnungskonto)")
-                                                        : QStringLiteral("(Bank: ") + k.Bankname
-                + QStringLiteral(", Kto.: ") + k.Kontonummer + QStringLiteral(", BLZ: ") + k.Bankleitzahl + u')');
+    if (k.ID == kVerrechnungskonto) {
+        LabelUntertitel->setText(QStringLiteral("(internes Verrechnungskonto)"));
+        return;
+    }
+    // the parts the account has; an account without any leaves the line empty
+    QStringList teile;
+    if (!k.Bankname.isEmpty())
+        teile << QStringLiteral("Bank: ") + k.Bankname;
+    if (!k.Kontonummer.isEmpty())
+        teile << QStringLiteral("Kto.: ") + k.Kontonummer;
+    if (!k.Bankleitzahl.isEmpty())
+        teile << QStringLiteral("BLZ: ") + k.Bankleitzahl;
+    LabelUntertitel->setText(teile.isEmpty() ? QString() : u'(' + teile.join(QStringLiteral(", ")) + u')');
 }
 
 void TFrameKontenbewegungen::KontoWaehlen(int index)

@@ -102,7 +102,10 @@ TEST_F(Dialoge, InformationenOhneLine1BleibenUnveraendert)
     ui::test::ModalScript modal;
     modal.on(QStringLiteral("FormInfo"), [](QDialog& d) {
         auto& f = static_cast<TFormInfo&>(d);
-        EXPECT_EQ(f.LabelLINE2->text(), "Straße");
+        // no placeholder address ("Ihr Fachhändler", "Straße", "PLZ Ort") stands in its place
+        EXPECT_EQ(f.LabelLINE1->text(), QString());
+        EXPECT_EQ(f.LabelLINE2->text(), QString());
+        EXPECT_EQ(f.LabelLINE3->text(), QString());
         EXPECT_NE(f.EmailZiel, "mailto: info@hansen.example");
         EXPECT_FALSE(f.ImageLogo->isVisibleTo(&f));
         f.RzBitBtn2->trigger();

@@ -683,6 +683,32 @@ protected:
     TFrameKontenbewegungen* f_ = nullptr;
 };
 
+// The subtitle names the bank data the account has, and nothing when it has none (never
+// "(Bank: , Kto.: , BLZ: )").
+TEST_F(FrameTest, TheSubtitleShowsOnlyTheBankDataTheAccountHas)
+{
+    struct Fall
+    {
+        const char* bank;
+        const char* konto;
+        const char* blz;
+        const char* text;
+    } faelle[] = {
+        { "Sparkasse", "4711", "10020030", "(Bank: Sparkasse, Kto.: 4711, BLZ: 10020030)" },
+        { "", "4711", "", "(Kto.: 4711)" },
+        { "", "", "", "" },
+    };
+    const int index = f_->KontoIndex;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        f_->Konten[index].Bankname = QString::fromUtf8(f.bank);
+        f_->Konten[index].Kontonummer = QString::fromUtf8(f.konto);
+        f_->Konten[index].Bankleitzahl = QString::fromUtf8(f.blz);
+        f_->KontoWaehlen(index);
+        EXPECT_EQ(f_->LabelUntertitel->text(), QString::fromUtf8(f.text));
+    }
+}
+
 TEST_F(FrameTest, PeriodsBalancesAndRunningBalance)
 {
     EXPECT_EQ(host_->title(), QStringLiteral("Kontenbewegungen"));
