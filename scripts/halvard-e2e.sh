@@ -509,6 +509,10 @@ for disk in d0 d1; do
     fi
     cp "$fixtures/$disk.img" "$dir/$disk.img"
 done
+# the FUSE tools behind mounts and restores keep their chatter to themselves
+if grep -qE '^(fat type:|root dir off|INIT 0x)' "$dir/run.log"; then
+    fail "the program's output holds fusefat's: $(grep -cE '^(fat type:|root dir off|INIT 0x)' "$dir/run.log") lines"
+fi
 if grep -q transient "$home/state/letters.tab" 2>/dev/null; then
     fail "a letter of the run remains: $(grep transient "$home/state/letters.tab")"
 fi

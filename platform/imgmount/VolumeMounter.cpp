@@ -65,8 +65,16 @@ NTSTATUS VolumeMounter::RunTool(const std::string& tool, const std::string& devi
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // the tools stay beside the service as daemons; fusefat writes a line for every request
+    // it serves, so their output goes nowhere (a failure shows in the exit status)
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, tool.c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return native::STATUS_NOT_SUPPORTED;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }

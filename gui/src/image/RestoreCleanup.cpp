@@ -171,8 +171,16 @@ private:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        // fusefat writes a line for every request it serves: the tools' output goes nowhere
+        // (a failure shows in the exit status)
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = 0;
-        return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+        const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        return spawned == 0 ? pid : -1;
     }
 
     static int Wait(pid_t pid)
