@@ -404,8 +404,12 @@ CImageOperationView* CStartPage::CreateView(QWidget* parent)
 
 uint64_t CStartPage::Execute(uint32_t id, uint64_t argument)
 {
-    if (id == kCmdRefresh)
-        return 0; // the device list joins with its page
+    if (id == kCmdRefresh) {
+        // the start page shows no devices: the list is read anew for the pages that do
+        // (after a mount or an unmount), which show it when they are opened
+        document_->GetDeviceList(true);
+        return 0;
+    }
     return CImageOperation::Execute(id, argument);
 }
 

@@ -380,6 +380,13 @@ TEST(CreateModel, AChangeOfTheDevicesIsTakenOnTheNextActivation)
     EXPECT_EQ(model->Execute(kCmdPageActivated, 0), 0u);
     EXPECT_FALSE(model->refreshNeeded());
     EXPECT_EQ(model->currentDevice(), nullptr);
+
+    // the refresh that follows an unmount on the start page reads the devices anew for
+    // the pages that show them
+    ASSERT_EQ(p.doc->ExecuteCommand(kPageStart, 0), 0u);
+    EXPECT_EQ(p.doc->ExecuteCommand(kCmdRefresh, 1), 0u);
+    EXPECT_TRUE(p.doc->LogText().contains(MakeResString(kMsgDevicesRead))) << p.doc->LogText().toStdString();
+    EXPECT_TRUE(model->refreshNeeded());
 }
 
 TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
