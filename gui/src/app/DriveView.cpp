@@ -532,7 +532,18 @@ void CCreateImageDeviceView::OnItemChecked(CDriveViewRecord* record)
     auto usable = [](const CDevice* d) { return !d->notSelectable && !d->disabled; };
 
     // the rows in list order: each drive, then its children
-    auto finishDrive = [&](CDriveViewRecord* r, std::optional<bool> n, int checked, int unchecked, bool children) {
+    // the rows of the current drive that cannot be chosen (a partition without a file
+    // system): a whole drive's image holds them, so they show its tick, never editable
+    std::vector<CDriveViewRecord*> fixedRows;
+    auto showFixedRows = [&](const CDriveViewRecord* r) {
+        const bool whole = r->check->checkState() == Qt::Checked;
+        for (CDriveViewRecord* f : fixedRows) {
+            f->check->SetChecked(whole);
+            f->ApplyMetrics();
+        }
+        fixedRows.clear();
+    };
+    auto finishDriveBox = [&](CDriveViewRecord* r, std::optional<bool> n, int checked, int unchecked, bool children) {
         CDevice* d = r->device;
         CDriveViewColCheck* box = r->check;
         if (usable(d)) {
@@ -559,6 +570,10 @@ void CCreateImageDeviceView::OnItemChecked(CDriveViewRecord* record)
             d->marked = box->IsChecked() ? 1 : 0;
         }
         r->ApplyMetrics();
+    };
+    auto finishDrive = [&](CDriveViewRecord* r, std::optional<bool> n, int checked, int unchecked, bool children) {
+        finishDriveBox(r, n, checked, unchecked, children);
+        showFixedRows(r);
     };
 
     std::optional<bool> n;
@@ -595,6 +610,8 @@ void CCreateImageDeviceView::OnItemChecked(CDriveViewRecord* record)
             box->SetChecked(false);
             box->SetEditable(false);
             c->marked = 0;
+            if (c->notSelectable && !c->disabled && (flags_ & kLinkDriveAndVolumes))
+                fixedRows.push_back(r);
         } else {
             children = true;
             box->SetEditable(true);

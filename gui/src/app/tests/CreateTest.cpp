@@ -420,6 +420,39 @@ TEST(CreateView, LinkedChecksOfADriveAndItsVolumes)
     EXPECT_EQ(drive->check->checkState(), Qt::Checked);
 }
 
+// A partition without a file system cannot be chosen, but the image of its whole drive
+// holds it: its row shows the drive's tick.
+TEST(CreateView, AnUnformattedPartitionShowsTheTickOfItsWholeDrive)
+{
+    AppEnvironment env;
+    ASSERT_TRUE(env.UseStrings());
+    ThreeVolumes a;
+    a.volumes[2].size = 0;
+    a.volumes[2].fileSystem = 0;
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive }), 0);
+    CCreateImageDeviceView view;
+    view.Initialize(kLinkDriveAndVolumes);
+    ASSERT_TRUE(view.Fill(list, true));
+    view.OnItemChecked(nullptr);
+    view.Populate();
+    view.resize(600, 200);
+    view.show();
+    CDriveViewRecord* drive = view.Records().at(0).get();
+    CDriveViewRecord* unformatted = view.Records().at(3).get();
+    ASSERT_TRUE(unformatted->device->notSelectable);
+    ClickBox(view, drive);
+    EXPECT_EQ(drive->check->checkState(), Qt::Checked);
+    EXPECT_TRUE(unformatted->check->IsChecked());
+    EXPECT_FALSE(unformatted->check->IsEditable());
+    EXPECT_EQ(unformatted->device->marked, 0);
+    EXPECT_TRUE(ui::test::grabTo(&view, halvard_test::OutputFolder() + "/create-unformatted-ticked.png"));
+    // one volume less: the drive is imaged as its chosen volumes, without the partition
+    ClickBox(view, view.Records().at(1).get());
+    EXPECT_EQ(drive->check->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(unformatted->check->IsChecked());
+}
+
 TEST(CreateView, AVolumeOnTwoDisksIsTickedUnderBoth)
 {
     AppEnvironment env;
