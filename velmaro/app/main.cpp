@@ -1,4 +1,5 @@
 // The business program velmaro.
+#include "platform/ui/core/Termination.h"
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/Velmaro.h"
 #ifdef VELMARO_ONLINEUPDATE
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
         return *installiert;
 #endif
     ProgrammZusammensetzen();
+    ui::endOnTerminationRequest();
     return VelmaroProgramm(argc, argv);
 }
