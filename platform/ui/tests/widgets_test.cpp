@@ -211,6 +211,32 @@ TEST(SideBar, ButtonsFollowTheirActionAndTriggerItWhenEnabled)
     EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 }
 
+// A caption wider than its button goes onto two lines, broken where it halves best; it comes
+// back onto one line when the button is wide enough again (no "Rechnungli...uerberater").
+TEST(SideBar, ACaptionTooWideForItsButtonTakesTwoLines)
+{
+    struct Fall
+    {
+        const char* caption;
+        const char* zweiZeilen;
+    } faelle[] = {
+        { "Rechnungliste Steuerberater", "Rechnungliste\nSteuerberater" },
+        { "Webshop-Bestellungen", "Webshop-\nBestellungen" },
+        { "Offene Posten-Listen", "Offene\nPosten-Listen" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.caption);
+        QAction a(QString::fromUtf8(f.caption));
+        SideBarButton b(&a, {});
+        b.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b.show();
+        b.resize(b.fontMetrics().horizontalAdvance(QString::fromUtf8(f.caption)) / 2 + 40, 24);
+        EXPECT_EQ(b.text(), QString::fromUtf8(f.zweiZeilen));
+        b.resize(b.fontMetrics().horizontalAdvance(QString::fromUtf8(f.caption)) + 60, 24);
+        EXPECT_EQ(b.text(), QString::fromUtf8(f.caption));
+    }
+}
+
 TEST(NavigationBar, TheCaptionBarRepeatsTheActivePage)
 {
     NavigationBar nav;

@@ -39,13 +39,52 @@ void SideBarButton::sync()
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    setText(text);
+    text_ = text;
     setIcon(action_->icon());
+    beschriften();
     setToolTip(action_->toolTip());
     setEnabled(action_->isEnabled());
     setCheckable(action_->isCheckable());
     setChecked(action_->isChecked());
     setVisible(action_->isVisible());
+}
+
+void SideBarButton::resizeEvent(QResizeEvent* e)
+{
+    QToolButton::resizeEvent(e);
+    beschriften();
+}
+
+void SideBarButton::beschriften()
+{
+    const QFontMetrics fm = fontMetrics();
+    auto zeilenBreite = [&fm](const QString& t) {
+        int b = 0;
+        for (const QString& zeile : t.split(QLatin1Char('\n')))
+            b = std::max(b, fm.horizontalAdvance(zeile));
+        return b;
+    };
+    // what the button needs beside its text
+    const int rand = sizeHint().width() - zeilenBreite(QToolButton::text());
+    QString text = text_;
+    if (isVisible() && rand + fm.horizontalAdvance(text_) > width()) {
+        int breiteste = fm.horizontalAdvance(text_);
+        for (int i = 1; i + 1 < text_.size(); ++i) {
+            const QChar c = text_.at(i);
+            if (c != QLatin1Char(' ') && c != QLatin1Char('-'))
+                continue;
+            // a space goes, a hyphen stays at the end of the first line
+            const QString links = c == QLatin1Char(' ') ? text_.left(i) : text_.left(i + 1);
+            const QString rechts = text_.mid(i + 1);
+            const int breite = std::max(fm.horizontalAdvance(links), fm.horizontalAdvance(rechts));
+            if (breite < breiteste) {
+                breiteste = breite;
+                text = links + QLatin1Char('\n') + rechts;
+            }
+        }
+    }
+    if (text != QToolButton::text())
+        setText(text);
 }
 
 SideBar::SideBar(QWidget* parent)

@@ -31,9 +31,17 @@ public:
     QAction* action() const { return action_; }
     void sync();
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    // the caption on one line, or on two (broken at the space or hyphen that halves it best)
+    // when one line is wider than the button
+    void beschriften();
+
     QPointer<QAction> action_;
     QString caption_;
+    QString text_; // the caption as one line
 };
 
 // colours of a side bar (invalid colours keep the platform's)
