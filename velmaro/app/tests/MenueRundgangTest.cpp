@@ -1,0 +1,351 @@
+// The menu walk: the real main window of the program, assembled as main() does it, on a
+// program folder that scripts/run-velmaro.sh sets up with the sample database, in the branding
+// that VELMARO_WALK_BRANDING names (1 to 3). Every menu entry and side-bar item the branding
+// shows is triggered; a frame must fill the main panel, a dialog is grabbed and cancelled, a
+// message is answered with its escape button. None may say "nicht integriert", leave the
+// panel empty, show a label, button or column header whose text does not fit its width, or
+// make Qt warn. One grab per opened window is kept under test-output/walk/<branding>/.
+#include "velmaro/app/uProgrammZusammenbau.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/Velmaro.h"
+#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/core/uGlobalTeile.h"
+
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/SideBar.h"
+#include "testing/TempDir.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Entries the walk leaves alone, with the reason: they end the program, start an outside
+// program or tool, or log in anew.
+const QSet<QString>& ausgelassen()
+{
+    static const QSet<QString> namen = {
+        QStringLiteral("Beenden1"), // ends the program
+        QStringLiteral("ActionDatensicherung"), // runs the backup tool and waits for it
+        QStringLiteral("ActionDatenwiederherstellung"), // runs the restore tool and waits for it
+        QStringLiteral("MenueBenutzerWechseln"), // logs in anew
+    };
+    return namen;
+}
+
+// the entries that log in to another client database (the client menu)
+bool mandantenWechsel(const QString& name)
+{
+    return name.startsWith(QLatin1String("MandantDB")) || name.startsWith(QLatin1String("MenuItemDB"));
+}
+
+QStringList& qtMeldungen()
+{
+    static QStringList m;
+    return m;
+}
+
+QtMessageHandler vorherigerHandler = nullptr;
+
+void meldungSammeln(QtMsgType typ, const QMessageLogContext& kontext, const QString& text)
+{
+    if (typ == QtWarningMsg || typ == QtCriticalMsg || typ == QtFatalMsg)
+        qtMeldungen() << text;
+    if (vorherigerHandler)
+        vorherigerHandler(typ, kontext, text);
+}
+
+QString ohneKuerzel(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// the texts of the window that do not fit their widgets
+QStringList abgeschnitten(QWidget& fenster)
+{
+    QStringList befunde;
+    auto name = [](const QObject* o) {
+        return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+    };
+    for (QLabel* l : fenster.findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(&fenster) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())
+            || l->width() <= 0)
+            continue;
+        const int frei = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
+        for (const QString& zeile : ohneKuerzel(l->text()).split(QLatin1Char('\n')))
+            if (l->fontMetrics().horizontalAdvance(zeile) > frei + 1) {
+                befunde << QStringLiteral("label %1 \"%2\" (%3 of %4 px)")
+                               .arg(name(l), zeile)
+                               .arg(l->fontMetrics().horizontalAdvance(zeile))
+                               .arg(frei);
+                break;
+            }
+    }
+    for (QAbstractButton* b : fenster.findChildren<QAbstractButton*>()) {
+        // the icon buttons inside line edits show no text
+        if (!b->isVisibleTo(&fenster) || b->text().isEmpty() || b->width() <= 0 || b->inherits("QLineEditIconButton"))
+            continue;
+        // a push button's hint has a minimum width of its own style; its text needs less
+        int noetig = b->sizeHint().width();
+        if (qobject_cast<QPushButton*>(b)) {
+            const QStyle* s = b->style();
+            noetig = b->fontMetrics().horizontalAdvance(ohneKuerzel(b->text()))
+                + s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b)
+                + 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b)
+                + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        }
+        if (noetig > b->width() + 1)
+            befunde << QStringLiteral("button %1 \"%2\" (%3 of %4 px)")
+                           .arg(name(b), ohneKuerzel(b->text()))
+                           .arg(noetig)
+                           .arg(b->width());
+    }
+    for (QHeaderView* h : fenster.findChildren<QHeaderView*>()) {
+        if (!h->isVisibleTo(&fenster) || !h->model() || h->orientation() != Qt::Horizontal)
+            continue;
+        const int rand = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
+                continue;
+            const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int noetig = QFontMetrics(h->font()).horizontalAdvance(text) + rand;
+            if (!text.isEmpty() && noetig > h->sectionSize(i) + 1)
+                befunde << QStringLiteral("column %1 \"%2\" (%3 of %4 px)")
+                               .arg(name(h->parent() ? h->parent() : h), text)
+                               .arg(noetig)
+                               .arg(h->sectionSize(i));
+        }
+    }
+    return befunde;
+}
+
+class MenueRundgangTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        vorherigerHandler = qInstallMessageHandler(meldungSammeln);
+        // no request of the walk may leave the machine
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        ProgrammZusammensetzen();
+        // the desktop's opener is the one outside program the entries reach
+        MenueDienste().DateiOeffnen = [](const QString& datei) {
+            geoeffnet() << datei;
+            return true;
+        };
+        MenueDienste().AdresseOeffnen = [](const QString& adresse) {
+            geoeffnet() << adresse;
+            return true;
+        };
+    }
+    static void TearDownTestSuite() { qInstallMessageHandler(vorherigerHandler); }
+    static QStringList& geoeffnet()
+    {
+        static QStringList g;
+        return g;
+    }
+
+    // the program folder as the run command sets it up, in the branding
+    void einrichten(int branding)
+    {
+        const QString quelle = qEnvironmentVariable("VELMARO_SOURCE_DIR");
+        const QString build = qEnvironmentVariable("VELMARO_WALK_BUILD_DIR");
+        ASSERT_FALSE(quelle.isEmpty() || build.isEmpty());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMARO_HOME"), QString::fromStdString(ordner.str()));
+        env.insert(QStringLiteral("VELMARO_BUILD_DIR"), build);
+        env.insert(QStringLiteral("VELMARO_NO_BUILD"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"),
+            { quelle + QStringLiteral("/scripts/run-velmaro.sh"), QStringLiteral("--setup-only"),
+                QStringLiteral("--branding"), QString::number(branding) });
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        ini = QDir(QString::fromStdString(ordner.str())).filePath(QStringLiteral("velmaro.ini"));
+        ASSERT_EQ(
+            ReadINI(ini, QStringLiteral("System Configuration"), QStringLiteral("Edition")), QString::number(branding));
+        // the program reads the settings file named after its executable
+        const QString eigene
+            = QDir(QString::fromStdString(ordner.str())).filePath(rtl::executableName() + QStringLiteral(".ini"));
+        QFile::remove(eigene);
+        ASSERT_TRUE(QFile::copy(ini, eigene));
+    }
+
+    QString ausgabe(const QString& datei) const
+    {
+        const QString o
+            = qEnvironmentVariable("VELMARO_TEST_OUTPUT") + QStringLiteral("/walk/") + QString::number(branding_);
+        QDir().mkpath(o);
+        return QDir(o).filePath(datei);
+    }
+
+    // grabs a window once per name and notes what does not fit
+    void pruefen(QWidget& fenster, const QString& wo)
+    {
+        fenster.ensurePolished();
+        ui::test::processEvents();
+        for (const QString& b : abgeschnitten(fenster))
+            befunde << wo + QStringLiteral(": ") + b;
+        QString datei = wo;
+        datei.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
+        if (!gegrabbt.contains(datei)) {
+            gegrabbt.insert(datei);
+            ui::test::grabTo(&fenster, ausgabe(datei + QStringLiteral(".png")));
+        }
+    }
+
+    void rundgang(int branding);
+
+    int branding_ = 2;
+    testing_support::ProgramFolder ordner;
+    QString ini;
+    QStringList befunde;
+    QSet<QString> gegrabbt;
+    QString eintrag; // the entry being walked
+};
+
+void MenueRundgangTest::rundgang(int branding)
+{
+    branding_ = branding;
+    einrichten(branding);
+    if (HasFatalFailure())
+        return;
+
+    // dialogs: the login logs in as the run command's user, every other is grabbed and cancelled
+    QStringList dialoge;
+    ui::ModalHandler vorherModal = ui::setModalHandler([&](QDialog& d) {
+        d.show();
+        ui::test::processEvents();
+        if (d.objectName() == QLatin1String("FormLogin")) {
+            ui::test::find<QLineEdit>(d, QStringLiteral("RzEditName"))->setText(QStringLiteral("admin"));
+            ui::test::find<QLineEdit>(d, QStringLiteral("RzEditPassword"))->setText(QStringLiteral("admin"));
+            ui::test::trigger(d, QStringLiteral("ActionOK"));
+            ui::test::processEvents();
+            if (d.isVisible())
+                d.done(1);
+            return d.result();
+        }
+        dialoge << eintrag + QStringLiteral(" -> ") + d.objectName();
+        pruefen(d, eintrag + QStringLiteral("_") + d.objectName());
+        d.done(QDialog::Rejected);
+        return 2;
+    });
+    QStringList meldungen;
+    ui::MessageHandler vorherMeldung = ui::setMessageHandler([&](const ui::MessageRequest& r) {
+        meldungen << eintrag + QStringLiteral(": ") + r.caption + QStringLiteral(" / ") + r.text;
+        if (r.text.contains(QLatin1String("nicht integriert")))
+            befunde << eintrag + QStringLiteral(" says \"") + r.text + QLatin1Char('"');
+        return ui::escapeButtonOf(r);
+    });
+
+    eintrag = QStringLiteral("Start");
+    QElapsedTimer uhr;
+    uhr.start();
+    TFormMain* fenster = ProgrammStarten();
+    ASSERT_TRUE(fenster) << meldungen.join(QLatin1Char('\n')).toStdString()
+                         << "\ndialogs: " << dialoge.join(QStringLiteral(", ")).toStdString();
+    ui::test::processEvents(50);
+    pruefen(*fenster, QStringLiteral("Hauptfenster"));
+
+    // the entries the branding shows: the menus (with their submenus) and the side bar or
+    // navigation bar, each action once
+    QList<QAction*> aktionen;
+    std::function<void(QMenu*)> menue = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (!a->isVisible() || a->isSeparator())
+                continue;
+            if (a->menu())
+                menue(a->menu());
+            else if (!aktionen.contains(a))
+                aktionen << a;
+        }
+    };
+    for (QAction* a : fenster->MainMenuMain->actions())
+        if (a->isVisible() && a->menu())
+            menue(a->menu());
+    for (ui::SideBarButton* b : fenster->findChildren<ui::SideBarButton*>())
+        if (b->isVisibleTo(fenster) && b->action() && !aktionen.contains(b->action()))
+            aktionen << b->action();
+    ASSERT_GT(aktionen.size(), 20);
+
+    for (QAction* a : aktionen) {
+        const QString name = a->objectName().isEmpty() ? ohneKuerzel(a->text()) : a->objectName();
+        if (ausgelassen().contains(name) || mandantenWechsel(name) || !a->isEnabled())
+            continue;
+        eintrag = name;
+        const QStringList vorher = dialoge;
+        const int meldungenVorher = int(meldungen.size());
+        const short frameVorher = AktuelleFrameNummer;
+        a->trigger();
+        ui::test::processEvents(20);
+        if (!FormMain)
+            break;
+        if (!fenster->isVisible()) {
+            befunde << name + QStringLiteral(": the main window is hidden afterwards");
+            fenster->show();
+            ui::test::processEvents(20);
+        }
+        const bool neuerFrame = AktuelleFrameNummer != frameVorher;
+        if (neuerFrame || dialoge.size() == vorher.size()) {
+            // a frame: the main panel shows it
+            bool gefuellt = false;
+            for (QWidget* w : fenster->mainPanel()->findChildren<QWidget*>())
+                gefuellt = gefuellt || (w->isVisible() && w->width() > 50 && w->height() > 50);
+            if (neuerFrame && !gefuellt)
+                befunde << name + QStringLiteral(": the main panel stays empty");
+            if (neuerFrame)
+                pruefen(*fenster, QStringLiteral("Frame_") + name);
+        }
+        (void)meldungenVorher;
+    }
+    eintrag = QStringLiteral("Ende");
+    ProgrammBeenden();
+    GlobalFreigeben();
+    ui::setModalHandler(vorherModal);
+    ui::setMessageHandler(vorherMeldung);
+
+    std::cout << "walk of branding " << branding << ": " << aktionen.size() << " entries, " << dialoge.size()
+              << " dialogs, " << meldungen.size() << " messages, " << uhr.elapsed() << " ms\n";
+    EXPECT_TRUE(befunde.isEmpty()) << befunde.size() << " findings:\n" << befunde.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(qtMeldungen().isEmpty()) << "Qt warnings:\n" << qtMeldungen().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+TEST_F(MenueRundgangTest, EveryEntryOfTheBrandingOpensCleanly)
+{
+    bool ok = false;
+    const int branding = qEnvironmentVariableIntValue("VELMARO_WALK_BRANDING", &ok);
+    rundgang(ok ? branding : 2);
+}
