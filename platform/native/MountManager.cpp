@@ -61,19 +61,6 @@ std::u16string GuidKey(std::u16string path)
     return path;
 }
 
-// the device node of a block device number: sysfs names the device ("/sys/dev/block/8:1"
-// links to ".../sda/sda1"), the node is that name below /dev
-std::string DeviceNode(unsigned major, unsigned minor)
-{
-    char link[4096];
-    const std::string sys = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-    ssize_t n = readlink(sys.c_str(), link, sizeof link - 1);
-    if (n <= 0)
-        return {};
-    std::string target(link, static_cast<size_t>(n));
-    return "/dev/" + target.substr(target.rfind('/') + 1);
-}
-
 bool Contains(const std::vector<std::string>& list, const std::string& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -301,8 +288,15 @@ std::string VolumeOf(const std::string& path)
     };
     if (stat(path.c_str(), &st) != 0 || major(st.st_dev) == 0)
         return {};
-    const std::string device = DeviceNode(major(st.st_dev), minor(st.st_dev));
-    return device.empty() ? std::string() : VolumeIdentityOf(device);
+    // the device of the volume directory whose number is the file's: no other is opened
+    for (const auto& device : SystemVolumes::Devices()) {
+        struct stat d
+        {
+        };
+        if (stat(device.c_str(), &d) == 0 && S_ISBLK(d.st_mode) && d.st_rdev == st.st_dev)
+            return VolumeIdentityOf(device);
+    }
+    return {};
 }
 
 } // namespace DosPath

@@ -265,3 +265,23 @@ TEST_F(DeviceNamespaceTest, LetterOfAWindowOpensIt)
     EXPECT_EQ(sources.Table().FreeLetters(sources.Volumes().Present()).find(u'E'), std::u16string::npos);
     unsetenv("HALVARD_STATE_DIR");
 }
+
+// With a catalog file the volumes the letters know are the catalog's alone: its disks and
+// their partitions, named as their links name them; nothing else of the machine is probed.
+TEST_F(DeviceNamespaceTest, TheVolumesOfACatalogAreItsDisksAlone)
+{
+    const std::vector<std::string> devices = DeviceNamespace::VolumeDevices();
+    const std::vector<std::string> expected = { mbr, mbr + ":1", mbr + ":2", mbr + ":5", mbr + ":6", gpt, gpt + ":1" };
+    EXPECT_EQ(devices, expected);
+
+    PresentVolumes wanted;
+    for (const auto& d : expected)
+        if (std::string identity = VolumeIdentityOf(d); !identity.empty())
+            wanted.insert(identity);
+    const auto volumes = SystemVolumeDirectory();
+    EXPECT_EQ(volumes->Present(), wanted);
+    EXPECT_EQ(volumes->DeviceOf("PARTUUID=1234abcd-02"), mbr + ":2");
+    EXPECT_EQ(volumes->MountPointOf("PARTUUID=1234abcd-02"), ""); // a window is mounted nowhere
+    // a file outside the catalog's volumes lies on none of them
+    EXPECT_EQ(DosPath::VolumeOf(mbr), "");
+}
