@@ -130,7 +130,7 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
             text(seite, QStringLiteral("Tage"), { 396, 60, 40, 22 });
             text(seite, QStringLiteral("Skonto:"), { 244, 88, 90, 22 });
             zahl(seite, QStringLiteral("DBEditSkonto%1").arg(i + 1), ds, "CASHDISCPERC", { 340, 88, 50, 22 });
-            text(seite, QStringLiteral("% bei Zahlung innerhalb von"), { 396, 88, 170, 22 });
+            text(seite, QStringLiteral("% bei Zahlung innerhalb von"), { 396, 88, 218, 22 });
             zahl(seite, QStringLiteral("DBEditSkontoTage%1").arg(i + 1), ds, "CASHDISCDAYS", { 340, 116, 50, 22 });
             text(seite, QStringLiteral("Tagen"), { 396, 116, 40, 22 });
         } else if (i == 1) {
