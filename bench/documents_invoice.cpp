@@ -9,6 +9,8 @@
 //                                             and the two commits of each chain
 //   bench_documents_invoice save DB N          N chains through the engine; prints the
 //                                             seconds of the chains alone
+//   bench_documents_invoice reads DB N         N chains as save does; prints the rows each
+//                                             chain reads per table (the monitoring tables)
 #include "bench/BenchDokumente.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -153,7 +156,39 @@ bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile, fb::Statement& rechnun
     return true;
 }
 
-int save(const char* path, long anzahl)
+// the rows this attachment has read so far, per table
+std::map<QString, qint64> gelesen(fb::Connection& c)
+{
+    // the monitoring tables hold one snapshot per transaction: a new one each time
+    fb::Transaction t(c);
+    fb::Cursor q(c, &t);
+    q.setSql(QStringLiteral("select trim(T.MON$TABLE_NAME), R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS "
+                            "from MON$TABLE_STATS T join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                            "join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID "
+                            "where T.MON$STAT_GROUP = 1 and A.MON$ATTACHMENT_ID = current_connection"));
+    std::map<QString, qint64> zeilen;
+    for (q.open(); !q.eof(); q.next())
+        zeilen[q.fields(0).asString()] = q.fields(1).asInt64();
+    q.close();
+    t.commit();
+    return zeilen;
+}
+
+void gelesenZeigen(const std::map<QString, qint64>& vorher, const std::map<QString, qint64>& nachher, long anzahl)
+{
+    qint64 summe = 0;
+    for (const auto& [tabelle, n] : nachher) {
+        const auto v = vorher.find(tabelle);
+        const qint64 d = n - (v == vorher.end() ? 0 : v->second);
+        if (d == 0 || tabelle.startsWith(QLatin1String("RDB$")) || tabelle.startsWith(QLatin1String("MON$")))
+            continue;
+        summe += d;
+        std::printf("%-32s %8.2f rows read per chain\n", qPrintable(tabelle), double(d) / double(anzahl));
+    }
+    std::printf("%-32s %8.2f rows read per chain\n", "all tables", double(summe) / double(anzahl));
+}
+
+int save(const char* path, long anzahl, bool lesungen = false)
 {
     if (!bench::programmStarten(path, Mitarbeiter))
         return 1;
@@ -164,6 +199,8 @@ int save(const char* path, long anzahl)
         DataModuleVorgaenge = &e;
         fb::Statement zeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang),
             rechnungsZeile(DataModuleMain->IB_ConnectionMain, &e.IB_TransactionVorgang);
+        const std::map<QString, qint64> vorher
+            = lesungen ? gelesen(DataModuleMain->IB_ConnectionMain) : std::map<QString, qint64>();
         QElapsedTimer uhr;
         uhr.start();
         for (long i = 0; i < anzahl; ++i) {
@@ -179,6 +216,8 @@ int save(const char* path, long anzahl)
             }
         }
         sekunden = double(uhr.nsecsElapsed()) / 1e9;
+        if (lesungen)
+            gelesenZeigen(vorher, gelesen(DataModuleMain->IB_ConnectionMain), anzahl);
         DataModuleVorgangsFunktionenFreigeben();
         DataModuleVorgaenge = nullptr;
     }
@@ -199,6 +238,8 @@ int main(int argc, char** argv)
         return script(argv[2], argv[3], std::atol(argv[4]));
     if (was == "save" && argc == 4)
         return save(argv[2], std::atol(argv[3]));
-    std::fprintf(stderr, "usage: bench_documents_invoice create DB | script DB SQL N | save DB N\n");
+    if (was == "reads" && argc == 4)
+        return save(argv[2], std::atol(argv[3]), true);
+    std::fprintf(stderr, "usage: bench_documents_invoice create DB | script DB SQL N | save DB N | reads DB N\n");
     return 2;
 }

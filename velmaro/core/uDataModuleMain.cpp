@@ -11,6 +11,7 @@
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uOptionenLeser.h"
+#include "velmaro/core/uOptionenStand.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -763,6 +764,11 @@ int TDataModuleMain::SchreibeOptionsWert(int optionId, const QString& wert)
 int TDataModuleMain::SchreibeOptionsWert(fb::Transaction* transaktion, int optionId, const QString& wert)
 {
     ui::WaitCursor sanduhr;
+    // counted when done, on every path
+    struct Gezaehlt
+    {
+        ~Gezaehlt() { ++OptionenGeschrieben(); }
+    } gezaehlt;
     try {
         fb::Transaction& t = transaktionOder(transaktion);
         const int location = LocationNummer();

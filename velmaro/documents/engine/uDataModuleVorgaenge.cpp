@@ -45,18 +45,76 @@ void TDatenquelle::SetDataSet(fb::Query* dataSet)
     dataSet_ = dataSet;
     if (dataSet_)
         dataSet_->addObserver(this);
-    for (const Lookup& l : lookups_) {
-        const bool offen = l.tabelle->active();
-        l.tabelle->setMasterSource(dataSet_, l.masterFeld, l.indexFeld);
+    for (const auto& l : lookups_) {
+        if (!l->tabelle)
+            continue;
+        const bool offen = l->tabelle->active();
+        l->tabelle->setMasterSource(dataSet_, l->masterFeld, l->indexFeld);
         if (offen)
-            l.tabelle->open();
+            l->tabelle->open();
     }
 }
 
 void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
 {
-    lookups_.push_back({ &tabelle, masterFeld, indexFeld });
+    lookups_.push_back(std::make_unique<Lookup>(*this, tabelle, masterFeld, indexFeld));
     tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
+}
+
+void TDatenquelle::LookupLesen(fb::Table& tabelle)
+{
+    for (const auto& l : lookups_) {
+        if (l->tabelle == &tabelle) {
+            if (!l->aktuell())
+                tabelle.open();
+            return;
+        }
+    }
+    // not bound to this source: nothing tells whether its row is current
+    tabelle.open();
+}
+
+TDatenquelle::Lookup::Lookup(
+    TDatenquelle& quelle, fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
+    : quelle(quelle)
+    , tabelle(&tabelle)
+    , masterFeld(masterFeld)
+    , indexFeld(indexFeld)
+{
+    tabelle.addObserver(this);
+}
+
+TDatenquelle::Lookup::~Lookup()
+{
+    if (tabelle)
+        tabelle->removeObserver(this);
+}
+
+// the key field of the source's current row (null without one)
+QVariant TDatenquelle::Lookup::schluessel() const
+{
+    fb::Query* kopf = quelle.dataSet_;
+    if (!kopf || !kopf->active() || !kopf->currentRow())
+        return QVariant();
+    const int i = kopf->fieldIndex(masterFeld);
+    return i >= 0 ? kopf->fields(i).value() : QVariant();
+}
+
+void TDatenquelle::Lookup::gelesen()
+{
+    hatGelesen = true;
+    gelesenVon = quelle.dataSet_;
+    gelesenFuer = schluessel();
+    gelesenImStand = quelle.stand_;
+}
+
+bool TDatenquelle::Lookup::aktuell() const
+{
+    if (!tabelle || !tabelle->active() || !hatGelesen || gelesenVon != quelle.dataSet_
+        || gelesenImStand != quelle.stand_)
+        return false;
+    const QVariant jetzt = schluessel();
+    return jetzt.isNull() == gelesenFuer.isNull() && jetzt == gelesenFuer;
 }
 
 void TDatenquelle::geaendert()
@@ -129,6 +187,7 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     IB_TransactionVorgang.setIsolation(fb::Isolation::Concurrency);
     IB_TransactionVorgang.setLockWait(false);
     IB_TransactionVorgang.afterCommit = [this](fb::Transaction&) { IB_TransactionVorgangAfterCommit(); };
+    transaktionsende_ = std::make_unique<Transaktionsende>(IB_TransactionVorgang, [this] { GelesenesVergessen(); });
     IB_TransactionVorgang.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
 
     // header queries
@@ -374,8 +433,30 @@ TDataModuleVorgaenge::~TDataModuleVorgaenge()
     }
 }
 
+TDataModuleVorgaenge::Transaktionsende::Transaktionsende(fb::Transaction& t, std::function<void()> beendet)
+    : transaktion_(&t)
+    , beendet_(std::move(beendet))
+{
+    t.attach(this);
+}
+
+TDataModuleVorgaenge::Transaktionsende::~Transaktionsende()
+{
+    if (transaktion_)
+        transaktion_->detach(this);
+}
+
+void TDataModuleVorgaenge::GelesenesVergessen()
+{
+    optionen_.clear();
+    for (TDatenquelle* q :
+        { &wwDataSourceAktuellerVorgangskopf, &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceBAS_ARTICLES })
+        q->LookupsVeraltet();
+}
+
 void TDataModuleVorgaenge::VorgangsstatusZuruecksetzen()
 {
+    GelesenesVergessen();
     Vorgangsart = vaKeiner;
     AktuelleTextbausteinArt = tbKeine;
     AuftragID = AuftragNr = 0;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,12 @@ public:
     void SetDataSet(fb::Query* dataSet);
     // a lookup table that follows masterFeld of the source's data set by its indexFeld
     void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
+    // Brings the lookup tabelle to the row of the current key. It is read again only when it
+    // is closed, its key changed since it was read or the rows read before may have changed
+    // (LookupsVeraltet); otherwise the row it holds is the current one.
+    void LookupLesen(fb::Table& tabelle);
+    // the rows the lookups hold may be out of date: each is read again when it is next needed
+    void LookupsVeraltet() { ++stand_; }
     // the data set opened, moved to another row or a field changed
     std::function<void()> OnDataChange;
 
@@ -151,13 +158,32 @@ private:
     void dataSetFieldChanged(fb::Query&, int) override { geaendert(); }
     void dataSetDestroyed(fb::Query&) override { dataSet_ = nullptr; }
 
-    struct Lookup
+    // the key a lookup table was last read for, noted whenever it opens (also when it follows
+    // a changed key by itself)
+    struct Lookup : fb::DataSetObserver
     {
+        Lookup(TDatenquelle& quelle, fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
+        ~Lookup() override;
+        Lookup(const Lookup&) = delete;
+        Lookup& operator=(const Lookup&) = delete;
+        QVariant schluessel() const;
+        bool aktuell() const;
+        void gelesen();
+        void dataSetOpened(fb::Query&) override { gelesen(); }
+        void dataSetRefreshed(fb::Query&) override { gelesen(); }
+        void dataSetDestroyed(fb::Query&) override { tabelle = nullptr; }
+
+        TDatenquelle& quelle;
         fb::Table* tabelle;
         QString masterFeld, indexFeld;
+        bool hatGelesen = false;
+        const fb::Query* gelesenVon = nullptr;
+        QVariant gelesenFuer;
+        unsigned gelesenImStand = 0;
     };
     fb::Query* dataSet_ = nullptr;
-    std::vector<Lookup> lookups_;
+    std::vector<std::unique_ptr<Lookup>> lookups_;
+    unsigned stand_ = 0;
 };
 
 class TDataModuleVorgaenge
@@ -273,6 +299,10 @@ public:
     // number, customer and supplier field, the kind, the category, the committed flag and
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
+    // Lookup rows and options read so far are read again when next needed. Happens by itself
+    // at the end of the document transaction and when the state of the open document is reset
+    // (around every document operation).
+    void GelesenesVergessen();
 
     // the option that holds the scheme of the kind's numbers (its row is the number lock)
     static int nummernOption(TVorgangsart art);
@@ -552,6 +582,29 @@ private:
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
     int optionAlsZahl(int option, int vorgabe);
+    // Options read during the current document transaction (unset: std::nullopt). Options
+    // change rarely: one written by this program is read again at once (optionenStand_ notes
+    // the writes counted when they were read); one another workstation wrote counts from the
+    // next document transaction or operation on (GelesenesVergessen).
+    std::map<int, std::optional<int>> optionen_;
+    unsigned optionenStand_ = 0;
+    // hears the end of the document transaction: lookups and options are read again after it
+    class Transaktionsende : public fb::TransactionClient
+    {
+    public:
+        Transaktionsende(fb::Transaction& t, std::function<void()> beendet);
+        ~Transaktionsende() override;
+        Transaktionsende(const Transaktionsende&) = delete;
+        Transaktionsende& operator=(const Transaktionsende&) = delete;
+        void transactionEnding(bool) override { beendet_(); }
+        void transactionRefresh() override { beendet_(); }
+        void transactionGone() override { transaktion_ = nullptr; }
+
+    private:
+        fb::Transaction* transaktion_;
+        std::function<void()> beendet_;
+    };
+    std::unique_ptr<Transaktionsende> transaktionsende_;
     // the highest number of each kind (by its scheme option) found before
     std::map<int, qint64> hoechsteGesehen_;
     // report record

@@ -46,13 +46,13 @@ bool geaendert(const QVariant& alt, const fb::Field& feld)
 }
 
 // Runs lesen on the row of a lookup table that the header's field names. The lookups follow
-// the header of the open document; for another header (the own order of an invoice) the row
-// is read by its ID in the lookup's transaction.
+// the header of the open document (a key that did not change is not read again); for another
+// header (the own order of an invoice) the row is read by its ID in the lookup's transaction.
 template<class Lesen>
 void lookupZeile(TDatenquelle& aktuellerKopf, fb::Table& lookup, fb::Query& kopf, const char* feld, Lesen&& lesen)
 {
     if (aktuellerKopf.DataSet() == &kopf) {
-        lookup.open();
+        aktuellerKopf.LookupLesen(lookup);
         lesen(lookup);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uOptionenStand.h"
 
 struct TDataModuleVorgaenge::Nummernkreis
 {
@@ -102,22 +103,33 @@ QString zweistellig(int n)
 // The options are read on the engine's own connection: an engine on an attachment of its own
 // (another thread) never shares the main module's statements. An option never set counts as
 // not set, as the main module reads it.
+// An option is read once per document transaction and operation (see GelesenesVergessen).
 int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
 {
+    if (const unsigned stand = OptionenGeschrieben().load(); stand != optionenStand_) {
+        optionen_.clear();
+        optionenStand_ = stand;
+    }
+    if (const auto gelesen = optionen_.find(option); gelesen != optionen_.end())
+        return gelesen->second.value_or(vorgabe);
+    std::optional<int> wert;
     try {
         fb::Statement s(verbindung_);
         s.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
         s.paramByName(QStringLiteral("ID")).setInteger(option);
         s.execute();
-        if (!s.hasRow() || s.fields(0).isNull())
-            return vorgabe;
-        bool ok = false;
-        const int n = s.fields(0).asString().trimmed().toInt(&ok);
-        return ok ? n : vorgabe;
+        if (s.hasRow() && !s.fields(0).isNull()) {
+            bool ok = false;
+            const int n = s.fields(0).asString().trimmed().toInt(&ok);
+            if (ok)
+                wert = n;
+        }
     } catch (const std::exception&) {
-        // an option that cannot be read counts as not set
+        // an option that cannot be read counts as not set (and is tried again next time)
         return vorgabe;
     }
+    optionen_[option] = wert;
+    return wert.value_or(vorgabe);
 }
 
 int TDataModuleVorgaenge::nummernOption(TVorgangsart art)

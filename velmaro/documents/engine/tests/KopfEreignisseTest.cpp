@@ -370,3 +370,48 @@ TEST_F(KopfEreignisseTest, TheIssueStateOfAPurchaseOrderDrivesTheGoodsReceiptAct
     VorgaengeDienste().BestellungLieferaktionenFreigeben = nullptr;
     e.IB_TransactionVorgang.rollback();
 }
+
+TEST_F(KopfEreignisseTest, ALookupRowIsReadAgainOnlyForAChangedKeyOrInTheNextDocumentTransaction)
+{
+    sql(QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYCONDITION, PAYDAYS, PAYSTATE, CUSTID, "
+                       "LOCATION) values (4102, 9102, '2026-03-02', 11, 14, 10, 501, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    fb::Query& kopf = e.IBOQueryMOV_INVOICES;
+    auto zahlungsbedingungen = [&e] { return zeilenGelesen(e.Verbindung(), "SUP_PAYCONDITIONS"); };
+    bearbeiten(vaRechnung, kopf, 4102);
+
+    struct Fall
+    {
+        const char* name;
+        int bedingung;
+        qint64 lesungen; // rows of the terms read
+        int zahltage;
+    };
+    const Fall faelle[] = {
+        { "another term is read once", 12, 1, 30 },
+        { "the same term again is not read", 12, 0, 30 },
+        { "and again", 12, 0, 30 },
+        { "back to the first term", 11, 1, 14 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const qint64 vorher = zahlungsbedingungen();
+        kopf.fieldByName(QStringLiteral("PAYCONDITION")).setInteger(f.bedingung);
+        EXPECT_EQ(zahlungsbedingungen() - vorher, f.lesungen);
+        EXPECT_EQ(kopf.fieldByName(QStringLiteral("PAYDAYS")).asInteger(), f.zahltage);
+    }
+    kopf.post();
+    e.IB_TransactionVorgang.commit();
+
+    // another workstation changes the term; the next document transaction reads it again,
+    // also for the key the lookup still holds
+    sql(QStringLiteral("update SUP_PAYCONDITIONS set PAYDAYS = 20 where ID = 11;"));
+    ASSERT_TRUE(kopf.active());
+    kopf.edit();
+    const qint64 vorher = zahlungsbedingungen();
+    kopf.fieldByName(QStringLiteral("PAYCONDITION")).setInteger(11);
+    EXPECT_EQ(zahlungsbedingungen() - vorher, 1);
+    EXPECT_EQ(kopf.fieldByName(QStringLiteral("PAYDAYS")).asInteger(), 20);
+    kopf.cancel();
+    e.IB_TransactionVorgang.rollback();
+}

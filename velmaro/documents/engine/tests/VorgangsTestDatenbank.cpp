@@ -1,5 +1,6 @@
 #include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
 
+#include "platform/fb/Statement.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
@@ -55,6 +56,24 @@ void VorgangTest::ketteAnlegen() const
         "values (4101, 4001, 1, 2001, 5001, 3101, 7001, 2);"
         "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION) "
         "values (1002, 5002, 2, '2024-03-01', '2024-03-01 10:00', 1);"));
+}
+
+// the rows of tabelle the attachment of c has read so far (the monitoring tables, which keep
+// one snapshot per transaction: a new transaction each time)
+qint64 zeilenGelesen(fb::Connection& c, const char* tabelle)
+{
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setSql(QStringLiteral(
+        "select coalesce(sum(R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS), 0) from MON$TABLE_STATS T "
+        "join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID join MON$ATTACHMENTS A on A.MON$STAT_ID = "
+        "T.MON$STAT_ID where T.MON$STAT_GROUP = 1 and A.MON$ATTACHMENT_ID = current_connection and "
+        "T.MON$TABLE_NAME = :TABELLE"));
+    s.paramByName(QStringLiteral("TABELLE")).setString(QString::fromLatin1(tabelle));
+    s.execute();
+    const qint64 n = s.fields(0).asInt64();
+    t.commit();
+    return n;
 }
 
 } // namespace vorgang_test

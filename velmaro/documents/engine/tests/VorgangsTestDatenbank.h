@@ -24,4 +24,7 @@ protected:
     std::unique_ptr<TDataModuleVorgaenge> engine_;
 };
 
+// the rows of tabelle the attachment of c has read so far
+qint64 zeilenGelesen(fb::Connection& c, const char* tabelle);
+
 } // namespace vorgang_test

@@ -7,6 +7,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uDataModuleMain.h"
 
+#include <functional>
+
 using namespace vorgang_test;
 
 namespace {
@@ -210,4 +212,45 @@ TEST_F(VorgangsnummernTest, ANumberTakenMeanwhileIsReplacedWithItsLines)
     int brief = 5;
     EXPECT_TRUE(e.PruefeVorgangsNummern(tbBrief, brief, nullptr, 1));
     EXPECT_EQ(brief, 5);
+}
+
+TEST_F(VorgangsnummernTest, OptionsAreReadOncePerOperationAndAChangeIsSeen)
+{
+    TDataModuleVorgaenge& e = engine();
+    auto optionen = [&e] { return zeilenGelesen(e.Verbindung(), "SYS_OPTIONS"); };
+    DataModuleMain->SchreibeOptionsWert(Rechnung.schemaOption, QStringLiteral("1"));
+    DataModuleMain->SchreibeOptionsWert(Rechnung.startOption, QStringLiteral("100"));
+    sql(QString::fromUtf8(Rechnung.leeren));
+
+    struct Fall
+    {
+        const char* name;
+        std::function<void()> vorher;
+        int erwartet;
+        bool gelesen; // the options are read from the table
+    };
+    const std::vector<Fall> faelle {
+        { "first read", [] {}, 100, true },
+        { "read once per operation", [] {}, 100, false },
+        // the settings dialog of this workstation writes through the main data module
+        { "written here: seen at once",
+            [] { DataModuleMain->SchreibeOptionsWert(Rechnung.startOption, QStringLiteral("500")); }, 500, true },
+        { "written by another workstation: not within the operation",
+            [this] { sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '900' where ID = 38;")); }, 500, false },
+        { "but in the next operation", [&e] { e.VorgangsstatusZuruecksetzen(); }, 900, true },
+        { "and after the end of the document transaction",
+            [this, &e] {
+                sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '950' where ID = 38;"));
+                e.IB_TransactionVorgang.start();
+                e.IB_TransactionVorgang.rollback();
+            },
+            950, true },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        f.vorher();
+        const qint64 vorher = optionen();
+        EXPECT_EQ(e.NaechsteRechnungsnummerErmitteln(0), f.erwartet);
+        EXPECT_EQ(optionen() > vorher, f.gelesen);
+    }
 }
