@@ -1,8 +1,8 @@
 // One image engine operation per process, for the engine benchmark:
 //   image_engine_tool create --disk FILE [--disk FILE]... [--volume N]... --kind K
-//                            --compression C --encryption E [--split MiB]
+//                            --compression C --encryption E [--checksum S] [--split MiB]
 //                            [--password-stdin] [--comment TEXT] --out PATH
-//   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]
+//   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]
 //   image_engine_tool validate PATH
 //   image_engine_tool info PATH
 //   image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]
@@ -16,14 +16,20 @@
 // The disk files are listed in a fixture catalog of a temporary folder, so the engine sees
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
-// from the first line of standard input only. restore writes image volume N (its partition
-// number; every volume when omitted) onto the volume at the same place of FILE, whose
-// partition table must match the source disk's; --fill zeroes what a used-sector image
-// does not hold. mount registers image volume N (its partition number: the primary partitions
-// 1 to 4 by their place on the disk, the logical ones from 5), or the whole image drive
-// without --volume, with the image mount service of $HALVARD_RUNTIME_DIR and prints the
-// drive letters given (the letter table of $HALVARD_STATE_DIR); unmount releases the
-// virtual disk that holds the letter. A failure prints the error record as
+// from the first line of standard input only. create stores the digest of every block
+// record with checksum S (1 MD5, 2 SHA1, 3 SHA2-256, 4 SHA2-512, 0 none; 3 when not
+// given, as the program does). restore writes image volume N (its partition number; every
+// volume when omitted) onto the volume at the same place of FILE, whose partition table
+// must match the source disk's; --fill zeroes what a used-sector image does not hold. When
+// no volume of the image fits (a blank disk), restore writes the whole image drive onto
+// FILE: partition table and every volume; a disk that holds volumes is cleared for it only
+// with --yes. validate exits 0 when every block matched its digest and 3 when the image
+// holds no digests, so that only its structure could be checked. mount registers image
+// volume N (its partition number: the primary partitions 1 to 4 by their place on the
+// disk, the logical ones from 5), or the whole image drive without --volume, with the
+// image mount service of $HALVARD_RUNTIME_DIR and prints the drive letters given (the
+// letter table of $HALVARD_STATE_DIR); unmount releases the virtual disk that holds the
+// letter. A failure prints the error record as
 // "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
 // incremental writes the blocks of the disk that differ from the parent image (its
 // passwords on standard input: the parent's line, then the new image's); measure prints
@@ -40,6 +46,8 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "platform/native/LetterTable.h"
 
 #include <algorithm>
@@ -66,6 +74,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint16_t kFileSystemDevice = windows_system::DeviceKindNativeFileSystem;
+constexpr int kExitNotVerified = 3;
 
 std::u16string Wide(const std::string& s)
 {
@@ -109,8 +118,8 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: image_engine_tool create --disk FILE [--volume N]... --kind K --compression C --encryption E\n"
-        "                         [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
-        "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin]\n"
+        "                         [--checksum S] [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
+        "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]\n"
         "       image_engine_tool validate PATH\n"
         "       image_engine_tool info PATH\n"
         "       image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]\n"
@@ -261,6 +270,8 @@ public:
         constexpr int32_t kMessageChanged = 13;
         if (message == kMessageChanged)
             std::printf("%d %%%s%s\n", percent, text ? " " : "", text ? Narrow(text).c_str() : "");
+        if (message == kMessageBlockDigest && text)
+            std::printf("%s\n", basement::ToUtf8(text).c_str());
         return 0;
     }
     int32_t Request(int32_t type, const native::WCHAR* text, native::WCHAR* buffer, uint32_t* size) override
@@ -348,13 +359,14 @@ int Create(int argc, char** argv)
     std::vector<int64_t> partitions;
     std::optional<int64_t> kind, compression, encryption;
     int64_t split = 0;
+    int64_t digests = checksum::CheckSumSHA256;
     bool passwordFromStdin = false;
     std::string out, comment;
     Options options;
-    options.values
-        = { { "--disk", AppendTo(disks) }, { "--volume", NumbersInto(partitions) }, { "--kind", NumberInto(kind) },
-              { "--compression", NumberInto(compression) }, { "--encryption", NumberInto(encryption) },
-              { "--split", NumberInto(split) }, { "--comment", Into(comment) }, { "--out", Into(out) } };
+    options.values = { { "--disk", AppendTo(disks) }, { "--volume", NumbersInto(partitions) },
+        { "--kind", NumberInto(kind) }, { "--compression", NumberInto(compression) },
+        { "--encryption", NumberInto(encryption) }, { "--checksum", NumberInto(digests) },
+        { "--split", NumberInto(split) }, { "--comment", Into(comment) }, { "--out", Into(out) } };
     options.flags = { { "--password-stdin", &passwordFromStdin } };
     if (!Parse(argc, argv, 2, options) || disks.empty() || out.empty() || !kind || !compression || !encryption)
         return Usage();
@@ -389,13 +401,13 @@ int Create(int argc, char** argv)
     if (auto* sector = session.Sector())
         sector->SetSourceLists(drives, volumes, {});
     return Result(session.engine->CreateImage(static_cast<uint16_t>(*kind), static_cast<uint16_t>(*compression),
-        static_cast<uint16_t>(*encryption), 0, kFileSystemDevice, Text(out), session.parameter, password.Text(),
-        Text(comment), split, 0));
+        static_cast<uint16_t>(*encryption), static_cast<uint16_t>(digests), kFileSystemDevice, Text(out),
+        session.parameter, password.Text(), Text(comment), split, 0));
 }
 
 // the volumes of the image at the places of the disk's volumes, restored onto those
 int RestoreOnto(Session& session, const std::string& image, const std::string& disk,
-    const std::optional<int64_t>& partition, bool fill, const basement::CUString& password)
+    const std::optional<int64_t>& partition, bool fill, bool yes, const basement::CUString& password)
 {
     storage::DriveList& drives = session.engine->GetDrives(true);
     if (drives.empty()) {
@@ -429,10 +441,23 @@ int RestoreOnto(Session& session, const std::string& image, const std::string& d
                 sector->linkages.push_back(linkage);
             }
     }
+    if (sector->linkages.empty() && !partition) {
+        // no volume fits: the whole image drive goes onto the disk, table and volumes
+        std::vector<CImageDrive*> imageDrives;
+        info.GetDriveList(imageDrives);
+        if (imageDrives.size() == 1) {
+            CTargetSourceLinkage linkage;
+            linkage.targetDrives = { drives.front() };
+            linkage.sourceDrive = imageDrives.front()->GetObjectNumber();
+            sector->linkages.push_back(linkage);
+        }
+    }
     if (sector->linkages.empty()) {
         std::fprintf(stderr, "%s: no volume of the image fits %s\n", image.c_str(), disk.c_str());
         return 1;
     }
+    // a disk is cleared for a whole drive only when it holds nothing or when told to
+    Client client(yes || drives.front()->GetVolumeList().empty());
     return Result(session.engine->RestoreImage(kFileSystemDevice, Text(image), session.parameter, password));
 }
 
@@ -443,10 +468,10 @@ int Restore(int argc, char** argv)
     const std::string image = argv[2];
     std::string disk;
     std::optional<int64_t> partition;
-    bool fill = false, passwordFromStdin = false;
+    bool fill = false, passwordFromStdin = false, yes = false;
     Options options;
     options.values = { { "--disk", Into(disk) }, { "--volume", NumberInto(partition) } };
-    options.flags = { { "--fill", &fill }, { "--password-stdin", &passwordFromStdin } };
+    options.flags = { { "--fill", &fill }, { "--password-stdin", &passwordFromStdin }, { "--yes", &yes } };
     if (!Parse(argc, argv, 3, options) || disk.empty())
         return Usage();
     Password password;
@@ -457,7 +482,7 @@ int Restore(int argc, char** argv)
     if (!run.Ready())
         return 1;
     Session& session = run.session;
-    return RestoreOnto(session, image, disk, partition, fill, password.Text());
+    return RestoreOnto(session, image, disk, partition, fill, yes, password.Text());
 }
 
 int Validate(const std::string& path)
@@ -466,7 +491,13 @@ int Validate(const std::string& path)
     if (!run.Ready())
         return 1;
     Session& session = run.session;
-    return Result(session.engine->ValidateImage(kFileSystemDevice, Text(path), 1, {}));
+    Client client(false);
+    const native::NTSTATUS status = session.engine->ValidateImage(kFileSystemDevice, Text(path), 1, {});
+    if (status == StatusDataNotVerified) {
+        std::printf("structure sound; the data could not be verified: the image holds no block digests\n");
+        return kExitNotVerified;
+    }
+    return Result(status);
 }
 
 int Info(const std::string& path)

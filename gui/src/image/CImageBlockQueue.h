@@ -19,6 +19,8 @@ namespace image {
 
 // 65536 plus a tenth: room for a block whose coding made it larger.
 constexpr uint32_t BlockEntryBufferSize = 72089;
+// Room for the largest digest of a block record (SHA-512).
+constexpr uint32_t BlockDigestRoom = 64;
 
 // The coders of an image a block was read from: its encryption, then its compression.
 struct CoderSet
@@ -54,13 +56,19 @@ struct BlockDescriptor
     CoderSet* coderSet; // coders of the image the block was read from; null from a disk
     int8_t generation; // 0 current data, -1 unchanged against the parent, -2 its parent ...
     uint16_t options; // BlockOptions
+    // The digest of the block record as the image stores it (header and stored data), 0:
+    // none. Towards an image the coder computes it; out of one the reader hands over the
+    // stored digest and the decoder checks the record against it before decoding it.
+    uint8_t digestKind; // checksum id
+    uint8_t reserved[7]; // keeps the record header's length fields on their 4-byte places
+    uint8_t digest[BlockDigestRoom];
     // the last three fields are, byte for byte, the header of a block record
     uint8_t recordFlags; // BlockRecordFlags
     uint32_t length; // plain data length, or the gap length
     uint32_t storedLength; // bytes in the buffer when bit 1, 2 or 7 of the flags is set
 };
 #pragma pack(pop)
-static_assert(sizeof(BlockDescriptor) == 36 + 2 * sizeof(void*));
+static_assert(sizeof(BlockDescriptor) == 44 + BlockDigestRoom + 2 * sizeof(void*));
 
 // The 9-byte block record header inside a descriptor.
 inline const uint8_t* RecordHeader(const BlockDescriptor* d)

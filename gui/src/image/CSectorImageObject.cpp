@@ -182,6 +182,7 @@ void CSectorImageObject::Clear()
     driveOfObject.clear();
     fileList1.clear();
     fileList2.clear();
+    hasDigests = false;
     volumes.clear();
     drives.clear();
     masks.clear();
@@ -270,6 +271,13 @@ native::NTSTATUS CSectorImageObject::Finish()
             auto it = objects.find(f.volumeNumber);
             f.volume = it == objects.end() ? nullptr : it->second->volume;
         }
+    // an image written with digests has them in every segment: one without has lost them
+    size_t withDigests = 0;
+    for (const auto& segment : segments)
+        withDigests += segment->HasDigestRun() ? 1 : 0;
+    if (withDigests != 0 && withDigests != segments.size())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    hasDigests = withDigests != 0;
     return native::STATUS_SUCCESS;
 }
 

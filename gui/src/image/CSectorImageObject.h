@@ -94,6 +94,12 @@ public:
     std::multimap<uint32_t, std::unique_ptr<CObjectInImageDataRange>> ranges; // by object number
     uint64_t trailerPosition = 0;
     uint8_t trailer[kTrailerTailSize] {};
+    // the digest record of the segment's digest run (both 0: the segment has none), and
+    // the record itself once a block of the segment was asked for
+    uint64_t digestRecordStart = 0;
+    uint64_t digestRecordEnd = 0;
+    std::unique_ptr<BlockDigestRecord> digests;
+    bool HasDigestRun() const { return digestRecordEnd > digestRecordStart; }
 };
 
 // One imaged region or volume.
@@ -210,6 +216,9 @@ public:
     std::map<uint32_t, CImageDrive*> driveOfObject; // region number -> drive
     std::vector<CFileInImageInfo> fileList1; // table B
     std::vector<CFileInImageInfo> fileList2; // table A
+    // whether every segment ends with a digest run (set by Finish): then every block record
+    // read from the image is checked against its digest
+    bool hasDigests = false;
 };
 
 // The size each object of the opened image was recorded with, by object number, for the

@@ -436,6 +436,16 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
             st = ParseIndexTail(tail, starts[i], runEnd, range->tail);
         if (st != native::STATUS_SUCCESS)
             return st;
+        // the digest run holds the digests of the segment's block records, no object's data
+        if (range->start.type == RecordVolumeStart && range->start.objectNumber == kDigestRunObject) {
+            if (range->tail.count != 0 || part->HasDigestRun())
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+            part->digestRecordStart = starts[i] + kStartRecordSize;
+            part->digestRecordEnd = runEnd - range->tail.recordSize;
+            if (part->digestRecordEnd < part->digestRecordStart + kDigestRecordFixedSize)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+            continue;
+        }
         if (range->tail.base > ~uint64_t { 0 } - range->tail.covered)
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
         range->startOffset = starts[i];
@@ -444,6 +454,34 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
         const uint32_t number = range->start.objectNumber;
         part->ranges.emplace(number, std::move(range));
     }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& part,
+    windows_system::CBaseDevice* device, uint32_t number, uint64_t filePosition, BlockReadResult* result)
+{
+    if (!part.digests) {
+        if (!part.HasDigestRun())
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        std::vector<uint8_t> record;
+        try {
+            record.resize(static_cast<size_t>(part.digestRecordEnd - part.digestRecordStart));
+        } catch (const std::bad_alloc&) {
+            return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+        }
+        if (ReadFully(device, part.digestRecordStart, record.data(), record.size()) != native::STATUS_SUCCESS)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        auto digests = std::make_unique<BlockDigestRecord>();
+        if (const native::NTSTATUS st = ParseBlockDigestRecord(record.data(), record.size(), *digests))
+            return st;
+        part.digests = std::move(digests);
+    }
+    result->digest = part.digests->Find(filePosition);
+    if (!result->digest) {
+        NotifyBlockDigestMismatch(number, result->blockPosition);
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    }
+    result->digestKind = part.digests->checksum;
     return native::STATUS_SUCCESS;
 }
 

@@ -33,6 +33,11 @@ enum ValidateMessage : int32_t {
 // What ReadBlock found: the record header (5 or 9 bytes), its flags, the object bytes it
 // stands for, the data bytes handed out, the object position it starts at and the image
 // object that held it.
+// What Validate returns for an image whose structure is sound but that holds no block
+// digests, so that its data could not be checked: a success status (informational, customer
+// code 1 of the image module).
+inline constexpr native::NTSTATUS StatusDataNotVerified = 0x60020001;
+
 struct BlockReadResult
 {
     uint8_t header[9] {};
@@ -45,6 +50,10 @@ struct BlockReadResult
     // where the stored bytes of a record lie: the split file's device and position
     windows_system::CBaseDevice* device = nullptr;
     uint64_t dataPosition = 0;
+    // the digest the image stores for the record (checksum id, digest bytes held by the
+    // reader), or none for an image without digests and for a gap the index stands for
+    uint16_t digestKind = 0;
+    const uint8_t* digest = nullptr;
 };
 
 // a parent's name must be a plain file name beside the image: no folder, no "." or ".."
@@ -121,6 +130,10 @@ protected:
     // locate: the stored bytes are not read (LocateBlock)
     native::NTSTATUS ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position, BlockReadResult* result,
         uint8_t* data, uint32_t dataSize, int depth, bool locate = false);
+    // the stored digest of the record at filePosition of the segment, its digest record read
+    // on first use; a record without one fails with code 140
+    native::NTSTATUS FindRecordDigest(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device,
+        uint32_t number, uint64_t filePosition, BlockReadResult* result);
     // fills window from filePosition with the few bytes a record header needs
     native::NTSTATUS ReadHeaderAt(ReadWindow& window, windows_system::CBaseDevice* device,
         const CSectorImageDeviceObject& part, uint64_t filePosition);

@@ -12,7 +12,7 @@ constexpr uint32_t kRegionNoData = storage::RegionDynamicExtent | storage::Regio
 
 CImageOutput::CImageOutput(CSectorImage* writer, windows_system::CBaseDevice* target,
     encryption::CBaseEncryption* encryption, compression::CBaseCompression* compression, uint64_t splitSize,
-    uint32_t queueEntries)
+    uint32_t queueEntries, uint16_t digestKind)
     : codeQueue(queueEntries)
     , writeQueue(queueEntries)
 {
@@ -21,6 +21,7 @@ CImageOutput::CImageOutput(CSectorImage* writer, windows_system::CBaseDevice* ta
     coder.encryption = encryption;
     coder.compression = compression;
     coder.encode = true;
+    coder.digestKind = digestKind;
     write.input = &writeQueue;
     write.target = target;
     const std::string path = native::PathOfHandle(target->GetHandle());
@@ -28,6 +29,7 @@ CImageOutput::CImageOutput(CSectorImage* writer, windows_system::CBaseDevice* ta
     write.targetName = basement::CUString(name.c_str(), name.size());
     write.splitSize = splitSize;
     write.writer = writer;
+    write.digestKind = digestKind;
 }
 
 NTSTATUS CImageOutput::Run(CPipeline& pipeline, int feeder, basement::CUString& lastPart)

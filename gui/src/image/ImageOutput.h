@@ -17,8 +17,9 @@ namespace image {
 class CImageOutput
 {
 public:
+    // digestKind: the checksum id of the block digests the image gets, 0: none
     CImageOutput(CSectorImage* writer, windows_system::CBaseDevice* target, encryption::CBaseEncryption* encryption,
-        compression::CBaseCompression* compression, uint64_t splitSize, uint32_t queueEntries);
+        compression::CBaseCompression* compression, uint64_t splitSize, uint32_t queueEntries, uint16_t digestKind = 0);
 
     // the queue the stage before the coding fills
     CImageBlockQueue* Input() { return &codeQueue; }

@@ -2,6 +2,7 @@
 // object order, into the output queue without decoding them.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/ImageRead.h"
+#include "gui/src/image/checksum/CheckSum.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,14 @@ NTSTATUS CImageObjectReader::ReadImageObject(
             d->generation = (r.flags & BlockRecordReference) ? static_cast<int8_t>(r.flags) : 0;
             d->length = static_cast<uint32_t>(r.length);
             d->storedLength = r.dataLength;
+            // the decoder checks the record against the digest the image stores for it
+            if (r.digest) {
+                const uint32_t size = checksum::BlockDigestSize(r.digestKind);
+                if (!size || size > BlockDigestRoom)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, PipelineDigestFailed);
+                d->digestKind = static_cast<uint8_t>(r.digestKind);
+                std::memcpy(d->digest, r.digest, size);
+            }
             p->output->Commit();
             at += r.length;
             objectRead += r.length;

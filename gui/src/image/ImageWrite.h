@@ -75,6 +75,9 @@ struct ImageWriteParameter : PipelineThreadParameter
     basement::CUString targetName; // its name; the further segments' names follow from it; at the end the last one
     uint64_t splitSize = 0; // 0 or all ones: no split
     CSectorImage* writer = nullptr; // builds the header and object-table blocks
+    // checksum id of the digests the blocks carry, 0: none; with one every segment ends
+    // with a digest run of its block records
+    uint16_t digestKind = 0;
 };
 
 // Thread routine of the last stage of every chain that writes an image; the argument is

@@ -5,6 +5,7 @@
 // would be passed.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/ImageWrite.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/ImageRecords.h"
 #include "gui/src/image/format/SegmentNames.h"
 
@@ -36,6 +37,7 @@ public:
         , writer(p->target->GetHandle(), p->target->GetBytesPerSector())
         , device(p->target)
         , name(p->targetName)
+        , digestSize(checksum::BlockDigestSize(p->digestKind))
     {
     }
 
@@ -65,6 +67,14 @@ private:
     NTSTATUS ClosePart(uint64_t reached, bool last);
     NTSTATUS OpenNextPart(uint64_t freeBytes, bool removable);
     NTSTATUS WriteBlock(BlockDescriptor* d);
+    // what the digests of a stretch of records need: an entry per block record
+    uint64_t DigestBytes(uint64_t bytes) const { return digestSize ? (bytes / 65536 + 1) * (8 + digestSize) : 0; }
+    // the digest run the segment still needs, with its place in the trailer
+    uint64_t PendingDigestRun() const
+    {
+        return digestSize ? DigestRunSize(digests.size() / (8 + digestSize), digestSize) + 8 : 0;
+    }
+    NTSTATUS WriteDigestRun();
 
     ImageWriteParameter* p;
     CImageFileWriter writer;
@@ -82,6 +92,8 @@ private:
     windows_system::DeviceOpenParameters creation {}; // of the first segment file
 
     std::vector<uint64_t> offsets, markers;
+    uint32_t digestSize = 0; // of the block digests, 0: none
+    std::vector<uint8_t> digests; // entries of the segment's digest record: file offset, digest
 };
 
 NTSTATUS CImageStream::WritePartHeader(bool nextPart)
@@ -139,7 +151,7 @@ NTSTATUS CImageStream::ChangeObject(const BlockDescriptor* d)
     // the start record is checked together with the object's first interval, so that a
     // segment never ends with a start record that no block follows
     const uint64_t first = std::min(d->interval, objectSize);
-    if ((s = CheckPartLimit(kStartRecordSize + first + 9 * (first / 65536), 0)) != 0)
+    if ((s = CheckPartLimit(kStartRecordSize + first + 9 * (first / 65536) + DigestBytes(first), 0)) != 0)
         return s;
     object = d->object;
     region = isRegion;
@@ -154,7 +166,7 @@ NTSTATUS CImageStream::ChangeObject(const BlockDescriptor* d)
 NTSTATUS CImageStream::CheckPartLimit(uint64_t estimate, uint64_t reached)
 {
     const uint64_t fill = writer.Fill();
-    const uint64_t pending = GetPendingIndexSize(offsets, markers);
+    const uint64_t pending = GetPendingIndexSize(offsets, markers) + PendingDigestRun();
     const uint64_t position = writer.StreamPosition();
     const bool overLimit = position + fill + estimate + 2 * pending > limit;
     // the free space is asked only when the segment could be near it
@@ -177,11 +189,24 @@ NTSTATUS CImageStream::CheckPartLimit(uint64_t estimate, uint64_t reached)
     return 0;
 }
 
+NTSTATUS CImageStream::WriteDigestRun()
+{
+    if (!digestSize)
+        return 0;
+    std::vector<uint8_t> run;
+    AppendDigestRun(run, p->digestKind, digestSize, digests);
+    digests.clear();
+    markers.push_back(writer.StreamPosition() + writer.Fill());
+    return Put(run.data(), static_cast<uint32_t>(run.size()), false, __LINE__);
+}
+
 NTSTATUS CImageStream::ClosePart(uint64_t reached, bool last)
 {
     if (!offsets.empty())
         if (NTSTATUS s = WriteObjectIndex(reached - segmentStart))
             return s;
+    if (NTSTATUS s = WriteDigestRun())
+        return s;
     const std::vector<uint8_t> trailer = BuildPartTrailer(markers, last);
     if (NTSTATUS s = Put(trailer.data(), static_cast<uint32_t>(trailer.size()), true, __LINE__))
         return s;
@@ -255,7 +280,7 @@ NTSTATUS CImageStream::WriteBlock(BlockDescriptor* d)
     if (startsInterval) {
         if (markerChecked)
             markerChecked = false;
-        else if (NTSTATUS s = CheckPartLimit(interval + 9 * (interval / 65536), d->position))
+        else if (NTSTATUS s = CheckPartLimit(interval + 9 * (interval / 65536) + DigestBytes(interval), d->position))
             return s;
     }
     if (startsInterval && IsWholeIntervalGap(d, size)) {
@@ -265,8 +290,16 @@ NTSTATUS CImageStream::WriteBlock(BlockDescriptor* d)
         BlockRecordLayout(d, &header, &bytes);
         if (header + bytes > kRecordBufferSize)
             return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineRecordTooLarge);
+        const uint64_t at = writer.StreamPosition() + writer.Fill();
         if (startsInterval)
-            offsets.push_back(writer.StreamPosition() + writer.Fill());
+            offsets.push_back(at);
+        if (digestSize) {
+            if (d->digestKind != p->digestKind)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, PipelineDigestFailed);
+            for (int i = 0; i < 8; ++i)
+                digests.push_back(static_cast<uint8_t>(at >> (8 * i)));
+            digests.insert(digests.end(), d->digest, d->digest + digestSize);
+        }
         // header and data go straight into the stream buffer
         if (NTSTATUS s = Put(RecordHeader(d), header, false, __LINE__))
             return s;

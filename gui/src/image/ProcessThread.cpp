@@ -1,7 +1,11 @@
 #include "gui/src/image/ProcessThread.h"
 
+#include "gui/src/image/ImageWrite.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
+#include "gui/src/image/format/ImageObjects.h"
+#include "gui/src/image/format/ImageRecords.h"
 
 #include <cstring>
 #include <memory>
@@ -22,7 +26,52 @@ NTSTATUS CopyEntry(BlockDescriptor* from, BlockDescriptor* to, uint32_t targetSi
     return CopyBlockData(from, EntryBuffer(from), EntryBuffer(to), targetSize);
 }
 
+// the object number of the block's region or volume, 0 when it has none
+uint32_t ObjectNumberOf(const BlockDescriptor* d)
+{
+    if (!d->object)
+        return 0;
+    if (d->options & BlockOptionRegion)
+        return static_cast<const CImageRegion*>(d->object)->GetObjectNumber();
+    return static_cast<const CImageVolume*>(d->object)->GetObjectNumber();
+}
+
+bool RecordDigest(BlockDescriptor* d, uint16_t kind, uint8_t* out)
+{
+    uint32_t header = 0, bytes = 0;
+    BlockRecordLayout(d, &header, &bytes);
+    return checksum::BlockDigest(kind, RecordHeader(d), header, EntryBuffer(d), bytes, out);
+}
+
 } // namespace
+
+int32_t DigestBlock(BlockDescriptor* d, uint16_t kind, NTSTATUS* status)
+{
+    d->digestKind = 0;
+    if (!kind)
+        return 0;
+    if (!RecordDigest(d, kind, d->digest)) {
+        *status = native::STATUS_UNSUCCESSFUL;
+        return PipelineDigestFailed;
+    }
+    d->digestKind = static_cast<uint8_t>(kind);
+    return 0;
+}
+
+int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status)
+{
+    if (!d->digestKind)
+        return 0;
+    uint8_t digest[BlockDigestRoom];
+    const uint32_t size = checksum::BlockDigestSize(d->digestKind);
+    if (!size || !RecordDigest(d, d->digestKind, digest) || std::memcmp(digest, d->digest, size) != 0) {
+        NotifyBlockDigestMismatch(ObjectNumberOf(d), d->position);
+        *status = native::STATUS_UNSUCCESSFUL;
+        return PipelineDigestFailed;
+    }
+    d->digestKind = 0;
+    return 0;
+}
 
 NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t* target, uint32_t targetSize)
 {
@@ -146,8 +195,16 @@ uint32_t ProcessThread(void* arg)
                 break;
             if (IsPipelineCancelled(p->thread, FileProcess, __LINE__))
                 return native::STATUS_UNSUCCESSFUL;
-            const int32_t code
-                = p->encode ? EncodeBlock(in, *p, work.get(), &st) : DecodeBlock(in, last, work.get(), &st);
+            int32_t code = 0;
+            if (p->encode) {
+                code = EncodeBlock(in, *p, work.get(), &st);
+                if (code == 0)
+                    code = DigestBlock(in, p->digestKind, &st);
+            } else {
+                code = CheckBlockDigest(in, &st);
+                if (code == 0)
+                    code = DecodeBlock(in, last, work.get(), &st);
+            }
             if (code) {
                 RecordThreadError(p->thread, st, FileProcess, __LINE__, code);
                 return st;

@@ -12,7 +12,15 @@ struct ProcessThreadParameter : PipelineThreadParameter
     encryption::CBaseEncryption* encryption = nullptr;
     compression::CBaseCompression* compression = nullptr;
     bool encode = true;
+    // encode direction: the checksum id whose digest each coded record gets, 0: none
+    uint16_t digestKind = 0;
 };
+
+// Computes the digest of the entry's block record (header and stored data) into d->digest
+// (encode) or checks the record against the digest the reader handed over, which is then
+// cleared (decode). Returns 0 or code 140; *status then holds the status to end with.
+int32_t DigestBlock(BlockDescriptor* d, uint16_t kind, NTSTATUS* status);
+int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status);
 
 // Copies the data bytes the descriptor's flags call for; STATUS_INSUFFICIENT_RESOURCES
 // when the target is too small.

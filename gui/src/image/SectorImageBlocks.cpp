@@ -266,6 +266,9 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     result->dataPosition = filePosition + headerSize;
     w.objectPosition = objectPosition + length;
     w.nextFilePosition = filePosition + recordSize;
+    if (image->hasDigests)
+        if (const native::NTSTATUS st = FindRecordDigest(*r->part, device, number, filePosition, result))
+            return st;
 
     const uint8_t flags = header[0];
     const uint64_t storedLength = recordSize - headerSize;

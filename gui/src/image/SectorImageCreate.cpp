@@ -5,6 +5,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/ImageOutput.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int32_t kWriterFileId = 13;
 constexpr uint32_t kQueueEntries = 32;
+constexpr int32_t kCodeChecksumMissing = 118;
 
 struct Selection
 {
@@ -137,7 +139,11 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
         return st;
     uint64_t total = TotalToRead(kind, drives, volumes);
 
-    CImageOutput output(this, target, encryption, compression, split, kQueueEntries);
+    // the digest of every block record goes into the image when a checksum was chosen
+    const uint16_t digestKind = checksum ? checksum->GetType() : 0;
+    if (digestKind && checksum::BlockDigestSize(digestKind) == 0)
+        return RecordImageError(native::STATUS_UNSUCCESSFUL, kWriterFileId, __LINE__, kCodeChecksumMissing);
+    CImageOutput output(this, target, encryption, compression, split, kQueueEntries, digestKind);
     SourceReadParameter source;
     source.output = output.Input();
     source.preferLock = liveVolume != 0;

@@ -2,6 +2,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -62,6 +63,15 @@ private:
     bool reported = false;
     std::chrono::steady_clock::time_point last;
 };
+
+bool MatchesDigest(const BlockReadResult& block, const uint8_t* data)
+{
+    uint8_t digest[checksum::kMaxBlockDigestSize];
+    const uint32_t size = checksum::BlockDigestSize(block.digestKind);
+    return size
+        && checksum::BlockDigest(block.digestKind, block.header, block.headerSize, data, block.dataLength, digest)
+        && std::memcmp(digest, block.digest, size) == 0;
+}
 
 } // namespace
 
@@ -213,6 +223,11 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                 const uint64_t nextFile = image->blockWindow.nextFilePosition;
                 if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                // the record as stored, header and data, against its digest
+                if (block.digest && !MatchesDigest(block, data.data())) {
+                    NotifyBlockDigestMismatch(c.number, block.blockPosition);
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+                }
                 const uint8_t flags = block.flags;
                 // flags the writers make, and coders the header names for them
                 const bool known = flags == BlockGap || flags == BlockPlain || flags == BlockZero || flags >= 0x80
@@ -273,7 +288,8 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
             return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
         doneBefore += size;
     }
-    return native::STATUS_SUCCESS;
+    // without digests only the structure could be checked, not the data
+    return image->hasDigests ? native::STATUS_SUCCESS : StatusDataNotVerified;
 }
 
 native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseDevice* device,

@@ -60,4 +60,57 @@ CUString& MakePasswordCheckText(CUString& out, const native::WCHAR* password)
         out, password ? static_cast<const void*>(password) : "", static_cast<uint32_t>(2 * chars));
 }
 
+uint32_t BlockDigestSize(uint16_t id)
+{
+    switch (id) {
+    case CheckSumMD5:
+        return detail::Md5Steps::kDigestSize;
+    case CheckSumSHA1:
+        return detail::Sha1Steps::kDigestSize;
+    case CheckSumSHA256:
+        return detail::Sha256Steps::kDigestSize;
+    case CheckSumSHA512:
+        return detail::Sha512Steps::kDigestSize;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+template<class Steps>
+void TwoPieceDigest(
+    const uint8_t* header, uint32_t headerLength, const uint8_t* data, uint32_t dataLength, uint8_t* out)
+{
+    typename Steps::Context context {};
+    Steps::Init(context);
+    Steps::Update(context, header, headerLength);
+    if (dataLength)
+        Steps::Update(context, data, dataLength);
+    Steps::Final(out, context);
+}
+
+} // namespace
+
+bool BlockDigest(
+    uint16_t id, const uint8_t* header, uint32_t headerLength, const uint8_t* data, uint32_t dataLength, uint8_t* out)
+{
+    switch (id) {
+    case CheckSumMD5:
+        TwoPieceDigest<detail::Md5Steps>(header, headerLength, data, dataLength, out);
+        return true;
+    case CheckSumSHA1:
+        TwoPieceDigest<detail::Sha1Steps>(header, headerLength, data, dataLength, out);
+        return true;
+    case CheckSumSHA256:
+        TwoPieceDigest<detail::Sha256Steps>(header, headerLength, data, dataLength, out);
+        return true;
+    case CheckSumSHA512:
+        TwoPieceDigest<detail::Sha512Steps>(header, headerLength, data, dataLength, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace checksum

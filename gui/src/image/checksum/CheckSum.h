@@ -276,4 +276,13 @@ CMD5CS& GetPasswordCheckSum();
 // bytes without terminator. A null password counts as empty.
 CUString& MakePasswordCheckText(CUString& out, const native::WCHAR* password);
 
+// Digests of the block records of an image: the largest digest, the digest size of a
+// built-in id (0 for any other id), and the digest of a record given as its header and its
+// data, computed on a context of the caller's stack so that any thread may call it. false
+// for an id without a digest size.
+inline constexpr uint32_t kMaxBlockDigestSize = 64;
+uint32_t BlockDigestSize(uint16_t id);
+bool BlockDigest(
+    uint16_t id, const uint8_t* header, uint32_t headerLength, const uint8_t* data, uint32_t dataLength, uint8_t* out);
+
 } // namespace checksum

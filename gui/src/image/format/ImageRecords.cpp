@@ -1,9 +1,12 @@
 #include "gui/src/image/format/ImageRecords.h"
 
+#include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/FormatSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sys/time.h>
@@ -1035,6 +1038,67 @@ native::NTSTATUS ParsePartTrailer(const uint8_t* part, size_t size, uint64_t dat
         return st;
     out = std::move(t);
     return native::STATUS_SUCCESS;
+}
+
+// ---- block digests ----
+
+void AppendDigestRun(
+    std::vector<uint8_t>& out, uint16_t checksum, uint32_t digestSize, const std::vector<uint8_t>& entries)
+{
+    AppendStartRecord(out, { RecordVolumeStart, kDigestRunObject });
+    Writer w(out);
+    const uint64_t count = entries.size() / (8 + digestSize);
+    w.U32(static_cast<uint32_t>(kDigestRecordFixedSize + entries.size()));
+    w.U16(RecordBlockDigests);
+    w.U16(checksum);
+    w.U16(static_cast<uint16_t>(digestSize));
+    w.U64(count);
+    w.Bytes(entries.data(), entries.size());
+    // no entries: the run covers nothing of any object
+    AppendIndexRecord(out, { {}, 0, kMaxBlockLength, 0 });
+}
+
+native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDigestRecord& out)
+{
+    if (d == nullptr || size < kDigestRecordFixedSize || Get32(d) != size || Get16(d + 4) != RecordBlockDigests)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    const uint16_t checksum = Get16(d + 6);
+    const uint32_t digestSize = Get16(d + 8);
+    const uint64_t count = Get64(d + 10);
+    if (digestSize == 0 || checksum::BlockDigestSize(checksum) != digestSize
+        || count != (size - kDigestRecordFixedSize) / (8 + digestSize)
+        || (size - kDigestRecordFixedSize) % (8 + digestSize) != 0)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    BlockDigestRecord r;
+    r.checksum = checksum;
+    r.digestSize = digestSize;
+    r.offsets.resize(count);
+    r.digests.resize(count * digestSize);
+    const uint8_t* e = d + kDigestRecordFixedSize;
+    for (uint64_t i = 0; i < count; ++i, e += 8 + digestSize) {
+        r.offsets[i] = Get64(e);
+        if (i && r.offsets[i] <= r.offsets[i - 1])
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        std::memcpy(r.digests.data() + i * digestSize, e + 8, digestSize);
+    }
+    out = std::move(r);
+    return native::STATUS_SUCCESS;
+}
+
+void NotifyBlockDigestMismatch(uint32_t objectNumber, uint64_t position)
+{
+    const std::string text = "Der Block bei Byte " + std::to_string(position) + " von Objekt "
+        + std::to_string(objectNumber) + " stimmt nicht mit seiner Prüfsumme überein.";
+    const basement::CUString wide = basement::FromUtf8(text.c_str());
+    basement::CCommuncation::GetInstance().Notify(kMessageBlockDigest, -1, -1, -1, wide.c_str());
+}
+
+const uint8_t* BlockDigestRecord::Find(uint64_t offset) const
+{
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), offset);
+    if (it == offsets.end() || *it != offset)
+        return nullptr;
+    return digests.data() + static_cast<size_t>(it - offsets.begin()) * digestSize;
 }
 
 } // namespace image

@@ -28,6 +28,7 @@ enum ImageFormatCode : int32_t {
     CodeBadTrailer = 123,
     CodeBadBlock = 135,
     CodeWrongObjectTableType = 138,
+    CodeBlockDigest = 140, // a block record differs from its digest, or has none
 };
 
 inline constexpr char kProductField[] = "Kelvo Kastervol ";
@@ -207,6 +208,7 @@ enum ObjectRecordType : uint16_t {
     RecordMaskList = 8,
     RecordSecondMaskList = 9,
     RecordFileLists = 10,
+    RecordBlockDigests = 11, // only inside the digest run of a segment, never in the object table
 };
 
 std::vector<uint8_t> SerializeDriveRecord(const DriveRecord& r);
@@ -303,5 +305,39 @@ native::NTSTATUS ParseTrailerOffsets(
     const uint8_t* offsets, uint64_t count, uint64_t partLength, uint64_t dataStart, std::vector<uint64_t>& out);
 // Whole segment in memory: the trailer at its end.
 native::NTSTATUS ParsePartTrailer(const uint8_t* part, size_t size, uint64_t dataStart, PartTrailer& out);
+
+// ---- block digests ----
+// An image written with a checksum ends every segment with a digest run: the start record
+// of a volume with object number 0 (no object of the table has it, so readers that know
+// nothing of digests pass over the run), the digest record, and an index record without
+// entries. The digest record: u32 record length, u16 type 11, u16 checksum id, u16 digest
+// size s, u64 entry count m, then m entries {u64 file offset of a block record in this
+// segment, s bytes: digest of the whole record, header and stored data}, offsets ascending.
+inline constexpr uint32_t kDigestRunObject = 0;
+inline constexpr uint32_t kDigestRecordFixedSize = 18;
+// bytes of the digest run of a segment with m entries of digest size s
+inline constexpr uint64_t DigestRunSize(uint64_t m, uint32_t s)
+{
+    return kStartRecordSize + kDigestRecordFixedSize + m * (8 + s) + kIndexTailSize;
+}
+struct BlockDigestRecord
+{
+    uint16_t checksum = 0;
+    uint32_t digestSize = 0;
+    std::vector<uint64_t> offsets;
+    std::vector<uint8_t> digests; // digestSize bytes per offset, in the same order
+    // the digest of the record at the file offset, or null
+    const uint8_t* Find(uint64_t offset) const;
+};
+// The whole run; entries holds the m entries as they are stored.
+void AppendDigestRun(
+    std::vector<uint8_t>& out, uint16_t checksum, uint32_t digestSize, const std::vector<uint8_t>& entries);
+// A digest record of size bytes: length, type, a known checksum with its digest size, the
+// entries and their order (code 140 otherwise).
+native::NTSTATUS ParseBlockDigestRecord(const uint8_t* data, size_t size, BlockDigestRecord& out);
+// The engine's message naming a block record that differs from its digest, sent before the
+// operation ends with code 140; its text names the object and the block's byte position.
+inline constexpr int32_t kMessageBlockDigest = 520;
+void NotifyBlockDigestMismatch(uint32_t objectNumber, uint64_t position);
 
 } // namespace image

@@ -45,7 +45,10 @@ uint32_t Take(CImageBlockQueue& q)
 TEST(BlockQueue, DescriptorAndEntryLayout)
 {
     EXPECT_EQ(offsetof(BlockDescriptor, generation), 24 + 2 * sizeof(void*));
-    EXPECT_EQ(offsetof(BlockDescriptor, recordFlags), offsetof(BlockDescriptor, generation) + 3);
+    // the digest and its kind lie between the options and the record header, whose length
+    // fields stay on 4-byte places
+    EXPECT_EQ(offsetof(BlockDescriptor, recordFlags), offsetof(BlockDescriptor, generation) + 3 + 8 + BlockDigestRoom);
+    EXPECT_EQ(offsetof(BlockDescriptor, length) % 4, 0u);
     EXPECT_EQ(sizeof(BlockDescriptor) - offsetof(BlockDescriptor, recordFlags), kRecordHeaderSize);
     EXPECT_EQ(BlockEntryBufferSize, 65536u + 6553u);
 

@@ -5,6 +5,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/tests/EngineFixture.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/ReaderFixture.h"
@@ -94,7 +95,8 @@ TEST_F(ImageConvertTest, RecodesAndSplitsAnImage)
         EXPECT_FALSE(Contains(ReadRange(part, 0, fs::file_size(part)), image_test::kMarkerText)) << part;
     }
     EXPECT_TRUE(Contains(ReadRange(disk, 0, testing_support::kFixtureDiskBytes), image_test::kMarkerText));
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), 0u);
+    // written without a checksum: the structure is checked, the data cannot be
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), StatusDataNotVerified);
     CImageInformation info;
     ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "secret.kzi"), &info), 0u);
     EXPECT_EQ(info.encryption, encryption::EncryptionAES256);
@@ -149,7 +151,8 @@ TEST_F(ImageConvertTest, MergesTwoImages)
         labels.push_back(image_test::Narrow(v->GetLabel()));
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, (std::vector<std::string> { "FIXEXT", "FIXFAT" }));
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {}), 0u)
+    // written without a checksum: the structure is checked, the data cannot be
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {}), StatusDataNotVerified)
         << basement::CErrorInformation::GetInstance().GetCode() << " file "
         << basement::CErrorInformation::GetInstance().GetFile() << " line "
         << basement::CErrorInformation::GetInstance().GetLine();

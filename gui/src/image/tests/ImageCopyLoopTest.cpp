@@ -4,6 +4,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/tests/LoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,8 @@ TEST_F(ImageCopyLoop, AnIncrementalOntoAParentVolume)
     EXPECT_EQ(Asked(basement::RequestSkipImageVolume), 1);
     // a parent is looked for beside its incremental image
     fs::copy_file(whole, fs::path(looped.mountPoint) / "whole.kzi");
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), 0u) << Why();
+    // an incremental image is written without digests: its structure is what is checked
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), StatusDataNotVerified) << Why();
     const fs::path out = dir / "restored";
     fs::create_directories(out);
     std::vector<image_test::RestoredObject> restored;

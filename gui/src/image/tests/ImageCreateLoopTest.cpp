@@ -5,6 +5,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/tests/LoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ protected:
             engine->ReleaseImageParameter(&parameter);
         EXPECT_EQ(engine->CreateImageParameter(kind, &parameter), 0u);
         dynamic_cast<CSectorImageParameter*>(parameter)->SetSourceLists(drives, volumes, {});
-        return engine->CreateImage(kind, 0, 0, 0, windows_system::DeviceKindNativeFileSystem,
+        // with the program's default checksum: every block gets its digest
+        return engine->CreateImage(kind, 0, 0, checksum::CheckSumSHA256, windows_system::DeviceKindNativeFileSystem,
             basement::CUString(Wide(out.string()).c_str()), parameter, basement::CUString(), kComment, 0, liveVolume);
     }
 

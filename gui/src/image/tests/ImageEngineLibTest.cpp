@@ -261,7 +261,8 @@ TEST(ImageEngineLib, ImagesValidatedAndDescribedFromTheirFiles)
     const auto enciphered = image_test::WriteImageSegments(secret, folder, "secret.kzi");
 
     CImageEngineLib engine;
-    EXPECT_EQ(engine.ValidateImage(2, PathText(plain[0]), 1, {}), native::STATUS_SUCCESS)
+    // the builder's images hold no digests: sound, the data not verified
+    EXPECT_EQ(engine.ValidateImage(2, PathText(plain[0]), 1, {}), StatusDataNotVerified)
         << basement::CErrorInformation::GetInstance().GetCode();
 
     CImageInformation information;

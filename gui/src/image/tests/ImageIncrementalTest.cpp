@@ -6,6 +6,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
@@ -122,15 +123,17 @@ protected:
         return p;
     }
 
-    native::NTSTATUS Full(uint16_t kind, const fs::path& out)
+    native::NTSTATUS Full(
+        uint16_t kind, const fs::path& out, uint16_t encryption = 0, const basement::CUString& password = {})
     {
-        return engine->CreateImage(kind, 1, 0, 1, kFileDevice, Text(out), Parameter(kind, true), {}, {}, 0, 0);
+        return engine->CreateImage(
+            kind, 1, encryption, 1, kFileDevice, Text(out), Parameter(kind, true), password, {}, 0, 0);
     }
     native::NTSTATUS Incremental(const fs::path& parent, const fs::path& out, uint16_t kind, uint16_t encryption = 0,
-        const basement::CUString& password = {})
+        const basement::CUString& password = {}, const basement::CUString& parentPassword = {})
     {
-        return engine->CreateIncrementalImage(kFileDevice, Text(parent), {}, 1, encryption, kFileDevice, Text(out),
-            Parameter(kind, false), password, {}, 0, 0);
+        return engine->CreateIncrementalImage(kFileDevice, Text(parent), parentPassword, 1, encryption, kFileDevice,
+            Text(out), Parameter(kind, false), password, {}, 0, 0);
     }
 
     // one volume of the disk handed to a tool as a file of its own and written back
@@ -175,7 +178,8 @@ protected:
     // its own partition: kind 2 gives each partition back byte for byte; kind 1 every unit
     // its file system uses (as dumpe2fs, fsck.fat -v and $Bitmap name them), both outside
     // checkers pass and every file has the SHA-256 it has on the disk.
-    void ExpectRestoresTheDisk(const fs::path& image, uint16_t kind, const std::string& name)
+    void ExpectRestoresTheDisk(
+        const fs::path& image, uint16_t kind, const std::string& name, const basement::CUString& password = {})
     {
         const fs::path dir = *home / "out" / name;
         fs::create_directories(dir);
@@ -195,7 +199,7 @@ protected:
                     p->linkages.push_back(l);
                 }
         ASSERT_EQ(p->linkages.size(), std::size(kVolumePartitions));
-        ASSERT_EQ(engine->RestoreImage(kFileDevice, Text(image), p, {}), 0u)
+        ASSERT_EQ(engine->RestoreImage(kFileDevice, Text(image), p, password), 0u)
             << basement::CErrorInformation::GetInstance().GetCode();
 
         for (uint32_t partition : kVolumePartitions) {
@@ -266,7 +270,8 @@ TEST_P(IncrementalKinds, StoresOnlyTheChangeAndRestoresTheChangedDisk)
         << basement::CErrorInformation::GetInstance().GetCode();
     ASSERT_EQ(Full(kind, dir / "full-changed.kzi"), 0u);
     EXPECT_LT(SizeOf(dir / "changed.kzi"), SizeOf(dir / "full-changed.kzi"));
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "changed.kzi"), 1, {}), 0u);
+    // written without a checksum: the structure is checked, the data cannot be
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "changed.kzi"), 1, {}), StatusDataNotVerified);
     ExpectRestoresTheDisk(dir / "changed.kzi", kind, "kind" + std::to_string(kind));
 }
 

@@ -117,15 +117,16 @@ public:
         int32_t percent;
         int32_t subMessage;
         int32_t subPercent;
+        std::u16string text;
     };
     std::deque<Answer> answers;
     std::vector<std::pair<int32_t, std::u16string>> asked;
     std::vector<Notice> notified;
     int32_t notifyAnswer = 0; // non-zero asks the engine to stop
 
-    int32_t Notify(int32_t message, int32_t percent, int32_t sub, int32_t subPercent, const WCHAR*) override
+    int32_t Notify(int32_t message, int32_t percent, int32_t sub, int32_t subPercent, const WCHAR* text) override
     {
-        notified.push_back({ message, percent, sub, subPercent });
+        notified.push_back({ message, percent, sub, subPercent, text ? std::u16string(text) : std::u16string() });
         return notifyAnswer;
     }
     int32_t Request(int32_t type, const WCHAR* text, WCHAR* buffer, uint32_t* size) override

@@ -86,7 +86,8 @@ TEST_F(ReaderFixture, MutatedImagesAreRefusedOrReadCleanly)
         CSectorImageReader validator(ImageKindUsedSectors);
         const native::NTSTATUS st = validator.Validate(&device, &devices, &compressions, true, {});
         if (round < 0) {
-            ASSERT_EQ(st, native::STATUS_SUCCESS) << "seed " << round + seeds.size();
+            // the builder's images hold no digests: sound, the data not verified
+            ASSERT_EQ(st, StatusDataNotVerified) << "seed " << round + seeds.size();
         }
         // no read is larger than a window
         for (uint32_t size : memory.readSizes)

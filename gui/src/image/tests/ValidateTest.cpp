@@ -8,6 +8,14 @@ using namespace image_test;
 
 namespace {
 
+// the images the builder writes hold no block digests: a sound one validates with the
+// structure checked and the data not verified
+constexpr native::NTSTATUS kNotVerified = StatusDataNotVerified;
+bool IsError(native::NTSTATUS st)
+{
+    return static_cast<int32_t>(st) < 0;
+}
+
 // a three-segment image of a region with every kind of block; small records keep the
 // segments small, several of them share an index interval
 ImageLayout ThreeSegmentImage()
@@ -74,7 +82,7 @@ TEST_F(ReaderFixture, AGoodImageValidatesWithOneProgressMessage)
     CSectorImageReader reader(ImageKindUsedSectors);
     CountingDevice device;
     ASSERT_EQ(device.Open(u"/img/x(1).kzi", 0, 0, 0), native::STATUS_SUCCESS);
-    ASSERT_EQ(reader.Validate(&device, &devices, &compressions, true, {}), native::STATUS_SUCCESS)
+    ASSERT_EQ(reader.Validate(&device, &devices, &compressions, true, {}), kNotVerified)
         << Code() << " line " << basement::CErrorInformation::GetInstance().GetLine() << " file "
         << basement::CErrorInformation::GetInstance().GetFile();
     ASSERT_EQ(client.notified.size(), 1u); // a quick validation reports once
@@ -91,7 +99,7 @@ TEST_F(ReaderFixture, AGoodImageValidatesWithOneProgressMessage)
     CSectorImageReader second(ImageKindUsedSectors);
     CountingDevice other;
     ASSERT_EQ(other.Open(u"/img/v.kzi", 0, 0, 0), native::STATUS_SUCCESS);
-    ASSERT_EQ(second.Validate(&other, &devices, &compressions, true, {}), native::STATUS_SUCCESS);
+    ASSERT_EQ(second.Validate(&other, &devices, &compressions, true, {}), kNotVerified);
     ASSERT_EQ(client.notified.size(), 1u);
     EXPECT_EQ(client.notified[0].subMessage, SubMessageVolume);
 }
@@ -108,9 +116,9 @@ TEST_F(ReaderFixture, ListedObjectsStandForThemselves)
         int32_t subMessage;
     };
     const Case cases[] = {
-        { { kRegion }, native::STATUS_SUCCESS, SubMessageRegion },
+        { { kRegion }, kNotVerified, SubMessageRegion },
         // the volume has no runs of its own: nothing stored, nothing to find wrong
-        { { kVolume }, native::STATUS_SUCCESS, -1 },
+        { { kVolume }, kNotVerified, -1 },
         { { 99 }, native::STATUS_INVALID_PARAMETER, -1 },
     };
     for (const auto& c : cases) {
@@ -178,11 +186,11 @@ TEST_F(ReaderFixture, EveryChangedStructureByteIsFound)
             for (uint8_t flip : { uint8_t { 0x01 }, uint8_t { 0x80 } }) {
                 const native::NTSTATUS st = validateWith(k, i, flip);
                 if (inStructure) {
-                    EXPECT_NE(st, native::STATUS_SUCCESS) << "segment " << k << " byte " << i << " ^ " << int(flip);
-                    found += st != native::STATUS_SUCCESS;
+                    EXPECT_TRUE(IsError(st)) << "segment " << k << " byte " << i << " ^ " << int(flip);
+                    found += IsError(st);
                 } else {
                     ++others;
-                    othersFound += st != native::STATUS_SUCCESS;
+                    othersFound += IsError(st);
                 }
             }
         }
@@ -237,10 +245,10 @@ TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
         native::NTSTATUS status;
     };
     const Case cases[] = {
-        { "good", true, 0, 0, native::STATUS_SUCCESS },
+        { "good", true, 0, 0, kNotVerified },
         { "stored digest changed", true, digestAt + 3, 0, native::STATUS_UNSUCCESSFUL },
         { "parent block changed", true, 0, dataAt + 100, native::STATUS_UNSUCCESSFUL },
-        { "parent missing: structure only", false, 0, 0, native::STATUS_SUCCESS },
+        { "parent missing: structure only", false, 0, 0, kNotVerified },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
