@@ -171,6 +171,17 @@ native::NTSTATUS CSectorImageReader::AskPassword(
             return native::STATUS_SUCCESS;
         }
     }
+    // the images of a chain are mostly enciphered with one password: one the user gave for
+    // another image of the operation is tried before the user is asked
+    for (const auto& [name, given] : passwords)
+        if (name != key && !given.empty() && CheckOffered(given, header) == native::STATUS_SUCCESS) {
+            const std::u16string same = given;
+            auto& stored = passwords[key];
+            Wipe(stored);
+            stored = same;
+            password = same;
+            return native::STATUS_SUCCESS;
+        }
     std::u16string answer(kPasswordAnswerChars, u'\0');
     for (int attempt = 0; attempt < kPasswordTries; ++attempt) {
         uint32_t size = kPasswordAnswerChars;

@@ -338,6 +338,22 @@ TEST_F(ImageIncrementalTest, AnEncryptedIncrementalNeedsItsPassword)
     EXPECT_FALSE(fs::exists(dir / "inc.kzi"));
 }
 
+// A chain enciphered with one password (AES 256) restores with that password alone: the
+// parent's password is the one given for the incremental image, no one is asked for it.
+TEST_F(ImageIncrementalTest, AnEncipheredChainRestoresWithItsPassword)
+{
+    const fs::path dir = *home / "enciphered";
+    fs::create_directories(dir);
+    const basement::CUString password(u"Kette 53");
+    ASSERT_EQ(Full(ImageKindUsedSectors, dir / "full.kzi", encryption::EncryptionAES256, password), 0u);
+    ChangeVolumes(17);
+    ASSERT_EQ(Incremental(dir / "full.kzi", dir / "inc.kzi", ImageKindUsedSectors, encryption::EncryptionAES256,
+                  password, password),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    ExpectRestoresTheDisk(dir / "inc.kzi", ImageKindUsedSectors, "enciphered", password);
+}
+
 // One line per object: the changed share of a labelled volume, 0 % where nothing changed,
 // "no name" for a volume without a label.
 TEST_F(ImageIncrementalTest, MeasuresTheChangedShareOfEachVolume)
