@@ -49,6 +49,21 @@ bool LiesInFreeSpace(const storage::CDrive& drive, uint64_t start, uint64_t leng
     return covered;
 }
 
+// On a drive cleared for a whole image drive a partition goes back to its own place when
+// the free space there takes it whole, so that the disk gets the source's table; place
+// becomes that part of the free region. Null when no free region holds the extent.
+storage::CRegion* OwnPlace(storage::CDrive* drive, uint64_t start, uint64_t length, storage::CRegion& place)
+{
+    for (storage::CRegion* r : drive->GetRegionList())
+        if ((r->flags & storage::RegionFree) && r->start <= start && length <= r->length
+            && start - r->start <= r->length - length) {
+            place = storage::CRegion(start, length, r->flags, r->driveNumber);
+            place.SetOwner(r->GetOwner());
+            return &place;
+        }
+    return nullptr;
+}
+
 // A volume of the image's size is reused as it is. A partition's size is that of its
 // extent: the file system the target holds now is about to be replaced, so its size says
 // nothing about the place.
@@ -192,15 +207,20 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
         return native::STATUS_SUCCESS;
     }
     bool extendedMade = false, placed = false;
-    uint64_t extendedLength = 0;
+    uint64_t extendedStart = 0, extendedLength = 0;
     for (CImageRegion* r : sourceDrive->GetImageRegions())
-        if (r->flags & storage::RegionExtended)
+        if (r->flags & storage::RegionExtended) {
+            extendedStart = r->start;
             extendedLength = r->length;
+        }
+    storage::CRegion place;
     for (CImageVolume* v : volumes) {
         const bool logical
             = !v->GetImageRegions().empty() && (v->GetImageRegions().front()->flags & storage::RegionInExtended);
         if (logical && extendedLength && !extendedMade) {
-            storage::CRegion* free = FreeRegionFrom(first, 0);
+            storage::CRegion* free = OwnPlace(first, extendedStart, extendedLength, place);
+            if (!free)
+                free = FreeRegionFrom(first, 0);
             storage::CVolume* made = nullptr;
             if (!free)
                 return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
@@ -211,8 +231,14 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
         // a logical volume goes into the extended partition made for it, a primary one
         // never: free space there can only take logical partitions
         storage::CRegion* free = nullptr;
+        if (v->GetImageRegions().size() == 1) {
+            const CImageRegion* own = v->GetImageRegions().front();
+            free = OwnPlace(first, own->start, own->length, place);
+            if (free && (logical && extendedMade) != ((free->flags & storage::RegionInExtended) != 0))
+                free = nullptr;
+        }
         for (storage::CRegion* r : first->GetRegionList())
-            if ((r->flags & storage::RegionFree)
+            if (!free && (r->flags & storage::RegionFree)
                 && (logical && extendedMade) == ((r->flags & storage::RegionInExtended) != 0)) {
                 free = r;
                 break;

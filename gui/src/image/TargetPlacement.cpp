@@ -15,6 +15,23 @@ namespace {
 constexpr uint8_t kBootActive = 0x80;
 constexpr uint8_t kPartitionExtended = 5;
 
+// The partition type a volume without one (a volume of a GPT disk) gets: the MBR type
+// byte of its file system, from which the storage takes a GPT partition's type too.
+uint8_t TypeOfFileSystem(uint16_t fileSystem)
+{
+    constexpr uint8_t kTypeNtfs = 0x07, kTypeFat16 = 0x06, kTypeFat32 = 0x0C, kTypeLinux = 0x83;
+    switch (fileSystem) {
+    case storage::FileSystemNtfs:
+        return kTypeNtfs;
+    case storage::FileSystemFat:
+        return kTypeFat16;
+    case storage::FileSystemFat32:
+        return kTypeFat32;
+    default:
+        return kTypeLinux;
+    }
+}
+
 } // namespace
 
 storage::CRegion* FirstFreeRegion(const storage::CDrive* drive)
@@ -179,7 +196,7 @@ native::NTSTATUS CTargetPreparation::MakeVolumeFor(storage::CDrive* drive, stora
     NewVolume wanted;
     wanted.length = firstLength;
     wanted.size = source.size;
-    wanted.partitionType = source.partitionType;
+    wanted.partitionType = source.partitionType ? source.partitionType : TypeOfFileSystem(source.fileSystem);
     wanted.wholeDrive = wholeDrive;
     wanted.afterTrack = afterTrack;
     return MakeVolumeIn(storage, drive, free, wanted, made);

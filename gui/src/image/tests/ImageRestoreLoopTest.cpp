@@ -6,6 +6,7 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "testing/HostFacilities.h"
 #include "testing/LoopVolume.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <regex>
 #include <sstream>
 
@@ -40,10 +42,10 @@ struct LoopedDisk
         if (!mountPoint.empty())
             loop.Mounted(mountPoint);
     }
-    // ready when the partition last names appears
+    // ready when the partition last names appears; a blank disk (no last) has none to add
     std::string Attach(const std::string& disk, const std::string& last = "p6")
     {
-        const std::string why = loop.Attach(disk, true, last);
+        const std::string why = loop.Attach(disk, !last.empty(), last);
         device = loop.Device();
         return why;
     }
@@ -80,7 +82,7 @@ protected:
         std::string why;
         disk = SourceDisk(why);
         HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        why = looped.Attach(TargetDisk());
+        why = looped.Attach(TargetDisk(), LastPartition());
         HALVARD_SKIP_UNLESS(why.empty(), why);
         std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << looped.device << "\n";
         basement::CCommuncation::GetInstance().SetClient(&client, false);
@@ -89,8 +91,10 @@ protected:
         ASSERT_NE(engine, nullptr);
         storage::DriveList& drives = engine->GetDrives(true);
         ASSERT_EQ(drives.size(), 2u);
-        source = drives[0];
-        second = drives[1];
+        // the source by its name: a blank disk may be listed first
+        const bool swapped = basement::ToUtf8(drives[1]->GetDeviceName()) == disk;
+        source = drives[swapped ? 1 : 0];
+        second = drives[swapped ? 0 : 1];
         image = dir / "disk.kzi";
         CBaseImageParameter* p = nullptr;
         ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &p), 0u);
@@ -101,6 +105,8 @@ protected:
         engine->ReleaseImageParameter(&p);
     }
     virtual std::string SourceDisk(std::string& why) { return image_test::MakeCreateFixture(dir, why); }
+    // the partition whose node the attach of the target waits for; none for a blank disk
+    virtual std::string LastPartition() const { return "p6"; }
     // a copy of the source disk whose partitions hold other bytes
     virtual std::string TargetDisk()
     {
@@ -144,6 +150,32 @@ protected:
         EXPECT_EQ(p->linkages.size(), numbers.size());
         return engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
             basement::CUString(Wide(image.string()).c_str()), parameter, {});
+    }
+
+    // The whole image drive onto the looped disk, the client answering as given.
+    void RestoreWholeDrive(std::deque<image_test::ScriptedClient::Answer> answers)
+    {
+        CImageInformation info;
+        ASSERT_EQ(engine->GetImageInformation(windows_system::DeviceKindNativeFileSystem,
+                      basement::CUString(Wide(image.string()).c_str()), &info),
+            0u);
+        std::vector<CImageDrive*> drives;
+        ASSERT_EQ(info.GetDriveList(drives), 0u);
+        ASSERT_EQ(drives.size(), 1u);
+        if (parameter)
+            engine->ReleaseImageParameter(&parameter);
+        ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+        CTargetSourceLinkage l;
+        l.AddTargetDrive(second);
+        l.sourceDrive = drives.front()->GetObjectNumber();
+        dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
+        client.asked.clear();
+        client.answers = std::move(answers);
+        ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
+                      basement::CUString(Wide(image.string()).c_str()), parameter, {}),
+            0u)
+            << basement::CErrorInformation::GetInstance().GetCode() << " at "
+            << basement::CErrorInformation::GetInstance().GetLine();
     }
 
     std::string PartitionNode(uint32_t number) const { return looped.device + "p" + std::to_string(number); }
@@ -317,28 +349,10 @@ TEST_F(WholeDriveRestoreLoop, AWholeDriveAfterAVolumeRestore)
 
 void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
 {
-    CImageInformation info;
-    ASSERT_EQ(engine->GetImageInformation(
-                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
-        0u);
-    std::vector<CImageDrive*> drives;
-    ASSERT_EQ(info.GetDriveList(drives), 0u);
-    ASSERT_EQ(drives.size(), 1u);
-    if (parameter)
-        engine->ReleaseImageParameter(&parameter);
-    client.asked.clear();
-    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
-    auto* p = dynamic_cast<CSectorImageParameter*>(parameter);
-    CTargetSourceLinkage l;
-    l.AddTargetDrive(second);
-    l.sourceDrive = drives.front()->GetObjectNumber();
-    p->linkages.push_back(l);
-    client.answers = { { 1, u"" }, { 1, u"" } }; // clear the drive; make the boot partition active
-    ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
-                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
-        0u)
-        << basement::CErrorInformation::GetInstance().GetCode() << " at "
-        << basement::CErrorInformation::GetInstance().GetLine();
+    // clear the drive; make the boot partition active
+    RestoreWholeDrive({ { 1, u"" }, { 1, u"" } });
+    if (HasFatalFailure())
+        return;
     std::vector<int32_t> asked;
     for (const auto& a : client.asked)
         asked.push_back(a.first);
@@ -402,24 +416,10 @@ protected:
 
 TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
 {
-    CImageInformation info;
-    ASSERT_EQ(engine->GetImageInformation(
-                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
-        0u);
-    std::vector<CImageDrive*> drives;
-    ASSERT_EQ(info.GetDriveList(drives), 0u);
-    ASSERT_EQ(drives.size(), 1u);
-    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
-    CTargetSourceLinkage l;
-    l.AddTargetDrive(second);
-    l.sourceDrive = drives.front()->GetObjectNumber();
-    dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
-    client.answers = { { 1, u"" } }; // clear the drive
-    ASSERT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
-                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
-        0u)
-        << basement::CErrorInformation::GetInstance().GetCode() << " at "
-        << basement::CErrorInformation::GetInstance().GetLine();
+    // clear the drive
+    RestoreWholeDrive({ { 1, u"" } });
+    if (HasFatalFailure())
+        return;
 
     const std::string dump = RunTool({ "sfdisk", "-d", looped.device }).output;
     EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
@@ -441,6 +441,125 @@ TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
     }
     EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+}
+
+// A blank disk of the source's size as the target: nothing on it, no partition table.
+std::string BlankDisk(const testing_support::TempDir& dir)
+{
+    const std::string blank = (dir / "blank.img").string();
+    std::ofstream(blank).close();
+    fs::resize_file(blank, 64 << 20);
+    return blank;
+}
+
+// The rows of two tables side by side: the same partitions at the same places with the
+// same sizes, types and boot flags.
+void ExpectSameLayout(const std::vector<Row>& made, const std::vector<Row>& source, const std::string& dump)
+{
+    ASSERT_EQ(made.size(), source.size()) << dump;
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(made[i].number, source[i].number);
+        EXPECT_EQ(made[i].start, source[i].start);
+        EXPECT_EQ(made[i].size, source[i].size);
+        EXPECT_EQ(made[i].type, source[i].type);
+        EXPECT_EQ(made[i].boot, source[i].boot);
+    }
+}
+
+// The partition nodes of the table the restore wrote onto a disk attached without any
+// (as the program's helpers do: partx adds them), up to the one named last.
+void AddPartitionNodes(const std::string& device, const std::string& last)
+{
+    if (!fs::exists(device + last))
+        RunTool({ "partx", "-a", device });
+    for (int i = 0; i < 50 && !fs::exists(device + last); ++i)
+        usleep(100000);
+    ASSERT_TRUE(fs::exists(device + last)) << device + last;
+}
+
+// Every file of a partition, by path, with its SHA-256: the FAT partition through mcopy,
+// the ext ones through debugfs.
+std::map<std::string, std::string> FileDigests(bool fat, const std::string& volume, const fs::path& scratch)
+{
+    return image_test::FixtureFileDigests(fat ? 1 : 2, volume, scratch);
+}
+
+// The whole image drive onto a blank disk of the same size, MBR with a logical partition:
+// the restore writes the partition table and every volume; the table is the source's row
+// for row, the file systems are clean and every file has the source's SHA-256.
+class BlankWholeDriveRestoreLoop : public WholeDriveRestoreLoop
+{
+protected:
+    std::string SourceDisk(std::string& why) override
+    {
+        const std::string img = WholeDriveRestoreLoop::SourceDisk(why);
+        if (img.empty())
+            return img;
+        const fs::path text = dir / "note.txt", data = dir / "data.bin";
+        std::ofstream(text) << "restored onto a blank disk\n";
+        std::ofstream(data, std::ios::binary) << std::string(300000, 'x') << "end";
+        const auto fat
+            = RunTool({ "mcopy", "-i", img + "@@" + std::to_string(2048 * 512), text.string(), data.string(), "::/" });
+        const auto ext = RunTool({ "debugfs", "-w", "-R", "write " + data.string() + " data.bin",
+            img + "?offset=" + std::to_string(34816 * 512) });
+        if (fat.exitCode != 0 || ext.exitCode != 0) {
+            why = "cannot fill the source disk: " + fat.output + ext.output;
+            return {};
+        }
+        return img;
+    }
+    std::string TargetDisk() override { return BlankDisk(dir); }
+    std::string LastPartition() const override { return {}; }
+};
+
+TEST_F(BlankWholeDriveRestoreLoop, ABlankDiskGetsTheTableAndEveryVolume)
+{
+    // clear the drive; make the boot partition active
+    RestoreWholeDrive({ { 1, u"" }, { 1, u"" } });
+    if (HasFatalFailure())
+        return;
+
+    ExpectSameLayout(TableOf(looped.device), TableOf(disk), RunTool({ "sfdisk", "-d", looped.device }).output);
+    AddPartitionNodes(looped.device, "p5");
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p5" }).exitCode, 0);
+    for (const auto& [number, start, sectors] : { std::tuple { 1, 2048, 32768 }, std::tuple { 2, 34816, 32768 } }) {
+        SCOPED_TRACE("partition " + std::to_string(number));
+        const fs::path copy = dir / ("source-" + std::to_string(number) + ".volume");
+        image_test::WriteFile(copy, ReadRange(disk, uint64_t(start) * 512, uint64_t(sectors) * 512));
+        const auto expected = FileDigests(number == 1, copy.string(), dir / "files-source");
+        EXPECT_GE(expected.size(), 1u);
+        EXPECT_EQ(
+            FileDigests(number == 1, looped.device + "p" + std::to_string(number), dir / "files-restored"), expected);
+    }
+}
+
+// The same for a GPT disk: the restore makes the blank disk GPT with the source's
+// partitions at their places, of their sizes and types.
+class BlankGptWholeDriveRestoreLoop : public GptWholeDriveRestoreLoop
+{
+protected:
+    std::string TargetDisk() override { return BlankDisk(dir); }
+    std::string LastPartition() const override { return {}; }
+};
+
+TEST_F(BlankGptWholeDriveRestoreLoop, ABlankDiskGetsTheGptAndEveryVolume)
+{
+    // clear the drive
+    RestoreWholeDrive({ { 1, u"" } });
+    if (HasFatalFailure())
+        return;
+    const std::string dump = RunTool({ "sfdisk", "-d", looped.device }).output;
+    EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
+    ExpectSameLayout(TableOf(looped.device), TableOf(disk), dump);
+    AddPartitionNodes(looped.device, "p2");
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+    for (size_t i : { 1u, 2u })
+        EXPECT_TRUE(SameRange(
+            looped.device + "p" + std::to_string(i), 0, disk, (i == 1 ? 2048 : 34816) * 512ull, 32768ull * 512));
 }
 
 } // namespace
