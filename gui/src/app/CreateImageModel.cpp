@@ -170,7 +170,7 @@ void CCreateImage::Reset()
     kind_ = 0;
     compression_ = 1;
     encryption_ = 0;
-    checksum_ = 0;
+    checksum_ = kDefaultChecksum;
     deviceKind_ = 2;
     currentDevice_ = nullptr;
     parentInfo_.reset();

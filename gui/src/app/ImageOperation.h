@@ -31,6 +31,9 @@ class CGuiDoc;
 class CImageOperationView;
 class CSettingsPage;
 
+// the checksum new images get: every block's SHA2-256 digest, which validation and restore check
+inline constexpr uint16_t kDefaultChecksum = 3;
+
 // notifications the document sends through Execute
 inline constexpr uint32_t kCmdInitialise = 32788;
 inline constexpr uint32_t kCmdPageActivated = 32789;
@@ -267,7 +270,7 @@ private:
 
     CCreateImageOptionsList options_;
     CreateImageSettings settings_;
-    uint16_t kind_ = 0, compression_ = 1, encryption_ = 0, checksum_ = 0, deviceKind_ = 2;
+    uint16_t kind_ = 0, compression_ = 1, encryption_ = 0, checksum_ = kDefaultChecksum, deviceKind_ = 2;
     struct Fields
     {
         uint16_t kind, compression, encryption, checksum, deviceKind;

@@ -4,6 +4,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
@@ -96,7 +97,7 @@ int32_t WriteAndValidateImage(
         if (auto* dialog = dynamic_cast<CDlgNewImage*>(g_pCurrentEngineDialog.load()))
             dialog->BeginValidationStep();
         const native::NTSTATUS checked = job->engine->ValidateImage(job->deviceKind, Wide(job->targetPath), 1, {});
-        if (checked == 0)
+        if (checked == 0 || checked == image::StatusDataNotVerified) // written without digests
             return 0;
         if (WasCancelledByUser()) {
             AddEventLineToDialog(MakeResString(kStrValidationCancelled));

@@ -4,6 +4,7 @@
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -49,6 +50,10 @@ bool CDlgValidateImage::StartOperation()
         // opened by name, so that the parts of a split image follow the first one
         const native::NTSTATUS status = job->engine->ValidateImage(job->deviceKind,
             basement::CUString(reinterpret_cast<const basement::WCHAR*>(path.utf16())), kOpenPartsByName, {});
+        if (status == image::StatusDataNotVerified) {
+            job->dataNotVerified = true; // no error: the outcome tells it
+            return 0;
+        }
         if (status != 0 && WasCancelledByUser())
             return kStatusCancelled;
         return static_cast<int32_t>(status);
@@ -72,8 +77,14 @@ int64_t RunValidateImage(image::CImageEngine* engine, const QString& path, CGuiD
     }
     if (outcome == kStatusCancelled)
         return outcome;
-    ShowProductMessage(outcome != 0 ? ui::Icon::Error : ui::Icon::Information,
-        MakeResString(outcome != 0 ? kStrValidateFailed : kStrValidateGood) + QStringLiteral(": %1").arg(path));
+    const bool unverified = outcome == 0 && job.dataNotVerified;
+    ShowProductMessage(outcome != 0 ? ui::Icon::Error
+            : unverified            ? ui::Icon::Warning
+                                    : ui::Icon::Information,
+        MakeResString(outcome != 0 ? kStrValidateFailed
+                : unverified       ? kStrValidateUnverified
+                                   : kStrValidateGood)
+            + QStringLiteral(": %1").arg(path));
     return outcome;
 }
 

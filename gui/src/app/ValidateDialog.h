@@ -11,6 +11,8 @@ namespace gui {
 
 inline constexpr uint32_t kStrValidateFailed = 554;
 inline constexpr uint32_t kStrValidateGood = 658;
+// an image without block digests: its structure is sound, its data could not be checked
+inline constexpr uint32_t kStrValidateUnverified = 659;
 inline constexpr uint32_t kStrValidateHeading = 332;
 
 struct _VALIDATE_PROPERTIES
@@ -18,6 +20,7 @@ struct _VALIDATE_PROPERTIES
     image::CImageEngine* engine = nullptr;
     uint16_t deviceKind = 2;
     QString imagePath;
+    bool dataNotVerified = false; // set by the worker: the image holds no block digests
 };
 
 class CDlgValidateImage : public CDlgProcess

@@ -93,7 +93,8 @@ TEST(ValidateImage, TheOutcomeIsToldWithThePathAndTheDialogClosesByItself)
         boxes.expect(expected + ": " + path, ui::Ok);
         return RunValidateImage(engine, path, nullptr, nullptr);
     };
-    EXPECT_EQ(run("Das Image ist in Ordnung"), 0);
+    // the image was written without block digests: its data cannot be checked
+    EXPECT_EQ(run("Die Daten des Images konnten nicht geprüft werden, weil es keine Prüfsummen enthält"), 0);
 
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
