@@ -6,7 +6,9 @@
 #
 # Builds a GoogleTest executable and registers it with ctest. QT links the gtest main
 # that runs a QApplication on the offscreen platform; without it the plain main is used.
-# Every test runs with VELMARO_TEST_TMP pointing into the build tree. LOCKS names resources
+# Every test runs with VELMARO_TEST_TMP pointing into the build tree and writes its report of
+# cases (ran, skipped and why) to build/<build>/test-reports/<name>.xml, which the test
+# command sums up (testing/test-summary.py). LOCKS names resources
 # (a fixed file, a device, the test server's global state) that no two tests may use at the
 # same time; ctest -j then never runs two tests holding the same lock together. A test
 # labelled loop holds loop_devices on its own: such tests attach loop devices, mount below
@@ -189,6 +191,7 @@ function(velmaro_test)
              "LSAN_OPTIONS=${VELMARO_LSAN_OPTIONS}"
              "UBSAN_OPTIONS=print_stacktrace=1"
              "VELMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+             "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-reports/${T_NAME}.xml"
              ${_common_env}
              ${T_ENV})
     set_tests_properties(${T_NAME} PROPERTIES

@@ -2,7 +2,11 @@
 # The test command: installs what is missing, checks formatting and layering, builds the
 # test build (AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; warnings are
 # errors), uses the Firebird server on 127.0.0.1:5143 (starting one only when none answers,
-# and stopping only that one) and runs ctest, then the ThreadSanitizer test.
+# and stopping only that one) and runs ctest, then the ThreadSanitizer test. At the end it
+# sums up per test program how many cases ran and how many skipped, and why
+# (testing/test-summary.py). With CI set (.ci/run sets it) a skip that the machine could have
+# avoided (root, loop devices, FUSE, the server, the print queue, SANE, Xvfb, a package of
+# scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
 # The compiler cache lives outside the checkout (cmake/ccache-launcher.sh.in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,24 +33,42 @@ bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMAR
 
 t_build=$((SECONDS - t_build))
 
+ci=0
+if [[ -n "${CI:-}" && "${CI:-}" != "false" && "${CI:-}" != "0" ]]; then
+    ci=1
+fi
+# what the tests need of the machine; in CI a missing piece fails the run at once
+need() {
+    if [[ $ci -eq 1 ]]; then fail "$1 (the CI machine must provide it)"; else echo "test.sh: $1; those tests will skip"; fi
+}
+if [[ $(id -u) -ne 0 ]]; then
+    need "not root: the loop-device, FUSE, mount and print tests"
+fi
+for tool in Xvfb xdotool scanimage; do
+    command -v "$tool" >/dev/null || need "$tool is missing (scripts/deps)"
+done
+
 # the Firebird server for the network tests; one that already runs is left alone
 started_server=0
 if bash scripts/fb-server.sh status; then
     :
-elif [[ $(id -u) -eq 0 ]]; then
-    if bash scripts/fb-server.sh start; then
-        started_server=1
-    else
-        echo "test.sh: no Firebird server; network tests will skip"
-    fi
+elif [[ $(id -u) -eq 0 ]] && bash scripts/fb-server.sh start; then
+    started_server=1
+else
+    need "no Firebird server"
 fi
-# the print scheduler with the PDF queue of the print tests (they skip without it)
-if [[ $(id -u) -eq 0 ]] && ! bash scripts/cups-pdf.sh status; then
-    bash scripts/cups-pdf.sh start || true
+# the print scheduler with the PDF queue of the print tests; one that already runs is left alone
+started_cups=0
+if bash scripts/cups-pdf.sh status; then
+    :
+elif [[ $(id -u) -eq 0 ]] && bash scripts/cups-pdf.sh start && bash scripts/cups-pdf.sh status; then
+    started_cups=1
+else
+    need "no print queue VelmaroPDF"
 fi
 cleanup() {
     if [[ $started_server -eq 1 ]]; then bash "$root/scripts/fb-server.sh" stop; fi
-    bash "$root/scripts/cups-pdf.sh" stop || true
+    if [[ $started_cups -eq 1 ]]; then bash "$root/scripts/cups-pdf.sh" stop || true; fi
 }
 trap cleanup EXIT
 
@@ -65,11 +87,17 @@ chmod 0777 "$VELMARO_TEST_TMP"
 
 set +e
 t_tests=$SECONDS
+# each test program leaves its report of cases in test-reports (cmake/VelmaroModules.cmake)
+rm -rf "$build/test-reports" "$build/ctest-junit.xml"
 # twice as many tests as cores: many of them spend much of their time waiting (for the
 # database server, the display server, a child program), which a core alone would idle away;
 # the longest start first (cmake/test-costs.txt)
-ctest --test-dir "$build" --output-on-failure -j "$((2 * jobs))" | tee "$build/ctest.log"
+ctest --test-dir "$build" --output-on-failure -j "$((2 * jobs))" --output-junit "$build/ctest-junit.xml" \
+    --test-output-truncation middle | tee "$build/ctest.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "ctest failed"
+summary_args=(--junit "$build/ctest-junit.xml" --reports "$build/test-reports")
+[[ $ci -eq 0 ]] || summary_args+=(--ci)
+python3 testing/test-summary.py "${summary_args[@]}" || fail "the summary of the cases found faults (above)"
 echo "test.sh: the ten longest tests"
 sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$build/ctest.log" | sort -rn | head -10 \
     | awk '{printf "  %8.1f s  %s\n", $1, $2}'
