@@ -9,17 +9,30 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uIndexStatistik.h"
 
 #include <QLocale>
+#include <QtGlobal>
 
 #include <filesystem>
 #include <initializer_list>
 
 namespace bench {
 
+// The client database's template and the report templates come from the sources, in
+// whichever folder the tool is started.
+inline void quellenOrdnerSetzen()
+{
+#ifdef VELMARO_BENCH_SOURCE_DIR
+    if (qEnvironmentVariableIsEmpty("VELMARO_SOURCE_DIR"))
+        qputenv("VELMARO_SOURCE_DIR", VELMARO_BENCH_SOURCE_DIR);
+#endif
+}
+
 // a fresh copy of the client database at path, connected
 inline void clientKopie(fb::Connection& c, const char* path)
 {
+    quellenOrdnerSetzen();
     std::filesystem::copy_file(
         testing_support::clientTemplatePath(), path, std::filesystem::copy_options::overwrite_existing);
     configure(c, path);
@@ -47,10 +60,22 @@ inline void clientKopieFuellen(
     t.commit();
 }
 
+// the planner's figures of the rows filled in, as a database that is updated or
+// reorganised has them
+inline void statistikenErneuern(const char* path)
+{
+    fb::Connection c;
+    configure(c, path);
+    c.connect();
+    std::printf("statistics of %d indexes renewed\n", IndexStatistikenErneuern(c));
+    c.disconnect();
+}
+
 // the settings object and the main data module on the database at path; false when the
 // module could not be made
 inline bool programmStarten(const char* path, int mitarbeiter)
 {
+    quellenOrdnerSetzen();
     ui::setMessageHandler([](const ui::MessageRequest& m) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return ui::Ok;

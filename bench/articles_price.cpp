@@ -29,6 +29,7 @@ int create(const char* path, int anzahl)
             "100.0); insert into BAS_ARTICLES_PRICES (ID, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, LOCATION) values "
             "(:i, :i, 0, -100, 1, 1 + mod(:i, 997) / 100.0, 1000); i = i + 1; end end")
             .arg(anzahl));
+    bench::statistikenErneuern(path);
     std::printf("created %d articles\n", anzahl);
     return 0;
 }

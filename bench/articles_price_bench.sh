@@ -4,16 +4,18 @@
 # against isql-fb running the same row updates as a plain script, both embedded on copies
 # of the client database. isql-fb's time is taken net of its attach (an empty script).
 # Usage: bench/articles_price_bench.sh [work folder, default /tmp/articles-price-bench]
+#        [articles, default 10000]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="${1:-/tmp/articles-price-bench}"
+count="${2:-10000}"
 build="$root/build/bench-articles"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
     "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/partners;velmaro/articles;tools/common;bench" \
     bench_articles_price
 tool="$build/bench/bench_articles_price"
-"$tool" create "$work/tool.fdb" 10000 >/dev/null
+"$tool" create "$work/tool.fdb" "$count" >/dev/null
 cp "$work/tool.fdb" "$work/isql.fdb"
 "$tool" script "$work/isql.fdb" "$work/updates.sql" >/dev/null
 
@@ -22,6 +24,6 @@ cp "$work/tool.fdb" "$work/isql.fdb"
 isql=$(bench_isql_net 5 "$work/updates.sql" "$work/isql.fdb")
 save=$(bench_best_reported 5 "$tool" save "$work/tool.fdb")
 printf '%-44s %8s\n' "" "wall s"
-printf '%-44s %8s\n' "isql-fb, 20,000 updates (net of attach)" "$isql"
-printf '%-44s %8s\n' "bulk save, 10,000 prices" "$save"
+printf '%-44s %8s\n' "isql-fb, $((2 * count)) updates (net of attach)" "$isql"
+printf '%-44s %8s\n' "bulk save, $count prices" "$save"
 printf 'wall ratio %s\n' "$(bench_ratio "$save" "$isql")"

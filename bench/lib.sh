@@ -23,10 +23,10 @@ bench_build() {
 }
 
 # bench_client_env WORK: the client database's programs keep their home and temporary
-# files in the work folder and run without a display
+# files in the work folder, read the sources' scripts and run without a display
 bench_client_env() {
     mkdir -p "$1/home"
-    export VELMARO_HOME="$1/home" VELMARO_TEST_TMP="$1" QT_QPA_PLATFORM=offscreen
+    export VELMARO_HOME="$1/home" VELMARO_TEST_TMP="$1" QT_QPA_PLATFORM=offscreen VELMARO_SOURCE_DIR="$root"
 }
 
 # The best figures seen so far under a name: user+system seconds, wall seconds and peak

@@ -52,6 +52,7 @@ int create(const char* path, long anzahl)
             "(%2 + :i, 9004, 99004, :i + 1, %2 + :i, 5, 2, 0); i = i + 1; end end")
             .arg(anzahl)
             .arg(ArtikelBasis));
+    bench::statistikenErneuern(path);
     std::printf("created %ld articles\n", anzahl);
     return 0;
 }

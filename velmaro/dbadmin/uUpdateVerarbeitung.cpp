@@ -7,6 +7,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "velmaro/core/uAnwendungStarten.h"
+#include "velmaro/core/uIndexStatistik.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -606,6 +607,59 @@ int UpdateVerarbeitung::DatenIntegritaetPruefen()
     return 1;
 }
 
+namespace {
+
+// Indexes that queries of the program need beyond those the schema steps make: the stock
+// figures (GET_STOCK_REAL, GET_STOCK_PURCHASED and GET_STOCK_PURCHASED_UNTIL) sum the rows
+// of one article.
+struct AbfrageIndex
+{
+    const char* name;
+    const char* tabelle;
+    const char* spalte;
+};
+const AbfrageIndex AbfrageIndizes[] = {
+    { "MOV_STKMOV_ARTID", "MOV_STOCKMOVEMENTS", "ARTID" },
+    { "MOV_PURP_ARTID", "MOV_PURCHASE_POSITIONS", "ARTID" },
+};
+
+} // namespace
+
+int UpdateVerarbeitung::AbfrageIndizesAnlegen()
+{
+    try {
+        for (const AbfrageIndex& i : AbfrageIndizes) {
+            // a table of a later step, or an index that leads with the column already
+            const qint64 spalte = LeseInteger(QString("select count(*) as N from RDB$RELATION_FIELDS where "
+                                                      "RDB$RELATION_NAME = '%1' and RDB$FIELD_NAME = '%2'")
+                                                  .arg(i.tabelle, i.spalte),
+                "N");
+            const qint64 index = LeseInteger(QString("select count(*) as N from RDB$INDICES x join "
+                                                     "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = x.RDB$INDEX_NAME "
+                                                     "where x.RDB$RELATION_NAME = '%1' and s.RDB$FIELD_NAME = '%2' "
+                                                     "and s.RDB$FIELD_POSITION = 0")
+                                                 .arg(i.tabelle, i.spalte),
+                "N");
+            if (spalte > 0 && index == 0)
+                EinzelStatement(QString("CREATE INDEX %1 ON %2 (%3)").arg(i.name, i.tabelle, i.spalte));
+        }
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
+void UpdateVerarbeitung::AbfrageIndizesUndStatistik()
+{
+    // Both only speed queries up: a failure leaves the update's committed work as it is.
+    ReparaturAusfuehren([](UpdateVerarbeitung& v) { return v.AbfrageIndizesAnlegen(); });
+    try {
+        IndexStatistikenErneuern(verbindung());
+    } catch (const std::exception&) {
+        // the planner goes on with the figures it has
+    }
+}
+
 // ------------------------------------------------------------------------------------
 // the driver
 
@@ -883,6 +937,8 @@ bool UpdateVerarbeitung::Ausfuehren()
             return false;
         }
         transaktion_->commit();
+        // the indexes the stock queries need and current figures for the planner
+        AbfrageIndizesUndStatistik();
         // done only when the chain has really reached the program's version
         return res && aktuelleVersion_ == QLatin1String(ProgrammVersion);
     };

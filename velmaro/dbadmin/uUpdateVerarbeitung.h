@@ -92,6 +92,12 @@ public:
     int LieferscheindatumNeuSetzen();
     int DELDATEinRechnungspositionenNeuSetzen();
     int DatenIntegritaetPruefen();
+    // creates the indexes that queries of the program need beyond the schema steps' ones
+    // where their table is there and no index leads with their column
+    int AbfrageIndizesAnlegen();
+    // those indexes, committed, then the statistics of every index renewed; a failure of
+    // either leaves the database as it was (they only speed queries up)
+    void AbfrageIndizesUndStatistik();
     // runs one repair and commits it when it succeeded (rolls back otherwise)
     bool ReparaturAusfuehren(const std::function<int(UpdateVerarbeitung&)>& reparatur);
 

@@ -526,6 +526,34 @@ TEST(Werkzeug, HilfeUndBereitsAktuelleDatenbank)
     EXPECT_EQ(a.fehler, QString());
 }
 
+// A database of the program's version made before the stock queries had their indexes,
+// whose statistics date from when it was empty: the tool adds the indexes and renews the
+// statistics.
+TEST(Werkzeug, AbfrageIndizesUndStatistikAufAktuellerDatenbank)
+{
+    Kopie k(referenz().datenbank->pfad);
+    skriptAusfuehren(k.pfad,
+        "DROP INDEX MOV_STKMOV_ARTID;\nDROP INDEX MOV_PURP_ARTID;\nCOMMIT;\n"
+        "INSERT INTO MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, AMOUNT) VALUES (1, 1000, 7, 5);\n"
+        "INSERT INTO MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, AMOUNT) VALUES (2, 1000, 7, -1);\n"
+        "INSERT INTO MOV_STOCKMOVEMENTS (ID, LOCATION, ARTID, AMOUNT) VALUES (3, 1000, 8, 2);\n"
+        "COMMIT;\n");
+    const Aufruf a = werkzeug({ "update", k.pfad });
+    ASSERT_EQ(a.status, 0) << a.fehler.toStdString();
+    EXPECT_EQ(dbadmin_test::katalogUnterschied(katalog(k.pfad), golden()), "");
+    std::unique_ptr<fb::Connection> c = verbinden(k.pfad);
+    // the figures of the three rows (1 / distinct keys), not of the empty table
+    EXPECT_EQ(dbadmin_test::katalogZeilen(*c,
+                  "select cast(cast(RDB$STATISTICS as numeric(5, 2)) as varchar(10)) from RDB$INDICES where "
+                  "RDB$INDEX_NAME in "
+                  "('MOV_STKMOV_ARTID', 'MOV_STOCKMOVEMENTS_PRIMARYKEY') order by RDB$INDEX_NAME"),
+        (QStringList { "0.50", "0.33" }));
+    // the stock figure reads the article's rows through the index
+    EXPECT_EQ(dbadmin_test::katalogZeilen(*c, "select cast(WERT as varchar(20)) from GET_STOCK_REAL(7)"),
+        QStringList { "4.00" });
+    c->disconnect();
+}
+
 TEST(Werkzeug, UpdateOhneFenstersystem)
 {
     Kopie k;

@@ -14,6 +14,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/uIndexStatistik.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -113,6 +114,21 @@ bool reparatur(UpdateKontext& k, StilleMeldungen& meldungen, const std::function
 {
     KommandozeilenUpdate v(k, updateKette(), meldungen, {});
     return v.ReparaturAusfuehren(r);
+}
+
+// the indexes the program's queries need and the statistics of all indexes, on a
+// database of the program's version (the update's driver does the same after the chain)
+void abfrageIndizesUndStatistik(fb::Connection& c, const QString& ordner)
+{
+    UpdateKontext k;
+    k.verbindung = &c;
+    k.anwendungsnameKurz = QStringLiteral("Velmaro");
+    k.programmOrdner = ordner;
+    k.sqlOrdner = ordner + "sql/";
+    k.sicherungVorUpdate = false;
+    StilleMeldungen meldungen;
+    KommandozeilenUpdate v(k, updateKette(), meldungen, {});
+    v.AbfrageIndizesUndStatistik();
 }
 
 // While it lives, the pauses of the dialect change are left out: they give other
@@ -357,6 +373,8 @@ AnlegenErgebnis KundenDatenbankAnlegen(const AnlegenOptionen& o)
             if (!c.connected())
                 datenbankVerbinden(c);
         }
+        // the planner's figures of the rows the database starts with
+        IndexStatistikenErneuern(c);
         e.fehler.clear();
         c.disconnect();
         if (o.forcedWrites) {
@@ -591,6 +609,7 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
             datenbankVerbinden(c);
             KalenderTabellenFuellen(c);
             updateLaeuftSetzen(c, false);
+            abfrageIndizesUndStatistik(c, ordner);
             c.disconnect();
             e.version = alteVersion;
             e.bereitsAktuell = true;
@@ -618,6 +637,9 @@ AnlegenErgebnis KundenDatenbankAktualisieren(const AnlegenOptionen& o)
         // database is rebuilt from a backup before the chain goes on where it stopped.
         bool neuAufgebaut = false;
         auto neuAufbauen = [&] {
+            if (o.statusMeldung)
+                o.statusMeldung(
+                    QStringLiteral("Die Datenbank wird neu aufgebaut (Sicherung und Wiederherstellung)..."));
             c.disconnect();
             DatenbankNeuAufbauen(pfad, e.sicherungsDatei);
             datenbankVerbinden(c);
