@@ -34,6 +34,10 @@ struct TDataModuleMainDienste
     // status line of the splash window (created for the time of the call when none is
     // shown). Empty: no status is shown.
     std::function<void(const QString& text)> SplashStatus;
+    // ends the program's own further attachments to the database (the document numbering's
+    // lock); they attach again when next needed. The reorganisation calls it before it
+    // counts the users attached. Empty: the program has none.
+    std::function<void()> WeitereVerbindungenTrennen;
     // the reminder window; called while the reminder query is open. Empty: nothing.
     std::function<int()> ErinnerungenZeigen;
     // the main window re-enables its actions for the rights of the new user. Empty: nothing.

@@ -14,6 +14,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uIndexStatistik.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,17 @@ void oeffnenPruefen(const TReorganisationsZiel& z, const QString& datenbank)
     fb::Connection c;
     verbindungEinrichten(c, z, datenbank);
     c.connect();
+    c.disconnect();
+}
+
+// opens the rebuilt copy and renews the planner's figures of its rows; throws when it
+// cannot be opened
+void oeffnenUndStatistikErneuern(const TReorganisationsZiel& z, const QString& datenbank)
+{
+    fb::Connection c;
+    verbindungEinrichten(c, z, datenbank);
+    c.connect();
+    IndexStatistikenErneuern(c);
     c.disconnect();
 }
 
@@ -144,7 +156,7 @@ void DatenbankNeuAufbauen(const TReorganisationsZiel& z, const std::function<voi
         dienstEinrichten(s, z);
         s.restore(z.sicherungsDatei, pruefKopie);
         kopieAngelegt = true;
-        oeffnenPruefen(z, pruefKopie);
+        oeffnenUndStatistikErneuern(z, pruefKopie);
     } catch (...) {
         if (kopieAngelegt && !lokal) {
             try {
@@ -190,6 +202,7 @@ void DatenbankNeuAufbauen(const TReorganisationsZiel& z, const std::function<voi
             fb::RestoreOptions o;
             o.replace = true;
             s.restore(z.sicherungsDatei, z.datenbank, o);
+            oeffnenUndStatistikErneuern(z, z.datenbank);
             fb::Connection c;
             verbindungEinrichten(c, z, pruefKopie);
             c.connect();
@@ -290,6 +303,9 @@ void TFormDatenbankReorganisieren::ActionStartenExecute()
 
     haupt.disconnect();
     try {
+        // the program's own further attachments end too: only other users count
+        if (DataModuleMainDienste().WeitereVerbindungenTrennen)
+            DataModuleMainDienste().WeitereVerbindungenTrennen();
         const int andere = AndereAngemeldeteBenutzer(z);
         if (andere > 0) {
             ui::showMessage({ ui::Icon::Error, QStringLiteral("Reorganisation nicht möglich"),

@@ -188,6 +188,21 @@ TEST_F(ReorganisationDB, ZweiteVerbindungVerhindertEsLokal)
     EXPECT_TRUE(haupt().connected());
 }
 
+// The program's own further attachment (the document numbering's lock) is not another
+// user: the reorganisation ends it and runs.
+TEST_F(ReorganisationDB, EigeneWeitereVerbindungZaehltNicht)
+{
+    std::unique_ptr<fb::Connection> nummernSperre = zweiteVerbindung();
+    DataModuleMainDienste().WeitereVerbindungenTrennen = [&] { nummernSperre->disconnect(); };
+    ui::test::MessageScript m;
+    EXPECT_EQ(reorganisieren(), 1);
+    DataModuleMainDienste().WeitereVerbindungenTrennen = nullptr;
+    EXPECT_TRUE(m.shown().empty()) << m.shown()[0].text.toStdString();
+    EXPECT_EQ(aktion, "Reorganisation beendet");
+    EXPECT_FALSE(nummernSperre->connected());
+    EXPECT_TRUE(haupt().connected());
+}
+
 // the same database reached through the test server
 class ReorganisationServer : public ReorganisationDB
 {

@@ -11,6 +11,11 @@ TNummernSperre::TNummernSperre(fb::Connection& vorlage)
 
 TNummernSperre::~TNummernSperre()
 {
+    trennen();
+}
+
+void TNummernSperre::trennen() noexcept
+{
     freigeben();
     transaktion_.reset();
     try {
@@ -19,6 +24,7 @@ TNummernSperre::~TNummernSperre()
     } catch (const std::exception&) {
         // the server is gone: the attachment ends with it
     }
+    verbindung_.reset();
 }
 
 fb::Connection& TNummernSperre::verbindung()

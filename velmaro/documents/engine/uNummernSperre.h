@@ -28,6 +28,8 @@ public:
     void sperren(std::vector<int> optionen);
     // lets go of every row held (also when nothing is held)
     void freigeben() noexcept;
+    // lets go of every row held and ends the attachment; the next lock attaches again
+    void trennen() noexcept;
     bool gesperrt() const { return transaktion_ && transaktion_->started(); }
 
     // seconds a save waits for another workstation's save before it gives up
