@@ -19,6 +19,7 @@
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -420,6 +421,10 @@ void TFrameBestellungPositionenBearbeiten::artikelAusListeMitWeitergehen()
     if (!aktiv_ || !q.active() || q.recNo() < 0)
         return;
     const QVariant gemerkt = a.recNo() >= 0 ? feld(a, "ID").value() : QVariant();
+    // the article cell's editor ends on its own line: left open, it wrote the number into the
+    // line the focus moves to, a second line of the article with quantity 1 and no price
+    if (auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer")); edit && edit->isVisible())
+        emit view->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
     if (a.active() && a.recNo() >= 0 && text(q, "ARTNO") != text(a, "ARTNO"))
         ArtikelAusListeUebernehmen();
     buchen(q);
