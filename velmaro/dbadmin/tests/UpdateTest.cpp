@@ -284,21 +284,19 @@ TEST_F(Driver, OhneSicherungBleibenErledigteSchritte)
 }
 
 // The program's chain: "2.00.000.0" leads through the two version-only links to
-// "2.00.002"; the next step's routine comes with a later range of steps.
+// "2.00.002"; the next step comes with its routine.
 TEST_F(Driver, VersionsLinksDerProgrammkette)
 {
-    kontext.sicherungVorUpdate = false;
-    versionSetzen(*c, "2.00.000.0");
-    MessageScript m;
-    if (!dbadmin::updateKette().finde("2.00.003")->routine) {
-        m.expect("Ein Datenbank-Update von Version 2.00.000.0 auf Version 6.00.000", ui::Yes);
-        m.expect("Für die Version 2.00.003 ist kein Update-Schritt vorhanden.", ui::Ok);
-        m.expect("Das Update Ihrer Velmaro-Version war nicht erfolgreich!", ui::Ok);
-        EXPECT_FALSE(dbadmin::VersionPruefen(kontext));
-        EXPECT_EQ(version(), "2.00.002");
-    } else {
-        GTEST_SKIP() << "the steps of version 2 are registered";
+    const dbadmin::UpdateKette& kette = dbadmin::updateKette();
+    for (const char* v : { "2.00.000.1", "2.00.002" }) {
+        const dbadmin::UpdateSchritt* link = kette.finde(QString::fromLatin1(v));
+        ASSERT_NE(link, nullptr) << v;
+        EXPECT_EQ(link->art, dbadmin::SchrittArt::NurVersion) << v;
     }
+    const dbadmin::UpdateSchritt* naechster = kette.finde(QStringLiteral("2.00.003"));
+    ASSERT_NE(naechster, nullptr);
+    EXPECT_EQ(naechster->art, dbadmin::SchrittArt::Routine);
+    EXPECT_TRUE(naechster->routine);
 }
 
 TEST_F(Driver, UnerwarteterFehlerLaeuftDurchDenAbschluss)
