@@ -43,7 +43,8 @@ EOS
 fi
 
 # what a finished database is compared by: its metadata and the rows of every table
-schema() { "${isql[@]}" -x "$1" | grep -v -e '^CREATE DATABASE' -e '^/\*'; }
+# sorted: a rebuilt database lists its views in another order, with the same lines
+schema() { "${isql[@]}" -x "$1" | grep -v -e '^CREATE DATABASE' -e '^/\*' | LC_ALL=C sort; }
 rows() {
     local tables t
     tables=$("${isql[@]}" "$1" <<<"set heading off; select trim(RDB\$RELATION_NAME) from RDB\$RELATIONS where coalesce(RDB\$SYSTEM_FLAG, 0) = 0 and RDB\$VIEW_BLR is null order by 1;" | awk 'NF')
