@@ -23,7 +23,13 @@ make_root() {
     mkdir -p "$root"
     local entry
     for entry in "$installed"/*; do
-        [[ "$(basename "$entry")" == firebird.conf ]] || ln -s "$entry" "$root/"
+        case "$(basename "$entry")" in
+        firebird.conf) ;;
+        # the character sets: over a link the engine does not load them ("CHARACTER SET
+        # ISO8859_1 is not defined" on an attach with that set), so they are copied
+        intl) cp -rL "$entry" "$root/" ;;
+        *) ln -s "$entry" "$root/" ;;
+        esac
     done
     {
         grep -vE '^[[:space:]]*(RemoteBindAddress|RemoteServicePort|RemoteServiceName)[[:space:]]*=' \
