@@ -21,6 +21,7 @@
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -526,7 +527,8 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     ASSERT_EQ(engine->GetImageInformation(2, text(dir / "gesamt.kzi"), &information), 0u);
     EXPECT_FALSE(information.HasParentImages());
     EXPECT_EQ(information.kind, image::ImageKindForensic);
-    EXPECT_EQ(engine->ValidateImage(2, text(dir / "gesamt.kzi"), 1, {}), 0u);
+    // a merged image is written without block digests: sound, its data not verifiable
+    EXPECT_EQ(engine->ValidateImage(2, text(dir / "gesamt.kzi"), 1, {}), image::StatusDataNotVerified);
     auto restore = [&dir](const char* image, const char* name) {
         std::vector<image_test::RestoredObject> restored;
         fs::create_directories(dir / name);
