@@ -732,11 +732,6 @@ int DataModuleVorgaengeErzeugen()
             throw std::runtime_error("Das Hauptdatenmodul ist nicht vorhanden.");
         if (!DataModuleVorgaenge)
             DataModuleVorgaenge = new TDataModuleVorgaenge(DataModuleMain->IB_ConnectionMain);
-        // the number lock's attachment is the program's own, not another user's
-        DataModuleMainDienste().WeitereVerbindungenTrennen = [] {
-            if (DataModuleVorgaenge)
-                DataModuleVorgaenge->NummernSperre.trennen();
-        };
         return 1;
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, QStringLiteral("Verbindungsfehler..."), QString::fromUtf8(e.what()),

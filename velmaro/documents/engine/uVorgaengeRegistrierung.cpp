@@ -1,6 +1,7 @@
 #include "velmaro/documents/engine/uVorgaengeRegistrierung.h"
 
 #include "velmaro/core/Velmaro.h"
+#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #ifdef VELMARO_VORGANGSMENUES
@@ -12,6 +13,11 @@ void VorgaengeRegistrieren()
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
     VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
+    // the number lock's attachment is the program's own, not another user's
+    DataModuleMainDienste().WeitereVerbindungenTrennen = [] {
+        if (DataModuleVorgaenge)
+            DataModuleVorgaenge->NummernSperre.trennen();
+    };
 #ifdef VELMARO_VORGANGSMENUES
     VorgangsDiensteEinrichten();
 #endif
