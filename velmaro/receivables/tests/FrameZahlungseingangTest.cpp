@@ -227,6 +227,8 @@ TEST_F(FrameZahlungseingangTest, TheEsrImportRunsFromTheFrameForSwissFirms)
         QFile d(pfad);
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
         d.write(satz.toLatin1() + "\r\n");
+        // the total record that ends every file the bank sends
+        d.write("999" + QByteArray(97, '0') + "\r\n");
     }
     t::ModalScript modals;
     modals.on(QStringLiteral("OpenFileDialog"), [&](QDialog& d) {
