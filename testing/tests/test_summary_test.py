@@ -9,9 +9,9 @@ import textwrap
 import unittest
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("summary", os.path.join(here, "..", "test-summary.py"))
-summary = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(summary)
+module_spec = importlib.util.spec_from_file_location("summary", os.path.join(here, "..", "test-summary.py"))
+summary = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(summary)
 
 JUNIT = """<?xml version="1.0" encoding="UTF-8"?>
 <testsuite name="(empty)" tests="4">

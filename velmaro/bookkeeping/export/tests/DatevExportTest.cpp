@@ -500,7 +500,7 @@ TEST(DatevFehlerliste, UnwritableLogIsReportedAndTheWindowStays)
 }
 
 // A period across a year change gives one booking batch per fiscal year, each with the fiscal
-// year and the part of the period in its header; the debtor's street and city are cut to the
+// year and its share of the period in its header; the debtor's street and city are cut to the
 // format's 36 and 30 characters. Both read by Python's csv module.
 TEST_F(DatevExportTest, APeriodAcrossTheYearChangeGivesOneBatchPerFiscalYear)
 {
