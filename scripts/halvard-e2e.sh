@@ -233,13 +233,19 @@ choose_file() {
     local id
     id="$(wait_window "$1")" || fail "the file dialog \"$1\" did not appear"
     # the dialog reads its folder and fills its name field after it shows; a name typed
-    # before that is mixed with it
-    sleep 0.8
-    focus "$id"
-    keys ctrl+a
-    type_text "$2"
-    keys Return
-    wait_gone "$1" 10 || fail "the file dialog \"$1\" stayed open"
+    # before that is mixed with it, and the dialog then stays open. A loaded machine can
+    # take longer than any fixed pause, so the name is typed again, after a longer pause,
+    # while the dialog is still there.
+    local pause
+    for pause in 0.8 2 4 8; do
+        sleep "$pause"
+        focus "$id"
+        keys ctrl+a
+        type_text "$2"
+        keys Return
+        wait_gone "$1" 10 && return 0
+    done
+    fail "the file dialog \"$1\" stayed open"
 }
 # whether a halvard process holds a file open whose path starts with $1
 holds_open() {

@@ -4,6 +4,7 @@
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 
@@ -66,9 +67,17 @@ public:
     {
         prozess_.setProgram(QStringLiteral("python3"));
         prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
+        prozess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         prozess_.start();
-        if (prozess_.waitForStarted(5000) && prozess_.waitForReadyRead(5000))
-            port_ = prozess_.readLine().trimmed().toInt();
+        // a loaded machine can take its time to start python; wait for the whole port line
+        // (or the end of the process), not for a fixed few seconds
+        QDeadlineTimer frist(60000);
+        if (prozess_.waitForStarted(static_cast<int>(frist.remainingTime()))) {
+            while (!prozess_.canReadLine() && prozess_.state() == QProcess::Running && !frist.hasExpired())
+                prozess_.waitForReadyRead(static_cast<int>(frist.remainingTime()));
+            if (prozess_.canReadLine())
+                port_ = prozess_.readLine().trimmed().toInt();
+        }
     }
     ~FakeServer()
     {
