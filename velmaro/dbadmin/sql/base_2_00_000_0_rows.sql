@@ -13,6 +13,11 @@ INSERT INTO SUP_DELCONDITIONS (ID, LOCATION, LABEL, TEXT_OFFER, TEXT_ORDER, TEXT
 INSERT INTO SUP_CUSTCATEGORIES (ID, LOCATION, LABEL, EDITUSER, EDITDATE) VALUES (0, 1000, '(keine Zuordnung)', -100, 'now');
 INSERT INTO SUP_ARTCATEGORIES (ID, LOCATION, LABEL, EDITUSER, EDITDATE) VALUES (0, 1000, '(keine Zuordnung)', -100, 'now');
 INSERT INTO SUP_ORDERCATEGORIES (ID, LOCATION, LABEL, EDITUSER, EDITDATE) VALUES (0, 1000, '(keine Zuordnung)', -100, 'now');
+/* the default delivery term (option 6) and payment term (option 7) of new documents and customers */
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (6, 1000, 'Standard-Lieferbedingung', '0', 100, 'Systemeinstellungen', 1, -100, 'now');
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (7, 1000, 'Standard-Zahlungsbedingung', '0', 100, 'Systemeinstellungen', 1, -100, 'now');
 COMMIT WORK;
 
 /* payment states of invoices (MOV_INVOICES.PAYSTATE) and user groups of employees (BAS_EMPLOYEES.USERGROUP) */

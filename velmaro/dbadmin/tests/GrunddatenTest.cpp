@@ -45,6 +45,8 @@ const Zeile kZeilen[] = {
     // the invoice text names the due date (placeholder of the text-variable language)
     { "SUP_PAYCONDITIONS", "ID", "0", "TEXT_INVOICE", "Zahlbar bis <ZAHLUNGSZIEL DATUM> ohne Abzug." },
     { "SUP_DELCONDITIONS", "ID", "0", "LABEL", "(keine Angabe)" },
+    { "SYS_OPTIONS", "ID", "6", "OPTIONVALUE", "0" },
+    { "SYS_OPTIONS", "ID", "7", "OPTIONVALUE", "0" },
     // categories: the none entry and the entry for all
     { "SUP_CUSTCATEGORIES", "ID", "0", "ID", "0" },
     { "SUP_CUSTCATEGORIES", "ID", "-100", "LABEL", "(alle)" },
