@@ -41,6 +41,7 @@ ALLOWED = {
     # the program's create test images the fixture disk the engine's creation tests make
     ("gui/src/app/tests/CreateTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/CreateFixture.h"),
+    ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/FsFacts.h"),
     ("gui/src/app/tests/MountTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/MountLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
     ("gui/src/app/tests/CommandsTest.cpp", "gui/src/image/tests/CreateFixture.h"),

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/sysmacros.h>
 #include <thread>
 
@@ -45,6 +46,7 @@
 #undef slots
 #include "gui/src/app/tests/CreateDisk.h"
 #include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/tests/FsFacts.h"
 
 using namespace gui;
 using halvard_test::AppEnvironment;
@@ -375,15 +377,24 @@ namespace {
 // program on both
 struct TwoDisks
 {
-    // d1: d0's partitions overwritten, or (sameNames) a copy of d0 with one more file on
-    // its FAT volume, so that both disks hold a FIXFAT and a FIXEXT
-    explicit TwoDisks(bool sameNames = false)
+    enum Second {
+        Overwritten, // d0's partitions overwritten
+        SameNames, // a copy of d0 with one more file on its FAT volume: both hold a FIXFAT and a FIXEXT
+        Blank // zeros of d0's size, no partition table
+    };
+    explicit TwoDisks(Second kind = Overwritten)
     {
         d0 = halvard_test::CreateFixtureDisk(env.dir(), why);
         if (d0.empty())
             return;
         d1 = (env.dir().path() / "d1.img").string();
-        fs::copy_file(d0, d1);
+        const bool sameNames = kind == SameNames;
+        if (kind == Blank) {
+            std::ofstream(d1).close();
+            fs::resize_file(d1, fs::file_size(d0));
+        } else {
+            fs::copy_file(d0, d1);
+        }
         if (sameNames) {
             const std::string extra = env.write("neu.txt", "nur auf d1\n").toStdString();
             const uint64_t fat = image_test::FixturePartition(1).startSector * 512;
@@ -391,7 +402,7 @@ struct TwoDisks
             EXPECT_EQ(added.exitCode, 0) << added.output;
         }
         for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05 && !sameNames) // the extended partition's tables stay
+            if (p.type != 0x05 && kind == Overwritten) // the extended partition's tables stay
                 image_test::WriteRange(d1, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
         std::ofstream(env.dir().path() / "catalog.ini") << "[disk0]\npath=" << d0 << "\n[disk1]\npath=" << d1 << "\n";
         EXPECT_TRUE(env.UseStrings());
@@ -450,11 +461,15 @@ struct TwoDisks
         image::CImageEngine* engine = app->CreateEngine();
         storage::DriveList& drives = engine->GetDrives(true);
         EXPECT_EQ(drives.size(), 2u);
-        if (drives.empty())
+        // d0 by its name: a blank d1 may be listed first
+        const auto d0Drive = std::find_if(drives.begin(), drives.end(),
+            [this](const storage::CDrive* d) { return basement::ToUtf8(d->GetDeviceName()) == d0; });
+        EXPECT_NE(d0Drive, drives.end());
+        if (d0Drive == drives.end())
             return {};
         image::CBaseImageParameter* parameter = nullptr;
         EXPECT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
-        dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({ drives.at(0) }, {}, {});
+        dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({ *d0Drive }, {}, {});
         const QString path = folder + "/platte.kzi";
         const native::NTSTATUS s = engine->CreateImage(1, 0, 0, 1, 2, basement::CUString(path.toStdU16String().c_str()),
             parameter, basement::CUString(), basement::CUString(), 0, 0);
@@ -495,9 +510,8 @@ struct TwoDisks
     // the entry of the second disk in the document's list
     const CDevice* SecondDisk() const
     {
-        const storage::CDrive* first = doc->GetDeviceList().at(0)->drive;
         for (const auto& d : doc->GetDeviceList())
-            if (!d->parent && d->drive && d->drive != first)
+            if (!d->parent && d->drive && basement::ToUtf8(d->drive->GetDeviceName()) == d1)
                 return d.get();
         return nullptr;
     }
@@ -683,7 +697,7 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
 // the target's disk, and the check before a restore takes the drive as its volumes.
 TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
 {
-    TwoDisks p(true);
+    TwoDisks p(TwoDisks::SameNames);
     HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
     const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
     QDir().mkpath(folder);
@@ -729,6 +743,91 @@ TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
     ASSERT_NE(drive, 0u);
     EXPECT_EQ(p.app->CreateEngine()->ValidateImage(2, Wide(image), 1, { drive }), 0u);
     EXPECT_EQ(p.model()->imageDevices().CountWithTargets(), 0) << "the targets of the attempt are let go";
+}
+
+namespace {
+
+// The partition table as sfdisk -d writes it, without the lines and names that say which
+// file it was read from, and without the disk signature: a disk made anew gets one of its
+// own.
+std::string Layout(const std::string& disk)
+{
+    std::istringstream lines(RunTool({ "sfdisk", "-d", disk }).output);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("device:", 0) == 0 || line.rfind("label-id:", 0) == 0)
+            continue;
+        if (const size_t at = line.find(" : "); at != std::string::npos && line.rfind(disk, 0) == 0)
+            line = line.substr(at);
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// The whole of d0 onto d1, a blank disk of its size, from the restore page: the disk row of
+// the image with the blank disk as its target. The restore writes d0's partition table and
+// every volume; outside readers find the table equal, clean file systems and every file.
+TEST(RestoreEndToEnd, AWholeDiskImageOntoABlankDisk)
+{
+    TwoDisks p(TwoDisks::Blank);
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString image = p.CreateDriveImage(folder);
+    ASSERT_FALSE(image.isEmpty());
+    p.LoadOnRestorePage(image);
+    const CDevice* second = p.SecondDisk();
+    ASSERT_NE(second, nullptr);
+    CDriveViewRecord* driveRow = nullptr;
+    for (const auto& r : p.wnd()->DeviceView()->Records())
+        if (r->imageDevice && r->imageDevice->drive)
+            driveRow = r.get();
+    ASSERT_NE(driveRow, nullptr);
+    p.ChooseTargetByClick(driveRow, [&](const CDevice& d) { return !d.parent && d.drive == second->drive; });
+    p.model()->Execute(kCmdImageChanged, 0);
+    ASSERT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
+
+    QString status, report;
+    {
+        ui::test::ModalScript modals;
+        ui::test::MessageScript boxes;
+        // the engine asks before it clears the disk and before it marks the boot partition
+        boxes.expect(QStringLiteral("d1.img"), ui::Yes).expect(QStringLiteral("FIXFAT"), ui::Yes);
+        modals.on("CDlgRestoreImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgRestoreImage&>(d);
+            dialog.startButton()->click();
+            for (int i = 0; i < 24000; ++i) {
+                ui::test::processEvents(5);
+                if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
+                    break;
+            }
+            status = dialog.statusText();
+            report = dialog.reportText();
+            d.resize(560, 420);
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-blank-disk.png"));
+            d.reject();
+        });
+        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 0u) << p.doc->LogText().toStdString();
+    }
+    EXPECT_TRUE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString() << report.toStdString();
+
+    // outside readers: d0's table, clean file systems, every file with d0's SHA-256
+    EXPECT_EQ(Layout(p.d1), Layout(p.d0));
+    const fs::path out = p.env.dir().path() / "check";
+    fs::create_directories(out);
+    for (uint32_t number : { 1u, 2u, 6u }) {
+        SCOPED_TRACE("partition " + std::to_string(number));
+        const std::string n = std::to_string(number);
+        const std::string restored = PartitionFile(p.d1, number, out / ("d1-" + n));
+        const std::string source = PartitionFile(p.d0, number, out / ("d0-" + n));
+        const auto check = image_test::CheckFixtureFileSystem(number, restored);
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto expected = image_test::FixtureFileDigests(number, source, out / ("files-d0-" + n));
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(image_test::FixtureFileDigests(number, restored, out / ("files-d1-" + n)), expected);
+    }
 }
 
 TEST(RestoreView, TheQuestionsBeforeTargetsAreReplacedOrForgotten)

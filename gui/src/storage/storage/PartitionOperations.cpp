@@ -101,7 +101,12 @@ NTSTATUS CStorageLib::CreatePartition(
     if (created)
         *created = nullptr;
     CDrive* drive = freeRegion ? freeRegion->GetOwner() : nullptr;
-    if (!freeRegion || !drive || length < drive->GetAlignmentUnit() || !(freeRegion->flags & RegionFree)
+    // A new partition takes at least the alignment unit; one that fills its place exactly
+    // (a restored drive's partition put back where the source had it) is as small as that
+    // place.
+    const bool fillsPlace = freeRegion && length == freeRegion->length;
+    if (!freeRegion || !drive || (length < drive->GetAlignmentUnit() && !fillsPlace)
+        || !(freeRegion->flags & RegionFree)
         || (length > freeRegion->length && freeRegion->start + freeRegion->length != drive->size))
         return Fail(STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     const uint64_t start = freeRegion->start, regionLength = freeRegion->length;

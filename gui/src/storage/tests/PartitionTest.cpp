@@ -304,6 +304,20 @@ TEST_F(PartitionTest, CreateChecksLengthAlignmentAndType)
     EXPECT_EQ(Code(), basement::ErrorInvalidParameter);
     EXPECT_EQ(Listed(disk).size(), 1u);
 
+    // a place of 4 MiB in the free region (a restored partition put back where it was) is
+    // taken whole, though smaller than the unit; the table is left as it was
+    CRegion place(tail->start + 8 * kMiB, 4 * kMiB, tail->flags, tail->driveNumber);
+    place.SetOwner(tail->GetOwner());
+    ASSERT_EQ(lib->CreatePartition(&place, place.length, 0x83, 0, nullptr), native::STATUS_SUCCESS);
+    auto small = Listed(disk);
+    ASSERT_EQ(small.size(), 2u) << Dump(disk);
+    EXPECT_EQ(small[1].start * 512, 25 * kMiB);
+    EXPECT_EQ(small[1].size * 512, 4 * kMiB);
+    CRegion* freed = nullptr;
+    ASSERT_EQ(lib->DeletePartition(RegionAt(25 * kMiB), &freed), native::STATUS_SUCCESS);
+    tail = RegionAt(17 * kMiB);
+    ASSERT_NE(tail, nullptr);
+
     // the whole free region at the disk's end: the partition ends there
     CVolume* created = nullptr;
     ASSERT_EQ(lib->CreatePartition(tail, tail->length, 0x05, u'E', &created), native::STATUS_SUCCESS);
