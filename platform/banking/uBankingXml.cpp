@@ -1,10 +1,10 @@
 #include "platform/banking/uBankingXml.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QLocale>
 #include <QXmlStreamWriter>
 #include <cmath>
 
@@ -67,11 +67,8 @@ QString AmountToXml(double amount)
 
 std::optional<double> XmlToAmount(const QString& text)
 {
-    QLocale german(QLocale::German);
-    german.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = german.toDouble(DotToComma(text.trimmed()), &ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = rtl::StrToFloatStored(text);
+    if (!v || !std::isfinite(*v))
         return std::nullopt;
     return v;
 }

@@ -218,6 +218,14 @@ QString FormatFloat(const QString& format, double value)
     return applyPattern(pos, value);
 }
 
+QString FormatFixed(double value, int decimals, bool grouping)
+{
+    QString format = grouping ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        format += u'.' + QString(decimals, u'0');
+    return FormatFloat(format, value);
+}
+
 QString FormatFloatForEdit(const QString& format, double value)
 {
     if (format.isEmpty())
@@ -285,6 +293,15 @@ std::optional<double> StrToFloatGerman(const QString& text)
     if (!ok)
         return std::nullopt;
     return negative ? -v : v;
+}
+
+std::optional<double> StrToFloatStored(const QString& text)
+{
+    QString t = text;
+    t.replace(u'#', u',').replace(u'.', u',');
+    if (t.count(u',') > 1)
+        return std::nullopt;
+    return StrToFloatGerman(t);
 }
 
 } // namespace rtl

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers as German users read and type them: display formats with sections and
-// placeholders, and the inverse for editing.
+// placeholders, and the inverse for editing. Every amount, quantity and percentage the
+// program shows or reads goes through here, so it is German whatever the machine's locale.
 //
 // Format strings: up to three sections "positive;negative;zero". In a section "0" is a
 // digit always shown, "#" a digit shown when needed, the first "." the decimal point, a
@@ -17,6 +18,10 @@ namespace rtl {
 
 // e.g. FormatFloat("#,##0.00 €", 1234.5) == "1.234,50 €"; an empty format gives FloatToStr
 QString FormatFloat(const QString& format, double value);
+// an amount, quantity or percentage with a fixed count of decimals: "," decimal point and,
+// with grouping, "." thousands ("1234,50", "1.234,50"); no minus sign for a value that
+// rounds to zero
+QString FormatFixed(double value, int decimals, bool grouping = false);
 // shortest German text of the value ("1234,5", "-0,25", "3")
 QString FloatToStr(double value);
 // the decimals a format's first section shows at most (the "0" and "#" after its point)
@@ -28,5 +33,9 @@ QString FormatFloatForEdit(const QString& format, double value);
 // "," (or a lone "." when no comma is present and it is not a grouping) is the decimal
 // point, a leading "-" or enclosing parentheses negate; nullopt when it is no number
 std::optional<double> StrToFloatGerman(const QString& text);
+// reads a number stored in a settings file or an option row, where nothing groups
+// thousands: the decimal mark is a ",", a "." or, in older rows, a "#" ("19,00", "16.000",
+// "7#5"); nullopt when it is no number
+std::optional<double> StrToFloatStored(const QString& text);
 
 } // namespace rtl

@@ -10,7 +10,6 @@
 #include "velmaro/core/uProgrammPfade.h"
 
 #include <QDate>
-#include <QLocale>
 
 #include <limits>
 #include <stdexcept>
@@ -72,20 +71,10 @@ double TAnwendungsparameter::SatzAusOption(const QString& text, bool* ok)
     // The options are shared by every workstation of the database, so the
     // stored text does not follow this machine's locale: rates are written
     // with a decimal comma ("19,00"), older rows with '#' or a point.
-    QString t = text.trimmed();
-    t.replace(QLatin1Char('#'), QLatin1Char(','));
-    QLocale deutsch(QLocale::German, QLocale::Germany);
-    deutsch.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool gut = false;
-    double v = deutsch.toDouble(t, &gut);
-    if (!gut) {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        v = c.toDouble(text.trimmed().replace(QLatin1Char('#'), QLatin1Char('.')), &gut);
-    }
+    const std::optional<double> v = rtl::StrToFloatStored(text);
     if (ok)
-        *ok = gut;
-    return gut ? v : 0.0;
+        *ok = v.has_value();
+    return v.value_or(0.0);
 }
 
 QString TAnwendungsparameter::EinzelpreisformatFuer(unsigned char nachkommastellen)

@@ -2,6 +2,7 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -15,7 +16,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -866,21 +866,12 @@ void TDataModuleMain::LaenderOptionenInDBeintragen()
 {
     const QString ini = TPfade::EinstellungsDatei();
     auto lies = [&](const char* key) { return ReadINI(ini, SysConf, QString::fromLatin1(key)); };
-    const QLocale lokal;
     auto satz = [&](const char* key) {
-        QString t = lies(key).trimmed();
-        t.replace(QLatin1Char(','), lokal.decimalPoint());
-        t.replace(QLatin1Char('.'), lokal.decimalPoint());
-        bool ok = false;
-        double v = lokal.toDouble(t, &ok);
-        if (!ok) {
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-            v = QLocale::c().toDouble(t, &ok);
-            if (!ok)
-                throw std::invalid_argument(
-                    ("'" + lies(key).toStdString() + "' ist kein gültiger Gleitkommawert (" + key + ")"));
-        }
-        return v;
+        const std::optional<double> v = rtl::StrToFloatStored(lies(key));
+        if (!v)
+            throw std::invalid_argument(
+                ("'" + lies(key).toStdString() + "' ist kein gültiger Gleitkommawert (" + key + ")"));
+        return *v;
     };
     // the VAT rates of the settings file
     const double mwst1 = satz("VAT1Percent");
@@ -895,7 +886,7 @@ void TDataModuleMain::LaenderOptionenInDBeintragen()
     const QString preisformatKurz = chf ? waehrung + QStringLiteral(" #,##0") : QStringLiteral("#,##0 ") + waehrung;
     auto alsOption = [](double v) {
         // two decimals, the decimal mark stored as "#"
-        return QLocale::c().toString(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char('#'));
+        return rtl::FormatFixed(v, 2).replace(QLatin1Char(','), QLatin1Char('#'));
     };
     // the program-wide copies
     ::MehrwertSteuerSatz1 = mwst1;

@@ -9,13 +9,13 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <stdexcept>
 
@@ -30,13 +30,6 @@ QString fehlerText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// the program's locale: German number formats
-const QLocale& ort()
-{
-    static const QLocale l(QLocale::German, QLocale::Germany);
-    return l;
-}
-
 } // namespace
 
 bool NurVersion(UpdateVerarbeitung& f, const QString& version)
@@ -46,22 +39,14 @@ bool NurVersion(UpdateVerarbeitung& f, const QString& version)
 
 bool prozentAusText(const QString& text, double& wert)
 {
-    const QString dez = ort().decimalPoint();
-    QString t = text.trimmed();
-    t.replace(',', dez);
-    t.replace('.', dez);
-    bool ok = false;
-    wert = ort().toDouble(t, &ok);
-    if (ok)
-        return true;
-    t.replace(',', '.');
-    wert = QLocale::c().toDouble(t, &ok);
-    return ok;
+    const std::optional<double> v = rtl::StrToFloatStored(text);
+    wert = v.value_or(0.0);
+    return v.has_value();
 }
 
 QString prozentAlsText(double wert)
 {
-    return ort().toString(wert, 'f', 2).remove(ort().groupSeparator());
+    return rtl::FormatFixed(wert, 2);
 }
 
 // ------------------------------------------------------------------------------------

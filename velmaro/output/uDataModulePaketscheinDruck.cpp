@@ -1,6 +1,7 @@
 #include "velmaro/output/uDataModulePaketscheinDruck.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 
 #include <vector>
@@ -227,7 +227,7 @@ std::int16_t exportieren(fb::Transaction* transaktion, int quelle, int id)
         z.open();
         const double brutto = q.fieldByName(QStringLiteral("TOTALGROSS")).asDouble();
         if (!z.eof() && z.fieldByName(QStringLiteral("LABEL")).asString() == nachnahme && brutto > 0) {
-            werte[cNachnahme] = QLocale(QLocale::German).toString(brutto, 'f', 2).remove(QLatin1Char('.'));
+            werte[cNachnahme] = rtl::FormatFixed(brutto, 2);
             werte[cZweck] = QStringLiteral("Rechnungsnr.: ") + text("INVNO");
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/report/richtext/RtfConverter.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -27,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -416,9 +416,8 @@ QToolBar* TFormStammdatenTextbausteine::schriftWerkzeuge(QWidget* parent, QTextE
         ComboBoxGroesse->addItem(QString::number(pt));
     leiste->addWidget(ComboBoxGroesse);
     connect(ComboBoxGroesse, &QComboBox::textActivated, edit, [this, edit](const QString& text) {
-        bool ok = false;
-        const double pt = QLocale().toDouble(text, &ok);
-        if (!ok || pt < 1 || pt > 1638) { // RTF keeps half points in 15 bits
+        const double pt = rtl::StrToFloatGerman(text).value_or(0);
+        if (pt < 1 || pt > 1638) { // RTF keeps half points in 15 bits
             ComboBoxGroesse->setEditText(QString::number(edit->currentCharFormat().fontPointSize()));
             return;
         }
@@ -475,7 +474,7 @@ QToolBar* TFormStammdatenTextbausteine::schriftWerkzeuge(QWidget* parent, QTextE
         }
         if (f.fontPointSize() > 0) {
             const QSignalBlocker still(ComboBoxGroesse);
-            ComboBoxGroesse->setEditText(QLocale().toString(f.fontPointSize()));
+            ComboBoxGroesse->setEditText(rtl::FloatToStr(f.fontPointSize()));
         }
     });
     return leiste;

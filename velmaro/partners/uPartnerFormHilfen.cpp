@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/HelpBalloon.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -233,11 +233,10 @@ double PartnerStatistikWert(const QString& sql, const QString& idParameter, int 
 
 QString PartnerStatistikAnzahl(double anzahl)
 {
-    return QLocale(QLocale::German, QLocale::Germany).toString(qint64(anzahl));
+    return rtl::FormatFixed(double(qint64(anzahl)), 0, true);
 }
 
 QString PartnerStatistikBetrag(double betrag)
 {
-    return QLocale(QLocale::German, QLocale::Germany).toString(betrag, 'f', 2) + QLatin1Char(' ')
-        + DataModuleMain->HoleOptionsWert(54);
+    return rtl::FormatFixed(betrag, 2, true) + QLatin1Char(' ') + DataModuleMain->HoleOptionsWert(54);
 }

@@ -2,6 +2,7 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -65,19 +65,9 @@ const std::array<TFarbFeld, 6> kFarben = { {
     { "Bestellungen", "RzPanelFarbeBestellungen", 95, 8, &TKalender::FarbeBestellungen },
 } };
 
-const QLocale& deutsch()
-{
-    static const QLocale l = [] {
-        QLocale d(QLocale::German, QLocale::Germany);
-        d.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-        return d;
-    }();
-    return l;
-}
-
 QString zahlText(double v, int stellen = -1)
 {
-    return stellen < 0 ? deutsch().toString(v, 'g', 15) : deutsch().toString(v, 'f', stellen);
+    return stellen < 0 ? rtl::FloatToStr(v) : rtl::FormatFixed(v, stellen);
 }
 
 template<class W> W* mit(W* w, const char* name)
@@ -763,7 +753,7 @@ bool TEinstellungenGruppe::grundSpeichern()
     const auto satz = [](const QLineEdit* e) {
         bool gut = false;
         const double v = TAnwendungsparameter::SatzAusOption(e->text(), &gut);
-        return zahlText(v).replace(deutsch().decimalPoint(), QStringLiteral("#"));
+        return zahlText(v).replace(u',', u'#');
     };
     ok = ok && optionSchreiben(49, StdLieferzeit->text().trimmed())
         && optionSchreiben(6, QString::number(gewaehlt(StdLieferbedingung))) && optionSchreiben(55, satz(MwSt1))

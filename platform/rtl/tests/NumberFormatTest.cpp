@@ -1,12 +1,72 @@
-// German number formats and their inverse; German text order.
+// German number formats and their inverse; German text order. The test runs once under
+// LANG=C and once under de_DE.UTF-8: the numbers must read the same under both.
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/GermanCollation.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// the locale this run was started under took effect (else the second run proves nothing)
+TEST(NumberFormat, RunsUnderTheLocaleOfItsEnvironment)
+{
+    const QByteArray locale = qgetenv("LC_ALL");
+    if (locale.startsWith("de_DE"))
+        EXPECT_EQ(QLocale::system().language(), QLocale::German);
+    else if (locale == "C")
+        EXPECT_EQ(QLocale::system().language(), QLocale::C);
+}
+
+TEST(NumberFormat, AmountsQuantitiesAndPercentages)
+{
+    struct Case
+    {
+        double value;
+        int decimals;
+        bool grouping;
+        const char* text;
+    } cases[] = {
+        { 1234.5, 2, false, "1234,50" }, // an amount for editing or a file
+        { 1234.5, 2, true, "1.234,50" }, // an amount shown
+        { -1234567.891, 2, true, "-1.234.567,89" },
+        { 2.675, 2, false, "2,68" }, // half away from zero on the decimal value
+        { -0.004, 2, false, "0,00" }, // rounds to zero: no minus sign
+        { 12.0, 3, false, "12,000" }, // a quantity
+        { 19.0, 0, false, "19" }, // a percentage without decimals
+        { 7.5, 1, false, "7,5" },
+        { 999.999, 2, true, "1.000,00" },
+    };
+    for (const auto& c : cases) {
+        const QString text = rtl::FormatFixed(c.value, c.decimals, c.grouping);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.value;
+        EXPECT_NEAR(rtl::StrToFloatGerman(text).value_or(-1e9), c.value, 0.5 * std::pow(10.0, -c.decimals) + 1e-9)
+            << c.text;
+    }
+    EXPECT_EQ(rtl::FloatToStr(19), "19");
+    EXPECT_EQ(rtl::FloatToStr(7.5), "7,5");
+    EXPECT_EQ(rtl::StrToFloatGerman("19 %"), 19.0);
+    EXPECT_EQ(rtl::StrToFloatGerman("19.00"), 19.0); // a point that groups nothing
+    struct Stored
+    {
+        const char* text;
+        std::optional<double> value;
+    } stored[] = {
+        { "19,00", 19.0 },
+        { "16.000", 16.0 }, // a point in a stored value never groups
+        { "7#5", 7.5 }, // the decimal mark of older option rows
+        { " 5 ", 5.0 },
+        { "1.234,5", std::nullopt },
+        { "", std::nullopt },
+        { "x", std::nullopt },
+    };
+    for (const auto& s : stored)
+        EXPECT_EQ(rtl::StrToFloatStored(QString::fromUtf8(s.text)), s.value) << s.text;
+}
 
 TEST(NumberFormat, FormatFloatSections)
 {

@@ -3,6 +3,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -17,7 +18,6 @@
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cmath>
 
@@ -86,9 +86,7 @@ void textSetzen(fb::Query& q, const char* feld, const QString& wert)
 // the VAT percent as the user reads it: shortest form with the German decimal comma
 QString prozentText(double prozent)
 {
-    QLocale deutsch(QLocale::German, QLocale::Germany);
-    deutsch.setNumberOptions(QLocale::OmitGroupSeparator);
-    return deutsch.toString(prozent, 'f', QLocale::FloatingPointShortest);
+    return rtl::FloatToStr(prozent);
 }
 
 int optionAlsZahl(int option)

@@ -11,7 +11,6 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
-#include <QLocale>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -264,9 +263,8 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
     lauf.kontoBrief = kontoBrief;
     lauf.heute = Heute ? Heute() : QDate::currentDate();
     for (int k = 0; k < 4; ++k)
-        lauf.gebuehren[size_t(k)] = QLocale::c().toDouble(DataModuleMain->HoleOptionsWert(OptionErsteGebuehr + k)
-                                                              .trimmed()
-                                                              .replace(QLatin1Char(','), QLatin1Char('.')));
+        lauf.gebuehren[size_t(k)]
+            = rtl::StrToFloatStored(DataModuleMain->HoleOptionsWert(OptionErsteGebuehr + k)).value_or(0.0);
     reportOeffnen();
 
     fb::Transaction& tr = IB_TransactionVorgang;

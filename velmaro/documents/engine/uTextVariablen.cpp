@@ -6,7 +6,6 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -26,16 +25,7 @@ const QString funktionOffen
 // a number as the workstation reads it (German: "," decimal point, no grouping)
 std::optional<double> alsZahl(const QString& text)
 {
-    const QString t = trimmen(text);
-    if (t.isEmpty())
-        return std::nullopt;
-    QLocale deutsch(QLocale::German);
-    deutsch.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double wert = deutsch.toDouble(t, &ok);
-    if (!ok)
-        return std::nullopt;
-    return wert;
+    return rtl::StrToFloatGerman(trimmen(text));
 }
 
 // a value of a block (right operand, then or else): quotes removed or a variable resolved

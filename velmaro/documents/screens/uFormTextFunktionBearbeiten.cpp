@@ -1,5 +1,6 @@
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,9 +171,7 @@ bool TFormTextFunktionBearbeiten::wertGueltig()
 {
     if (ComboVergleichsart->currentText() != QLatin1String("Zahl"))
         return true;
-    bool zahl = false;
-    QLocale().toDouble(EditVergleichswert->text().trimmed(), &zahl);
-    if (zahl)
+    if (rtl::StrToFloatGerman(EditVergleichswert->text()))
         return true;
     ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlerhafte Daten..."),
         QStringLiteral("Sie müssen einen Bedingungswert als gültige Dezimalzahl eingeben!"), ui::buttons(ui::Ok) });

@@ -1,6 +1,7 @@
 #include "velmaro/documents/screens/uFramePositionenAnzeigen.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,7 +72,7 @@ void aenderungenMelden(QObject* frame, ui::DataSource* quelle)
 
 QString betrag(const QVariant& v)
 {
-    return QLocale().toString(v.toDouble(), 'f', 2);
+    return rtl::FormatFixed(v.toDouble(), 2, true);
 }
 
 void postenFallsBearbeitet(fb::Query& kopf)

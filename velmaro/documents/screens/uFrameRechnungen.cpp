@@ -2,6 +2,7 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -418,8 +419,7 @@ void TFrameRechnungen::DetailsLaden()
             ? RechnungOffenerBetrag(id, Feld(QStringLiteral("CUSTID")).toInt(),
                 Feld(QStringLiteral("PAYSTATE")).toInt(), Feld(QStringLiteral("TOTALGROSS")).toDouble())
             : 0;
-        LabelOffenerBetrag->setText(
-            QStringLiteral("Offener Betrag: ") + QLocale(QLocale::German).toString(offen, 'f', 2));
+        LabelOffenerBetrag->setText(QStringLiteral("Offener Betrag: ") + rtl::FormatFixed(offen, 2, true));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -713,11 +713,7 @@ TFrameVorgangsListe::Suchfilter TFrameVorgangsListe::FilterFuer(const QString& f
     text.replace(u'?', u'_');
     const QString spalte = u'"' + feld + u'"';
     if (art_.Betragsfelder.contains(feld)) {
-        bool zahl = false;
-        QLocale(QLocale::German).toDouble(eingabe, &zahl);
-        if (!zahl)
-            QLocale::c().toDouble(eingabe, &zahl);
-        if (!zahl)
+        if (!rtl::StrToFloatGerman(eingabe))
             return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
         text.replace(u',', u'.');
         return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(text + u'%'), {}, {} };

@@ -4,6 +4,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/Print.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelZeichnungen.h"
@@ -63,9 +64,7 @@ QString angabe(const fb::Field& f)
 {
     if (f.isNull())
         return QString();
-    QLocale deutsch(QLocale::German);
-    deutsch.setNumberOptions(QLocale::OmitGroupSeparator);
-    return deutsch.toString(f.asDouble(), 'f', 2);
+    return rtl::FormatFixed(f.asDouble(), 2);
 }
 
 QString text(const fb::Field& f)

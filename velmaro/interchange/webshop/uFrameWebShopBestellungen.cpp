@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -190,7 +190,7 @@ std::vector<ui::GridColumn> positionsspalten()
     menge.alignment = Qt::AlignCenter;
     menge.calc = [](const ui::RowSource& q, int zeile) {
         const double m = wert(q, zeile, "AMOUNT").toDouble();
-        return QVariant(QLocale(QLocale::German).toString(m > 0 ? m : 1.0, 'f', 2));
+        return QVariant(rtl::FormatFixed(m > 0 ? m : 1.0, 2, true));
     };
     s.push_back(menge);
     auto artikel = [](const ui::RowSource& q, int zeile, int spalte) -> QString {
@@ -654,11 +654,7 @@ bool TFrameWebShopBestellungen::Suchen()
     const ui::WaitCursor sanduhr;
     QString muster;
     if (feld == QLatin1String("TOTALGROSS") || feld == QLatin1String("TOTALNET")) {
-        bool zahl = false;
-        QLocale(QLocale::German).toDouble(text, &zahl);
-        if (!zahl)
-            text.toDouble(&zahl);
-        if (!zahl) {
+        if (!rtl::StrToFloatGerman(text)) {
             ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
                 QStringLiteral("Der Wert muss nummerisch sein!") });
             q.setFiltered(false);

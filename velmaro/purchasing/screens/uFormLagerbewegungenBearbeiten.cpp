@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -19,8 +20,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -65,16 +64,12 @@ ui::GridColumn menge(const char* feld, const char* caption, bool bearbeitbar = f
 // a quantity as the field shows it ("0.##,": German, no trailing zeros)
 QString mengeText(double m)
 {
-    return QLocale(QLocale::German).toString(m, 'f', 2).remove(QRegularExpression(S(",?0+$")));
+    return rtl::FormatFloat(S("#,##0.##"), m);
 }
 
 std::optional<double> mengeLesen(const QString& text)
 {
-    bool ok = false;
-    const double m = QLocale(QLocale::German).toDouble(text.trimmed(), &ok);
-    if (ok)
-        return m;
-    return std::nullopt;
+    return rtl::StrToFloatGerman(text);
 }
 
 void fehler(const char* routine, const std::exception&)
