@@ -4,6 +4,7 @@
 #include "platform/banking/uBankingXml.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "testing/ProcessOutput.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 
@@ -41,9 +42,7 @@ protected:
         bank_->start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
             { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log_,
                 QStringLiteral("--pin"), kPin, QStringLiteral("--statement"), auszug_ });
-        ASSERT_TRUE(bank_->waitForStarted(10000));
-        ASSERT_TRUE(bank_->waitForReadyRead(10000));
-        const QByteArray line = bank_->readLine().trimmed();
+        const QByteArray line = testing_support::firstLine(*bank_);
         ASSERT_TRUE(line.startsWith("PORT ")) << line.toStdString();
         url_ = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(line.mid(5)));
         folder_ = new testing_support::TempDir("aqbanking");

@@ -4,6 +4,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "testing/ProcessOutput.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -331,15 +332,10 @@ public:
             { QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
                 QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), ordner });
         static const QRegularExpression port(QStringLiteral("port (\\d+)"));
-        QByteArray aus;
-        while (p_.waitForReadyRead(10000)) {
-            aus += p_.readAllStandardOutput();
-            const auto m = port.match(QString::fromUtf8(aus));
-            if (m.hasMatch()) {
-                port_ = m.captured(1).toInt();
-                break;
-            }
-        }
+        const QByteArray aus = testing_support::outputUntil(
+            p_, [](const QByteArray& a) { return port.match(QString::fromUtf8(a)).hasMatch(); });
+        if (const auto m = port.match(QString::fromUtf8(aus)); m.hasMatch())
+            port_ = m.captured(1).toInt();
     }
     ~Shopserver()
     {

@@ -11,6 +11,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/ProcessOutput.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
@@ -747,9 +748,9 @@ public:
         bank_.start(QString::fromStdString(testing_support::PathFromEnv("VELMARO_PYTHON")),
             { QString::fromStdString(testing_support::PathFromEnv("VELMARO_FAKEBANK")), QStringLiteral("--log"), log,
                 QStringLiteral("--pin"), pin });
-        if (!bank_.waitForStarted(10000) || !bank_.waitForReadyRead(10000))
+        const QByteArray zeile = testing_support::firstLine(bank_);
+        if (zeile.isEmpty())
             return;
-        const QByteArray zeile = bank_.readLine().trimmed();
         if (zeile.startsWith("PORT "))
             url = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(zeile.mid(5)));
         const QString ordner = QString::fromStdString(aq_.str()) + QStringLiteral("/client");

@@ -1,10 +1,10 @@
 #pragma once
 // The fixed clock, firm and environment of the ELSTER tests.
+#include "testing/ProcessOutput.h"
 #include "velmaro/bookkeeping/elster/uElsterSchnittstelle.h"
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 
@@ -69,15 +69,7 @@ public:
         prozess_.setArguments({ qEnvironmentVariable("VELMARO_ELSTER_FAKE_SERVER") });
         prozess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         prozess_.start();
-        // a loaded machine can take its time to start python; wait for the whole port line
-        // (or the end of the process), not for a fixed few seconds
-        QDeadlineTimer frist(60000);
-        if (prozess_.waitForStarted(static_cast<int>(frist.remainingTime()))) {
-            while (!prozess_.canReadLine() && prozess_.state() == QProcess::Running && !frist.hasExpired())
-                prozess_.waitForReadyRead(static_cast<int>(frist.remainingTime()));
-            if (prozess_.canReadLine())
-                port_ = prozess_.readLine().trimmed().toInt();
-        }
+        port_ = testing_support::firstLine(prozess_).toInt();
     }
     ~FakeServer()
     {
