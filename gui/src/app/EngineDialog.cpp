@@ -339,6 +339,8 @@ uint32_t ErrorMessageId(int64_t code, const QString& errorString)
         return 717;
     case 149:
         return 718;
+    case 150: // an object of the base image that this machine does not have
+        return 723;
     default:
         break;
     }

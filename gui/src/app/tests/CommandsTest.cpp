@@ -18,6 +18,7 @@
 #include "gui/src/app/SelectMergeDialog.h"
 #include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
@@ -203,6 +204,9 @@ public:
         QFile file(text(path));
         file.open(QIODevice::WriteOnly);
         file.write("image");
+        if (convertResult != 0)
+            basement::CErrorInformation::GetInstance().Set(
+                convertResult, basement::ModuleImage, kConvertFileId, __LINE__, convertCode);
         return convertResult;
     }
     native::NTSTATUS ValidateImage(uint16_t, basement::CUString, int32_t, std::vector<uint32_t>) override
@@ -215,6 +219,8 @@ public:
     std::atomic<size_t> validations { 0 };
     std::vector<native::NTSTATUS> validateResults;
     native::NTSTATUS convertResult = 0;
+    int32_t convertCode = 0; // the engine's error code of a failed convert
+    static constexpr int32_t kConvertFileId = 16;
 };
 
 image::CImageEngine* CreateRecordingEngine(basement::AllocateFunction allocate)
@@ -346,6 +352,21 @@ TEST(ConvertDialog, AFailedValidationIsRetriedIgnoredOrAborted)
         }
         EXPECT_EQ(boxes.pending(), 0);
     }
+}
+
+// A convert the engine refuses as not available (code 149, as the storage gives it for a
+// compressed volume format) says the function is not supported, not that a driver is
+// missing.
+TEST(ConvertDialog, ARefusedOperationIsNotSupported)
+{
+    ConvertFixture f;
+    f.engine->convertResult = 0xC00000BB; // STATUS_NOT_SUPPORTED
+    f.engine->convertCode = 149;
+    const auto run = f.RunDialog("convert-not-supported.png");
+    EXPECT_EQ(run.result, int32_t(0xC00000BB));
+    EXPECT_TRUE(run.report.startsWith(QStringLiteral("Diese Funktion wird noch nicht unterstützt.")))
+        << run.report.toStdString();
+    EXPECT_EQ(f.engine->validations, 0u) << "nothing was written to check";
 }
 
 TEST(MergeDialog, TheSplitSizeFollowsTheConvertMapping)

@@ -897,4 +897,26 @@ TEST(CreateEndToEnd, AnIncrementalImageNeedsItsBase)
     EXPECT_TRUE(description.contains(base)) << description.toStdString();
     EXPECT_EQ(result, 0u) << report.toStdString();
     EXPECT_FALSE(PartsOf(p.model()->targetPath()).empty());
+
+    // FIXFAT made anew (another serial number): the base's volume is on no disk any more,
+    // and the report says so
+    const auto& fat = image_test::FixturePartition(1);
+    image_test::WriteRange(p.disk, fat.startSector * 512 + 39, std::string("\x5a\x5a\x5a\x5a", 4));
+    p.doc->RefreshDevices();
+    p.Device("FIXFAT")->marked = 1;
+    p.model()->settings().targetFolder = p.Folder("fremd");
+    {
+        ui::test::MessageScript boxes;
+        ui::test::ModalScript modals;
+        modals.on("CDlgCreateImage", [&](QDialog& d) {
+            auto& dialog = static_cast<CDlgCreateImage&>(d);
+            EXPECT_TRUE(RunToEnd(dialog));
+            report = dialog.reportText();
+            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-incremental-other-disk.png"));
+            d.reject();
+        });
+        result = p.model()->Execute(kCmdCreateImage, 0);
+    }
+    EXPECT_NE(result, 0u) << p.doc->LogText().toStdString();
+    EXPECT_TRUE(report.startsWith(MakeResString(723))) << report.toStdString();
 }

@@ -246,6 +246,7 @@ TEST_F(ProcessTest, ErrorCodesMapToTheirMessages)
         { 3, {}, 702 },
         { 115, {}, 704 },
         { 136, {}, 701 },
+        { 150, {}, 723 }, // an incremental image of a disk that is not its base's source
         { 0xC0000022, {}, 584 },
         { 0xC0000001, "C0000034000000020000000300000004000000005", 585 },
         { 0xC0000001, {}, 700 },
