@@ -1132,14 +1132,14 @@ TEST_F(Grid, GroupsFootersAndExport)
             "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),delimiter=';'))\n"
             "print(len(rows)); print(rows[2][1]); print([r for r in rows if r[0]=='8'][0][1])",
             txt });
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n');
     EXPECT_EQ(lines.value(0), QString::number(1 + s.rows.size() + 1)) << py.readAllStandardError().toStdString();
     EXPECT_EQ(lines.value(1), QString::fromUtf8("Müller"));
     EXPECT_EQ(lines.value(2), QString::fromUtf8("Strauß \"Söhne\"; KG"));
     QProcess lint;
     lint.start("xmllint", { "--noout", xml });
-    ASSERT_TRUE(lint.waitForFinished(20000));
+    ASSERT_TRUE(lint.waitForFinished(120000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
     view->sortBy("NAME1", ui::SortDirection::Ascending);

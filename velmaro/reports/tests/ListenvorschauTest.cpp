@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,17 +393,24 @@ TEST_F(ListenvorschauTest, PrintingReachesTheQueue)
         modal.on(QStringLiteral("PrintDialog"), [](QDialog& d) { d.accept(); });
         BerichtDrucken({ report::fixtures::customers(100) }, QStringLiteral("Kundenliste.01"), QStringLiteral("25"));
     }
-    // the queue works on its own: wait for the job's file, at most 30 s
+    // the queue works on its own: wait for the job's file to be complete (its end-of-file
+    // marker written), at most 60 s
+    const auto vollstaendig = [](const QString& pfad) {
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly) || f.size() < 16)
+            return false;
+        f.seek(std::max<qint64>(0, f.size() - 64));
+        return f.readAll().trimmed().endsWith("%%EOF");
+    };
     QString datei;
-    for (int i = 0; i < 300 && datei.isEmpty(); ++i) {
+    for (int i = 0; i < 600 && datei.isEmpty(); ++i) {
         for (const QFileInfo& f : ordner.entryInfoList({ QStringLiteral("Kundenliste*.pdf") }, QDir::Files))
-            if (f.lastModified() >= start && f.size() > 0)
+            if (f.lastModified() >= start && vollstaendig(f.filePath()))
                 datei = f.filePath();
         if (datei.isEmpty())
             QThread::msleep(100);
     }
     ASSERT_FALSE(datei.isEmpty());
-    QThread::msleep(200); // the queue closes the file it announced
     const QString kopie = outputDir() + QStringLiteral("/customers-print.pdf");
     QFile::remove(kopie);
     QFile::copy(datei, kopie);
