@@ -18,6 +18,7 @@
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -471,11 +472,20 @@ TEST_F(OnlineUpdateTest, CancelDuringTheDownloadEndsWith0AndRemovesTheStagingFol
         for (int i = 0; i < 3; ++i)
             knopf(d, "ButtonWeiter")->click();
         ASSERT_EQ(w.Seiten->currentWidget(), w.TabSheetKomponenten);
+        // cancelled once the first package is staged (the second one never comes), or after
+        // a minute without it
         bool stagingGesehen = false;
-        QTimer::singleShot(400, &d, [&] {
+        QElapsedTimer seit;
+        seit.start();
+        auto* warten = new QTimer(&d);
+        QObject::connect(warten, &QTimer::timeout, &d, [&, warten] {
             stagingGesehen = QFileInfo::exists(w.StagingOrdner());
-            knopf(d, "ButtonAbbrechen")->click();
+            if (stagingGesehen || seit.hasExpired(60000)) {
+                warten->stop();
+                knopf(d, "ButtonAbbrechen")->click();
+            }
         });
+        warten->start(50);
         knopf(d, "ButtonWeiter")->click();
         EXPECT_TRUE(stagingGesehen); // the first package was staged before the cancel
     });
