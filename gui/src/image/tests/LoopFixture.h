@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 
 #include <sys/mount.h>
@@ -40,6 +41,12 @@ struct LoopedDisk
             return "ext4 cannot be mounted here";
         mountPoint = mountAt.string();
         loop.Mounted(mountPoint);
+        // the mount's own superblock update goes to the journal at the next commit, seconds
+        // later; done now, the volume's bytes stay as they are while the tests run
+        if (const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
         return {};
     }
 };
