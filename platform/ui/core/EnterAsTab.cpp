@@ -1,5 +1,6 @@
 #include "platform/ui/core/EnterAsTab.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -35,6 +36,10 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event)
     if (w->parentWidget()
         && (qobject_cast<QTextEdit*>(w->parentWidget()) || qobject_cast<QPlainTextEdit*>(w->parentWidget())))
         return false;
+    // a grid and its cell editors have keys of their own: Enter confirms the cell there
+    for (QWidget* p = w; p && p != window_; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p))
+            return false;
     QWidget* next = w->nextInFocusChain();
     while (next && next != w) {
         if (next->window() == window_ && (next->focusPolicy() & Qt::TabFocus) && next->isVisible()

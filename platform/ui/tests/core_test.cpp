@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -341,6 +342,20 @@ TEST(DialogBase, ActivationHookAndEnterAsTab)
     EXPECT_EQ(s(form.Edit1->text()), "Müller & Söhne");
     test::pressKey(form.Edit1, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), form.Edit2);
+    // in a grid Enter confirms the cell and the grid keeps the focus
+    auto* grid = new QTableWidget(2, 2, form.clientArea());
+    form.clientArea()->layout()->addWidget(grid);
+    grid->show();
+    grid->setItem(0, 0, new QTableWidgetItem);
+    grid->setCurrentCell(0, 0);
+    grid->editItem(grid->item(0, 0));
+    QWidget* zelle = QApplication::focusWidget();
+    ASSERT_TRUE(zelle && grid->isAncestorOf(zelle));
+    test::typeInto(zelle, "12");
+    test::pressKey(zelle, Qt::Key_Return);
+    test::processEvents();
+    EXPECT_EQ(s(grid->item(0, 0)->text()), "12");
+    EXPECT_TRUE(QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget()));
     // a disabled footer button does not click
     form.ActionOK->setEnabled(false);
     test::click(test::find<ActionButton>(form, "RzBitBtnOK"));
