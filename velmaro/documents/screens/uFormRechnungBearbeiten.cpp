@@ -922,7 +922,8 @@ void TFormRechnungBearbeiten::FormClose(int result)
     if (PageControl->currentIndex() != Erweitert)
         einstellungenSchreiben();
     tabWechsel_ = true;
-    eingabemaskeVerlassen(ergebnis == Speichern);
+    // the function buttons save the document as OK does, with the customer typed into it
+    eingabemaskeVerlassen(ergebnis == Speichern || ergebnis == Funktion1 || ergebnis == Funktion2);
     erweitertVerlassen();
     ActionMR20->setShortcut(QKeySequence());
     ActionMR21->setShortcut(QKeySequence());

@@ -395,6 +395,11 @@ bool FrameAuftraegeDeactivate()
 
 void FrameAuftraegeAuftragAnzeigen(int auftragID)
 {
+    // the order made from a quote is the document transaction's until the list shows it: only
+    // then can the list select it (and the order's follow-up dialogs act on the row selected)
+    fb::Transaction& t = DataModuleVorgaenge->IB_TransactionVorgang;
+    if (t.started())
+        t.commit();
     instanz().DokumentAnzeigen(auftragID, [](int id) { AuftragBearbeiten(id); });
 }
 

@@ -865,6 +865,16 @@ int TFrameVorgangAdresseingabe::KundenImKundestammSpeichern()
         r.CUSTNO = 0;
         r.CUSTKIND = static_cast<short>(wert("CUSTKIND").toInt());
         hauptanschriftUebernehmen(r);
+        // the typed address is also where the goods and the invoices go: delivery notes and
+        // invoices take the customer's delivery and invoice address
+        using K = TKundenRecord;
+        QString K::*const felder[][3] = { { &K::ADDRESS, &K::DELADDRESS, &K::INVADDRESS },
+            { &K::TITLE, &K::DELTITLE, &K::INVTITLE }, { &K::NAME1, &K::DELNAME1, &K::INVNAME1 },
+            { &K::NAME2, &K::DELNAME2, &K::INVNAME2 }, { &K::NAME3, &K::DELNAME3, &K::INVNAME3 },
+            { &K::STREET, &K::DELSTREET, &K::INVSTREET }, { &K::COUNTRY, &K::DELCOUNTRY, &K::INVCOUNTRY },
+            { &K::ZIPCODE, &K::DELZIPCODE, &K::INVZIPCODE }, { &K::CITY, &K::DELCITY, &K::INVCITY } };
+        for (const auto& f : felder)
+            r.*f[1] = r.*f[2] = r.*f[0];
         r.PAYCONDITIONS = -1;
         r.DELCONDITIONS = -1;
         r.ORDERCONTACT.ID = kNichtAngegebenZahl;

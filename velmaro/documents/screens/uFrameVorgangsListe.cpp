@@ -1123,7 +1123,9 @@ void TListenInstanz::DokumentAnzeigen(int id, const std::function<void(int id)>&
     if (!f)
         return;
     f->view()->clearColumnFilters();
-    f->view()->focusKey(id);
+    // a document made just now is not in the list yet: the row behind the editor and its
+    // follow-up dialogs is the document's own
+    f->AktualisierenUndFinden(id);
     bearbeiten(id);
     f->AktualisierenUndFinden(id);
 }

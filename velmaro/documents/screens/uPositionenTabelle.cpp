@@ -22,7 +22,10 @@ namespace {
 // the statement text with the table's names; they are constants of this program, never input
 QString sql(const char* muster, const PositionenTabelle& tabelle)
 {
-    return S(muster).arg(S(tabelle.tabelle), S(tabelle.kopfSpalte));
+    // not every statement names the header column
+    return S(muster)
+        .replace(QLatin1String("%1"), S(tabelle.tabelle))
+        .replace(QLatin1String("%2"), S(tabelle.kopfSpalte));
 }
 
 } // namespace
