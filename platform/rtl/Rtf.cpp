@@ -36,6 +36,19 @@ bool istRtf(const QByteArray& daten)
     return daten.trimmed().startsWith("{\\rtf");
 }
 
+QByteArray memoBytes(const QVariant& wert)
+{
+    return wert.typeId() == QMetaType::QByteArray ? wert.toByteArray() : toCp1252(wert.toString());
+}
+
+QString memoText(const QVariant& wert)
+{
+    const QByteArray daten = memoBytes(wert);
+    if (istRtf(daten))
+        return rtfLesen(daten).text();
+    return wert.typeId() == QMetaType::QByteArray ? fromCp1252(daten) : wert.toString();
+}
+
 namespace {
 
 // the destinations whose text is not part of the document's text

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace rtl {
 
@@ -64,6 +65,12 @@ struct RtfDokument
 
 // true when the bytes begin (after blanks) with "{\rtf"
 bool istRtf(const QByteArray& daten);
+
+// A memo value as a data row or a template holds it: bytes (Windows-1252 text or RTF) or text.
+// memoBytes gives its bytes (a text encoded as Windows-1252), memoText its plain text (the
+// paragraphs of RTF joined by CR LF, other bytes decoded as Windows-1252).
+QByteArray memoBytes(const QVariant& wert);
+QString memoText(const QVariant& wert);
 
 // Reads RTF: the text of the body with paragraph breaks (\par, \line), tabs, \'xx characters of the code page, \u
 // characters; the first font of the font table (or the default font \deff) and the first font size of the body. Text

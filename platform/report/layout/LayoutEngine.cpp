@@ -227,14 +227,6 @@ private:
         return fv;
     }
 
-    static QString plainText(const QVariant& v)
-    {
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLatin1();
-        if (rtl::istRtf(bytes))
-            return rtl::rtfLesen(bytes).text();
-        return v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(bytes) : v.toString();
-    }
-
     // ---- programs, calculated values and variables
 
     // what programs see: fields of the current rows, Line, Page, the template's variables
@@ -603,10 +595,11 @@ private:
         case ComponentKind::Memo:
             if (c.readsField())
                 textPiece(p, c,
-                    (c.kind() == ComponentKind::Text) ? formatValue(fv.value, p.region.format) : plainText(fv.value),
+                    (c.kind() == ComponentKind::Text) ? formatValue(fv.value, p.region.format)
+                                                      : rtl::memoText(fv.value),
                     r);
             else
-                textPiece(p, c, c.kind() == ComponentKind::Text ? c.text : plainText(c.text), r);
+                textPiece(p, c, c.kind() == ComponentKind::Text ? c.text : rtl::memoText(c.text), r);
             break;
         case ComponentKind::Calc:
             if (c.readsField())
@@ -727,7 +720,7 @@ private:
     {
         DisplayItem& it = styledItem(p, c, DisplayItem::Type::RichText);
         auto rich = RichLayout::document(value, c.font, r.width(), c.align);
-        rich->setObjectName(plainText(value).left(200)); // what layout dumps show
+        rich->setObjectName(rtl::memoText(value).left(200)); // what layout dumps show
         it.rich = rich;
         if (c.stretch)
             r.setHeight(std::max(r.height(), RichLayout::heightMm(*it.rich)));

@@ -126,9 +126,7 @@ std::shared_ptr<QTextDocument> document(
     doc->setDocumentMargin(0);
     // list indents and paragraph indents are points in the RTF model, pixels in Qt
     doc->setIndentWidth(18 * kPxPerPoint);
-    const QByteArray bytes
-        = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toLatin1();
-    const QString text = value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(bytes) : value.toString();
+    const QByteArray bytes = rtl::memoBytes(value);
     if (rtl::istRtf(bytes)) {
         rtl::RtfDokument rtf = rtl::rtfLesenMitFormat(bytes);
         // a body without its own font prints in the component's font
@@ -144,6 +142,7 @@ std::shared_ptr<QTextDocument> document(
         }
     } else {
         doc->setDefaultFont(font.toFont());
+        const QString text = rtl::memoText(value);
         if (Qt::mightBeRichText(text))
             doc->setHtml(text);
         else

@@ -965,7 +965,7 @@ bool DesignerWindow::editRichText(const QString& componentName)
     auto* edit = new QTextEdit(&dialog);
     edit->setObjectName(QStringLiteral("Text"));
     edit->document()->setDefaultFont(c->font.toFont());
-    const QByteArray bytes = c->text.toLatin1();
+    const QByteArray bytes = rtl::memoBytes(c->text);
     if (rtl::istRtf(bytes))
         RtfConverter::rtfLesen(bytes, *edit->document());
     else

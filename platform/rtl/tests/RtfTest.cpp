@@ -135,4 +135,24 @@ TEST(Rtf, ReadsFormatsOfForeignRtf)
     EXPECT_TRUE(d.formatiert.at(1).laeufe.at(1).format.kursiv);
 }
 
+// memo values come as Windows-1252 bytes, RTF bytes or text; each gives its text
+TEST(Rtf, MemoValuesInEveryForm)
+{
+    struct Case
+    {
+        QVariant wert;
+        QString text;
+    } cases[] = {
+        { QByteArray("Preis \x80 5,- \x84gut\x93"), QString::fromUtf8("Preis € 5,- „gut“") },
+        { QByteArray("{\\rtf1\\ansi Zeile \\'80\\par zwei}"), QString::fromUtf8("Zeile €\r\nzwei") },
+        { QString::fromUtf8("{\\rtf1\\ansi gro\\'df}"), QString::fromUtf8("groß") },
+        { QString::fromUtf8("schon Text: €"), QString::fromUtf8("schon Text: €") },
+        { QByteArray(), QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::memoText(c.wert), c.text) << c.wert.toString().toStdString();
+    EXPECT_EQ(rtl::memoBytes(QString::fromUtf8("5 €")), QByteArray("5 \x80"));
+    EXPECT_EQ(rtl::memoBytes(QByteArray("\x80")), QByteArray("\x80"));
+}
+
 } // namespace

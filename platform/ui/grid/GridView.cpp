@@ -4,7 +4,6 @@
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/GridHeader.h"
 
-#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
@@ -479,13 +478,7 @@ QString GridView::previewText(int viewRow) const
     if (v.isNull() || !v.isValid())
         return {};
     // formatted notes (RTF) show their text
-    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
-    if (!bytes.isEmpty())
-        return rtl::istRtf(bytes) ? rtl::rtfLesen(bytes).text() : QString::fromLatin1(bytes);
-    const QString text = v.toString();
-    if (text.trimmed().startsWith(QLatin1String("{\\rtf")))
-        return rtl::rtfLesen(rtl::toCp1252(text)).text();
-    return text;
+    return rtl::memoText(v);
 }
 
 int GridView::previewHeight() const
