@@ -2,6 +2,8 @@
 
 #include "velmaro/calendar/uKalenderSerie.h"
 
+#include "platform/rtl/ContentLine.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -15,44 +17,20 @@ namespace calendar {
 
 namespace {
 
-constexpr int kZeilenLaenge = 75; // octets of a line before it is folded
 const QString kUidDomain = QStringLiteral("@velmaro-kalender");
 const QString kKalenderProp = QStringLiteral("X-VELMARO-CALENDAR");
 const QString kFarbeProp = QStringLiteral("X-VELMARO-ITEMCOLOR");
 
 // ---- writing
 
-QString textWert(QString t)
-{
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char(';'), QStringLiteral("\\;"));
-    t.replace(QLatin1Char(','), QStringLiteral("\\,"));
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    // a text value holds no control characters but the tab (RFC 5545 3.3.11)
-    t.removeIf([](QChar c) { return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F; });
-    return t;
-}
-
 QString zeit(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
 }
 
-// one content line, folded at 75 octets without splitting a UTF-8 sequence
 void zeile(QByteArray& out, const QString& text)
 {
-    const QByteArray u = text.toUtf8();
-    int pos = 0, laenge = kZeilenLaenge;
-    while (u.size() - pos > laenge) {
-        int cut = pos + laenge;
-        while (cut > pos && (uchar(u[cut]) & 0xC0) == 0x80)
-            --cut;
-        out += u.mid(pos, cut - pos) + "\r\n ";
-        pos = cut;
-        laenge = kZeilenLaenge - 1;
-    }
-    out += u.mid(pos) + "\r\n";
+    rtl::appendContentLine(out, text);
 }
 
 void zeitZeile(QByteArray& out, const QString& name, const QDateTime& t, bool ganzerTag)
@@ -74,11 +52,11 @@ void eintragSchreiben(QByteArray& out, const Entry& e, const QString& uid, const
         zeitZeile(out, QStringLiteral("RECURRENCE-ID"), rezidiv, e.allDay());
     zeitZeile(out, QStringLiteral("DTSTART"), e.begin, e.allDay());
     zeitZeile(out, QStringLiteral("DTEND"), e.end.isValid() ? e.end : e.begin, e.allDay());
-    zeile(out, QStringLiteral("SUMMARY:") + textWert(e.label));
+    zeile(out, QStringLiteral("SUMMARY:") + rtl::contentLineText(e.label));
     if (!e.slocation.isEmpty())
-        zeile(out, QStringLiteral("LOCATION:") + textWert(e.slocation));
+        zeile(out, QStringLiteral("LOCATION:") + rtl::contentLineText(e.slocation));
     if (!e.notes.isEmpty())
-        zeile(out, QStringLiteral("DESCRIPTION:") + textWert(e.notes));
+        zeile(out, QStringLiteral("DESCRIPTION:") + rtl::contentLineText(e.notes));
     zeile(out, QStringLiteral("CLASS:") + (e.privat ? QStringLiteral("PRIVATE") : QStringLiteral("PUBLIC")));
     if (e.eventType == EventType::Pattern) {
         QString regel = QString::fromUtf8(e.recurrenceInfo).trimmed();
@@ -99,7 +77,7 @@ void eintragSchreiben(QByteArray& out, const Entry& e, const QString& uid, const
     if (e.remind || e.remindBefore) {
         zeile(out, QStringLiteral("BEGIN:VALARM"));
         zeile(out, QStringLiteral("ACTION:DISPLAY"));
-        zeile(out, QStringLiteral("DESCRIPTION:") + textWert(e.label));
+        zeile(out, QStringLiteral("DESCRIPTION:") + rtl::contentLineText(e.label));
         zeile(out, QStringLiteral("TRIGGER:-PT%1M").arg(e.remindBefore.value_or(0)));
         zeile(out, QStringLiteral("END:VALARM"));
     }
@@ -108,12 +86,7 @@ void eintragSchreiben(QByteArray& out, const Entry& e, const QString& uid, const
 
 // ---- reading
 
-struct Property
-{
-    QString name;
-    std::map<QString, QString> params;
-    QString value;
-};
+using Property = rtl::ContentLine;
 
 struct Ereignis
 {
@@ -134,54 +107,11 @@ struct Ereignis
     }
 };
 
-QString unescape(const QString& v)
-{
-    QString out;
-    out.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
-            const QChar c = v[++i];
-            out += (c == QLatin1Char('n') || c == QLatin1Char('N')) ? QChar(QLatin1Char('\n')) : c;
-        } else {
-            out += v[i];
-        }
-    }
-    return out;
-}
-
-Property zerlegen(const QString& zeile)
-{
-    // name and parameters up to the first colon outside quotes
-    Property p;
-    bool zitat = false;
-    qsizetype doppelpunkt = -1;
-    for (qsizetype i = 0; i < zeile.size(); ++i) {
-        if (zeile[i] == QLatin1Char('"'))
-            zitat = !zitat;
-        else if (zeile[i] == QLatin1Char(':') && !zitat) {
-            doppelpunkt = i;
-            break;
-        }
-    }
-    if (doppelpunkt < 0)
-        return p;
-    const QStringList kopf = zeile.left(doppelpunkt).split(QLatin1Char(';'));
-    p.name = kopf.value(0).toUpper();
-    for (qsizetype i = 1; i < kopf.size(); ++i) {
-        const qsizetype gleich = kopf[i].indexOf(QLatin1Char('='));
-        if (gleich > 0)
-            p.params[kopf[i].left(gleich).toUpper()] = kopf[i].mid(gleich + 1).remove(QLatin1Char('"'));
-    }
-    p.value = zeile.mid(doppelpunkt + 1);
-    return p;
-}
-
 // a date or date-time value: UTC ("Z") and zoned times become local time
 QDateTime zeitWert(const Property& p, bool* ganzerTag = nullptr)
 {
     const QString v = p.value.trimmed();
-    const auto art = p.params.find(QStringLiteral("VALUE"));
-    const bool tag = v.size() == 8 || (art != p.params.end() && art->second == QStringLiteral("DATE"));
+    const bool tag = v.size() == 8 || p.param(QStringLiteral("VALUE")) == QStringLiteral("DATE");
     if (ganzerTag)
         *ganzerTag = tag;
     if (tag)
@@ -190,8 +120,8 @@ QDateTime zeitWert(const Property& p, bool* ganzerTag = nullptr)
     if (v.endsWith(QLatin1Char('Z'))) {
         t.setTimeZone(QTimeZone::utc());
         t = t.toLocalTime();
-    } else if (auto tz = p.params.find(QStringLiteral("TZID")); tz != p.params.end()) {
-        const QTimeZone zone(tz->second.toUtf8());
+    } else if (const QString tz = p.param(QStringLiteral("TZID")); !tz.isNull()) {
+        const QTimeZone zone(tz.toUtf8());
         if (zone.isValid()) {
             t.setTimeZone(zone);
             t = t.toLocalTime();
@@ -227,17 +157,11 @@ std::optional<qint64> dauerSekunden(const QString& v)
 
 std::vector<Ereignis> lesen(const QByteArray& text)
 {
-    // unfold: a line break followed by a blank continues the line
-    QString alles = QString::fromUtf8(text);
-    alles.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    alles.replace(QRegularExpression(QStringLiteral("\n[ \t]")), QString());
     std::vector<Ereignis> out;
     Ereignis* aktuell = nullptr;
     bool alarm = false;
-    for (const QString& z : alles.split(QLatin1Char('\n'))) {
-        if (z.trimmed().isEmpty())
-            continue;
-        const Property p = zerlegen(z);
+    for (const QString& z : rtl::contentLinesRead(text)) {
+        const Property p = rtl::contentLineParts(z).value_or(Property {});
         if (p.name == QStringLiteral("BEGIN") && p.value.trimmed().toUpper() == QStringLiteral("VEVENT")) {
             out.emplace_back();
             aktuell = &out.back();
@@ -376,9 +300,9 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
         else
             e.end = e.begin;
         e.setAllDay(ganzerTag);
-        e.label = unescape(ev.text(QStringLiteral("SUMMARY")));
-        e.slocation = unescape(ev.text(QStringLiteral("LOCATION")));
-        e.notes = unescape(ev.text(QStringLiteral("DESCRIPTION")));
+        e.label = rtl::contentLineTextRead(ev.text(QStringLiteral("SUMMARY")));
+        e.slocation = rtl::contentLineTextRead(ev.text(QStringLiteral("LOCATION")));
+        e.notes = rtl::contentLineTextRead(ev.text(QStringLiteral("DESCRIPTION")));
         const QString klasse = ev.text(QStringLiteral("CLASS")).trimmed().toUpper();
         e.privat = klasse == QStringLiteral("PRIVATE") || klasse == QStringLiteral("CONFIDENTIAL");
         bool ok = false;

@@ -1,16 +1,12 @@
 #include "velmaro/output/uVisitenkarte.h"
 
-#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/ContentLine.h"
 
 #include <QDateTime>
-#include <QStringDecoder>
 
 namespace output {
 
 namespace {
-
-// the longest line of the file in octets, without its line break
-constexpr int kMaxZeile = 75;
 
 const char* const kProdId = "-//Velmaro//Kontakte 1.0//DE";
 
@@ -18,43 +14,22 @@ const char* const kProdId = "-//Velmaro//Kontakte 1.0//DE";
 const QStringList kEigene = { "BEGIN", "END", "VERSION", "PRODID", "UID", "FN", "N", "ORG", "EMAIL", "TEL", "URL",
     "ADR", "X-ACCOUNT", "CATEGORIES", "NOTE", "REV" };
 
-// folds one line: no piece longer than 75 octets, multi-byte characters kept whole
-QByteArray falten(const QByteArray& zeile)
-{
-    QByteArray r;
-    int start = 0;
-    int platz = kMaxZeile;
-    while (zeile.size() - start > platz) {
-        int ende = start + platz;
-        // a UTF-8 continuation byte may not begin the next piece
-        while (ende > start && (static_cast<unsigned char>(zeile[ende]) & 0xC0) == 0x80)
-            --ende;
-        r += zeile.mid(start, ende - start);
-        r += "\r\n ";
-        start = ende;
-        platz = kMaxZeile - 1;
-    }
-    r += zeile.mid(start);
-    r += "\r\n";
-    return r;
-}
-
 void zeile(QByteArray& out, const QString& name, const QString& wert)
 {
-    out += falten((name + QLatin1Char(':') + wert).toUtf8());
+    rtl::appendContentLine(out, name + QLatin1Char(':') + wert);
 }
 
 void textZeile(QByteArray& out, const QString& name, const QString& wert)
 {
     if (!wert.isEmpty())
-        zeile(out, name, VCardText(wert));
+        zeile(out, name, rtl::contentLineText(wert));
 }
 
 QString strukturiert(const QStringList& teile)
 {
     QStringList e;
     for (const QString& t : teile)
-        e << VCardText(t);
+        e << rtl::contentLineText(t);
     return e.join(QLatin1Char(';'));
 }
 
@@ -100,46 +75,17 @@ QStringList typen(const TKartenEigenschaft& e)
 
 TKartenEigenschaft eigenschaft(const QString& text)
 {
-    // the value begins after the first colon outside double quotes
-    int doppelpunkt = -1;
-    bool inQuotes = false;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('"'))
-            inQuotes = !inQuotes;
-        else if (text[i] == QLatin1Char(':') && !inQuotes) {
-            doppelpunkt = i;
-            break;
-        }
-    }
-    if (doppelpunkt <= 0)
-        throw TVisitenkartenFehler("Zeile ohne Wert: " + text.left(40).toStdString());
-    TKartenEigenschaft e;
-    e.wert = text.mid(doppelpunkt + 1);
-    const QStringList kopf = teilen(text.left(doppelpunkt), QLatin1Char(';'), true);
-    QString name = kopf.front();
-    const qsizetype punkt = name.indexOf(QLatin1Char('.'));
-    if (punkt >= 0) {
-        e.gruppe = name.left(punkt);
-        name = name.mid(punkt + 1);
-    }
-    e.name = name.trimmed().toUpper();
-    if (e.name.isEmpty())
-        throw TVisitenkartenFehler("Zeile ohne Namen");
-    for (int i = 1; i < kopf.size(); ++i) {
-        const qsizetype gleich = kopf[i].indexOf(QLatin1Char('='));
-        if (gleich < 0)
-            e.parameter.emplace_back(kopf[i].trimmed().toUpper(), QString());
-        else
-            e.parameter.emplace_back(kopf[i].left(gleich).trimmed().toUpper(), kopf[i].mid(gleich + 1));
-    }
-    return e;
+    std::optional<rtl::ContentLine> teile = rtl::contentLineParts(text);
+    if (!teile)
+        throw TVisitenkartenFehler("Zeile ohne Wert oder Namen: " + text.left(40).toStdString());
+    return { teile->group, teile->name, std::move(teile->params), teile->value };
 }
 
 QStringList strukturLesen(const QString& wert)
 {
     QStringList r;
     for (const QString& t : teilen(wert, QLatin1Char(';'), false))
-        r << VCardTextLesen(t);
+        r << rtl::contentLineTextRead(t);
     return r;
 }
 
@@ -165,7 +111,7 @@ TVisitenkarte karteAus(const std::vector<TKartenEigenschaft>& liste)
     int emailVorzug = 0; // of the address taken, 0 none yet
     for (const TKartenEigenschaft& e : liste) {
         const QStringList t = typen(e);
-        const QString text = VCardTextLesen(e.wert);
+        const QString text = rtl::contentLineTextRead(e.wert);
         if (e.name == QLatin1String("UID"))
             k.UID = text;
         else if (e.name == QLatin1String("FN"))
@@ -216,7 +162,7 @@ TVisitenkarte karteAus(const std::vector<TKartenEigenschaft>& liste)
             k.Konto = text;
         else if (e.name == QLatin1String("CATEGORIES")) {
             for (const QString& c : teilen(e.wert, QLatin1Char(','), false))
-                k.Kategorien << VCardTextLesen(c);
+                k.Kategorien << rtl::contentLineTextRead(c);
         } else if (e.name == QLatin1String("NOTE"))
             k.Notiz = text;
         if (!kEigene.contains(e.name))
@@ -226,45 +172,6 @@ TVisitenkarte karteAus(const std::vector<TKartenEigenschaft>& liste)
 }
 
 } // namespace
-
-QString VCardText(const QString& wert)
-{
-    QString r;
-    r.reserve(wert.size());
-    for (int i = 0; i < wert.size(); ++i) {
-        const QChar c = wert[i];
-        if (c == QLatin1Char('\\'))
-            r += QStringLiteral("\\\\");
-        else if (c == QLatin1Char(','))
-            r += QStringLiteral("\\,");
-        else if (c == QLatin1Char(';'))
-            r += QStringLiteral("\\;");
-        else if (c == QLatin1Char('\r')) {
-            r += QStringLiteral("\\n");
-            if (i + 1 < wert.size() && wert[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n'))
-            r += QStringLiteral("\\n");
-        else
-            r += c;
-    }
-    return r;
-}
-
-QString VCardTextLesen(const QString& wert)
-{
-    QString r;
-    r.reserve(wert.size());
-    for (int i = 0; i < wert.size(); ++i) {
-        if (wert[i] == QLatin1Char('\\') && i + 1 < wert.size()) {
-            const QChar n = wert[++i];
-            r += (n == QLatin1Char('n') || n == QLatin1Char('N')) ? QChar(u'\n') : n;
-        } else {
-            r += wert[i];
-        }
-    }
-    return r;
-}
 
 QByteArray VCardSchreiben(const TVisitenkarte& k)
 {
@@ -278,10 +185,10 @@ QByteArray VCardSchreiben(const TVisitenkarte& k)
         fn = QStringList({ k.Vorname, k.Nachname }).join(QLatin1Char(' ')).trimmed();
     if (fn.isEmpty())
         fn = k.Firma;
-    zeile(out, QStringLiteral("FN"), VCardText(fn));
+    zeile(out, QStringLiteral("FN"), rtl::contentLineText(fn));
     zeile(out, QStringLiteral("N"), strukturiert({ k.Nachname, k.Vorname, QString(), k.Anrede, QString() }));
     if (!k.Firma.isEmpty())
-        zeile(out, QStringLiteral("ORG"), VCardText(k.Firma));
+        zeile(out, QStringLiteral("ORG"), rtl::contentLineText(k.Firma));
     textZeile(out, QStringLiteral("EMAIL;TYPE=work"), k.Email);
     textZeile(out, QStringLiteral("TEL;TYPE=work,voice"), k.TelefonGeschaeft);
     textZeile(out, QStringLiteral("TEL;TYPE=home,voice"), k.TelefonPrivat);
@@ -295,7 +202,7 @@ QByteArray VCardSchreiben(const TVisitenkarte& k)
     if (!k.Kategorien.isEmpty()) {
         QStringList c;
         for (const QString& t : k.Kategorien)
-            c << VCardText(t);
+            c << rtl::contentLineText(t);
         zeile(out, QStringLiteral("CATEGORIES"), c.join(QLatin1Char(',')));
     }
     textZeile(out, QStringLiteral("NOTE"), k.Notiz);
@@ -313,24 +220,11 @@ QByteArray VCardSchreiben(const TVisitenkarte& k)
 std::vector<TVisitenkarte> VCardsLesen(const QByteArray& roh)
 {
     // UTF-8 as vCard 4.0 and the address books of today write it; a card of an older
-    // program in its Windows code page (Latin-1 and more) is read as such, not turned into
-    // replacement characters
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(roh);
-    if (utf8.hasError())
-        text = rtl::fromCp1252(roh);
-    // unfold: a line break followed by a blank or a tab continues the line
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QStringLiteral("\n "), QString());
-    text.replace(QStringLiteral("\n\t"), QString());
-
+    // program in its Windows code page is read as such, not turned into replacement characters
     std::vector<TVisitenkarte> karten;
     std::vector<TKartenEigenschaft> aktuell;
     bool offen = false;
-    for (const QString& z : text.split(QLatin1Char('\n'))) {
-        if (z.trimmed().isEmpty())
-            continue;
+    for (const QString& z : rtl::contentLinesRead(roh)) {
         TKartenEigenschaft e = eigenschaft(z);
         if (e.name == QLatin1String("BEGIN")) {
             if (offen || e.wert.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) != 0)

@@ -52,9 +52,4 @@ QByteArray VCardSchreiben(const TVisitenkarte& karte);
 // not a card
 std::vector<TVisitenkarte> VCardsLesen(const QByteArray& text);
 
-// a text value with "\", ",", ";" and line breaks escaped
-QString VCardText(const QString& wert);
-// an escaped text value read back
-QString VCardTextLesen(const QString& wert);
-
 } // namespace output

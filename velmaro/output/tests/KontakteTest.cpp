@@ -7,6 +7,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/ContentLine.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -34,8 +35,8 @@ TEST(VCard, WerteMitTrennzeichenUndZeilenumbruch)
         { "BEGIN:VCARD", "BEGIN:VCARD" },
     };
     for (const auto& [wert, escaped] : faelle) {
-        EXPECT_EQ(VCardText(QString::fromUtf8(wert)), QString::fromUtf8(escaped)) << wert;
-        EXPECT_EQ(VCardTextLesen(QString::fromUtf8(escaped)),
+        EXPECT_EQ(rtl::contentLineText(QString::fromUtf8(wert)), QString::fromUtf8(escaped)) << wert;
+        EXPECT_EQ(rtl::contentLineTextRead(QString::fromUtf8(escaped)),
             QString::fromUtf8(wert).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
             << wert;
     }
