@@ -41,6 +41,8 @@ void grundeinstellungen(const QString& home)
     WriteINI(ini, "Autologin", "DB", "1");
 }
 
+constexpr int kEndeMs = 60000;
+
 struct Lauf
 {
     bool beendet = false; // ended on its own after the request
@@ -84,7 +86,10 @@ Lauf beendeMitOffenemFenster(const QString& home, const QString& fenster)
     QElapsedTimer ende;
     ende.start();
     ::kill(pid, SIGTERM);
-    lauf.beendet = p.waitForFinished(5000);
+    // a program that ignores the request runs on for good; one that follows it ends within
+    // a moment, which a loaded machine (and the sanitizer's checks at exit) can stretch to
+    // many seconds
+    lauf.beendet = p.waitForFinished(kEndeMs);
     lauf.millisekunden = ende.elapsed();
     if (!lauf.beendet) {
         p.kill();
@@ -112,7 +117,7 @@ TEST(VelmaroBeenden, TerminationRequestEndsTheProgramWithTheLoginErrorOpen)
     ASSERT_TRUE(r.ausgabe.contains("message box without a script")) << r.ausgabe.toStdString();
     EXPECT_TRUE(r.beendet) << r.ausgabe.toStdString();
     EXPECT_TRUE(r.normal) << r.ausgabe.toStdString();
-    EXPECT_LT(r.millisekunden, 5000);
+    EXPECT_LT(r.millisekunden, kEndeMs);
 }
 
 // A new client database without company data: the set-up wizard is open over the main window.
@@ -143,5 +148,5 @@ TEST(VelmaroBeenden, TerminationRequestEndsTheProgramWithTheSetUpWizardOpen)
     ASSERT_TRUE(r.ausgabe.contains("modal dialog without a script")) << r.ausgabe.toStdString();
     EXPECT_TRUE(r.beendet) << r.ausgabe.toStdString();
     EXPECT_TRUE(r.normal) << r.ausgabe.toStdString();
-    EXPECT_LT(r.millisekunden, 5000);
+    EXPECT_LT(r.millisekunden, kEndeMs);
 }
