@@ -250,6 +250,8 @@ void Query::open()
             invalidateParse();
         }
         prepare();
+        // a detail whose rows match the master's key has none for a null key
+        bool nothingToRead = false;
         if (masterLink_ && masterLink_->master) {
             Query& m = *masterLink_->master;
             QVariant v;
@@ -260,6 +262,7 @@ void Query::open()
             }
             masterLink_->last = v;
             paramByName(masterLink_->paramName).setValue(v);
+            nothingToRead = v.isNull() && matchesMasterKeyOnly();
         }
         if (!serverWhere_.isEmpty())
             for (size_t i = 0; i < filterSql_.names.size(); ++i)
@@ -270,6 +273,8 @@ void Query::open()
         rowLength_ = (outLength_ + 7u) & ~7u;
         store_.reset(rowLength_);
         ITransaction* t = transaction().handle();
+        if (nothingToRead)
+            return;
         bindInput(t);
         cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
             return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);

@@ -169,6 +169,8 @@ public:
 
 protected:
     void sqlChanged() override { close(); }
+    // the rows are those whose index field equals the master's key (none for a null key)
+    virtual bool matchesMasterKeyOnly() const { return false; }
     QString textToPrepare() const override;
     void checkBrowseMode();
 
@@ -237,6 +239,9 @@ public:
     // the detail field compared with the master field ("index field")
     void setMasterSource(Query* master, const QString& masterField, const QString& indexField);
     void setOrderBy(const QString& fields); // checked identifiers, comma separated
+
+protected:
+    bool matchesMasterKeyOnly() const override { return !indexField_.isEmpty(); }
 
 private:
     void rebuild();

@@ -365,11 +365,12 @@ void Dsql::unprepare()
     drop(outMeta_);
     if (stmt_) {
         const bool lebt = !connLife_.expired() && gen_ == conn_->generation() && conn_->connected();
-        // a query goes back to the connection for the next one of its text, unless the
-        // metadata changed since it was prepared here. Writes are prepared anew each time:
-        // they fire the triggers and check the constraints of their table as compiled, and
-        // another attachment may have added some since.
-        const bool daten = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
+        // a query (or a savepoint) goes back to the connection for the next one of its text,
+        // unless the metadata changed since it was prepared here. Writes are prepared anew
+        // each time: they fire the triggers and check the constraints of their table as
+        // compiled, and another attachment may have added some since.
+        const bool daten = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd
+            || stmtType_ == isc_info_sql_stmt_savepoint;
         const bool wiederverwendbar = lebt && daten && preparedGen_ == conn_->preparedGeneration();
         if (wiederverwendbar && !resultOpen() && !preparedText_.isEmpty()) {
             conn_->keepPrepared(preparedText_, stmt_);

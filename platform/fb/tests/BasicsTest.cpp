@@ -153,21 +153,24 @@ TEST(FbBasics, SavepointRollbackRemovesOnlyLaterRows)
     c->executeImmediate("create table S (ID integer)");
     fb::Transaction t(*c);
     t.setIsolation(fb::Isolation::Concurrency);
-    fb::Statement s(*c, &t);
-    s.setSql("insert into S values (:ID)");
-    s.paramByName("ID").setInteger(1);
-    s.execute();
-    t.savepoint("RPos");
-    s.paramByName("ID").setInteger(2);
-    s.execute();
-    s.paramByName("ID").setInteger(3);
-    s.execute();
-    t.rollbackTo("RPos");
-    t.commit();
+    // the second round in a transaction of its own, with the savepoint statements kept
+    for (int runde = 0; runde < 2; ++runde) {
+        fb::Statement s(*c, &t);
+        s.setSql("insert into S values (:ID)");
+        s.paramByName("ID").setInteger(10 * runde + 1);
+        s.execute();
+        t.savepoint("RPos");
+        s.paramByName("ID").setInteger(10 * runde + 2);
+        s.execute();
+        s.paramByName("ID").setInteger(10 * runde + 3);
+        s.execute();
+        t.rollbackTo("RPos");
+        t.commit();
+    }
     fb::Cursor cur(*c);
-    cur.setSql("select list(ID) from S");
+    cur.setSql("select list(ID) from (select ID from S order by ID)");
     cur.open();
-    EXPECT_EQ(cur.fields(0).asString(), QString("1"));
+    EXPECT_EQ(cur.fields(0).asString(), QString("1,11"));
     EXPECT_THROW(t.savepoint("x; drop table S"), fb::Error);
 }
 
@@ -424,4 +427,41 @@ TEST(FbBasics, KeptStatementsAreTakenOnceAndGoWithTheMetadata)
     neu.setSql(abfrage);
     neu.open();
     EXPECT_EQ(neu.fieldCount(), 4);
+}
+
+// A write kept prepared runs the triggers and checks another attachment added after it was
+// prepared, as a write prepared anew does.
+TEST(FbBasics, AKeptWriteRunsTheTriggersAndChecksAddedSince)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate("create table W (ID integer not null primary key, NAME varchar(20))");
+    const QString einfuegen = QStringLiteral("insert into W (ID, NAME) values (:ID, :NAME)");
+    auto schreiben = [&](int id, const char* name) {
+        fb::Transaction t(*c);
+        fb::Statement s(*c, &t);
+        s.setSql(einfuegen);
+        s.paramByName("ID").setInteger(id);
+        s.paramByName("NAME").setString(QString::fromLatin1(name));
+        s.execute();
+        t.commit();
+    };
+    auto name = [&](int id) {
+        fb::Statement s(*c);
+        s.setSql("select NAME from W where ID = :ID");
+        s.paramByName("ID").setInteger(id);
+        s.execute();
+        return s.fields(0).asString();
+    };
+    schreiben(1, "eins");
+    EXPECT_EQ(name(1), QStringLiteral("eins"));
+
+    auto andere = db.connect();
+    andere->executeImmediate("create trigger W_BI for W before insert as begin new.NAME = upper(new.NAME); end");
+    andere->executeImmediate("alter table W add constraint W_ID check (ID < 100)");
+    andere->disconnect();
+
+    schreiben(2, "zwei");
+    EXPECT_EQ(name(2), QStringLiteral("ZWEI"));
+    EXPECT_THROW(schreiben(200, "zweihundert"), fb::Error);
 }

@@ -334,6 +334,40 @@ TEST_F(FbQuery, LookupFollowsMasterField)
     EXPECT_EQ(reads, before + 2);
 }
 
+// a master row without a key: the lookup stands open and empty (no row can match), takes a
+// new row and follows the key once it is set
+TEST_F(FbQuery, LookupOfANullKeyIsOpenAndEmptyAndFollowsTheKeySet)
+{
+    fb::Transaction doc(*conn);
+    conn->executeImmediate("insert into MOV_ORDERS values (12, null, 102, 1000)");
+    fb::Query head(*conn, &doc);
+    head.setSql("select * from MOV_ORDERS where ID = 12");
+    head.setRequestLive(true);
+    fb::Table cust(*conn, &doc);
+    cust.setTableName("BAS_CUSTOMERS");
+    cust.setMasterSource(&head, "CUSTID", "ID");
+    head.beforeOpen = [&](fb::Query&) { cust.open(); };
+    head.open();
+    ASSERT_TRUE(cust.active());
+    EXPECT_TRUE(cust.isEmpty());
+    EXPECT_TRUE(cust.eof());
+    EXPECT_EQ(cust.recordCount(), 0);
+
+    cust.append();
+    cust.fieldByName("ID").setInteger(5);
+    cust.fieldByName("NAME1").setString("Neu");
+    ASSERT_TRUE(cust.post());
+    head.edit();
+    head.fieldByName("CUSTID").setInteger(5);
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Neu"));
+    head.fieldByName("CUSTID").clear();
+    EXPECT_TRUE(cust.isEmpty());
+    head.fieldByName("CUSTID").setInteger(3);
+    EXPECT_EQ(cust.fieldByName("NAME1").asString(), QString("Schmidt"));
+    head.cancel();
+    doc.rollback();
+}
+
 TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
 {
     // two workstations; the probe takes the row lock, a second probe meets the lock conflict
