@@ -8,7 +8,7 @@
 //   bench_documents_invoice script DB SQL N    writes N chains as inserts, the issued mark
 //                                             and the two commits of each chain
 //   bench_documents_invoice save DB N          N chains through the engine; prints the
-//                                             seconds of the chains alone
+//                                             processor and wall seconds of the chains alone
 //   bench_documents_invoice reads DB N         N chains as save does; prints the rows each
 //                                             chain reads per table (the monitoring tables)
 #include "bench/BenchDokumente.h"
@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 
@@ -156,6 +157,14 @@ bool kette(TDataModuleVorgaenge& e, fb::Statement& zeile, fb::Statement& rechnun
     return true;
 }
 
+// user and system seconds of the process (all its threads, the embedded engine's too)
+double prozessorSekunden()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // the rows this attachment has read so far, per table
 std::map<QString, qint64> gelesen(fb::Connection& c)
 {
@@ -193,7 +202,7 @@ int save(const char* path, long anzahl, bool lesungen = false)
     if (!bench::programmStarten(path, Mitarbeiter))
         return 1;
     int fehler = 0;
-    double sekunden = 0;
+    double sekunden = 0, cpu = 0;
     {
         TDataModuleVorgaenge e(DataModuleMain->IB_ConnectionMain);
         DataModuleVorgaenge = &e;
@@ -203,6 +212,7 @@ int save(const char* path, long anzahl, bool lesungen = false)
             = lesungen ? gelesen(DataModuleMain->IB_ConnectionMain) : std::map<QString, qint64>();
         QElapsedTimer uhr;
         uhr.start();
+        const double cpuVorher = prozessorSekunden();
         for (long i = 0; i < anzahl; ++i) {
             try {
                 if (!kette(e, zeile, rechnungsZeile)) {
@@ -216,13 +226,14 @@ int save(const char* path, long anzahl, bool lesungen = false)
             }
         }
         sekunden = double(uhr.nsecsElapsed()) / 1e9;
+        cpu = prozessorSekunden() - cpuVorher;
         if (lesungen)
             gelesenZeigen(vorher, gelesen(DataModuleMain->IB_ConnectionMain), anzahl);
         DataModuleVorgangsFunktionenFreigeben();
         DataModuleVorgaenge = nullptr;
     }
     bench::programmBeenden();
-    std::printf("%ld chains, %d failed, in %.3f s\n", anzahl, fehler, sekunden);
+    std::printf("%ld chains, %d failed, cpu %.3f s, in %.3f s\n", anzahl, fehler, cpu, sekunden);
     return fehler == 0 ? 0 : 1;
 }
 

@@ -9,6 +9,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
 
+#include <algorithm>
 #include <array>
 
 TDataModuleVorgaenge* DataModuleVorgaenge = nullptr;
@@ -61,6 +62,11 @@ void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, c
     tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
 }
 
+bool TDatenquelle::Folgt(const fb::Table& tabelle) const
+{
+    return std::any_of(lookups_.begin(), lookups_.end(), [&](const auto& l) { return l->tabelle == &tabelle; });
+}
+
 void TDatenquelle::LookupLesen(fb::Table& tabelle)
 {
     for (const auto& l : lookups_) {
@@ -72,6 +78,24 @@ void TDatenquelle::LookupLesen(fb::Table& tabelle)
     }
     // not bound to this source: nothing tells whether its row is current
     tabelle.open();
+}
+
+bool TDatenquelle::LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const
+{
+    for (const auto& l : lookups_)
+        if (l->tabelle == &tabelle)
+            return l->aktuell() && !schluessel.isNull() && schluessel == l->gelesenFuer;
+    return false;
+}
+
+// A lookup that follows the source reads its row again by itself when the key changed; one
+// whose row went out of date under the same key is read again here.
+void TDatenquelle::dataSetOpened(fb::Query&)
+{
+    for (const auto& l : lookups_)
+        if (l->tabelle && l->tabelle->active() && !l->aktuell())
+            l->tabelle->open();
+    geaendert();
 }
 
 TDatenquelle::Lookup::Lookup(
@@ -355,7 +379,7 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
         &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS,
         &IBOTableSUP_ORDERCATEGORIES };
     IBOQueryMOV_ORDERS.beforeOpen = [this, auftragsLookups](fb::Query& q) { kopfOeffnen(q, auftragsLookups, true); };
-    IBOQueryMOV_ORDERS.afterClose = [auftragsLookups](fb::Query&) { schliessen(auftragsLookups); };
+    IBOQueryMOV_ORDERS.afterClose = [this, auftragsLookups](fb::Query& q) { kopfSchliessen(q, auftragsLookups); };
     IBOQueryMOV_ORDERS.beforePost = [this](fb::Query& q) { auftragVorDemBuchen(q); };
 
     IBOQueryMOV_INVOICES.beforeOpen = [this](fb::Query& q) {
@@ -364,20 +388,21 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
                 &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOTableSUP_ORDERCATEGORIES },
             true);
     };
-    IBOQueryMOV_INVOICES.afterClose = [this](fb::Query&) {
-        schliessen({ &IBOTableSUP_PAYCONDITIONS, &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
-            &IBOQueryMOV_INVOICES_POSITIONS, &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOTableSUP_ORDERCATEGORIES });
+    IBOQueryMOV_INVOICES.afterClose = [this](fb::Query& q) {
+        kopfSchliessen(q,
+            { &IBOTableSUP_PAYCONDITIONS, &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
+                &IBOQueryMOV_INVOICES_POSITIONS, &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOTableSUP_ORDERCATEGORIES });
     };
     IBOQueryMOV_INVOICES.beforePost = [this](fb::Query& q) { rechnungVorDemBuchen(q); };
 
     IBOQueryDELIVERIES.beforeOpen = [this, auftragsLookups](fb::Query& q) { kopfOeffnen(q, auftragsLookups, false); };
-    IBOQueryDELIVERIES.afterClose = [auftragsLookups](fb::Query&) { schliessen(auftragsLookups); };
+    IBOQueryDELIVERIES.afterClose = [this, auftragsLookups](fb::Query& q) { kopfSchliessen(q, auftragsLookups); };
 
     const std::vector<fb::Query*> mahnungsLookups { &IBOTableSUP_PAYCONDITIONS, &IBOQuerySUP_PAYCONDITIONS,
         &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS,
         &IBOTableSUP_ORDERCATEGORIES };
     IBOQueryMAHNUNGEN.beforeOpen = [this, mahnungsLookups](fb::Query& q) { kopfOeffnen(q, mahnungsLookups, false); };
-    IBOQueryMAHNUNGEN.afterClose = [mahnungsLookups](fb::Query&) { schliessen(mahnungsLookups); };
+    IBOQueryMAHNUNGEN.afterClose = [this, mahnungsLookups](fb::Query& q) { kopfSchliessen(q, mahnungsLookups); };
 
     IBOQueryMOV_LETTERS.beforeOpen = [this](fb::Query& q) {
         kopfOeffnen(q,
@@ -385,9 +410,10 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
             false);
         briefeVorDemOeffnen();
     };
-    IBOQueryMOV_LETTERS.afterClose = [this](fb::Query&) {
-        schliessen({ &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES,
-            &IBOTableBAS_CUSTOMERS_CONTACTS, &IBOQuerySYS_TEXTMODULES, &IBOTableBAS_SUPPLIER_CONTACTS });
+    IBOQueryMOV_LETTERS.afterClose = [this](fb::Query& q) {
+        kopfSchliessen(q,
+            { &IBOTableBAS_CUSTOMERS, &IBOTableBAS_EMPLOYEES, &IBOTableSUP_COUNTRIES, &IBOTableBAS_CUSTOMERS_CONTACTS,
+                &IBOQuerySYS_TEXTMODULES, &IBOTableBAS_SUPPLIER_CONTACTS });
     };
 
     IBOQueryMOV_PURCHASE.beforeOpen = [this](fb::Query& q) {
@@ -397,8 +423,8 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
         IBOTableBAS_SUPPLIER.open();
         IBOTableBAS_SUPPLIER_CONTACTS.open();
     };
-    IBOQueryMOV_PURCHASE.afterClose = [this](fb::Query&) {
-        schliessen(
+    IBOQueryMOV_PURCHASE.afterClose = [this](fb::Query& q) {
+        kopfSchliessen(q,
             { &IBOTableSUP_PAYCONDITIONS, &IBOTableSUP_DELCONDITIONS, &IBOTableBAS_SUPPLIER, &IBOTableBAS_EMPLOYEES,
                 &IBOTableSUP_COUNTRIES, &IBOQueryMOV_PURCHASE_POSITIONS, &IBOTableBAS_SUPPLIER_CONTACTS });
     };
@@ -488,14 +514,30 @@ void TDataModuleVorgaenge::kopfOeffnen(fb::Query& kopf, const std::vector<fb::Qu
                 f.def().displayFormat = format;
         }
     }
-    for (fb::Query* q : lookups)
-        q->open();
+    // A lookup that follows the open document is read only when its row is not the current
+    // one; while the header that it follows opens, it follows the new row by itself.
+    TDatenquelle& quelle = wwDataSourceAktuellerVorgangskopf;
+    for (fb::Query* q : lookups) {
+        auto* t = dynamic_cast<fb::Table*>(q);
+        if (!t || !quelle.Folgt(*t))
+            q->open();
+        else if (quelle.DataSet() != &kopf)
+            quelle.LookupLesen(*t);
+        else if (!t->active())
+            t->open();
+    }
 }
 
-void TDataModuleVorgaenge::schliessen(const std::vector<fb::Query*>& queries)
+void TDataModuleVorgaenge::kopfSchliessen(const fb::Query& kopf, const std::vector<fb::Query*>& queries)
 {
-    for (fb::Query* q : queries)
-        q->close();
+    // a lookup that follows another header (the open document's) keeps its row
+    const TDatenquelle& quelle = wwDataSourceAktuellerVorgangskopf;
+    const bool andererKopf = quelle.DataSet() && quelle.DataSet() != &kopf;
+    for (fb::Query* q : queries) {
+        auto* t = dynamic_cast<fb::Table*>(q);
+        if (!(andererKopf && t && quelle.Folgt(*t)))
+            q->close();
+    }
 }
 
 void TDataModuleVorgaenge::briefeVorDemOeffnen()

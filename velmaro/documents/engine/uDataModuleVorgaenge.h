@@ -141,10 +141,14 @@ public:
     void SetDataSet(fb::Query* dataSet);
     // a lookup table that follows masterFeld of the source's data set by its indexFeld
     void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
+    // tabelle is bound as a lookup of this source
+    bool Folgt(const fb::Table& tabelle) const;
     // Brings the lookup tabelle to the row of the current key. It is read again only when it
     // is closed, its key changed since it was read or the rows read before may have changed
     // (LookupsVeraltet); otherwise the row it holds is the current one.
     void LookupLesen(fb::Table& tabelle);
+    // the lookup tabelle holds the current row of this key (read for it and not out of date)
+    bool LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const;
     // the rows the lookups hold may be out of date: each is read again when it is next needed
     void LookupsVeraltet() { ++stand_; }
     // the data set opened, moved to another row or a field changed
@@ -152,7 +156,7 @@ public:
 
 private:
     void geaendert();
-    void dataSetOpened(fb::Query&) override { geaendert(); }
+    void dataSetOpened(fb::Query&) override;
     void dataSetScrolled(fb::Query&) override { geaendert(); }
     void dataSetRefreshed(fb::Query&) override { geaendert(); }
     void dataSetFieldChanged(fb::Query&, int) override { geaendert(); }
@@ -509,7 +513,8 @@ private:
 
     // header and line query events
     void kopfOeffnen(fb::Query& kopf, const std::vector<fb::Query*>& lookups, bool betragsformate);
-    static void schliessen(const std::vector<fb::Query*>& queries);
+    // closes what a header's closing closes
+    void kopfSchliessen(const fb::Query& kopf, const std::vector<fb::Query*>& queries);
     void briefeVorDemOeffnen();
     void auftragVorDemBuchen(fb::Query& kopf);
     void rechnungVorDemBuchen(fb::Query& kopf);

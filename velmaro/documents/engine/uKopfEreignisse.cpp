@@ -47,7 +47,8 @@ bool geaendert(const QVariant& alt, const fb::Field& feld)
 
 // Runs lesen on the row of a lookup table that the header's field names. The lookups follow
 // the header of the open document (a key that did not change is not read again); for another
-// header (the own order of an invoice) the row is read by its ID in the lookup's transaction.
+// header (the own order of an invoice) the row is read by its ID in the lookup's transaction,
+// unless the lookup already holds the current row of that ID.
 template<class Lesen>
 void lookupZeile(TDatenquelle& aktuellerKopf, fb::Table& lookup, fb::Query& kopf, const char* feld, Lesen&& lesen)
 {
@@ -56,9 +57,14 @@ void lookupZeile(TDatenquelle& aktuellerKopf, fb::Table& lookup, fb::Query& kopf
         lesen(lookup);
         return;
     }
+    const QVariant id = kopf.fieldByName(QString::fromLatin1(feld)).value();
+    if (aktuellerKopf.LookupHaelt(lookup, id)) {
+        lesen(lookup);
+        return;
+    }
     fb::Cursor c(lookup.connection(), &lookup.transaction());
     c.setSql(QStringLiteral("select * from ") + lookup.tableName() + QStringLiteral(" where ID = :ID"));
-    c.paramByName(QStringLiteral("ID")).setValue(kopf.fieldByName(QString::fromLatin1(feld)).value());
+    c.paramByName(QStringLiteral("ID")).setValue(id);
     c.open();
     lesen(c);
     c.close();

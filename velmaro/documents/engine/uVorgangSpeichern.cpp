@@ -277,8 +277,8 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         const bool neu = RechnungNeuAktiv;
         const bool individuell = DataModuleMain
             && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        kunde.open();
-        kontakte.open();
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(kunde);
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(kontakte);
         const bool kundenAnschrift = rechnung.fieldByName(QStringLiteral("CUSTID")).asInteger() > 0
             && !feldwerte::text(kunde, "NAME1").isEmpty();
         const QDateTime rechnungsdatum = rechnung.fieldByName(QStringLiteral("INVDATE")).asDateTime();

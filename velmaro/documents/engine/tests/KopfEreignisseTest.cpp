@@ -415,3 +415,42 @@ TEST_F(KopfEreignisseTest, ALookupRowIsReadAgainOnlyForAChangedKeyOrInTheNextDoc
     kopf.cancel();
     e.IB_TransactionVorgang.rollback();
 }
+
+TEST_F(KopfEreignisseTest, TheOpenDocumentsLookupsKeepTheirRowWhileItsOwnOrderOpensAndCloses)
+{
+    sql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, CUSTID, PAYCONDITION, LOCATION) values (1203, "
+                       "1203, 2, 501, 11, 1);"
+                       "insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYCONDITION, PAYSTATE, CUSTID, LOCATION) values "
+                       "(4103, 9103, '2026-03-02', 12, 10, 501, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    fb::Query& rechnung = e.IBOQueryMOV_INVOICES;
+    fb::Query& auftrag = e.IBOQueryMOV_ORDERS;
+    fb::Table& kunde = e.IBOTableBAS_CUSTOMERS;
+    auto kundenGelesen = [&e] { return zeilenGelesen(e.Verbindung(), "BAS_CUSTOMERS"); };
+    bearbeiten(vaRechnung, rechnung, 4103);
+    ASSERT_EQ(kunde.fieldByName(QStringLiteral("NAME1")).asString(), QStringLiteral("Kunde GmbH"));
+
+    // the invoice's order opens and closes twice, as saving the invoice does
+    qint64 vorher = kundenGelesen();
+    for (int i = 0; i < 2; ++i) {
+        auftrag.close();
+        auftrag.paramByName(QStringLiteral("ID")).setInteger(1203);
+        auftrag.open();
+        ASSERT_FALSE(auftrag.isEmpty());
+    }
+    auftrag.close();
+    EXPECT_EQ(kundenGelesen() - vorher, 0);
+    ASSERT_TRUE(kunde.active());
+    EXPECT_EQ(kunde.fieldByName(QStringLiteral("NAME1")).asString(), QStringLiteral("Kunde GmbH"));
+    rechnung.cancel();
+    e.IB_TransactionVorgang.commit();
+
+    // another workstation renames the customer: the invoice opened again reads it once
+    sql(QStringLiteral("update BAS_CUSTOMERS set NAME1 = 'Kunde AG' where ID = 501;"));
+    vorher = kundenGelesen();
+    bearbeiten(vaRechnung, rechnung, 4103);
+    EXPECT_EQ(kundenGelesen() - vorher, 1);
+    EXPECT_EQ(kunde.fieldByName(QStringLiteral("NAME1")).asString(), QStringLiteral("Kunde AG"));
+    rechnung.cancel();
+    e.IB_TransactionVorgang.rollback();
+}
