@@ -93,20 +93,23 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         const char* text;
         double preis, einkauf;
         int einheit; // SUP_ARTICLES_UNITS: 0 "Stk.", 4 "Std."
+        int lager; // STOCKKIND: 2 kept in stock, 0 a service
     } artikel[] = {
-        { 1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25, 0.10, 0 },
-        { 2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80, 0.95, 0 },
-        { 3, "MONT-H", "Montagestunde", 48.00, 0, 4 },
+        { 1, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt", 0.25, 0.10, 0, 2 },
+        { 2, "WIN-90", "Winkelverbinder 90 x 90 mm", 1.80, 0.95, 0, 2 },
+        { 3, "MONT-H", "Montagestunde", 48.00, 0, 4, 0 },
     };
     for (const auto& a : artikel) {
         // the base price (DEFAULTPRICE) is the price for all customers from quantity 1
         sql(c, t,
             "insert into BAS_ARTICLES (ID, LOCATION, ARTNO, ARTKIND, DESCRIPTION, VATCODE, UNITCODE, DEFAULTPRICE, "
             "PURCHASEPRICE, STOCKKIND, STOCK_MINIMUM, STOCK_CRITICAL, REPLACEMENT_DURATION, WEBSHOP, WS_RATELISTID, "
-            "WS_SETINACTIV, EDITUSER, EDITDATE) values (:ID, 1000, :NR, 0, :TEXT, 1, :EINHEIT, :PREIS, :EINKAUF, 0, "
+            "WS_SETINACTIV, EDITUSER, EDITDATE) values (:ID, 1000, :NR, 0, :TEXT, 1, :EINHEIT, :PREIS, :EINKAUF, "
+            ":LAGER, "
             "0, 0, 14, 0, 0, 0, 1, :JETZT)",
             { { "ID", a.id }, { "NR", QString::fromLatin1(a.nr) }, { "TEXT", QString::fromUtf8(a.text) },
-                { "EINHEIT", a.einheit }, { "PREIS", a.preis }, { "EINKAUF", a.einkauf }, { "JETZT", jetzt } });
+                { "EINHEIT", a.einheit }, { "PREIS", a.preis }, { "EINKAUF", a.einkauf }, { "LAGER", a.lager },
+                { "JETZT", jetzt } });
         sql(c, t,
             "insert into BAS_ARTICLES_PRICES (ID, LOCATION, ARTID, RATELISTID, CUSTID, AMOUNT, PRICE, EDITUSER, "
             "EDITDATE) "

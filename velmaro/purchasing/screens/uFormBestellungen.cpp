@@ -19,6 +19,9 @@
 #include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
+#ifdef VELMARO_BESTELLAUSGABE
+#include "velmaro/output/uDokumentAusgabe.h"
+#endif
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungKopfDaten.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
@@ -52,17 +55,27 @@ public:
         : frame_(new output::TFrameSeitenansicht(*DataModuleVorgaenge, parent))
     {
         frame_->setObjectName(S("FrameSeitenansicht1"));
+#ifdef VELMARO_BESTELLAUSGABE
+        // print, PDF, fax and mail of the order shown (owned by the page view)
+        new output::TDokumentAusgabe(*frame_, *DataModuleVorgaenge);
+#endif
         QObject::connect(frame_, &output::TFrameSeitenansicht::reportKlick, frame_, [this](const QString& feld) {
             if (Klick)
                 Klick(feld);
         });
     }
-    QWidget* widget() override { return frame_; }
+    QWidget* widget() override
+    {
+        return frame_;
+    }
     void BestellungAnzeigen(int id, bool bearbeitbar, const QString& modus, fb::Transaction* t) override
     {
         frame_->BestellungAnzeigen(id, bearbeitbar, modus, t);
     }
-    void RechnungReportAktualisieren() override { frame_->RechnungReportAktualisieren(); }
+    void RechnungReportAktualisieren() override
+    {
+        frame_->RechnungReportAktualisieren();
+    }
     void Drucken() override
     {
         if (auto* drucken = frame_->findChild<QAction*>(S("ActionDrucken")))
