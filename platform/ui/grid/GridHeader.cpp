@@ -39,6 +39,7 @@ void GridHeader::setFilterButtonsShown(bool on)
 {
     filterButtons_ = on;
     viewport()->update();
+    view_->fitColumns(); // the captions' room changed
 }
 
 QRect GridHeader::filterButtonRect(int logicalIndex) const
@@ -46,6 +47,14 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const
     const int x = sectionViewportPosition(logicalIndex);
     const int w = sectionSize(logicalIndex);
     return QRect(x + w - kFilterButtonWidth - 2, 2, kFilterButtonWidth, height() - 4);
+}
+
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (filterButtons_)
+        s.setWidth(s.width() + kFilterButtonWidth + 2);
+    return s;
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

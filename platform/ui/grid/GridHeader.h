@@ -24,10 +24,13 @@ public:
     bool filterButtonsShown() const { return filterButtons_; }
     // where the filter button of a section is (viewport coordinates of the header)
     QRect filterButtonRect(int logicalIndex) const;
+    // the width that shows the section's caption whole, beside its filter button
+    int captionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
     static constexpr int kDragOffDistance = 8; // pixels above the headers that start a group drag
 
 protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace ui {
 
@@ -51,7 +53,7 @@ GridView::GridView(QWidget* parent)
     // widths the user drags are the columns' widths (stored with the layout)
     connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         auto& cols = rows_->columns();
-        if (section >= 0 && size_t(section) < cols.size() && size > 0 && !isColumnHidden(section))
+        if (!fitting_ && section >= 0 && size_t(section) < cols.size() && size > 0 && !isColumnHidden(section))
             cols[size_t(section)].width = size;
     });
     installModel(proxy_);
@@ -200,6 +202,74 @@ void GridView::applyColumns()
         setColumnHidden(int(i), !cols[i].visible() || inGroups || isPreviewColumn(int(i)));
         header()->resizeSection(int(i), cols[i].width);
     }
+    fitColumns();
+}
+
+void GridView::setAutoColumnWidth(bool on)
+{
+    autoWidth_ = on;
+    if (on) {
+        fitColumns();
+        return;
+    }
+    const auto& cols = rows_->columns();
+    for (size_t i = 0; i < cols.size(); ++i)
+        header()->resizeSection(int(i), cols[i].width);
+}
+
+void GridView::fitColumns()
+{
+    if (!autoWidth_ || fitting_)
+        return;
+    const auto& cols = rows_->columns();
+    std::vector<int> shown;
+    for (int i : visualOrder())
+        if (i >= 0 && size_t(i) < cols.size() && !isColumnHidden(i))
+            shown.push_back(i);
+    if (shown.empty())
+        return;
+    // the columns narrower by their share than their caption keep the caption's width; the
+    // others share what is left, in their ratio
+    std::map<int, int> breite;
+    std::set<int> fest;
+    for (bool weiter = true; weiter;) {
+        weiter = false;
+        int frei = viewport()->width();
+        double anteile = 0;
+        for (int i : shown) {
+            if (fest.count(i))
+                frei -= breite[i];
+            else
+                anteile += std::max(1, cols[size_t(i)].width);
+        }
+        for (int i : shown) {
+            if (fest.count(i))
+                continue;
+            const int mindest = header_->captionWidth(i);
+            const int anteil = anteile > 0 ? int(std::max(1, cols[size_t(i)].width) * std::max(0, frei) / anteile) : 0;
+            breite[i] = std::max(anteil, mindest);
+            if (anteil < mindest) {
+                fest.insert(i);
+                weiter = true;
+            }
+        }
+    }
+    // the last column takes what rounding left over
+    int summe = 0;
+    for (int i : shown)
+        summe += breite[i];
+    if (summe < viewport()->width() && !fest.count(shown.back()))
+        breite[shown.back()] += viewport()->width() - summe;
+    fitting_ = true;
+    for (int i : shown)
+        header()->resizeSection(i, breite[i]);
+    fitting_ = false;
+}
+
+void GridView::resizeEvent(QResizeEvent* e)
+{
+    QTreeView::resizeEvent(e);
+    fitColumns();
 }
 
 bool GridView::passGridMode(const std::function<void()>& hook)

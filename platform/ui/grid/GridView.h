@@ -40,6 +40,12 @@ public:
     int columnIndex(const QString& field) const { return rows_->columnOfField(field); }
     // shows the columns' visibility, widths and order (after a change of columns())
     void applyColumns();
+    // automatic column width: the shown columns share the view's width in the ratio of their
+    // widths, none narrower than its caption (where the captions need more, the view
+    // scrolls sideways); the columns' own widths stay as they are
+    void setAutoColumnWidth(bool on);
+    bool autoColumnWidth() const { return autoWidth_; }
+    void fitColumns();
     // the column indexes in the order they are shown
     std::vector<int> visualOrder() const;
 
@@ -160,6 +166,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void followDataSet();
@@ -190,6 +197,8 @@ private:
     bool previewOn_ = false;
     bool alternateRows_ = true; // alternating row colours, drawn by the view while previews show
     bool syncing_ = false;
+    bool autoWidth_ = false;
+    bool fitting_ = false; // the widths being shown are the automatic ones
     // what a refresh of the rows must keep: the selected keys and the scroll position
     bool resetting_ = false;
     QStringList keptSelection_;

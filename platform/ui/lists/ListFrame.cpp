@@ -169,7 +169,7 @@ void ListFrame::applyHostSwitches(GridView& view)
 {
     const GridSwitches s = host_->gridSwitches();
     view.setFooterVisible(s.footer);
-    view.header()->setSectionResizeMode(s.autoWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
+    view.setAutoColumnWidth(s.autoWidth);
     view.setFilterButtonsShown(s.filterRow);
     if (grid_) {
         grid_->setGroupByBoxVisible(s.groupBox);

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 // texts in failure messages as a person reads them
@@ -843,6 +844,49 @@ TEST_F(Grid, PreviewRowsShowTheNotesUnderEachRow)
     ui::test::processEvents();
     EXPECT_FALSE(v->isColumnHidden(notes));
     EXPECT_EQ(v->visualRect(v->viewIndex(0)).height(), plain);
+}
+
+// Automatic column width: the shown columns fill the view in the ratio of their widths, and
+// none is narrower than its caption with its filter button; where the captions need more than
+// the view has, the view scrolls sideways. The columns' own widths stay for the layout.
+TEST_F(Grid, AutomaticColumnWidthFillsTheViewAndKeepsEveryCaptionWhole)
+{
+    grid.show();
+    view->setFilterButtonsShown(true);
+    view->setAutoColumnWidth(true);
+    ui::test::processEvents();
+    auto* header = static_cast<ui::GridHeader*>(view->header());
+    const struct
+    {
+        const char* what;
+        int viewWidth;
+        bool scrolls; // the captions need more than the view's width
+    } cases[] = { { "a wide view", 900, false }, { "a narrow view", 240, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.resize(c.viewWidth, 300);
+        ui::test::processEvents();
+        int summe = 0;
+        for (int i = 0; i < int(view->columns().size()); ++i) {
+            const QString caption = view->columns()[size_t(i)].caption;
+            const int noetig = view->header()->fontMetrics().horizontalAdvance(caption)
+                + 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->header())
+                + header->filterButtonRect(i).width();
+            EXPECT_GE(view->header()->sectionSize(i), noetig) << caption.toStdString();
+            summe += view->header()->sectionSize(i);
+        }
+        if (c.scrolls)
+            EXPECT_GT(summe, view->viewport()->width());
+        else
+            EXPECT_EQ(summe, view->viewport()->width());
+    }
+    // in the wide view the ratio of the widths holds: "Name" (180) is twice "Datum" (90)
+    grid.resize(1200, 300);
+    ui::test::processEvents();
+    EXPECT_NEAR(double(view->header()->sectionSize(1)) / view->header()->sectionSize(4), 2.0, 0.05);
+    EXPECT_EQ(view->column("NAME1")->width, 180);
+    view->setAutoColumnWidth(false);
+    EXPECT_EQ(view->header()->sectionSize(1), 180);
 }
 
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
