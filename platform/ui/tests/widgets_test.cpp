@@ -237,6 +237,30 @@ TEST(SideBar, ACaptionTooWideForItsButtonTakesTwoLines)
     }
 }
 
+// The bar is as wide as its widest caption needs on two lines, also for a group that is
+// closed; a button laid out while its group was closed shows its caption on two lines, not
+// elided, once the group opens.
+TEST(SideBar, IsWideEnoughForEveryCaptionAlsoInClosedGroups)
+{
+    SideBar bar;
+    bar.addGroup("G1", "Stammdaten");
+    bar.addGroup("G2", "Listen && Statistiken");
+    QAction kurz("Kunden");
+    QAction lang(QString::fromUtf8("Allgemeine Geschäftsentwicklung"));
+    bar.addItem("G1", &kurz);
+    SideBarButton* b = bar.addItem("G2", &lang);
+    ASSERT_FALSE(bar.group("G2")->isExpanded());
+    bar.resize(bar.minimumSizeHint().width(), 500);
+    bar.show();
+    ui::test::processEvents();
+    bar.openGroup("G2");
+    ui::test::processEvents();
+    EXPECT_EQ(b->text(), QString::fromUtf8("Allgemeine\nGeschäftsentwicklung"));
+    EXPECT_LE(b->sizeHint().width(), b->width());
+    QToolButton* kopf = bar.group("G2")->header();
+    EXPECT_LE(kopf->sizeHint().width(), kopf->width());
+}
+
 TEST(NavigationBar, TheCaptionBarRepeatsTheActivePage)
 {
     NavigationBar nav;

@@ -55,34 +55,57 @@ void SideBarButton::resizeEvent(QResizeEvent* e)
     beschriften();
 }
 
-void SideBarButton::beschriften()
+namespace {
+
+int zeilenBreite(const QFontMetrics& fm, const QString& text)
+{
+    int b = 0;
+    for (const QString& zeile : text.split(QLatin1Char('\n')))
+        b = std::max(b, fm.horizontalAdvance(zeile));
+    return b;
+}
+
+} // namespace
+
+int SideBarButton::rand() const
+{
+    return sizeHint().width() - zeilenBreite(fontMetrics(), QToolButton::text());
+}
+
+QString SideBarButton::zweiZeilig() const
 {
     const QFontMetrics fm = fontMetrics();
-    auto zeilenBreite = [&fm](const QString& t) {
-        int b = 0;
-        for (const QString& zeile : t.split(QLatin1Char('\n')))
-            b = std::max(b, fm.horizontalAdvance(zeile));
-        return b;
-    };
-    // what the button needs beside its text
-    const int rand = sizeHint().width() - zeilenBreite(QToolButton::text());
     QString text = text_;
-    if (isVisible() && rand + fm.horizontalAdvance(text_) > width()) {
-        int breiteste = fm.horizontalAdvance(text_);
-        for (int i = 1; i + 1 < text_.size(); ++i) {
-            const QChar c = text_.at(i);
-            if (c != QLatin1Char(' ') && c != QLatin1Char('-'))
-                continue;
-            // a space goes, a hyphen stays at the end of the first line
-            const QString links = c == QLatin1Char(' ') ? text_.left(i) : text_.left(i + 1);
-            const QString rechts = text_.mid(i + 1);
-            const int breite = std::max(fm.horizontalAdvance(links), fm.horizontalAdvance(rechts));
-            if (breite < breiteste) {
-                breiteste = breite;
-                text = links + QLatin1Char('\n') + rechts;
-            }
+    int breiteste = fm.horizontalAdvance(text_);
+    for (int i = 1; i + 1 < text_.size(); ++i) {
+        const QChar c = text_.at(i);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('-'))
+            continue;
+        // a space goes, a hyphen stays at the end of the first line
+        const QString links = c == QLatin1Char(' ') ? text_.left(i) : text_.left(i + 1);
+        const QString rechts = text_.mid(i + 1);
+        const int breite = std::max(fm.horizontalAdvance(links), fm.horizontalAdvance(rechts));
+        if (breite < breiteste) {
+            breiteste = breite;
+            text = links + QLatin1Char('\n') + rechts;
         }
     }
+    return text;
+}
+
+QSize SideBarButton::minimumSizeHint() const
+{
+    QSize s = QToolButton::minimumSizeHint();
+    s.setWidth(rand() + zeilenBreite(fontMetrics(), zweiZeilig()));
+    return s;
+}
+
+void SideBarButton::beschriften()
+{
+    // once it has a size, also before it is shown: the layout's first size reaches a button
+    // of a closed group while it is still hidden, and no later resize follows
+    const bool zuBreit = testAttribute(Qt::WA_Resized) && rand() + fontMetrics().horizontalAdvance(text_) > width();
+    const QString text = zuBreit ? zweiZeilig() : text_;
     if (text != QToolButton::text())
         setText(text);
 }
@@ -130,7 +153,27 @@ SideBarButton* SideBar::addItem(const QString& groupName, QAction* action, const
     s->contentLayout()->addWidget(b);
     buttons_.push_back(b);
     styleButton(b);
+    // a closed group does not tell its bar of a new button
+    updateGeometry();
     return b;
+}
+
+QSize SideBar::minimumSizeHint() const
+{
+    QSize s = QWidget::minimumSizeHint();
+    const QMargins aussen = column_->contentsMargins();
+    int breite = s.width() - aussen.left() - aussen.right();
+    for (CollapsibleSection* g : groups_) {
+        if (g->isHidden())
+            continue;
+        breite = std::max(breite, g->header()->sizeHint().width());
+        const QMargins innen = g->contentLayout()->contentsMargins();
+        for (SideBarButton* b : g->content()->findChildren<SideBarButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->isHidden())
+                breite = std::max(breite, b->minimumSizeHint().width() + innen.left() + innen.right());
+    }
+    s.setWidth(breite + aussen.left() + aussen.right());
+    return s;
 }
 
 void SideBar::openGroup(const QString& name)
@@ -182,6 +225,7 @@ void SideBar::setLargeSymbols(bool on)
     large_ = on;
     for (SideBarButton* b : buttons_)
         styleButton(b);
+    updateGeometry();
 }
 
 void SideBar::styleButton(SideBarButton* b) const

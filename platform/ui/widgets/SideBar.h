@@ -30,14 +30,19 @@ public:
     SideBarButton(QAction* action, const QString& caption, QWidget* parent = nullptr);
     QAction* action() const { return action_; }
     void sync();
+    // as narrow as the caption on two lines allows
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    // the caption on one line, or on two (broken at the space or hyphen that halves it best)
-    // when one line is wider than the button
+    // the caption on one line, or on two when one line is wider than the button
     void beschriften();
+    // the caption broken at the space or hyphen that halves it best (one line without one)
+    QString zweiZeilig() const;
+    // what the button needs beside its text
+    int rand() const;
 
     QPointer<QAction> action_;
     QString caption_;
@@ -65,6 +70,9 @@ public:
     CollapsibleSection* addGroup(const QString& name, const QString& caption);
     CollapsibleSection* group(const QString& name) const;
     const QList<CollapsibleSection*>& groups() const { return groups_; }
+    // wide enough for every group's header and every shown item's caption (on two lines),
+    // also in the groups that are closed
+    QSize minimumSizeHint() const override;
     SideBarButton* addItem(const QString& groupName, QAction* action, const QString& caption = {});
 
     // opens the group (in the Outlook style it closes the others); an unknown name does nothing
