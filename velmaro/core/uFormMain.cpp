@@ -251,6 +251,8 @@ void TFormMain::komponentenAnlegen()
     mxNavigationBarPro1->hide();
     links->addWidget(mxSideBarProMain);
     links->addWidget(mxNavigationBarPro1);
+    // the panel grows beyond its width where the font's captions need more
+    PanelLeft->installEventFilter(this);
     PanelMain = ui::make<ui::Panel>(Splitter1, QStringLiteral("PanelMain"));
     PanelMain->setColor(ui::toQColor(kFormFarbe));
     auto* rahmen = new QVBoxLayout(PanelMain);
@@ -488,7 +490,18 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
     // the logos and the header label keep to the header's right edge
     if (o == PanelTop && e->type() == QEvent::Resize)
         kopfAnordnen();
+    if (o == PanelLeft && e->type() == QEvent::LayoutRequest)
+        seitenleisteBreiteAnpassen();
     return QMainWindow::eventFilter(o, e);
+}
+
+void TFormMain::seitenleisteBreiteAnpassen()
+{
+    const int noetig = std::max(kPanelLeftBreite, PanelLeft->layout()->minimumSize().width());
+    if (noetig == PanelLeft->minimumWidth())
+        return;
+    PanelLeft->setMinimumWidth(noetig);
+    PanelLeft->setMaximumWidth(std::max(kPanelLeftMax, noetig));
 }
 
 void TFormMain::EditionAuswerten()

@@ -55,7 +55,7 @@ public:
     QWidget* Splitter2;
     QWidget* PanelMain2;
     QSplitter* Splitter1;
-    ui::Panel* PanelLeft;
+    ui::Panel* PanelLeft = nullptr;
     ui::SideBar* mxSideBarProMain;
     ui::NavigationBar* mxNavigationBarPro1;
     ui::Panel* PanelMain;
@@ -172,8 +172,12 @@ private:
     void archivModusSetzen(int modus);
     void ansichtSchalter(QAction* a);
     void seitenleisteStil(bool explorer);
+    // the left panel at least as wide as the side or navigation bar's captions need
+    void seitenleisteBreiteAnpassen();
     void gridHandlerAnhaengen();
     void gridHandlerLoesen();
+    // the standard grid commands as the context menu of the frame's grid that asks for it
+    void frameGridMenueZeigen(const QPoint& p);
     void dbFeldDoppelklick(const QModelIndex& index);
     // the menu commands' effects (dialogs of other subsystems, tools, exports)
     void befehleVerbinden();

@@ -176,7 +176,7 @@ void TFormMain::GridViewSpeichern(ui::GridView& View, const QString& Name)
     ui::StoreOptions optionen;
     // in grid mode only tag-1 columns keep their sorting and no filter stays
     optionen.gridModeReset = gridModus;
-    optionen.autoWidth = View.header()->sectionResizeMode(0) == QHeaderView::Stretch;
+    optionen.autoWidth = View.autoColumnWidth();
     if (gridModus)
         View.clearColumnFilters();
     const QString datei = QFileInfo(Name).isAbsolute()
@@ -283,12 +283,18 @@ void TFormMain::FrameGridMenusAnpassen()
     } else {
         ziel->setProperty("popupMenu", QVariant::fromValue(PopupMenuFrameGrids));
         ziel->setContextMenuPolicy(Qt::CustomContextMenu);
+        // once per grid, however often its frame is shown
         connect(
-            ziel, &QWidget::customContextMenuRequested, PopupMenuFrameGrids,
-            [this, ziel](const QPoint& p) { PopupMenuFrameGrids->popup(ziel->mapToGlobal(p)); }, Qt::UniqueConnection);
+            ziel, &QWidget::customContextMenuRequested, this, &TFormMain::frameGridMenueZeigen, Qt::UniqueConnection);
     }
     gridHandlerAnhaengen();
     AnsichtDruckVorbereiten(AktuellesFrameGrid);
+}
+
+void TFormMain::frameGridMenueZeigen(const QPoint& p)
+{
+    if (auto* grid = qobject_cast<QWidget*>(sender()))
+        PopupMenuFrameGrids->popup(grid->mapToGlobal(p));
 }
 
 void TFormMain::gridHandlerAnhaengen()
@@ -360,7 +366,7 @@ void TFormMain::ansichtSchalter(QAction* a)
         return;
     const QString n = a->objectName();
     if (n == QLatin1String("ActionColumnAutoWidth"))
-        v->header()->setSectionResizeMode(a->isChecked() ? QHeaderView::Stretch : QHeaderView::Interactive);
+        v->setAutoColumnWidth(a->isChecked());
     else if (n == QLatin1String("ActionFooterAnzeigen"))
         summenZeileAnpassen(v, a->isChecked());
     else if (n == QLatin1String("ActionFilterAnzeigen"))

@@ -240,7 +240,11 @@ TEST_F(FormMainTest, FirstStartShowsTheStartPageMaximisedAndTheEndStoresIt)
     EXPECT_EQ(aktivierte(), QStringList { QStringLiteral("A30") });
     EXPECT_EQ(AktuelleFrameNummer, 30);
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(f.PanelLeft->width(), 163);
+    // the side panel starts at its narrowest: 163 pixels, or what the font's captions need
+    const int panelBreite = f.PanelLeft->minimumWidth();
+    EXPECT_GE(panelBreite, 163);
+    EXPECT_GE(panelBreite, f.mxSideBarProMain->minimumSizeHint().width());
+    EXPECT_EQ(f.PanelLeft->width(), panelBreite);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Velmaro Business Software Edition 2007"));
     EXPECT_FALSE(AktuellerMandantenname.isEmpty());
     EXPECT_EQ(f.StatusBar1Panel0->text(), QStringLiteral(" Mandant: ") + AktuellerMandantenname);
@@ -251,7 +255,7 @@ TEST_F(FormMainTest, FirstStartShowsTheStartPageMaximisedAndTheEndStoresIt)
     schliessen();
     EXPECT_EQ(fensterIni("FormMain", "LastFrame"), QStringLiteral("30"));
     EXPECT_EQ(fensterIni("FormMain", "WindowState"), QStringLiteral("Max"));
-    EXPECT_EQ(fensterIni("PanelLeft", "width"), QStringLiteral("163"));
+    EXPECT_EQ(fensterIni("PanelLeft", "width"), QString::number(panelBreite));
     // the grid switches are kept in the settings file
     EXPECT_EQ(ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"),
                   QStringLiteral("ActionFooterAnzeigen")),
@@ -469,7 +473,7 @@ TEST_F(FormMainTest, AListFramesContextMenuFillsAktuellAndItsGridCommands)
     EXPECT_EQ(aktion("ActionGroupBoxAnzeigen")->isChecked(), !box);
     EXPECT_EQ(listFrame->grid->groupByBoxVisible(), !box);
     ASSERT_TRUE(ui::test::trigger(*fenster, QStringLiteral("ActionColumnAutoWidth")));
-    EXPECT_EQ(v->header()->sectionResizeMode(0) == QHeaderView::Stretch, aktion("ActionColumnAutoWidth")->isChecked());
+    EXPECT_EQ(v->autoColumnWidth(), aktion("ActionColumnAutoWidth")->isChecked());
     ui::test::ModalScript dialoge;
     dialoge.on(QStringLiteral("ColumnChooser"), [](QDialog& d) {
         auto* liste = ui::test::find<QListWidget>(d, QStringLiteral("ListColumns"));
