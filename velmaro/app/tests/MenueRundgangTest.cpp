@@ -15,6 +15,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/grid/GridHeader.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/SideBar.h"
 #include "testing/TempDir.h"
@@ -75,6 +76,10 @@ QtMessageHandler vorherigerHandler = nullptr;
 
 void meldungSammeln(QtMsgType typ, const QMessageLogContext& kontext, const QString& text)
 {
+    // the test's offscreen platform has no window system to raise, lower or size top-level
+    // windows by their hints and says so at each call; a display does these
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
     if (typ == QtWarningMsg || typ == QtCriticalMsg || typ == QtFatalMsg)
         qtMeldungen() << text;
     if (vorherigerHandler)
@@ -133,11 +138,14 @@ QStringList abgeschnitten(QWidget& fenster)
         if (!h->isVisibleTo(&fenster) || !h->model() || h->orientation() != Qt::Horizontal)
             continue;
         const int rand = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        // a grid's filter buttons take their room from the caption
+        auto* grid = qobject_cast<ui::GridHeader*>(h);
         for (int i = 0; i < h->count(); ++i) {
             if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
                 continue;
             const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            const int noetig = QFontMetrics(h->font()).horizontalAdvance(text) + rand;
+            const int knopf = grid && grid->filterButtonsShown() ? grid->filterButtonRect(i).width() + 2 : 0;
+            const int noetig = QFontMetrics(h->font()).horizontalAdvance(text) + rand + knopf;
             if (!text.isEmpty() && noetig > h->sectionSize(i) + 1)
                 befunde << QStringLiteral("column %1 \"%2\" (%3 of %4 px)")
                                .arg(name(h->parent() ? h->parent() : h), text)
