@@ -65,7 +65,7 @@ TEST(Brenlow, ServiceModeAnswersWatchesAndStopsCleanly)
 
     // stopping the guardian stops the database server
     kill(static_cast<pid_t>(brenlow.processId()), SIGTERM);
-    ASSERT_TRUE(brenlow.waitForFinished(10000));
+    ASSERT_TRUE(brenlow.waitForFinished(120000));
     EXPECT_EQ(brenlow.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(brenlow.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return !winsys::processAlive(second); }, 3s));

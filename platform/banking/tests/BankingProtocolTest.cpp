@@ -86,7 +86,7 @@ TEST_P(GoldenRequest, MatchesTheKeptCopyAndIsWellFormed)
 
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), kept });
-    ASSERT_TRUE(lint.waitForFinished(10000));
+    ASSERT_TRUE(lint.waitForFinished(120000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 

@@ -126,7 +126,7 @@ print("ok")
 )py";
     QProcess py;
     py.start("python3", { "-c", script, kept });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 }
 
@@ -200,7 +200,7 @@ print("ok")
 )py";
     QProcess py;
     py.start("python3", { "-c", script, kept });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
 }
 

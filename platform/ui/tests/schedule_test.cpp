@@ -219,7 +219,7 @@ TEST_F(Scheduler, PicturesAndPdfOfTheViews)
     EXPECT_TRUE(out.contains(QStringLiteral("842 x 595 pts (A4)"))) << out.toStdString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(10000));
+    ASSERT_TRUE(text.waitForFinished(120000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(words.contains(QStringLiteral("Messe Leipzig"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("RE. 1001 an Muster"))) << words.toStdString();

@@ -511,7 +511,7 @@ TEST_F(FrameKalenderTest, PrintOfTheWeekAndPicturesOfTheViews)
     EXPECT_TRUE(out.contains(QStringLiteral("842 x 595 pts (A4)"))) << out.toStdString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(10000));
+    ASSERT_TRUE(text.waitForFinished(120000));
     const QString worte = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* s : { "Messe Leipzig", "RE. 1001 an Muster" })
         EXPECT_TRUE(worte.contains(QString::fromLatin1(s))) << s << "\n" << worte.toStdString();

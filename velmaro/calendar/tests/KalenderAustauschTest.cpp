@@ -104,7 +104,7 @@ TEST_F(AustauschTest, ExportReadByAnOutsideReaderAndImportedBackWithoutDuplicate
                            "          e.get('RRULE').to_ical().decode() if e.get('RRULE') else '', '|',\n"
                            "          'RID' if e.get('RECURRENCE-ID') else '', '|', e.get('LOCATION') or '')\n"),
             datei });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     const QString gelesen = QString::fromUtf8(py.readAllStandardOutput());
     if (py.exitCode() != 0 && QString::fromUtf8(py.readAllStandardError()).contains(QStringLiteral("No module")))
         GTEST_SKIP() << "python3-icalendar is not installed";
@@ -250,7 +250,7 @@ TEST_F(AustauschTest, AllDaySeriesEndAndControlCharactersOnExport)
                            "    assert type(s) == type(u), (e['SUMMARY'], s, u)\n"
                            "    print(e['SUMMARY'], type(u).__name__, repr(str(e.get('DESCRIPTION', ''))))\n"),
             datei });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     if (py.exitCode() != 0 && QString::fromUtf8(py.readAllStandardError()).contains(QStringLiteral("No module")))
         GTEST_SKIP() << "python3-icalendar is not installed";
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();

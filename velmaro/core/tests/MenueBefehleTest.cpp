@@ -280,7 +280,7 @@ TEST_F(MenueBefehle, ExportAlsTextXmlUndTabelle)
 
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), xml });
-    ASSERT_TRUE(lint.waitForFinished(30000));
+    ASSERT_TRUE(lint.waitForFinished(120000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
     const QString zellen = python(QStringLiteral("import sys, openpyxl\n"

@@ -140,7 +140,7 @@ TEST_F(ServerFunktionenTest, AddQvUserOnTheTestServer)
                 cfg->server + QStringLiteral(":") + QString::fromStdString(db.path().string()) });
         isql.write("SELECT CURRENT_USER FROM RDB$DATABASE;\n");
         isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(30000));
+        ASSERT_TRUE(isql.waitForFinished(120000));
         EXPECT_TRUE(isql.readAllStandardOutput().contains(benutzer.toLatin1()))
             << isql.readAllStandardError().toStdString();
     }

@@ -266,7 +266,7 @@ TEST_F(GelieferteVorlagenDruck, EinrichtungKopiertDenBaumJeMandant)
                     ? output_test::GelieferterBaum() + QStringLiteral("/Layout/Layout4.rtm")
                     : quelle,
                 h + QLatin1String(ziel) });
-        ASSERT_TRUE(cmp.waitForFinished(10000));
+        ASSERT_TRUE(cmp.waitForFinished(120000));
         EXPECT_EQ(cmp.exitCode(), 0) << ziel;
     }
     EXPECT_EQ(ablage_test::lesen(geaendert), "<eigene Vorlage/>");

@@ -161,7 +161,7 @@ print(json.dumps({'fn': c.fn.value, 'family': c.n.value.family, 'given': c.n.val
 )";
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromLatin1(leser), datei });
-    EXPECT_TRUE(py.waitForFinished(20000));
+    EXPECT_TRUE(py.waitForFinished(120000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
 }

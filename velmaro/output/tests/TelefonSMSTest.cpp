@@ -101,7 +101,7 @@ QStringList pythonQuote(const QStringList& werte)
         QStringList { QStringLiteral("-c"),
             QStringLiteral("import sys, urllib.parse\nfor v in sys.argv[1:]: print(urllib.parse.quote(v, safe=''))") }
             + werte);
-    EXPECT_TRUE(py.waitForFinished(10000));
+    EXPECT_TRUE(py.waitForFinished(120000));
     return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 

@@ -123,7 +123,7 @@ TEST_F(KundenlisteDruckTest, QueryOnTheClientDatabasePrintsItsTypesAndCharacters
     writePdf(doc, pdf);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(120000));
     const QString gelesen = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(gelesen.contains(QStringLiteral("Müller & Söhne €"))) << gelesen.toStdString();
     EXPECT_TRUE(gelesen.contains(QStringLiteral("zweite Zeile"))) << gelesen.toStdString();

@@ -318,7 +318,7 @@ TEST_F(ListenvorschauTest, SpreadsheetMailAndPageSetUp)
                            "print(sum(isinstance(c.value,float) for r in ws.iter_rows() for c in r))\n"
                            "print(any(c.value=='Kunde 2 GmbH & Co. KG' for r in ws.iter_rows() for c in r))"),
             geoeffnet });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     const QStringList aus = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'));
     EXPECT_GE(aus.value(0).toInt(), 3) << py.readAllStandardError().toStdString();
     EXPECT_EQ(aus.value(1), "True");

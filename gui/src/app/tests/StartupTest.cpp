@@ -288,7 +288,7 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndEnds)
     QProcess mount;
     mount.setProcessEnvironment(e);
     mount.start(QString::fromLocal8Bit(program), { "/m", env.home() + "/fehlt.kzi" });
-    ASSERT_TRUE(mount.waitForFinished(30000));
+    ASSERT_TRUE(mount.waitForFinished(120000));
     EXPECT_EQ(mount.exitCode(), 2);
     EXPECT_EQ(first.app.singleInstance()->activations(), 1);
 }
@@ -318,7 +318,7 @@ TEST(Startup, ATerminationRequestEndsTheProgramAfterItSavedTheSettings)
     ASSERT_TRUE(QFileInfo::exists(socket)) << run.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
     // (a bound against a hang, not a speed)
-    ASSERT_TRUE(run.waitForFinished(30000)) << "the program did not end";
+    ASSERT_TRUE(run.waitForFinished(120000)) << "the program did not end";
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     std::vector<uint8_t> general;

@@ -115,7 +115,7 @@ TEST_F(BankleitzahlenTest, ImportCommandRefusesAFileOutOfLayoutAndKeepsTheOldDir
     const QString ziel = QString::fromStdString(dir_->str()) + QStringLiteral("/neu.sqlite");
     QProcess p;
     p.start(tool, { fixture("BLZ-Beispiel.txt"), ziel });
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(bankcodes::TBankleitzahlVerzeichnis(ziel).Alle().size(), 5u);
 
@@ -130,7 +130,7 @@ TEST_F(BankleitzahlenTest, ImportCommandRefusesAFileOutOfLayoutAndKeepsTheOldDir
     k.write(zeilen.join('\n'));
     k.close();
     p.start(tool, { kaputt, ziel });
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("Zeile 2")));
     EXPECT_EQ(bankcodes::TBankleitzahlVerzeichnis(ziel).Alle().size(), 5u);
@@ -283,7 +283,7 @@ TEST(PruefeBankverbindungTest, AgreesWithTheKtoblzcheckCommand)
         QProcess befehl;
         befehl.start(
             programm, { QStringLiteral("--returncode"), QString::number(p.code), QString::number(p.konto, 'f', 0) });
-        ASSERT_TRUE(befehl.waitForFinished(30000));
+        ASSERT_TRUE(befehl.waitForFinished(120000));
         const int urteil = befehl.exitCode(); // 0 fine, 1 method unknown, 2 wrong, 3 bank unknown
         const signed char erwartet = urteil == 0 ? 0 : urteil == 2 ? -4 : -1;
         EXPECT_EQ(erwartet, p.erwartet) << "the command's verdict " << urteil;

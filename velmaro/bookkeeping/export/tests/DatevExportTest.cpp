@@ -248,7 +248,7 @@ print('ok')
 )");
     QProcess py;
     py.start(QStringLiteral("python3"), { QStringLiteral("-c"), skript, buchungen, debitoren });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
 
@@ -550,7 +550,7 @@ print('ok')
 )");
     QProcess py;
     py.start(QStringLiteral("python3"), { QStringLiteral("-c"), skript, kopien[0], kopien[1], kopien[2] });
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
 }

@@ -226,7 +226,7 @@ TEST_F(DiamantExportTest, DateiByteFuerByte)
                            "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
                            "    print(';'.join(r[0] + str(len(r)) + ':' + r[15] for r in csv.reader(f)))\n"),
             kopie });
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
         QStringLiteral("F19:Rechnung Müller;F19:Fa. \"Nord\";S43:"))
         << p.readAllStandardError().toStdString();

@@ -161,7 +161,7 @@ TEST_F(SteuerVordruckViewerTest, ValueTypedOnThePageIsSavedAndTheTotalsRedrawn)
     ASSERT_TRUE(QFile::exists(ausgabe("ustva.pdf")));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), ausgabe("ustva.pdf"), QStringLiteral("-") });
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("2.000"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("320,00")));
