@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -50,9 +51,10 @@ uint8_t* RowStore::add()
     if (blocks_.empty() || used_ == blocks_.back().rows) {
         // most sets fit the first small block; a larger one goes on to eight times that, then
         // to blocks of huge pages, each twice the last up to a few huge pages
+        // (a set of one wide row, a lookup's, takes no more than that row)
         static constexpr size_t kSteps[] = { kFirstBlock, 8 * kFirstBlock, kHugePage, 2 * kHugePage, 4 * kHugePage };
         size_t bytes = kSteps[std::min(blocks_.size(), std::size(kSteps) - 1)];
-        bytes = std::max(bytes, kMinRows * rowLength_);
+        bytes = std::max(bytes, (blocks_.empty() ? 1 : kMinRows) * rowLength_);
         Block b;
         if (bytes >= kHugePage) {
             bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -67,13 +69,16 @@ uint8_t* RowStore::add()
             b.map = map;
             b.mapLength = length;
         } else {
-            b.data = new uint8_t[bytes]();
+            b.data = new uint8_t[bytes]; // zeroed row by row as the rows are taken
         }
         b.rows = bytes / rowLength_;
         blocks_.push_back(b);
         used_ = 0;
     }
-    return blocks_.back().data + size_t(rowLength_) * used_++;
+    uint8_t* row = blocks_.back().data + size_t(rowLength_) * used_++;
+    if (!blocks_.back().map)
+        std::memset(row, 0, rowLength_);
+    return row;
 }
 
 } // namespace fb

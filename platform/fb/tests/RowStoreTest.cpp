@@ -28,12 +28,13 @@ TEST(FbRowStore, RowsKeepTheirPlaceAcrossBlocksAndStartAtZero)
             ASSERT_EQ(rows[size_t(i)][length - 1], uint8_t(i & 0xff)) << length << " row " << i;
         }
         EXPECT_GE(store.capacity(), size_t(n) * length);
-        // emptied, it starts small again with zeroed rows
+        // emptied, it starts small again with zeroed rows: a set of one row (a lookup's)
+        // takes a small block, or that row alone where it is wider
         store.reset(length);
         EXPECT_EQ(store.capacity(), 0u);
         uint8_t* again = store.add();
         EXPECT_TRUE(std::all_of(again, again + length, [](uint8_t b) { return b == 0; }));
-        EXPECT_LT(store.capacity(), size_t(2) * 1024 * 1024 + length * 16);
+        EXPECT_LE(store.capacity(), std::max<size_t>(32 * 1024, length));
     }
 }
 
