@@ -1,31 +1,67 @@
 #!/usr/bin/env bash
-# A list over 100,000 invoices as a list frame shows it (every row fetched into a grid view,
-# sorted by date, grouped by customer, footer sum) against bench_fb_fetch's raw cursor fetch
-# and isql-fb on the same select, all embedded. The budget is 1.3 x the raw fetch.
-# Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench]
+# A list over N invoices as a list frame shows it (every row fetched into a grid view, sorted
+# by date, grouped by customer, footer sum) against bench_fb_fetch's raw cursor fetch and
+# isql-fb on the same select, all embedded, at 10,000, 100,000 and 1,000,000 invoices. The
+# three take turns run by run, so that a change in the machine's load falls on all of them
+# alike; the grid/raw ratio is taken pair by pair and its median printed, with the medians of
+# the wall and user+system seconds and of the peak resident memory. The budget is 1.3 x the
+# raw fetch's time, and at 1,000,000 rows 2 x its peak memory.
+# Each size's rows are checked: the grid and the raw fetch read all of them.
+# Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench] [sizes, default
+#        "10000 100000 1000000"] [runs, default 5]
+# BENCH_CPUS=2,3 pins every run to those processors (taskset).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="${1:-/tmp/grid-bench}"
+sizes="${2:-10000 100000 1000000}"
+runs="${3:-5}"
 build="$root/build/bench-grid"
 bench_build "$build" "platform/rtl;platform/memtable;platform/fb;platform/ui;bench" bench_grid_list bench_fb_fetch
 mkdir -p "$work"
-db="$work/invoices.fdb"
-[[ -f "$db" ]] || "$build/bench/bench_grid_list" create "$db" 100000 >/dev/null
 select='select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES'
 printf '%s;\n' "$select" >"$work/select.sql"
+pin=()
+[[ -n "${BENCH_CPUS:-}" ]] && pin=(taskset -c "$BENCH_CPUS")
 
-# best user+system and wall seconds of five runs of each; the three take turns, so that a
-# change in the machine's load falls on all of them alike
-"$build/bench/bench_grid_list" list "$db"
-for _ in 1 2 3 4 5; do
-    bench_take isql isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db"
-    bench_take raw "$build/bench/bench_fb_fetch" cursor "$db" "$select"
-    bench_take grid "$build/bench/bench_grid_list" list "$db"
+# wall, user+system seconds and peak resident KiB of one run, its output in $work/out.txt
+measure() {
+    /usr/bin/time -o "$work/time.txt" -f '%e %U %S %M' "${pin[@]}" "$@" >"$work/out.txt" 2>/dev/null
+    awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/time.txt"
+}
+median() { printf '%s\n' "$@" | bench_median; }
+
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-40s %8s %8s %10s\n' "" "wall s" "cpu s" "peak KiB"
+for n in $sizes; do
+    db="$work/invoices-$n.fdb"
+    [[ -f "$db" ]] || "$build/bench/bench_grid_list" create "$db" "$n" >/dev/null
+    "$build/bench/bench_grid_list" list "$db" >/dev/null 2>&1 # warm the page cache
+    declare -A w=() c=() m=()
+    ratios=()
+    for ((k = 0; k < runs; k++)); do
+        read -r w[isql$k] c[isql$k] m[isql$k] < <(measure isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db")
+        read -r w[raw$k] c[raw$k] m[raw$k] < <(measure "$build/bench/bench_fb_fetch" cursor "$db" "$select")
+        raw_rows=$(awk '{print $1}' "$work/out.txt")
+        read -r w[grid$k] c[grid$k] m[grid$k] < <(measure "$build/bench/bench_grid_list" list "$db")
+        grid_rows=$(awk '{print $1}' "$work/out.txt")
+        if [[ "$raw_rows" != "$n" || "$grid_rows" != "$n" ]]; then
+            echo "result check failed: $n invoices, raw fetch $raw_rows rows, grid $grid_rows rows" >&2
+            exit 1
+        fi
+        ratios+=("$(bench_ratio "${w[grid$k]}" "${w[raw$k]}")")
+    done
+    footer=$(sed 's/^[^,]*, [^,]*, //' "$work/out.txt")
+    for side in isql raw grid; do
+        ws=() cs=() ms=()
+        for ((k = 0; k < runs; k++)); do ws+=("${w[$side$k]}") cs+=("${c[$side$k]}") ms+=("${m[$side$k]}"); done
+        declare "med_w_$side=$(median "${ws[@]}")" "med_c_$side=$(median "${cs[@]}")" "med_m_$side=$(median "${ms[@]}")"
+    done
+    printf '%-40s %8s %8s %10s\n' "isql-fb > /dev/null, $n rows" "$med_w_isql" "$med_c_isql" "$med_m_isql"
+    printf '%-40s %8s %8s %10s\n' "raw cursor (bench_fb_fetch), $n rows" "$med_w_raw" "$med_c_raw" "$med_m_raw"
+    printf '%-40s %8s %8s %10s\n' "grid list (sorted, grouped, footer)" "$med_w_grid" "$med_c_grid" "$med_m_grid"
+    printf 'grid/raw %s cpu %s memory %s at %d rows (median of %d pairs: %s; footer %s)\n' "$(median "${ratios[@]}")" \
+        "$(bench_ratio "$med_c_grid" "$med_c_raw")" "$(bench_ratio "$med_m_grid" "$med_m_raw")" "$n" "$runs" \
+        "${ratios[*]}" "$footer"
+    unset w c m
 done
-ic=${bench_cpu[isql]} iw=${bench_wall[isql]} rc=${bench_cpu[raw]} rw=${bench_wall[raw]}
-gc=${bench_cpu[grid]} gw=${bench_wall[grid]}
-printf '%-34s %8s %8s\n' "" "cpu s" "wall s"
-printf '%-34s %8s %8s\n' "isql-fb > /dev/null" "$ic" "$iw"
-printf '%-34s %8s %8s\n' "raw cursor (bench_fb_fetch)" "$rc" "$rw"
-printf '%-34s %8s %8s\n' "grid list (sorted, grouped, footer)" "$gc" "$gw"
-printf 'grid/raw %s grid/isql %s\n' "$(bench_ratio "$gw" "$rw")" "$(bench_ratio "$gw" "$iw")"
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,9 +5,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # bench_build [-jN] [-DNAME=VALUE]... BUILD_DIR MODULES TARGET...
 # Configures a Release build with the benchmarks on and the given module list (cmake's
-# output thrown away) and builds the targets, with three jobs unless -jN says otherwise.
+# output thrown away) and builds the targets, with two jobs unless -jN says otherwise.
 bench_build() {
-    local jobs=-j3 options=()
+    local jobs=-j2 options=()
     while [[ $1 == -* ]]; do
         case "$1" in
         -j*) jobs=$1 ;;
