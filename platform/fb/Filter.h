@@ -1,9 +1,7 @@
 #pragma once
 // Filter texts of data sets, e.g.  NAME1 starting with 'A' and (CITY like 'M_nchen%' or upper(ZIP) = '80331')
-// Grammar: or / and / not, parentheses, comparisons = <> != < > <= >=, "like" (% and _),
-// "starting [with]", "containing" (always without regard to case), "is [not] null",
-// upper(...). Operands: field names (plain or "quoted"), 'text' literals, numbers.
-// A filter either tests fetched rows or compiles to a WHERE condition whose values are
+// in the grammar of platform/rtl/FilterSyntax.h; "containing" is always without regard to
+// case. A filter either tests fetched rows or compiles to a WHERE condition whose values are
 // parameters; the text never reaches SQL as it stands (field names are checked against
 // the data set's columns).
 #include "platform/fb/Field.h"
@@ -15,13 +13,15 @@
 #include <memory>
 #include <vector>
 
+namespace rtl {
+struct FilterNode;
+}
+
 namespace fb {
 
 class Filter
 {
 public:
-    struct Node;
-
     Filter();
     ~Filter();
     Filter(Filter&&) noexcept;
@@ -46,7 +46,7 @@ public:
         bool quoteNames = true) const;
 
 private:
-    std::unique_ptr<Node> root_;
+    std::unique_ptr<rtl::FilterNode> root_;
     std::vector<Column> ownColumns_;
     bool caseInsensitive_ = false;
 };

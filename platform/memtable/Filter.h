@@ -1,13 +1,16 @@
 #pragma once
-// Filter texts of in-memory tables, in the grammar of the data-set filters:
+// Filter texts of in-memory tables, in the grammar of the data-set filters
+// (platform/rtl/FilterSyntax.h):
 //   NAME1 starting with 'A' and (CITY like 'M_nchen%' or upper(ZIP) = '80331')
-// or / and / not, parentheses, comparisons = <> != < > <= >=, "like" (% and _), "starting
-// [with]" and "containing" (without regard to case), "is [not] null", upper(...).
-// Operands: field names (plain or "quoted"), 'text' literals ('' for a quote), numbers.
-// Dates compare with 'dd.mm.yyyy' or 'yyyy-mm-dd' literals.
+// "starting [with]" and "containing" are without regard to case, an empty text counts as
+// null. Dates compare with 'dd.mm.yyyy' or 'yyyy-mm-dd' literals.
 #include <QString>
 
 #include <memory>
+
+namespace rtl {
+struct FilterNode;
+}
 
 namespace memtable {
 
@@ -16,8 +19,6 @@ class Table;
 class Filter
 {
 public:
-    struct Node;
-
     Filter();
     ~Filter();
     Filter(Filter&&) noexcept;
@@ -32,7 +33,8 @@ public:
     bool matches(const Table& table, int row) const;
 
 private:
-    std::unique_ptr<Node> root_;
+    std::unique_ptr<rtl::FilterNode> root_;
+    bool caseInsensitive_ = false;
 };
 
 } // namespace memtable
