@@ -180,10 +180,8 @@ ours_incremental() { "$tool" incremental --parent "$images/parent.kzi" --disk "$
 ours_full_changed() { "$tool" create --disk "$changed" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$out/full.kzi"; }
 once ours_incremental >/dev/null
 ln -s "$images/parent.kzi" "$out/parent.kzi" # a parent is looked for beside its image
-# an incremental image carries no block digests: its structure is what validation checks (3)
-rc=0
-"$tool" validate "$out/inc.kzi" >/dev/null || rc=$?
-(( rc == 0 || rc == 3 )) || { echo "incremental image does not validate" >&2; exit 1; }
+# an incremental image carries the block digests of its records: it validates with its data
+"$tool" validate "$out/inc.kzi" >/dev/null || { echo "incremental image does not validate" >&2; exit 1; }
 t_inc=$(timed ours_incremental)
 s_inc=$(sizes)
 t_full=$(timed ours_full_changed)

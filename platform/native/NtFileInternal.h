@@ -81,6 +81,7 @@ public:
     bool probed = false;
     bool isFs = false;
     fs::FsFacts facts;
+    bool labelRead = false;
     bool bitmapLoaded = false;
     std::vector<uint8_t> bitmap;
     NTSTATUS bitmapStatus = STATUS_SUCCESS;
@@ -159,6 +160,18 @@ public:
         ssize_t n = pread(fd, head, std::min<uint64_t>(sizeof head, Size()), static_cast<off_t>(base));
         if (n > 0)
             isFs = fs::ProbeFs(head, static_cast<size_t>(n), Size(), facts);
+    }
+
+    // the label of the file system: FAT and ext keep it where Probe reads, NTFS in a
+    // file of its own that is read at the first call
+    const std::u16string& Label()
+    {
+        Probe();
+        if (isFs && facts.type == fs::FsType::Ntfs && !labelRead) {
+            labelRead = true;
+            fs::ReadNtfsLabel(fd, window ? backing : path, facts, facts.label, base);
+        }
+        return facts.label;
     }
 
     NTSTATUS Bitmap()

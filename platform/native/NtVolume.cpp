@@ -154,7 +154,7 @@ std::string FsNameOf(FileObject* f, uint32_t* serial, std::u16string* label)
         if (serial)
             *serial = f->facts.serial;
         if (label)
-            *label = f->facts.label;
+            *label = f->Label();
         return f->facts.name;
     }
     if (f->isBlock || f->window) {

@@ -26,6 +26,8 @@ namespace image {
 namespace {
 
 constexpr int32_t kEngineUnit = 34;
+// the block digests of the images that incremental creation, conversion and merging write
+constexpr uint16_t kBlockDigestChecksum = checksum::CheckSumSHA256;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {
@@ -356,7 +358,7 @@ native::NTSTATUS CImageEngineLib::OpenWithPassword(
 }
 
 native::NTSTATUS CImageEngineLib::MakeCoders(
-    uint16_t encryption, uint16_t compression, const basement::CUString& password)
+    uint16_t encryption, uint16_t compression, const basement::CUString& password, uint16_t checksum)
 {
     if (encryption != 0) {
         encryptionObject = encryptionFactory.Create(encryption);
@@ -371,6 +373,13 @@ native::NTSTATUS CImageEngineLib::MakeCoders(
         if (!compressionObject) {
             ReleaseOperationObjects();
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 117);
+        }
+    }
+    if (checksum != 0) {
+        checksumObject = checksumFactory.Create(checksum);
+        if (!checksumObject) {
+            ReleaseOperationObjects();
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 118);
         }
     }
     return native::STATUS_SUCCESS;
@@ -408,16 +417,9 @@ native::NTSTATUS CImageEngineLib::CreateImage(uint16_t kind, uint16_t compressio
     CSectorImage* sector = WriterOfKind(kind);
     if (!sector)
         return native::STATUS_UNSUCCESSFUL;
-    native::NTSTATUS status = MakeCoders(encryption, compression, password);
+    native::NTSTATUS status = MakeCoders(encryption, compression, password, checksum);
     if (status != native::STATUS_SUCCESS)
         return status;
-    if (checksum != 0) {
-        checksumObject = checksumFactory.Create(checksum);
-        if (!checksumObject) {
-            ReleaseOperationObjects();
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, 118);
-        }
-    }
     status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
     if (status != native::STATUS_SUCCESS) {
         ReleaseOperationObjects();
@@ -486,7 +488,8 @@ native::NTSTATUS CImageEngineLib::ConvertImage(uint16_t compression, uint16_t en
     CSectorImage* sector = WriterOfKind(parameter->GetKind());
     if (!sector)
         return native::STATUS_UNSUCCESSFUL;
-    native::NTSTATUS status = MakeCoders(encryption, compression, password);
+    // a converted or merged image carries block digests as a new one does
+    native::NTSTATUS status = MakeCoders(encryption, compression, password, kBlockDigestChecksum);
     if (status != native::STATUS_SUCCESS)
         return status;
     status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
@@ -495,7 +498,7 @@ native::NTSTATUS CImageEngineLib::ConvertImage(uint16_t compression, uint16_t en
         return status;
     }
     sector->SetNoCompressMasks(noCompressMasks);
-    status = sector->ConvertImage(parameter, nullptr, encryptionObject, compressionObject, targetFileDevice,
+    status = sector->ConvertImage(parameter, checksumObject, encryptionObject, compressionObject, targetFileDevice,
         &deviceFactory, &compressionFactory, &encryptionFactory, passwords, comment, SplitSizeBytes(splitMiB));
     if (status != native::STATUS_SUCCESS)
         DeleteFailedWrite(path, deviceKind);
@@ -522,14 +525,15 @@ native::NTSTATUS CImageEngineLib::CreateIncrementalImage(uint16_t parentDeviceKi
     CSectorImage* sector = WriterOfKind(header.kind);
     if (!sector)
         return native::STATUS_UNSUCCESSFUL;
-    if ((status = MakeCoders(encryption, compression, password)) != native::STATUS_SUCCESS)
+    // the incremental image's blocks get digests whether or not its parent has them
+    if ((status = MakeCoders(encryption, compression, password, kBlockDigestChecksum)) != native::STATUS_SUCCESS)
         return status;
     status = fileAccess.CreateImageFile(deviceKind, path, &targetFileDevice);
     if (status != native::STATUS_SUCCESS) {
         ReleaseOperationObjects();
         return status;
     }
-    status = sector->CreateIncrementalImage(fileAccess.GetImageFileDevice(), parameter, header, nullptr,
+    status = sector->CreateIncrementalImage(fileAccess.GetImageFileDevice(), parameter, header, checksumObject,
         encryptionObject, compressionObject, targetFileDevice, &deviceFactory, &compressionFactory, &encryptionFactory,
         storage, passwords, comment, SplitSizeBytes(splitMiB), liveVolume);
     if (status != native::STATUS_SUCCESS)

@@ -121,7 +121,10 @@ protected:
         uint16_t deviceKind, const basement::CUString& path, const basement::CUString& password);
     // The encryption object of the key with the password, then the compression object:
     // codes 116 and 117 with the objects released.
-    native::NTSTATUS MakeCoders(uint16_t encryption, uint16_t compression, const basement::CUString& password);
+    // the encryption, compression and checksum objects of an operation that writes an image
+    // (codes 116, 117, 118 when a key names no implementation)
+    native::NTSTATUS MakeCoders(
+        uint16_t encryption, uint16_t compression, const basement::CUString& password, uint16_t checksum = 0);
     // Deletes the segments of a failed write, the record locked so that it keeps the first cause.
     void DeleteFailedWrite(const basement::CUString& lastPart, uint16_t deviceKind);
     // The image's header and a reader of its kind; on failure both are released.

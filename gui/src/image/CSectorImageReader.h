@@ -56,6 +56,10 @@ struct BlockReadResult
     const uint8_t* digest = nullptr;
 };
 
+// whether the record's header and its stored bytes (data, dataLength of them) give the
+// digest the image stores for it; false without a digest
+bool MatchesBlockDigest(const BlockReadResult& block, const uint8_t* data);
+
 // a parent's name must be a plain file name beside the image: no folder, no "." or ".."
 bool IsPlainFileName(const std::u16string& name);
 

@@ -41,6 +41,12 @@ NTSTATUS CImageOutput::Run(CPipeline& pipeline, int feeder, basement::CUString& 
     return st;
 }
 
+bool BlockDigestKindOf(const checksum::CBaseCheckSum* checksum, uint16_t* kind)
+{
+    *kind = checksum ? checksum->GetType() : 0;
+    return *kind == 0 || checksum::BlockDigestSize(*kind) != 0;
+}
+
 ReblockMap ReblockTo(
     const std::vector<CImageDrive*>& drives, const std::vector<CImageVolume*>& volumes, const IntervalMap& intervals)
 {

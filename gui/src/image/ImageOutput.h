@@ -7,6 +7,7 @@
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/Reblock.h"
 #include "gui/src/image/SourceRead.h"
+#include "gui/src/image/checksum/CheckSum.h"
 
 #include <vector>
 
@@ -32,6 +33,12 @@ private:
     ProcessThreadParameter coder;
     ImageWriteParameter write;
 };
+
+// The checksum id of the block digests a new image gets from the operation's checksum (0
+// without one); false when that checksum has no block digest (then the operation ends
+// with code CodeChecksumMissing).
+constexpr int32_t CodeChecksumMissing = 118;
+bool BlockDigestKindOf(const checksum::CBaseCheckSum* checksum, uint16_t* kind);
 
 // The new image's interval and size of every region that holds data and every volume.
 ReblockMap ReblockTo(

@@ -1,6 +1,7 @@
 // Block access of the sector image reader: index lookups through the index window,
 // block records through the block window, and the parents of an incremental chain.
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/checksum/CheckSum.h"
 
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -287,6 +288,15 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
             return native::STATUS_SUCCESS;
         }
         if (options & ReaderFollowParents) {
+            // the reference itself is checked here: what is handed on is the parent's record
+            if (result->digest && !locate) {
+                result->dataLength = static_cast<uint32_t>(storedLength);
+                if (!MatchesBlockDigest(*result, GetBlockRecordData(header))) {
+                    NotifyBlockDigestMismatch(number, objectPosition);
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+                }
+                result->dataLength = 0;
+            }
             CSectorImageObject* parent = nullptr;
             const native::NTSTATUS st = GetParentImage(image, static_cast<int8_t>(flags), &parent);
             if (st != native::STATUS_SUCCESS)
@@ -306,6 +316,15 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     std::memcpy(data, GetBlockRecordData(header), storedLength);
     result->dataLength = static_cast<uint32_t>(storedLength);
     return native::STATUS_SUCCESS;
+}
+
+bool MatchesBlockDigest(const BlockReadResult& block, const uint8_t* data)
+{
+    uint8_t digest[checksum::kMaxBlockDigestSize];
+    const uint32_t size = checksum::BlockDigestSize(block.digestKind);
+    return size && block.digest
+        && checksum::BlockDigest(block.digestKind, block.header, block.headerSize, data, block.dataLength, digest)
+        && std::memcmp(digest, block.digest, size) == 0;
 }
 
 native::NTSTATUS CSectorImageReader::GetParentImage(CSectorImageObject* image, int64_t v, CSectorImageObject** parent)

@@ -393,7 +393,12 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter* parameter, chec
     unpack.input = &readQueue;
     unpack.output = &plainQueue;
     unpack.encode = false;
-    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries);
+    // the new image's records get digests of their own: those of the sources were checked
+    // when their blocks were read
+    uint16_t digestKind = 0;
+    if (!BlockDigestKindOf(checksum, &digestKind))
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeChecksumMissing);
+    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries, digestKind);
     ConvertBlocksParameter convert;
     convert.input = &plainQueue;
     convert.output = output.Input();

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kWriterFileId = 13;
 constexpr uint32_t kQueueEntries = 32;
-constexpr int32_t kCodeChecksumMissing = 118;
 
 struct Selection
 {
@@ -140,9 +139,9 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
     uint64_t total = TotalToRead(kind, drives, volumes);
 
     // the digest of every block record goes into the image when a checksum was chosen
-    const uint16_t digestKind = checksum ? checksum->GetType() : 0;
-    if (digestKind && checksum::BlockDigestSize(digestKind) == 0)
-        return RecordImageError(native::STATUS_UNSUCCESSFUL, kWriterFileId, __LINE__, kCodeChecksumMissing);
+    uint16_t digestKind = 0;
+    if (!BlockDigestKindOf(checksum, &digestKind))
+        return RecordImageError(native::STATUS_UNSUCCESSFUL, kWriterFileId, __LINE__, CodeChecksumMissing);
     CImageOutput output(this, target, encryption, compression, split, kQueueEntries, digestKind);
     SourceReadParameter source;
     source.output = output.Input();

@@ -274,7 +274,10 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
     for (const CFileInImageInfo& f : fileList2)
         if (f.volume)
             stages.source.announced.push_back({ f.name, f.volume });
-    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries);
+    uint16_t digestKind = 0;
+    if (!BlockDigestKindOf(checksum, &digestKind))
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeChecksumMissing);
+    CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries, digestKind);
     stages.compare.output = output.Input();
     stages.compare.reblock = &reblock;
     stages.compare.digest = !((p->options & kOptionNoDigests) && !(p->options & kOptionKeepDigests));

@@ -64,15 +64,6 @@ private:
     std::chrono::steady_clock::time_point last;
 };
 
-bool MatchesDigest(const BlockReadResult& block, const uint8_t* data)
-{
-    uint8_t digest[checksum::kMaxBlockDigestSize];
-    const uint32_t size = checksum::BlockDigestSize(block.digestKind);
-    return size
-        && checksum::BlockDigest(block.digestKind, block.header, block.headerSize, data, block.dataLength, digest)
-        && std::memcmp(digest, block.digest, size) == 0;
-}
-
 } // namespace
 
 native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* device,
@@ -224,7 +215,7 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                 if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
                 // the record as stored, header and data, against its digest
-                if (block.digest && !MatchesDigest(block, data.data())) {
+                if (block.digest && !MatchesBlockDigest(block, data.data())) {
                     NotifyBlockDigestMismatch(c.number, block.blockPosition);
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
                 }

@@ -36,6 +36,10 @@ bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t volumeSize, FsFacts&
 NTSTATUS LoadBitmap(
     int fd, const std::string& path, const FsFacts& facts, std::vector<uint8_t>& bits, uint64_t base = 0);
 
+// The label of an NTFS volume (its $Volume file; the boot sector holds none), read
+// as LoadBitmap reads the bitmap.
+NTSTATUS ReadNtfsLabel(int fd, const std::string& path, const FsFacts& facts, std::u16string& label, uint64_t base = 0);
+
 // The FAT boot-sector test and the first data sector it gives (0 when the test fails
 // or bytesPerSector is below 48).
 bool IsFatBootSector(const uint8_t* sector, size_t size);

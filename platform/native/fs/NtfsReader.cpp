@@ -1,7 +1,8 @@
-// Allocation bitmap of NTFS through libntfs-3g (the $Bitmap file, read-only mount of
-// the library, nothing is mounted in the kernel).
+// Allocation bitmap and label of NTFS through libntfs-3g (the $Bitmap and $Volume files,
+// read-only mount of the library, nothing is mounted in the kernel).
 #include "platform/native/fs/FsReader.h"
 #include "platform/native/fs/NtfsMount.h"
+#include "platform/rtl/Utf.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -45,6 +46,19 @@ NTSTATUS LoadNtfsBitmap(int fd, const std::string& path, const FsFacts& f, std::
         result = STATUS_INSUFFICIENT_RESOURCES;
     }
     return result;
+}
+
+NTSTATUS ReadNtfsLabel(int fd, const std::string& path, const FsFacts& f, std::u16string& label, uint64_t base)
+{
+    label.clear();
+    NtfsMount mount(fd, path, base, f.totalUnits * f.sectorsPerUnit * f.bytesPerSector);
+    ntfs_volume* vol = mount.Volume();
+    if (!vol)
+        return STATUS_UNSUCCESSFUL;
+    // the library gives the $VOLUME_NAME attribute as UTF-8
+    if (vol->vol_name)
+        label = rtl::utf16FromUtf8(vol->vol_name);
+    return STATUS_SUCCESS;
 }
 
 } // namespace native::fs

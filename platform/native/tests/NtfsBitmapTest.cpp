@@ -1,5 +1,6 @@
 // An NTFS volume that lies inside a disk image, read at the volume's offset: its allocation
-// bitmap against the same volume in a file of its own and ntfscluster's count, and its files.
+// bitmap against the same volume in a file of its own and ntfscluster's count, its label
+// and its files.
 #include "platform/native/fs/FsReader.h"
 #include "platform/native/fs/VolumeFiles.h"
 
@@ -33,7 +34,7 @@ struct OpenFile
     int fd;
 };
 
-// a 4 MiB NTFS volume holding data.bin (300000 bytes), alone and 1 MiB into a disk image
+// a 4 MiB NTFS volume "M_NTFS" holding data.bin (300000 bytes), alone and 1 MiB into a disk image
 class NtfsInsideDisk : public ::testing::Test
 {
 protected:
@@ -42,7 +43,7 @@ protected:
         if (!HaveTool("mkntfs") || !HaveTool("ntfscp") || !HaveTool("ntfscluster"))
             GTEST_SKIP() << "ntfs-3g tools missing";
         ASSERT_EQ(RunTool({ "truncate", "-s", "4M", volume }).exitCode, 0);
-        ASSERT_EQ(RunTool({ "mkntfs", "-q", "-F", "-Q", volume }).exitCode, 0);
+        ASSERT_EQ(RunTool({ "mkntfs", "-q", "-F", "-Q", "-L", "M_NTFS", volume }).exitCode, 0);
         const auto data = dir.writeFile("data.bin", std::string(kDataSize, 'n'));
         ASSERT_EQ(RunTool({ "ntfscp", "-q", volume, data.string(), "data.bin" }).exitCode, 0);
         {
@@ -84,6 +85,23 @@ TEST_F(NtfsInsideDisk, TheBitmapIsReadAtTheVolumesOffset)
     // an offset where no NTFS starts is refused, not read as some volume
     std::vector<uint8_t> none;
     EXPECT_NE(native::fs::LoadBitmap(inside.fd, disk, facts, none, kOffset / 2), native::STATUS_SUCCESS);
+}
+
+// The boot sector holds no label: it is read from the volume's $Volume file.
+TEST_F(NtfsInsideDisk, TheLabelIsReadAtTheVolumesOffset)
+{
+    EXPECT_TRUE(facts.label.empty());
+    OpenFile alone(volume), inside(disk);
+    ASSERT_GE(alone.fd, 0);
+    ASSERT_GE(inside.fd, 0);
+    std::u16string label;
+    ASSERT_EQ(native::fs::ReadNtfsLabel(alone.fd, volume, facts, label, 0), native::STATUS_SUCCESS);
+    EXPECT_EQ(label, u"M_NTFS");
+    label.clear();
+    ASSERT_EQ(native::fs::ReadNtfsLabel(inside.fd, disk, facts, label, kOffset), native::STATUS_SUCCESS);
+    EXPECT_EQ(label, u"M_NTFS");
+    EXPECT_NE(native::fs::ReadNtfsLabel(inside.fd, disk, facts, label, kOffset / 2), native::STATUS_SUCCESS);
+    EXPECT_TRUE(label.empty());
 }
 
 TEST_F(NtfsInsideDisk, ItsFilesAreListedAtTheVolumesOffset)

@@ -548,8 +548,8 @@ TEST(MergeDialog, TheRealEngineMergesAChainIntoOneImage)
     ASSERT_EQ(engine->GetImageInformation(2, text(dir / "gesamt.kzi"), &information), 0u);
     EXPECT_FALSE(information.HasParentImages());
     EXPECT_EQ(information.kind, image::ImageKindForensic);
-    // a merged image is written without block digests: sound, its data not verifiable
-    EXPECT_EQ(engine->ValidateImage(2, text(dir / "gesamt.kzi"), 1, {}), image::StatusDataNotVerified);
+    // a merged image carries block digests of its own: sound, its data checked
+    EXPECT_EQ(engine->ValidateImage(2, text(dir / "gesamt.kzi"), 1, {}), 0u);
     auto restore = [&dir](const char* image, const char* name) {
         std::vector<image_test::RestoredObject> restored;
         fs::create_directories(dir / name);

@@ -9,11 +9,14 @@
 #include "gui/src/image/tests/EngineFixture.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/ReaderFixture.h"
+#include "gui/src/image/tests/StoredRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 
 using namespace image;
 using image_test::Contains;
@@ -95,8 +98,12 @@ TEST_F(ImageConvertTest, RecodesAndSplitsAnImage)
         EXPECT_FALSE(Contains(ReadRange(part, 0, fs::file_size(part)), image_test::kMarkerText)) << part;
     }
     EXPECT_TRUE(Contains(ReadRange(disk, 0, testing_support::kFixtureDiskBytes), image_test::kMarkerText));
-    // written without a checksum: the structure is checked, the data cannot be
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), StatusDataNotVerified);
+    // the new image's records carry digests, in every part
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), 0u);
+    std::set<fs::path> digested;
+    for (const image_test::StoredRecord& r : image_test::StoredRecords(dir / "secret.kzi"))
+        digested.insert(r.part);
+    EXPECT_EQ(digested.size(), parts.size());
     CImageInformation info;
     ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "secret.kzi"), &info), 0u);
     EXPECT_EQ(info.encryption, encryption::EncryptionAES256);
@@ -151,8 +158,8 @@ TEST_F(ImageConvertTest, MergesTwoImages)
         labels.push_back(image_test::Narrow(v->GetLabel()));
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, (std::vector<std::string> { "FIXEXT", "FIXFAT" }));
-    // written without a checksum: the structure is checked, the data cannot be
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {}), StatusDataNotVerified)
+    // the merged image carries digests of its own records
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {}), 0u)
         << basement::CErrorInformation::GetInstance().GetCode() << " file "
         << basement::CErrorInformation::GetInstance().GetFile() << " line "
         << basement::CErrorInformation::GetInstance().GetLine();
@@ -164,6 +171,24 @@ TEST_F(ImageConvertTest, MergesTwoImages)
         ASSERT_TRUE(both.count(p.startSector * 512)) << n;
         const std::string& restored = both.at(p.startSector * 512);
         EXPECT_TRUE(restored == ReadRange(disk, p.startSector * 512, restored.size())) << n;
+    }
+
+    // a byte changed in any of its records, at 50 places: validation and a restore refuse it
+    const std::vector<image_test::StoredRecord> records = image_test::StoredRecords(dir / "both.kzi");
+    ASSERT_GT(records.size(), 20u);
+    std::mt19937_64 random(0x3e26ed);
+    const fs::path out = *home / "out" / "merged-changed";
+    fs::create_directories(out);
+    for (int i = 0; i < 50; ++i) {
+        const image_test::FlippedByte flipped(records, random);
+        SCOPED_TRACE(flipped.Where());
+        EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {})), 0);
+        if (flipped.InData())
+            EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+        std::vector<image_test::RestoredObject> restored;
+        EXPECT_NE(image_test::RestoreObjects(
+                      dir / "both.kzi", ImageKindForensic, u"", out, testing_support::kFixtureDiskBytes, restored),
+            0u);
     }
 }
 

@@ -98,8 +98,8 @@ TEST_F(ImageCopyLoop, AnIncrementalOntoAParentVolume)
     EXPECT_EQ(Asked(basement::RequestSkipImageVolume), 1);
     // a parent is looked for beside its incremental image
     fs::copy_file(whole, fs::path(looped.mountPoint) / "whole.kzi");
-    // an incremental image is written without digests: its structure is what is checked
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), StatusDataNotVerified) << Why();
+    // an incremental image carries the digests of its records: its data is checked too
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(onto.string()), 1, {}), 0u) << Why();
     const fs::path out = dir / "restored";
     fs::create_directories(out);
     std::vector<image_test::RestoredObject> restored;

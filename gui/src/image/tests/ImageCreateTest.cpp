@@ -129,10 +129,10 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
         labels.push_back(Narrow(v->GetLabel()));
         fileSystems.push_back(v->fileSystem);
     }
-    // the native layer names no NTFS label: the NTFS volume is told by its kind
+    // every labelled volume keeps its label, NTFS's (from its $Volume file) too
     std::sort(labels.begin(), labels.end());
     std::sort(fileSystems.begin(), fileSystems.end());
-    EXPECT_EQ(labels, (std::vector<std::string> { "", "", "FIXEXT", "FIXFAT" }));
+    EXPECT_EQ(labels, (std::vector<std::string> { "", "FIXEXT", "FIXFAT", "FIXNTFS" }));
     EXPECT_EQ(fileSystems,
         (std::vector<uint32_t> {
             storage::FileSystemRaw, storage::FileSystemNtfs, storage::FileSystemFat, storage::FileSystemExt }));

@@ -10,12 +10,15 @@
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/tests/StoredRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 
 using namespace image;
 using image_test::ReadRange;
@@ -183,24 +186,10 @@ protected:
     {
         const fs::path dir = *home / "out" / name;
         fs::create_directories(dir);
-        image_test::CopyOver(zeroed, target);
-        Refresh();
-        CImageInformation info;
-        ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(image), &info), 0u);
-        auto* p = dynamic_cast<CSectorImageParameter*>(Parameter(kind, false));
-        ASSERT_NE(p, nullptr);
-        for (uint32_t partition : kVolumePartitions)
-            for (const auto& v : info.GetVolumes())
-                if (v->GetPartitionOffset() == image_test::FixturePartition(partition).startSector * 512) {
-                    CTargetSourceLinkage l;
-                    l.targetVolume = TargetVolume(partition);
-                    l.sourceVolumes.push_back(v->GetObjectNumber());
-                    ASSERT_NE(l.targetVolume, nullptr);
-                    p->linkages.push_back(l);
-                }
-        ASSERT_EQ(p->linkages.size(), std::size(kVolumePartitions));
-        ASSERT_EQ(engine->RestoreImage(kFileDevice, Text(image), p, password), 0u)
+        size_t linked = 0;
+        ASSERT_EQ(RestoreVolumes(image, kind, password, &linked), 0u)
             << basement::CErrorInformation::GetInstance().GetCode();
+        ASSERT_EQ(linked, std::size(kVolumePartitions));
 
         for (uint32_t partition : kVolumePartitions) {
             SCOPED_TRACE("partition " + std::to_string(partition));
@@ -234,6 +223,34 @@ protected:
         }
     }
 
+    // The image's volumes restored onto the zeroed second disk, each onto its own
+    // partition; the engine's status, and in *linked the volumes handed to it.
+    native::NTSTATUS RestoreVolumes(
+        const fs::path& image, uint16_t kind, const basement::CUString& password, size_t* linked = nullptr)
+    {
+        image_test::CopyOver(zeroed, target);
+        Refresh();
+        CImageInformation info;
+        if (native::NTSTATUS st = engine->GetImageInformation(kFileDevice, Text(image), &info))
+            return st;
+        auto* p = dynamic_cast<CSectorImageParameter*>(Parameter(kind, false));
+        if (!p)
+            return native::STATUS_INVALID_PARAMETER;
+        for (uint32_t partition : kVolumePartitions)
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == image_test::FixturePartition(partition).startSector * 512) {
+                    CTargetSourceLinkage l;
+                    l.targetVolume = TargetVolume(partition);
+                    l.sourceVolumes.push_back(v->GetObjectNumber());
+                    if (!l.targetVolume)
+                        return native::STATUS_INVALID_PARAMETER;
+                    p->linkages.push_back(l);
+                }
+        if (linked)
+            *linked = p->linkages.size();
+        return engine->RestoreImage(kFileDevice, Text(image), p, password);
+    }
+
     static uint64_t SizeOf(const fs::path& p) { return fs::exists(p) ? fs::file_size(p) : 0; }
 
     static inline std::unique_ptr<testing_support::TempDir> home;
@@ -259,19 +276,21 @@ TEST_P(IncrementalKinds, StoresOnlyTheChangeAndRestoresTheChangedDisk)
     ASSERT_EQ(Full(kind, dir / "full.kzi"), 0u) << basement::CErrorInformation::GetInstance().GetCode();
     ASSERT_EQ(Incremental(dir / "full.kzi", dir / "same.kzi", kind), 0u)
         << basement::CErrorInformation::GetInstance().GetCode();
-    // Of the unchanged disk, a used-sector incremental is under 1 % of the full image. A
-    // sector-by-sector one keeps a 16-byte digest for every block of the disk, free space
-    // included, while the full image packs that zeroed free space to almost nothing: on
-    // this mostly empty 64 MiB disk the digests alone come to 1.3 % of it.
-    EXPECT_LT(SizeOf(dir / "same.kzi") * (kind == ImageKindUsedSectors ? 100 : 50), SizeOf(dir / "full.kzi"));
+    // Of the unchanged disk an incremental image holds references and the SHA2-256 digest
+    // of each of its records: a used-sector one stays under 2.5 % of the full image. A
+    // sector-by-sector one keeps a reference with a 16-byte MD5 for every block of the
+    // disk, free space included, while the full image packs that zeroed free space to
+    // almost nothing: on this mostly empty 64 MiB disk it stays under 5 % of it.
+    EXPECT_LT(SizeOf(dir / "same.kzi") * (kind == ImageKindUsedSectors ? 40 : 20), SizeOf(dir / "full.kzi"));
 
     ChangeVolumes(7);
     ASSERT_EQ(Incremental(dir / "full.kzi", dir / "changed.kzi", kind), 0u)
         << basement::CErrorInformation::GetInstance().GetCode();
     ASSERT_EQ(Full(kind, dir / "full-changed.kzi"), 0u);
     EXPECT_LT(SizeOf(dir / "changed.kzi"), SizeOf(dir / "full-changed.kzi"));
-    // written without a checksum: the structure is checked, the data cannot be
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "changed.kzi"), 1, {}), StatusDataNotVerified);
+    // an incremental image carries the digests of its records: its data is checked too
+    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "changed.kzi"), 1, {}), 0u);
+    EXPECT_FALSE(image_test::StoredRecords(dir / "changed.kzi").empty());
     ExpectRestoresTheDisk(dir / "changed.kzi", kind, "kind" + std::to_string(kind));
 }
 
@@ -352,6 +371,68 @@ TEST_F(ImageIncrementalTest, AnEncipheredChainRestoresWithItsPassword)
         0u)
         << basement::CErrorInformation::GetInstance().GetCode();
     ExpectRestoresTheDisk(dir / "inc.kzi", ImageKindUsedSectors, "enciphered", password);
+}
+
+// Every incremental image carries the digests of its records, also over a parent made
+// without them: a byte changed in any record of a plain or an enciphered incremental image,
+// a reference to the parent's block included, is found by validation and by a restore, at
+// 50 places each, the digest named for a byte of the stored data.
+TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
+{
+    struct DigestCase
+    {
+        const char* name;
+        uint16_t encryption;
+        uint16_t parentChecksum;
+    };
+    const DigestCase cases[] = {
+        { "plain", 0, 0 },
+        { "enciphered", encryption::EncryptionAES256, checksum::CheckSumSHA256 },
+    };
+    constexpr int kOffsets = 50;
+    std::mt19937_64 random(0x1c4e3e17);
+    uint32_t seed = 19;
+    for (const DigestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = *home / (std::string("digests-") + c.name);
+        fs::create_directories(dir);
+        const basement::CUString password = c.encryption ? basement::CUString(u"Kette 53") : basement::CUString();
+        image_test::CopyOver(pristine, disk);
+        Refresh();
+        ASSERT_EQ(engine->CreateImage(ImageKindUsedSectors, 1, c.encryption, c.parentChecksum, kFileDevice,
+                      Text(dir / "full.kzi"), Parameter(ImageKindUsedSectors, true), password, {}, 0, 0),
+            0u);
+        ChangeVolumes(seed++);
+        ASSERT_EQ(
+            Incremental(dir / "full.kzi", dir / "inc.kzi", ImageKindUsedSectors, c.encryption, password, password), 0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        ASSERT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {}), 0u);
+        ASSERT_EQ(RestoreVolumes(dir / "inc.kzi", ImageKindUsedSectors, password), 0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        // the records of the volumes the restore writes back
+        CImageInformation info;
+        ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "inc.kzi"), &info), 0u);
+        std::set<uint32_t> restored;
+        for (uint32_t partition : kVolumePartitions)
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == image_test::FixturePartition(partition).startSector * 512)
+                    restored.insert(v->GetObjectNumber());
+        std::vector<image_test::StoredRecord> records = image_test::StoredRecords(dir / "inc.kzi");
+        std::erase_if(records, [&](const image_test::StoredRecord& r) { return !restored.count(r.object); });
+        ASSERT_GT(records.size(), 20u);
+
+        for (int i = 0; i < kOffsets; ++i) {
+            const image_test::FlippedByte flipped(records, random);
+            SCOPED_TRACE(flipped.Where());
+            EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {})), 0);
+            if (flipped.InData())
+                EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+            EXPECT_LT(static_cast<int32_t>(RestoreVolumes(dir / "inc.kzi", ImageKindUsedSectors, password)), 0);
+            if (flipped.InData())
+                EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+        }
+        EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {}), 0u);
+    }
 }
 
 // One line per object: the changed share of a labelled volume, 0 % where nothing changed,

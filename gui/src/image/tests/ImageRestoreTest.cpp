@@ -14,6 +14,7 @@
 #include "gui/src/image/tests/CreateFixture.h"
 #include "gui/src/image/tests/FsFacts.h"
 #include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/tests/StoredRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -472,52 +473,6 @@ TEST_F(ImageRestoreTest, CleanUpStaysInsideTheVolume)
 
 namespace {
 
-// A block record of an image: its part file, where it starts and how long it is.
-struct StoredRecord
-{
-    fs::path part;
-    uint64_t offset;
-    uint64_t size;
-    uint32_t object; // the number of the object whose run holds it
-};
-
-// Every block record of the image's part files, as their digest runs list them; empty
-// when a part has none.
-std::vector<StoredRecord> StoredRecords(const fs::path& first)
-{
-    std::vector<StoredRecord> out;
-    for (int k = 0;; ++k) {
-        const std::string stem = first.stem().string();
-        const fs::path part = k == 0
-            ? first
-            : first.parent_path() / (stem + "(" + std::to_string(k) + ")" + first.extension().string());
-        if (!fs::exists(part))
-            break;
-        const std::string bytes = image_test::ReadFile(part);
-        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        const uint64_t n = Le64(data + bytes.size() - kTrailerTailSize + 1);
-        const uint64_t offsetsAt = bytes.size() - kTrailerTailSize - 8 * n;
-        const uint64_t digestRun = Le64(data + offsetsAt + 8 * (n - 1));
-        const uint64_t recordStart = digestRun + kStartRecordSize;
-        BlockDigestRecord digests;
-        if (Le32(data + digestRun + 6) != kDigestRunObject
-            || ParseBlockDigestRecord(data + recordStart, offsetsAt - kIndexTailSize - recordStart, digests) != 0)
-            return {};
-        // the runs before the digest run: the object each record belongs to
-        std::map<uint64_t, uint32_t> runs;
-        for (uint64_t i = 0; i + 1 < n; ++i) {
-            const uint64_t start = Le64(data + offsetsAt + 8 * i);
-            runs[start] = Le32(data + start + 6);
-        }
-        for (uint64_t offset : digests.offsets) {
-            auto run = runs.upper_bound(offset);
-            const uint32_t object = run == runs.begin() ? 0 : std::prev(run)->second;
-            out.push_back({ part, offset, GetBlockRecordSize(data + offset), object });
-        }
-    }
-    return out;
-}
-
 struct DigestCase
 {
     const char* name;
@@ -562,28 +517,23 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
             for (const auto& v : info.GetVolumes())
                 if (v->GetPartitionOffset() == image_test::FixturePartition(n).startSector * 512)
                     restoredObjects.insert(v->GetObjectNumber());
-        std::vector<StoredRecord> records = StoredRecords(image);
+        std::vector<image_test::StoredRecord> records = image_test::StoredRecords(image);
         ASSERT_GT(records.size(), 100u);
         if (dc.split)
             EXPECT_NE(records.front().part, records.back().part);
-        std::erase_if(records, [&](const StoredRecord& r) { return !restoredObjects.count(r.object); });
+        std::erase_if(records, [&](const image_test::StoredRecord& r) { return !restoredObjects.count(r.object); });
         ASSERT_GT(records.size(), 100u);
 
-        std::uniform_int_distribution<size_t> pick(0, records.size() - 1);
         for (int i = 0; i < kOffsets; ++i) {
-            const StoredRecord& r = records[pick(random)];
-            const uint64_t at = r.offset + std::uniform_int_distribution<uint64_t>(0, r.size - 1)(random);
-            const bool inData = at - r.offset >= 9;
-            SCOPED_TRACE(r.part.filename().string() + " byte " + std::to_string(at));
-            const std::string original = image_test::ReadRange(r.part, at, 1);
-            image_test::WriteRange(r.part, at, std::string(1, static_cast<char>(original[0] ^ 0x10)));
+            const image_test::FlippedByte flipped(records, random);
+            SCOPED_TRACE(flipped.Where());
 
             client.notified.clear();
             const native::NTSTATUS validated
                 = engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {});
             EXPECT_TRUE(static_cast<int32_t>(validated) < 0) << std::hex << validated;
             const int32_t validateCode = basement::CErrorInformation::GetInstance().GetCode();
-            if (inData)
+            if (flipped.InData())
                 EXPECT_EQ(validateCode, CodeBlockDigest);
 
             CSectorImageParameter* linkages = Linkages(c.kind, image, { 1, 2, 6 });
@@ -591,14 +541,13 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
             client.notified.clear();
             const native::NTSTATUS restored = Restore(image, linkages, password);
             EXPECT_TRUE(static_cast<int32_t>(restored) < 0) << std::hex << restored;
-            if (inData) {
+            if (flipped.InData()) {
                 EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
                 size_t named = 0;
                 for (const auto& n : client.notified)
                     named += n.message == kMessageBlockDigest && n.text.find(u"Byte ") != std::u16string::npos;
                 EXPECT_EQ(named, 1u);
             }
-            image_test::WriteRange(r.part, at, original);
         }
         EXPECT_EQ(engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {}), 0u);
     }
@@ -615,7 +564,7 @@ TEST_F(ImageRestoreTest, WithoutDigestsTheDataIsNotVerified)
         engine->CreateImage(ImageKindUsedSectors, 1, 0, 0, windows_system::DeviceKindNativeFileSystem,
             basement::CUString(Wide(image.string()).c_str()), p, basement::CUString(), basement::CUString(), 0, 0),
         0u);
-    EXPECT_TRUE(StoredRecords(image).empty());
+    EXPECT_TRUE(image_test::StoredRecords(image).empty());
     const basement::CUString path(Wide(image.string()).c_str());
     EXPECT_EQ(engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {}), StatusDataNotVerified);
     ResetTarget(other);
