@@ -4,7 +4,11 @@
 # three parts, validate it (the answer must not be an error), mount its ext volume (letter E)
 # and its FAT volume (imaged without a letter: it gets a free one) and hash their files,
 # unmount them (dialog and "/u E"), restore it onto the second fixture disk; then check the
-# image and the disks with outside tools.
+# image and the disks with outside tools. Then, with the second disk made blank and no
+# letters: a copy of the image with one changed byte is called damaged by "Image
+# überprüfen" and the engine tool, and its restore fails; the whole disk restores onto the
+# blank disk from the windows and from the tool with d0's partition table, clean file
+# systems and d0's files.
 #   scripts/halvard-e2e.sh [--keep DIR]
 # With --keep the image, the fixture disks (d0.img, d1.img), the hashes and the screenshots
 # stay in DIR; without it a temporary folder is used and removed. Runs as root (the program
@@ -50,7 +54,7 @@ shots="$dir/screenshots"
 rm -rf "$home" "$shots"
 mkdir -p "$home" "$shots"
 image="$dir/woche.kzi"
-rm -f "$dir"/woche*.kzi "$dir"/mounted.sha256 "$dir"/d0.sha256
+rm -f "$dir"/woche*.kzi "$dir"/kaputt*.kzi "$dir"/mounted.sha256 "$dir"/d0.sha256 "$dir"/status-*.png
 
 xvfb_pid=""
 run_pid=""
@@ -118,6 +122,18 @@ error_box() {
     red="$(convert "$dir/box.png" -fx '(r>0.6&&g<0.35&&b<0.35)?1:0' -format '%[fx:int(mean*w*h)]' info:)"
     rm -f "$dir/box.png"
     [[ "$red" -gt 40 ]]
+}
+
+# The band of a finished operation dialog `id` that holds its status line ("Der Vorgang
+# wurde erfolgreich beendet." or "Der Vorgang ist fehlgeschlagen."), into the file $2; two
+# such bands are equal when their dialogs say the same.
+status_line() {
+    import -window "$1" "$dir/dialog.png"
+    convert "$dir/dialog.png" -crop 440x20+0+48 +repage "$2"
+    rm -f "$dir/dialog.png"
+}
+same_status() {
+    [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]
 }
 
 # ---- windows and keys
@@ -312,15 +328,19 @@ export HALVARD_HOME="$home"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 # the windows go to the X server of the run, whatever the caller had chosen
 export QT_QPA_PLATFORM=xcb
+start_program() {
+    bash "$root/scripts/run-halvard.sh" --fixtures >>"$dir/run.log" 2>&1 &
+    run_pid=$!
+    main=""
+    main="$(wait_window '^Kelvo Kastervol$' 600)" || fail "the main window did not appear"
+    sleep 1
+}
 # d0's ext volume carries the letter E when the image is made
 mkdir -p "$home/state"
 printf 'E:\tPARTUUID=1234abcd-02\n' >"$home/state/letters.tab"
-bash "$root/scripts/run-halvard.sh" --fixtures >"$dir/run.log" 2>&1 &
-run_pid=$!
-main=""
-main="$(wait_window '^Kelvo Kastervol$' 600)" || fail "the main window did not appear"
+: >"$dir/run.log"
+start_program
 fixtures="$home/fixtures"
-sleep 1
 shot 01-start-page
 
 # ---- create: d0 with LZNT1, AES-256 and parts of 1 MiB, password "Geheim"
@@ -501,6 +521,8 @@ focus "$restore"
 keys Return
 wait_operation "$restore" || fail "the restore did not end"
 shot 15-restore-report
+# what a successful operation's dialog says, to hold the later ones against
+status_line "$restore" "$dir/status-succeeded.png"
 close_dialog "$restore"
 
 # ---- the program ends; the checks
@@ -569,4 +591,119 @@ sed -n 's#  \./fat/#  ./#p' "$dir/d0.sha256" | tr 'A-Z' 'a-z' >"$dir/d0-fat.sha2
 cmp -s "$dir/d0-fat.sha256" "$dir/mounted-fat.sha256" \
     || fail "the mounted FAT files differ from d0's: $(diff "$dir/d0-fat.sha256" "$dir/mounted-fat.sha256")"
 rm -rf "$dir"/d?.p? "$dir"/d?.files "$dir"/d?.files.log
+
+# ---- a damaged copy of the image, then the whole of d0 onto a blank disk
+
+# the copy: every part, one byte in the middle of the second part changed
+for part in "$dir"/woche*.kzi; do
+    cp "$part" "$dir/kaputt${part#"$dir"/woche}"
+done
+second_part="$dir/kaputt(1).kzi"
+[[ -f "$second_part" ]] || fail "the image has no second part"
+at=$(($(stat -c %s "$second_part") / 2))
+byte="$(od -An -tu1 -j "$at" -N1 "$second_part" | tr -d ' ')"
+printf "$(printf '\\%03o' $((byte ^ 16)))" | dd of="$second_part" bs=1 seek="$at" conv=notrunc status=none
+cmp -s "$dir/woche(1).kzi" "$second_part" && fail "the byte of the damaged copy was not changed"
+if [[ -x "$tool" ]]; then
+    status=0
+    HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$dir/kaputt.kzi" >"$dir/validate-kaputt.log" 2>&1 || status=$?
+    [[ $status -ne 0 && $status -ne 3 ]] || fail "the tool's validation accepts the damaged copy (exit $status)"
+    cp "$dir/d1.img" "$dir/d1-tool.img"
+    status=0
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" restore "$dir/kaputt.kzi" --disk "$dir/d1-tool.img" \
+        --volume 2 --password-stdin --yes >"$dir/restore-kaputt.log" 2>&1 || status=$?
+    [[ $status -ne 0 ]] || fail "the tool restores the damaged copy"
+    rm -f "$dir/d1-tool.img"
+fi
+
+# d1 becomes a blank disk of its size (no table, zeros), and no volume has a letter
+dd if=/dev/zero of="$fixtures/d1.img" bs=1M count=64 conv=notrunc status=none
+rm -f "$home/state/letters.tab"
+start_program
+shot 16-blank-disk
+
+# "Image überprüfen" calls the damaged copy damaged
+menu d 0
+menu a 2
+choose_file '^Image überprüfen$' "$dir/kaputt.kzi"
+result="$(wait_dialog 300)" || fail "the validation of the damaged copy gave no result"
+shot 17-validate-damaged
+error_box "$result" || fail "the validation accepts the damaged copy (screenshot 17-validate-damaged)"
+focus "$result"
+keys Return
+
+# the whole image drive onto the blank disk: the drive row, the blank disk as its target
+restore_disk() {
+    local image="$1" name="$2"
+    menu d 2
+    menu d 3
+    choose_file '^Image-Datei' "$image"
+    sleep 1
+    focus "$main"
+    keys Return
+    target="$(wait_window '^Festplatte.* Ziel$')" || fail "the target dialog of the drive did not appear"
+    focus "$target"
+    keys space
+    shot "$name-target-dialog"
+    keys Return
+    wait_gone '^Festplatte.* Ziel$' 10 || fail "the target dialog of the drive stayed open"
+    shot "$name-restore-page"
+    menu d 4
+    password="$(wait_dialog)" || fail "the restore of $name asked for no password"
+    focus "$password"
+    type_text Geheim
+    keys Return
+    restore="$(wait_window '^Image wiederherstellen$')" || fail "the restore dialog of $name did not appear"
+    focus "$restore"
+    keys Return
+    wait_operation "$restore" || fail "the restore of $name did not end"
+    shot "$name-restore-report"
+    status_line "$restore" "$dir/status-$name.png"
+    close_dialog "$restore"
+}
+restore_disk "$dir/kaputt.kzi" 18-damaged
+same_status "$dir/status-18-damaged.png" "$dir/status-succeeded.png" \
+    && fail "the restore of the damaged copy ended as a success (screenshot 18-damaged-restore-report)"
+restore_disk "$image" 19-whole
+same_status "$dir/status-19-whole.png" "$dir/status-succeeded.png" \
+    || fail "the restore of the whole disk did not succeed (screenshot 19-whole-restore-report)"
+stop_program
+
+# outside readers: d0's partition table, clean file systems and d0's files on the disk
+# $1 (a file in $dir) that a whole-disk restore made of a blank one ($2 says how)
+layout() {
+    sfdisk -d "$1" | sed -e '/^label-id:/d' -e '/^device:/d' -e 's#^[^ ]* : ##'
+}
+part d0 1
+part d0 2
+files d0 >"$dir/d0.sha256"
+layout "$dir/d0.img" >"$dir/d0.layout"
+check_whole_disk() {
+    local name="$1" how="$2"
+    layout "$dir/$name.img" >"$dir/$name.layout"
+    cmp -s "$dir/d0.layout" "$dir/$name.layout" \
+        || fail "$how: the partition table differs from d0's: $(diff "$dir/d0.layout" "$dir/$name.layout")"
+    part "$name" 1
+    part "$name" 2
+    fsck.fat -n "$dir/$name.p1" >"$dir/$name.fsck-fat.log" 2>&1 \
+        || fail "$how: the FAT volume is not clean: $(cat "$dir/$name.fsck-fat.log")"
+    e2fsck -fn "$dir/$name.p2" >"$dir/$name.e2fsck.log" 2>&1 \
+        || fail "$how: the ext volume is not clean: $(cat "$dir/$name.e2fsck.log")"
+    files "$name" >"$dir/$name.sha256"
+    cmp -s "$dir/d0.sha256" "$dir/$name.sha256" \
+        || fail "$how: the files differ from d0's: $(diff "$dir/d0.sha256" "$dir/$name.sha256")"
+}
+cp "$fixtures/d1.img" "$dir/d1-whole.img"
+check_whole_disk d1-whole "the windows' restore onto the blank disk"
+# the same from the tool, onto a blank disk of d0's size
+if [[ -x "$tool" ]]; then
+    rm -f "$dir/d1-tool.img"
+    truncate -s "$(stat -c %s "$dir/d0.img")" "$dir/d1-tool.img"
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" restore "$image" --disk "$dir/d1-tool.img" \
+        --password-stdin --yes >"$dir/restore-tool.log" 2>&1 \
+        || fail "the tool's restore onto a blank disk failed: $(cat "$dir/restore-tool.log")"
+    check_whole_disk d1-tool "the tool's restore onto a blank disk"
+    rm -f "$dir/d1-tool.img"
+fi
+rm -rf "$dir"/d*.p? "$dir"/d*.files "$dir"/d*.files.log
 echo "halvard-e2e: passed; screenshots in $shots"
