@@ -252,15 +252,27 @@ choose_file() {
     # before that is mixed with it, and the dialog then stays open. A loaded machine can
     # take longer than any fixed pause, so the name is typed again, after a longer pause,
     # while the dialog is still there.
-    local pause
+    # A try that went wrong leaves the dialog's "file not found" box, titled like the
+    # dialog, in front of it: that box is closed before the name is typed again. The
+    # name field's completer list, open after typing, would take the Return for one of
+    # its rows: it is closed first.
+    local pause box
     for pause in 0.8 2 4 8; do
         sleep "$pause"
+        for box in $(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx -e "$id" -e "${main:-none}" || true); do
+            focus "$box"
+            keys Return
+            wait_gone_id "$box" || true
+        done
         focus "$id"
-        keys ctrl+a
+        keys ctrl+a BackSpace
         type_text "$2"
+        sleep 0.3
+        if menu_open; then keys Escape; fi
         keys Return
         wait_gone "$1" 10 && return 0
     done
+    shot "file-dialog-stayed-open"
     fail "the file dialog \"$1\" stayed open"
 }
 # whether a halvard process holds a file open whose path starts with $1
