@@ -427,6 +427,36 @@ TEST(OptionsDialog, SplitSizeKindAndNumberRules)
     EXPECT_EQ(options.Find(kProfileUserDefined)->imageKind, 1);
 }
 
+// "Automatisch", then "Benutzerdefiniert" with 3 typed into "Eigene Größe" and OK: the
+// profile keeps 3 MiB, and the dialog opened again shows 3, not 700.
+TEST(OptionsDialog, ACustomSplitSizeIsKeptAsTyped)
+{
+    Program p;
+    p.Start();
+    CCreateImageOptionsList& options = p.Create()->options();
+    options.currentId = kProfileUserDefined;
+    ASSERT_NE(options.Find(kProfileUserDefined), nullptr);
+    options.Find(kProfileUserDefined)->splitIndex = 0;
+    {
+        auto* basic = new COptionsCreateImageBasic(&options, p.doc.get());
+        CDlgOptions dialog(kStrCreateOptionsTitle, { basic }, kHelpCreateOptions, 1);
+        auto* split = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(5));
+        ASSERT_NE(split, nullptr);
+        split->Choose(kSplitCustom);
+        auto* size = dynamic_cast<CPropertyGridItemLong*>(basic->FindItem(6));
+        ASSERT_NE(size, nullptr);
+        size->SetValue(QStringLiteral("3"));
+        dialog.OnOK();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(options.Find(kProfileUserDefined)->splitIndex, kSplitCustom);
+    EXPECT_EQ(options.Find(kProfileUserDefined)->splitSize, 3);
+
+    auto* basic = new COptionsCreateImageBasic(&options, p.doc.get());
+    CDlgOptions again(kStrCreateOptionsTitle, { basic }, kHelpCreateOptions, 1);
+    EXPECT_EQ(basic->FindItem(6)->ValueText(), "3");
+}
+
 TEST(SettingsDialog, OpensOnTheCurrentPageAndReturnsTheGeneralValuesOnlyAfterOK)
 {
     Program p;
