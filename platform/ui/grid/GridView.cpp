@@ -684,7 +684,7 @@ int GridView::focusedRow() const
 
 int GridView::sourceRowOf(int viewRow) const
 {
-    return proxy_->mapToSource(proxy_->index(viewRow, 0)).row();
+    return viewRow >= 0 && viewRow < proxy_->rowCount() ? proxy_->sourceRow(viewRow) : -1;
 }
 
 bool GridView::focusRow(int viewRow)
@@ -769,7 +769,9 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
         QTreeView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous); // no repaint, so no layout of every row
-    if (syncing_ || rows_->shifting()
+    // a row the data set is changing that the filter hides or the sorting moves takes the
+    // current index along: the data set stays on the row it edits
+    if (syncing_ || rows_->shifting() || proxy_->followingChange()
         || (current.row() == previous.row() && current.parent() == previous.parent()
             && previous.isValid() == current.isValid()))
         return;

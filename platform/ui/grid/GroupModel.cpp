@@ -60,7 +60,7 @@ void GroupModel::build()
     const int n = rows_->rowCount();
     std::vector<int> source(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r)
-        source[size_t(r)] = rows_->mapToSource(rows_->index(r, 0)).row();
+        source[size_t(r)] = rows_->sourceRow(r);
     leafOfRow_.assign(size_t(n), -1);
     RowSourceModel* m = rows_->rows();
 
@@ -216,7 +216,7 @@ QVariant GroupModel::summary(int node, const SummaryItem& item) const
     const Group& g = nodes_[size_t(node)];
     Summarizer sum(item.kind);
     for (int r = g.first; r < g.last; ++r)
-        sum.add(m->value(rows_->mapToSource(rows_->index(r, 0)).row(), col));
+        sum.add(m->value(rows_->sourceRow(r), col));
     return sum.result();
 }
 

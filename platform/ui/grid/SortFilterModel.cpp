@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace ui {
@@ -144,7 +146,6 @@ std::vector<int> rankRows(
     std::vector<QString> texts;
     std::vector<std::pair<qint64, int>> wholes;
     std::vector<std::pair<double, int>> reals;
-    wholes.reserve(static_cast<size_t>(n));
     for (int r = 0; r < n && kind != ValueKind::Mixed; ++r) {
         const QVariant v = valueOf(r);
         if (v.isNull() || !v.isValid())
@@ -183,6 +184,8 @@ std::vector<int> rankRows(
         case ValueKind::Mixed:
             break;
         default:
+            if (wholes.empty())
+                wholes.reserve(static_cast<size_t>(n - r)); // room only where the column holds numbers
             wholes.emplace_back(wholeKey(v, k), r);
             break;
         }
@@ -225,31 +228,145 @@ std::vector<int> rankRows(
 }
 
 SortFilterModel::SortFilterModel(QObject* parent)
-    : QSortFilterProxyModel(parent)
+    : QAbstractProxyModel(parent)
 {
-    setDynamicSortFilter(true);
 }
 
 void SortFilterModel::setSourceModel(QAbstractItemModel* model)
 {
-    if (sourceModel())
-        disconnect(sourceModel(), nullptr, this, nullptr);
+    for (const auto& c : conns_)
+        disconnect(c);
+    conns_.clear();
+    beginResetModel();
     dropCache();
+    QAbstractProxyModel::setSourceModel(model);
     if (model) {
-        // cached sort keys are per row of the source: any change of its rows drops them
-        // (connected first, so the keys are gone before the proxy sorts again)
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { dropCache(); });
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { dropCache(); });
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { dropCache(); });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { dropCache(); });
+        conns_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        conns_ << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            dropCache();
+            rebuild();
+            endResetModel();
+        });
+        conns_ << connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { sourceRowsInserted(first, last); });
+        conns_ << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { sourceRowsAboutToBeRemoved(first, last); });
+        conns_ << connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { sourceRowsRemoved(first, last); });
+        conns_ << connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::sourceDataChanged);
+        conns_ << connect(
+            model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SortFilterModel::sourceLayoutAboutToBeChanged);
+        conns_ << connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::sourceLayoutChanged);
+        conns_ << connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+        // the grid's columns change only with a reset; a model that adds them otherwise starts anew
+        for (auto columns :
+            { &QAbstractItemModel::columnsAboutToBeInserted, &QAbstractItemModel::columnsAboutToBeRemoved })
+            conns_ << connect(model, columns, this, [this] { beginResetModel(); });
+        for (auto columns : { &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved })
+            conns_ << connect(model, columns, this, [this] {
+                dropCache();
+                rebuild();
+                endResetModel();
+            });
     }
-    QSortFilterProxyModel::setSourceModel(model);
+    rebuild();
+    endResetModel();
+}
+
+QModelIndex SortFilterModel::mapToSource(const QModelIndex& proxy) const
+{
+    if (!proxy.isValid() || !sourceModel() || proxy.model() != this || size_t(proxy.row()) >= toSource_.size())
+        return {};
+    return sourceModel()->index(toSource_[size_t(proxy.row())], proxy.column());
+}
+
+QModelIndex SortFilterModel::mapFromSource(const QModelIndex& source) const
+{
+    if (!source.isValid() || size_t(source.row()) >= toProxy_.size())
+        return {};
+    const int row = toProxy_[size_t(source.row())];
+    return row < 0 ? QModelIndex() : createIndex(row, source.column());
+}
+
+QModelIndex SortFilterModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= toSource_.size() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex SortFilterModel::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int SortFilterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(toSource_.size());
+}
+
+int SortFilterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool SortFilterModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !toSource_.empty();
+}
+
+QModelIndex SortFilterModel::sibling(int row, int column, const QModelIndex& idx) const
+{
+    return index(row, column, idx.parent());
 }
 
 void SortFilterModel::dropCache()
 {
     ranks_.clear();
-    positions_.clear();
+}
+
+void SortFilterModel::mapSourceRows()
+{
+    toProxy_.assign(size_t(sourceModel() ? sourceModel()->rowCount() : 0), -1);
+    for (size_t p = 0; p < toSource_.size(); ++p)
+        toProxy_[size_t(toSource_[p])] = int(p);
+}
+
+void SortFilterModel::rebuild()
+{
+    toSource_.clear();
+    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+    toSource_.reserve(size_t(n));
+    if (sortColumns_.empty()) {
+        for (int r = 0; r < n; ++r)
+            if (filterAcceptsRow(r))
+                toSource_.push_back(r);
+    } else {
+        for (const int r : sortedRows())
+            if (filterAcceptsRow(r))
+                toSource_.push_back(r);
+    }
+    toSource_.shrink_to_fit();
+    mapSourceRows();
+}
+
+void SortFilterModel::relayout()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> sources;
+    sources.reserve(size_t(from.size()));
+    for (const QModelIndex& i : from)
+        sources.push_back(toSource_[size_t(i.row())]);
+    rebuild();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype k = 0; k < from.size(); ++k) {
+        const int row = toProxy_[size_t(sources[size_t(k)])];
+        to << (row < 0 ? QModelIndex() : createIndex(row, from[k].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void SortFilterModel::applySorting()
@@ -266,13 +383,13 @@ void SortFilterModel::applySorting()
     std::sort(order.begin(), order.end());
     for (const auto& [idx, col] : order)
         sortColumns_.emplace_back(col, cols[size_t(col)].sort == SortDirection::Descending);
+    invalidate();
+}
+
+void SortFilterModel::invalidate()
+{
     dropCache();
-    if (sortColumns_.empty())
-        sort(-1);
-    else {
-        invalidate();
-        sort(0, Qt::AscendingOrder); // lessThan applies every sort column and its direction
-    }
+    relayout();
 }
 
 void SortFilterModel::setGroupColumns(std::vector<int> columns)
@@ -298,11 +415,9 @@ const std::vector<int>& SortFilterModel::ranks(int column) const
     return ranks_[column] = std::move(r);
 }
 
-const std::vector<int>& SortFilterModel::positions() const
+std::vector<int> SortFilterModel::sortedRows() const
 {
     const size_t n = size_t(rows()->rowCount());
-    if (positions_.size() == n)
-        return positions_;
     // ranks are small whole numbers: a stable counting sort by each column, the last first,
     // leaves rows of equal ranks in the data set's order
     std::vector<int> order(n), next(n);
@@ -320,16 +435,197 @@ const std::vector<int>& SortFilterModel::positions() const
             next[size_t(start[size_t(desc ? top - r[size_t(row)] : r[size_t(row)])]++)] = row;
         order.swap(next);
     }
-    positions_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i)
-        positions_[size_t(order[i])] = int(i);
-    return positions_;
+    return order;
 }
 
-bool SortFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+bool SortFilterModel::rowBefore(int a, int b) const
 {
-    const std::vector<int>& p = positions();
-    return p[size_t(left.row())] < p[size_t(right.row())];
+    RowSourceModel* m = rows();
+    for (const auto& [col, desc] : sortColumns_) {
+        const GridColumn& c = m->columns()[size_t(col)];
+        const QVariant x = m->value(a, col), y = m->value(b, col);
+        int d = c.compare ? c.compare(x, y) : compareGridValues(x, y);
+        if (desc)
+            d = -d;
+        if (d != 0)
+            return d < 0;
+    }
+    return a < b;
+}
+
+int SortFilterModel::placeOf(int sourceRow) const
+{
+    if (sortColumns_.empty())
+        return int(std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow) - toSource_.begin());
+    return int(std::upper_bound(toSource_.begin(), toSource_.end(), sourceRow, [this](int row, int other) {
+        return rowBefore(row, other);
+    }) - toSource_.begin());
+}
+
+void SortFilterModel::showRow(int sourceRow)
+{
+    const int at = placeOf(sourceRow);
+    beginInsertRows({}, at, at);
+    toSource_.insert(toSource_.begin() + at, sourceRow);
+    mapSourceRows();
+    endInsertRows();
+}
+
+void SortFilterModel::sourceRowsInserted(int first, int last)
+{
+    dropCache();
+    const int count = last - first + 1;
+    for (int& r : toSource_)
+        if (r >= first)
+            r += count;
+    mapSourceRows();
+    if (sortColumns_.empty()) {
+        // in the data set's order the rows that come in stand together
+        std::vector<int> in;
+        for (int r = first; r <= last; ++r)
+            if (filterAcceptsRow(r))
+                in.push_back(r);
+        if (in.empty())
+            return;
+        const int at = placeOf(first);
+        beginInsertRows({}, at, at + int(in.size()) - 1);
+        toSource_.insert(toSource_.begin() + at, in.begin(), in.end());
+        mapSourceRows();
+        endInsertRows();
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        if (filterAcceptsRow(r))
+            showRow(r);
+}
+
+void SortFilterModel::sourceRowsAboutToBeRemoved(int first, int last)
+{
+    // the rows shown go in runs of neighbouring proxy rows, the last run first
+    std::vector<int> gone;
+    for (int r = first; r <= last && size_t(r) < toProxy_.size(); ++r)
+        if (toProxy_[size_t(r)] >= 0)
+            gone.push_back(toProxy_[size_t(r)]);
+    std::sort(gone.begin(), gone.end());
+    while (!gone.empty()) {
+        const int to = gone.back();
+        int from = to;
+        gone.pop_back();
+        while (!gone.empty() && gone.back() == from - 1) {
+            from = gone.back();
+            gone.pop_back();
+        }
+        beginRemoveRows({}, from, to);
+        toSource_.erase(toSource_.begin() + from, toSource_.begin() + to + 1);
+        mapSourceRows();
+        endRemoveRows();
+    }
+}
+
+void SortFilterModel::sourceRowsRemoved(int first, int last)
+{
+    dropCache();
+    const int count = last - first + 1;
+    for (int& r : toSource_)
+        if (r > last)
+            r -= count;
+    mapSourceRows();
+}
+
+void SortFilterModel::sourceDataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    const QScopedValueRollback<bool> following(followingChange_, true);
+    dropCache();
+    const int c0 = topLeft.column(), c1 = bottomRight.column();
+    bool moves = false;
+    for (const auto& [col, desc] : sortColumns_)
+        moves = moves || (col >= c0 && col <= c1);
+    for (const auto& [col, f] : filters_)
+        moves = moves || (col >= c0 && col <= c1);
+    const int r0 = topLeft.row(), r1 = std::min(bottomRight.row(), int(toProxy_.size()) - 1);
+    if (moves && r1 - r0 >= 16) {
+        relayout(); // many rows: sorted and filtered anew
+    } else if (moves) {
+        // rows the filter lets through now or no more come or go; the others go where
+        // their values sort them, as a layout change
+        for (int r = r0; r <= r1; ++r) {
+            const bool shown = toProxy_[size_t(r)] >= 0, accepted = filterAcceptsRow(r);
+            if (shown && !accepted) {
+                const int at = toProxy_[size_t(r)];
+                beginRemoveRows({}, at, at);
+                toSource_.erase(toSource_.begin() + at);
+                mapSourceRows();
+                endRemoveRows();
+            }
+        }
+        std::vector<int> moving;
+        for (int r = r0; r <= r1; ++r) {
+            const int at = toProxy_[size_t(r)];
+            if (at < 0)
+                continue;
+            const bool afterPrevious = at == 0 || rowBefore(toSource_[size_t(at - 1)], r);
+            const bool beforeNext = size_t(at + 1) >= toSource_.size() || rowBefore(r, toSource_[size_t(at + 1)]);
+            if (!afterPrevious || !beforeNext)
+                moving.push_back(r);
+        }
+        if (!moving.empty()) {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList from = persistentIndexList();
+            std::vector<int> sources;
+            for (const QModelIndex& i : from)
+                sources.push_back(toSource_[size_t(i.row())]);
+            for (const int r : moving) {
+                toSource_.erase(toSource_.begin() + toProxy_[size_t(r)]);
+                mapSourceRows();
+            }
+            for (const int r : moving) {
+                toSource_.insert(toSource_.begin() + placeOf(r), r);
+                mapSourceRows();
+            }
+            QModelIndexList to;
+            for (qsizetype k = 0; k < from.size(); ++k)
+                to << createIndex(toProxy_[size_t(sources[size_t(k)])], from[k].column());
+            changePersistentIndexList(from, to);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        }
+        for (int r = r0; r <= r1; ++r)
+            if (toProxy_[size_t(r)] < 0 && filterAcceptsRow(r))
+                showRow(r);
+    }
+    // the changed rows' cells, as one range over the proxy rows they stand in
+    int p0 = INT_MAX, p1 = -1;
+    for (int r = r0; r <= r1; ++r)
+        if (const int at = toProxy_[size_t(r)]; at >= 0) {
+            p0 = std::min(p0, at);
+            p1 = std::max(p1, at);
+        }
+    if (p1 >= 0)
+        emit dataChanged(index(p0, c0), index(p1, c1), roles);
+}
+
+void SortFilterModel::sourceLayoutAboutToBeChanged()
+{
+    emit layoutAboutToBeChanged();
+    layoutProxy_ = persistentIndexList();
+    layoutSource_.clear();
+    for (const QModelIndex& i : layoutProxy_)
+        layoutSource_ << QPersistentModelIndex(mapToSource(i));
+}
+
+void SortFilterModel::sourceLayoutChanged()
+{
+    dropCache();
+    rebuild();
+    QModelIndexList to;
+    for (const QPersistentModelIndex& s : layoutSource_)
+        to << mapFromSource(s);
+    changePersistentIndexList(layoutProxy_, to);
+    layoutProxy_.clear();
+    layoutSource_.clear();
+    emit layoutChanged();
 }
 
 void SortFilterModel::setColumnFilter(int column, const ColumnFilter& f)
@@ -344,17 +640,17 @@ void SortFilterModel::setColumnFilter(int column, const ColumnFilter& f)
         else
             patterns_.erase(column);
     }
-    invalidateFilter();
+    relayout();
 }
 
 void SortFilterModel::clearColumnFilters()
 {
     filters_.clear();
     patterns_.clear();
-    invalidateFilter();
+    relayout();
 }
 
-bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+bool SortFilterModel::filterAcceptsRow(int sourceRow) const
 {
     RowSourceModel* m = rows();
     for (const auto& [col, f] : filters_) {

@@ -1,15 +1,18 @@
 #pragma once
 // Sorting by several columns (text in German order with cached keys, numbers by value,
 // NULL first, a column's compare hook) and the view's column filters (case-insensitive
-// patterns with * and ?, or chosen values).
+// patterns with * and ?, or chosen values). The order is computed from each row's ranks by
+// a counting sort and kept as two plain row maps; rows the source inserts or changes find
+// their place by a binary search, so no comparison sort over model indexes is needed.
 #include "platform/ui/grid/RowSourceModel.h"
 
+#include <QAbstractProxyModel>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
 
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace ui {
 
@@ -20,13 +23,26 @@ struct ColumnFilter
     bool isEmpty() const { return pattern.isEmpty() && values.empty(); }
 };
 
-class SortFilterModel : public QSortFilterProxyModel
+class SortFilterModel : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
     explicit SortFilterModel(QObject* parent = nullptr);
     RowSourceModel* rows() const { return static_cast<RowSourceModel*>(sourceModel()); }
     void setSourceModel(QAbstractItemModel* model) override;
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    // the source row a row shows (no model index made)
+    int sourceRow(int row) const { return toSource_[size_t(row)]; }
+    // true while the rows follow a change of their values (they move, come or go): the view's
+    // current row may move then without anyone choosing another row
+    bool followingChange() const { return followingChange_; }
 
     // sorts by the grouped columns first (ascending unless the column sorts descending),
     // then by the columns' sort state (GridColumn::sort, sortIndex)
@@ -36,30 +52,48 @@ public:
     const std::vector<int>& groupColumns() const { return groups_; }
     // compares two rows of the source model by a column as the sorting does (<0, 0, >0)
     int compareSourceRows(int a, int b, int column) const { return compareRows(a, b, column); }
+    // sorts and filters anew (the views keep their current and selected rows)
+    void invalidate();
     void setColumnFilter(int column, const ColumnFilter& f);
     void clearColumnFilters();
     const std::map<int, ColumnFilter>& columnFilters() const { return filters_; }
     // the distinct display texts of a column (in the column's order), for the value-list popup
     QStringList distinctTexts(int column) const;
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
 private:
+    bool filterAcceptsRow(int sourceRow) const;
     int compareRows(int a, int b, int column) const;
     // each source row's rank by a column: equal values share one, NULL ranks lowest;
     // read once per sorting (text turns into a German sort key once per distinct text)
     const std::vector<int>& ranks(int column) const;
-    // each source row's place in the order of the sort columns (equal rows keep their order)
-    const std::vector<int>& positions() const;
+    // the source rows in the order of the sort columns (equal rows keep their order)
+    std::vector<int> sortedRows() const;
+    // a source row's place before another's by their values (rows the ranks do not know yet)
+    bool rowBefore(int a, int b) const;
+    // the proxy row a source row that comes in goes to
+    int placeOf(int sourceRow) const;
+    void showRow(int sourceRow); // a source row comes in where it sorts
+    void rebuild(); // the maps from the filter and the order
+    void relayout(); // rebuild() as a layout change the views follow
+    void mapSourceRows(); // toProxy_ from toSource_
+    void sourceRowsInserted(int first, int last);
+    void sourceRowsAboutToBeRemoved(int first, int last);
+    void sourceRowsRemoved(int first, int last);
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void sourceLayoutAboutToBeChanged();
+    void sourceLayoutChanged();
     void dropCache();
+    std::vector<int> toSource_; // proxy row -> source row
+    std::vector<int> toProxy_; // source row -> proxy row, -1 when filtered out
+    QList<QPersistentModelIndex> layoutSource_; // the persistent indexes' rows across a source layout change
+    QModelIndexList layoutProxy_;
+    QList<QMetaObject::Connection> conns_;
+    bool followingChange_ = false;
     std::vector<std::pair<int, bool>> sortColumns_; // column, descending
     std::vector<int> groups_;
     std::map<int, ColumnFilter> filters_;
     std::map<int, QRegularExpression> patterns_;
     mutable std::map<int, std::vector<int>> ranks_;
-    mutable std::vector<int> positions_;
 };
 
 // a column filter's pattern as a case-insensitive expression matching the whole text

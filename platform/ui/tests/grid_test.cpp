@@ -177,6 +177,62 @@ TEST_F(Grid, SortsTextInGermanOrderNumbersByValueNullFirst)
     EXPECT_EQ(column("ID").mid(1, 4).join(","), "2,6,4,5"); // Augsburg, Berlin by amount downwards
 }
 
+// a sorted and filtered view keeps its order as rows come, change and go
+TEST_F(Grid, SortedRowsFollowInsertsChangesAndRemovals)
+{
+    view->sortBy("AMOUNT", ui::SortDirection::Ascending);
+    ASSERT_EQ(column("ID").join(","), "8,7,6,5,4,3,2,1");
+    const auto change = [&](int id, const char* field, const QVariant& v) {
+        ASSERT_TRUE(t.locate("ID", id));
+        t.edit();
+        t.setValue(field, v);
+        t.post();
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        const char* ids;
+    } steps[] = {
+        { "a new row goes where its amount sorts it",
+            [&] {
+                t.append();
+                t.setValue("ID", 9);
+                t.setValue("AMOUNT", 20);
+                t.post();
+            },
+            "8,7,6,5,9,4,3,2,1" },
+        { "a changed amount moves its row", [&] { change(8, "AMOUNT", 2000); }, "7,6,5,9,4,3,2,1,8" },
+        { "a change elsewhere in the row moves nothing", [&] { change(3, "NAME1", QString("Mahler-Kunz")); },
+            "7,6,5,9,4,3,2,1,8" },
+        { "a removed row leaves the others in order",
+            [&] {
+                ASSERT_TRUE(t.locate("ID", 4));
+                t.remove();
+            },
+            "7,6,5,9,3,2,1,8" },
+        { "the filter lets through the rows of Berlin and Bonn",
+            [&] {
+                ui::ColumnFilter f;
+                f.pattern = "B*";
+                view->setColumnFilter("CITY", f);
+            },
+            "5" },
+        { "a row whose city the filter takes comes in", [&] { change(7, "CITY", QString("Bonn")); }, "7,5" },
+        { "a row whose city it does not take goes", [&] { change(5, "CITY", QString("Köln")); }, "7" },
+        { "the filter cleared shows every row in order", [&] { view->clearColumnFilters(); }, "7,6,5,9,3,2,1,8" },
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(column("ID").join(","), s.ids) << s.what;
+        EXPECT_EQ(view->groupModel()->rows()->rowCount(), int(QString(s.ids).count(',') + 1)) << s.what;
+    }
+    // the data set's current row stays the focused row when its change moves it
+    change(6, "AMOUNT", 5000);
+    EXPECT_EQ(column("ID").join(","), "7,5,9,3,2,1,8,6");
+    EXPECT_EQ(view->cellValue(view->focusedRow(), "ID").toInt(), 6);
+}
+
 TEST_F(Grid, ColumnFiltersUseWildcardsAndValueLists)
 {
     ui::ColumnFilter f;
