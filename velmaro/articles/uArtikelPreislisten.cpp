@@ -187,9 +187,12 @@ int TArtikelPreisTabelle::Speichern(fb::Connection& verbindung)
     fb::Transaction t(verbindung);
     t.setIsolation(fb::Isolation::Concurrency);
     try {
+        // the article's few prices sorted by their key ("ID + 0": sorted as read through the
+        // ARTID index; ordered by the key's own index the server walked every price of the
+        // table for each article, and a save took the square of the articles)
         fb::Statement lesen(verbindung, &t);
         lesen.setSql(QStringLiteral("select ID from BAS_ARTICLES_PRICES WHERE (ARTID=:ARTID) AND (CUSTID=-100) AND "
-                                    "(RATELISTID=:RATELISTID) AND (AMOUNT=1) ORDER BY ID"));
+                                    "(RATELISTID=:RATELISTID) AND (AMOUNT=1) ORDER BY ID + 0"));
         fb::Statement aendern(verbindung, &t);
         aendern.setSql(QStringLiteral(
             "update BAS_ARTICLES_PRICES set PRICE=:PRICE, EDITUSER=:EDITUSER, EDITDATE=:EDITDATE WHERE ID=:ID"));
