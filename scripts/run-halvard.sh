@@ -19,7 +19,7 @@
 # (build/release, or $HALVARD_BUILD_DIR) and sets up the program folder ($HALVARD_HOME, or
 # run/halvard in the repository): the string file halvardrs.txt and the folders registry/,
 # state/ and runtime/ (exported as HALVARD_REGISTRY_DIR, HALVARD_STATE_DIR and
-# HALVARD_RUNTIME_DIR). Without a display the program runs under xvfb-run.
+# HALVARD_RUNTIME_DIR). Without a display the program runs on an Xvfb server of its own.
 # HALVARD_NO_BUILD=1 takes the build folder as it is (no package install, no build).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -132,8 +132,17 @@ stop_mountd() {
         mountd_pid=""
     fi
 }
+xvfb_pid=""
+stop_xvfb() {
+    if [[ -n "$xvfb_pid" ]]; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
 cleanup() {
     stop_mountd
+    stop_xvfb
     detach
 }
 trap cleanup EXIT
@@ -238,9 +247,25 @@ elif [[ $(id -u) -eq 0 ]]; then
 fi
 
 run=("$program" "$@")
+# Without a display an X server of its own is started beside the program (not through
+# xvfb-run, which would stand between this script and the program: a termination request
+# would end the wrapper and leave the program and its server running); it is stopped when
+# the program has ended.
 if [[ -z "${DISPLAY:-}" ]]; then
-    echo "run-halvard: no display; running under xvfb-run"
-    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@")
+    echo "run-halvard: no display; running on an Xvfb server of its own"
+    displayfile="$home/runtime/display"
+    rm -f "$displayfile"
+    Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$displayfile" ]] && break
+        sleep 0.1
+    done
+    if [[ ! -s "$displayfile" ]]; then
+        echo "run-halvard: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n1 "$displayfile")"
 fi
 # The program runs as a child, so that the service and the loops are cleared when it has
 # ended; a termination request to this script goes on to the program.
