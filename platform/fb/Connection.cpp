@@ -162,11 +162,13 @@ void Connection::dropDatabase()
     });
 }
 
-IStatement* Connection::takePrepared(const QByteArray& text)
+IStatement* Connection::takePrepared(const QByteArray& text, std::shared_ptr<const PreparedShape>* shape)
 {
     for (auto i = prepared_.begin(); i != prepared_.end(); ++i) {
         if (i->text == text) {
             IStatement* s = i->statement;
+            if (shape)
+                *shape = std::move(i->shape);
             prepared_.erase(i);
             return s;
         }
@@ -174,11 +176,11 @@ IStatement* Connection::takePrepared(const QByteArray& text)
     return nullptr;
 }
 
-void Connection::keepPrepared(const QByteArray& text, IStatement* statement)
+void Connection::keepPrepared(const QByteArray& text, IStatement* statement, std::shared_ptr<const PreparedShape> shape)
 {
     // enough for the statements one document operation runs over and over
     constexpr size_t Grenze = 256;
-    prepared_.push_front({ text, statement });
+    prepared_.push_front({ text, statement, std::move(shape) });
     while (prepared_.size() > Grenze) {
         IStatement* alt = prepared_.back().statement;
         prepared_.pop_back();

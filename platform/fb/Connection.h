@@ -22,6 +22,7 @@ namespace fb {
 
 class Transaction;
 class Events;
+struct PreparedShape; // what a statement object read of a prepared statement (Statement.cpp)
 
 enum class Protocol { Local, Tcp };
 
@@ -117,11 +118,13 @@ public:
     Firebird::IAttachment* attachment(); // throws when not connected
 
     // internal: prepared statements a statement object let go, kept for the next one with
-    // the same text (a prepare costs the server more than most executions). Taken out
-    // exclusively; the oldest go beyond a limit, all of them at a disconnect and before a
-    // statement that changes the metadata.
-    Firebird::IStatement* takePrepared(const QByteArray& text);
-    void keepPrepared(const QByteArray& text, Firebird::IStatement* statement);
+    // the same text (a prepare costs the server more than most executions), together with
+    // what the statement object read of their messages (its shape), which it need not read
+    // again. Taken out exclusively; the oldest go beyond a limit, all of them at a
+    // disconnect and before a statement that changes the metadata.
+    Firebird::IStatement* takePrepared(const QByteArray& text, std::shared_ptr<const PreparedShape>* shape = nullptr);
+    void keepPrepared(
+        const QByteArray& text, Firebird::IStatement* statement, std::shared_ptr<const PreparedShape> shape = {});
     void dropPrepared() noexcept;
     // grows with every dropPrepared: a statement prepared before is not kept
     unsigned preparedGeneration() const { return preparedGeneration_; }
@@ -151,6 +154,7 @@ private:
     {
         QByteArray text;
         Firebird::IStatement* statement;
+        std::shared_ptr<const PreparedShape> shape;
     };
     std::list<Prepared> prepared_; // the latest first
     unsigned preparedGeneration_ = 0;

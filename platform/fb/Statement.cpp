@@ -152,6 +152,28 @@ std::vector<Column> describe(IMessageMetadata* meta)
 
 } // namespace
 
+// what a statement object reads of a prepared statement's messages, kept with it by the
+// connection (the metadata objects hold a reference each)
+struct PreparedShape
+{
+    unsigned type = 0;
+    IMessageMetadata* in = nullptr; // as the parameters travel (text widened)
+    IMessageMetadata* out = nullptr;
+    std::vector<Column> inCols, outCols;
+    unsigned inLength = 0, outLength = 0;
+
+    PreparedShape() = default;
+    PreparedShape(const PreparedShape&) = delete;
+    PreparedShape& operator=(const PreparedShape&) = delete;
+    ~PreparedShape()
+    {
+        if (in)
+            in->release();
+        if (out)
+            out->release();
+    }
+};
+
 // ---------------------------------------------------------------- Dsql
 
 Dsql::Dsql(Connection& connection, Transaction* transaction)
@@ -292,14 +314,26 @@ void Dsql::prepare()
     IAttachment* att = conn_->attachment();
     ITransaction* t = transaction().handle();
     const QByteArray text = rtl::toCp1252(parsedSql_.sql);
+    std::shared_ptr<const PreparedShape> shape;
     api::call([&](api::Status& st) {
-        stmt_ = conn_->takePrepared(text);
+        stmt_ = conn_->takePrepared(text, &shape);
         if (!stmt_)
             stmt_ = att->prepare(&st, t, unsigned(text.size()), text.constData(), unsigned(conn_->sqlDialect()),
                 IStatement::PREPARE_PREFETCH_METADATA);
         preparedText_ = text;
         preparedGen_ = conn_->preparedGeneration();
         gen_ = conn_->generation();
+        if (shape) {
+            // kept with the statement: its messages as read when it was first prepared
+            stmtType_ = shape->type;
+            inMeta_ = shape->in;
+            inMeta_->addRef();
+            outMeta_ = shape->out;
+            outMeta_->addRef();
+            outLength_ = shape->outLength;
+            inBuf_.assign(shape->inLength, 0);
+            return 0;
+        }
         stmtType_ = stmt_->getType(&st);
         IMessageMetadata* in = stmt_->getInputMetadata(&st);
         // text parameters travel as VARCHAR wide enough for search patterns
@@ -327,12 +361,13 @@ void Dsql::prepare()
         inBuf_.assign(inMeta_->getMessageLength(&st), 0);
         return 0;
     });
-    inCols_ = describe(inMeta_);
+    inCols_ = shape ? shape->inCols : describe(inMeta_);
     if (inCols_.size() != positions_.size()) {
         unprepare();
         throw Error(QStringLiteral("statement has %1 parameters, %2 named").arg(inCols_.size()).arg(positions_.size()));
     }
-    std::vector<Column> cols = describe(outMeta_);
+    shape_ = shape;
+    std::vector<Column> cols = shape ? shape->outCols : describe(outMeta_);
     // keep presentation settings of columns that stay
     for (Column& c : cols) {
         int old = fieldIndex(c.name);
@@ -361,8 +396,8 @@ void Dsql::unprepare()
             p = nullptr;
         }
     };
-    drop(inMeta_);
-    drop(outMeta_);
+    std::shared_ptr<const PreparedShape> shape = std::move(shape_);
+    shape_.reset();
     if (stmt_) {
         const bool lebt = !connLife_.expired() && gen_ == conn_->generation() && conn_->connected();
         // a query (or a savepoint) goes back to the connection for the next one of its text,
@@ -373,7 +408,22 @@ void Dsql::unprepare()
             || stmtType_ == isc_info_sql_stmt_savepoint;
         const bool wiederverwendbar = lebt && daten && preparedGen_ == conn_->preparedGeneration();
         if (wiederverwendbar && !resultOpen() && !preparedText_.isEmpty()) {
-            conn_->keepPrepared(preparedText_, stmt_);
+            if (!shape && inMeta_ && outMeta_) {
+                auto neu = std::make_shared<PreparedShape>();
+                neu->type = stmtType_;
+                neu->in = inMeta_;
+                inMeta_->addRef();
+                neu->out = outMeta_;
+                outMeta_->addRef();
+                neu->inCols = inCols_;
+                neu->outCols = describe(outMeta_);
+                neu->inLength = unsigned(inBuf_.size());
+                neu->outLength = outLength_;
+                shape = std::move(neu);
+            }
+            drop(inMeta_);
+            drop(outMeta_);
+            conn_->keepPrepared(preparedText_, stmt_, std::move(shape));
             stmt_ = nullptr;
             preparedText_.clear();
             return;
@@ -392,6 +442,8 @@ void Dsql::unprepare()
             stmt_->release();
         stmt_ = nullptr;
     }
+    drop(inMeta_);
+    drop(outMeta_);
 }
 
 unsigned Dsql::statementType()

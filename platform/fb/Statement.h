@@ -188,6 +188,7 @@ protected:
     Firebird::IStatement* stmt_ = nullptr;
     QByteArray preparedText_; // the text stmt_ was prepared from
     unsigned preparedGen_ = 0; // Connection::preparedGeneration() then
+    std::shared_ptr<const PreparedShape> shape_; // the kept shape stmt_ came with, if any
     Firebird::IMessageMetadata* inMeta_ = nullptr;
     Firebird::IMessageMetadata* outMeta_ = nullptr;
     unsigned gen_ = 0;
