@@ -3,8 +3,10 @@
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/partners/uPartnerDienste.h"
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"
+#include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFrameArtikel.h"
 #endif
 #ifdef VELMARO_ARTIKELZEICHNUNGEN
@@ -19,6 +21,8 @@ void ArtikelRegistrieren()
     VorgaengeDienste().ArtikelpreisErmitteln = ArtikelpreisErmitteln;
 #ifdef VELMARO_ARTIKELLISTE
     ArtikelListeRegistrieren();
+    // the supplier list's assigned articles open in the article form
+    PartnerDienste().ArtikelBearbeiten = [](int id) { return uFormArtikel::Bearbeiten(nullptr, id); };
 #ifdef VELMARO_ARTIKELZEICHNUNGEN
     // the drawings of an article, from the article list and the article form
     ArtikelFensterDienste().ZeichnungenBearbeiten

@@ -115,15 +115,6 @@ void binden(fb::Statement& s, const Entry& e)
 // private entries are seen by their owner only
 const QString kSichtbar = QStringLiteral("(coalesce(PRIVAT, 0) = 0 or EMPLID = :BENUTZER)");
 
-struct FarbeText
-{
-    int farbe;
-    const char* standard;
-};
-const FarbeText kBeschriftungen[] = { { 8689404, "Wichtig" }, { 14982788, "Geschäftlich" }, { 6610596, "Privat" },
-    { 13952740, "Telefonanruf" }, { 7649020, "Geburtstag" }, { 16051844, "Meeting" }, { 8703700, "Messe" },
-    { 16033476, "Außer Haus" }, { 12897956, "Feiertag" }, { 7661308, "Präsentation" } };
-
 } // namespace
 
 void applyPostRule(Entry& e, int location, int userId, const QDateTime& now)
@@ -149,11 +140,8 @@ void applyPostRule(Entry& e, int location, int userId, const QDateTime& now)
 std::vector<Label> labels()
 {
     std::vector<Label> out { { kNoColor, QStringLiteral("Keine") } };
-    for (int i = 0; i < 10; ++i) {
-        const QString& option = KalenderEintragBeschriftung[i];
-        out.push_back(
-            { kBeschriftungen[i].farbe, option.isEmpty() ? QString::fromUtf8(kBeschriftungen[i].standard) : option });
-    }
+    for (int i = 0; i < 10; ++i)
+        out.push_back({ KalenderBeschriftungsFarbe(i), KalenderBeschriftungsText(i) });
     return out;
 }
 
@@ -162,7 +150,7 @@ int labelIndex(std::optional<int> itemColor)
     if (!itemColor || *itemColor == kNoColor)
         return 0;
     for (int i = 0; i < 10; ++i)
-        if (kBeschriftungen[i].farbe == *itemColor)
+        if (KalenderBeschriftungsFarbe(i) == *itemColor)
             return i + 1;
     return -1;
 }

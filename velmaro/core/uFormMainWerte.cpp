@@ -62,3 +62,29 @@ QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlageLiefer
 int KalenderFarbeBriefe = 0, KalenderFarbeAngebote = 0, KalenderFarbeAuftraege = 0, KalenderFarbeLieferscheine = 0,
     KalenderFarbeRechnungen = 0, KalenderFarbeBestellungen = 0;
 QString KalenderEintragBeschriftung[10];
+
+namespace {
+
+struct KalenderBeschriftung
+{
+    int farbe;
+    const char* name;
+};
+const KalenderBeschriftung kKalenderBeschriftungen[10] = { { 8689404, "Wichtig" }, { 14982788, "Geschäftlich" },
+    { 6610596, "Privat" }, { 13952740, "Telefonanruf" }, { 7649020, "Geburtstag" }, { 16051844, "Meeting" },
+    { 8703700, "Messe" }, { 16033476, "Außer Haus" }, { 12897956, "Feiertag" }, { 7661308, "Präsentation" } };
+
+} // namespace
+
+int KalenderBeschriftungsFarbe(int i)
+{
+    return i >= 0 && i < 10 ? kKalenderBeschriftungen[i].farbe : 0;
+}
+
+QString KalenderBeschriftungsText(int i)
+{
+    if (i < 0 || i >= 10)
+        return QString();
+    return KalenderEintragBeschriftung[i].isEmpty() ? QString::fromUtf8(kKalenderBeschriftungen[i].name)
+                                                    : KalenderEintragBeschriftung[i];
+}

@@ -44,3 +44,7 @@ extern QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlag
 extern int KalenderFarbeBriefe, KalenderFarbeAngebote, KalenderFarbeAuftraege, KalenderFarbeLieferscheine,
     KalenderFarbeRechnungen, KalenderFarbeBestellungen;
 extern QString KalenderEintragBeschriftung[10]; // 01 .. 10
+// The colour (a stored colour number) of calendar entry label i (0 .. 9), and its text: the
+// one the installation gave it, else the label's own name.
+int KalenderBeschriftungsFarbe(int i);
+QString KalenderBeschriftungsText(int i);

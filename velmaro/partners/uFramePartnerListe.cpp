@@ -6,6 +6,7 @@
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
@@ -42,6 +43,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 
 #include <span>
 
@@ -248,12 +250,29 @@ void TFramePartnerListe::createFrame()
         }
         GridViewArtikel->setColumns(spalten);
         seite->layout()->addWidget(grid);
+        if (!kunden) {
+            ActionArtikelBearbeiten = new QAction(QStringLiteral("Artikel bearbeiten..."), this);
+            ActionArtikelBearbeiten->setObjectName(QStringLiteral("ActionArtikelBearbeiten"));
+            ActionArtikelBearbeiten->setEnabled(false);
+            connect(ActionArtikelBearbeiten, &QAction::triggered, this, [this] { ArtikelBearbeiten(); });
+            GridViewArtikel->setContextMenuPolicy(Qt::ActionsContextMenu);
+            GridViewArtikel->addAction(ActionArtikelBearbeiten);
+            GridViewArtikel->onFocusedRowChanged = [this] { artikelAktionenAnpassen(); };
+            GridViewArtikel->onDblClick = [this](const QModelIndex&) {
+                artikelAktionenAnpassen();
+                if (ActionArtikelBearbeiten->isEnabled())
+                    ArtikelBearbeiten();
+            };
+            connect(DataSourceArtikel, &ui::DataSource::opened, this, [this] { artikelAktionenAnpassen(); });
+            connect(DataSourceArtikel, &ui::DataSource::refreshed, this, [this] { artikelAktionenAnpassen(); });
+        }
     }
     historieSeite_ = tabs.indexOf(QStringLiteral("Historie"));
     {
         IBOQueryHistorie = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
         IBOQueryHistorie->setSql(QStringLiteral(
-            "select C.ID, C.EMPLID, C.ITEMBEGIN, C.ITEMEND, C.LABEL, C.NOTES, C.ITEMKIND, C.PRIVAT, (select "
+            "select C.ID, C.EMPLID, C.ITEMBEGIN, C.ITEMEND, C.LABEL, C.NOTES, C.ITEMCOLOR, C.ITEMKIND, C.PRIVAT, "
+            "(select "
             "trim(coalesce(E.NAME2 || ' ', '') || coalesce(E.NAME1, '')) from BAS_EMPLOYEES E where E.ID = C.EMPLID) "
             "as XNAME from MOV_CALENDARITEMS C where (C.%1 = :PARTNERID) and (not ((C.PRIVAT > 0) and (C.EMPLID <> "
             ":EMPLID))) order by C.ITEMBEGIN desc")
@@ -264,15 +283,14 @@ void TFramePartnerListe::createFrame()
         auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridHistorie"));
         GridViewHistorie = grid->addView(QStringLiteral("cxGridHistorieDBTableView"));
         GridViewHistorie->setDataSource(DataSourceHistorie);
+        // "Art" is the entry's label: its text on its colour (the texts and colours are read
+        // each time the tab opens)
         std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0),
-            ui::gridColumn("ITEMKIND", QStringLiteral("Art"), 100),
+            ui::gridColumn("ITEMCOLOR", QStringLiteral("Art"), 110),
             ui::gridColumn("LABEL", QStringLiteral("Bezeichnung"), 300),
             ui::gridColumn("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
             ui::gridColumn("XNAME", QStringLiteral("Kalender"), 140) };
         spalten[0].visibility = ui::ColumnVisibility::Never;
-        spalten[1].valueList = { { 0, QStringLiteral("Termin") }, { 1, QStringLiteral("Angebot") },
-            { 2, QStringLiteral("Auftrag") }, { 3, QStringLiteral("Lieferschein") }, { 4, QStringLiteral("Rechnung") },
-            { 7, QStringLiteral("Brief") }, { 8, QStringLiteral("Bestellung") } };
         spalten[3].displayFormat = QStringLiteral("ddd dd.MM.yyyy hh:mm");
         // the entries group by the begin's period (future first, oldest last); the begin
         // itself shows in a column of its own
@@ -292,6 +310,18 @@ void TFramePartnerListe::createFrame()
         GridViewHistorie->applyGrouping();
         GridViewHistorie->setPreviewField(QStringLiteral("NOTES"));
         GridViewHistorie->setPreviewShown(true);
+        GridViewHistorie->onCellStyle = [this](int zeile, QStyleOptionViewItem& o) {
+            const int spalte = GridViewHistorie->columnIndex(QStringLiteral("ITEMCOLOR"));
+            ui::RowSource* quelle = DataSourceHistorie->source();
+            if (spalte < 0 || o.index.column() != spalte || !quelle)
+                return;
+            const QVariant farbe = quelle->value(zeile, quelle->fieldIndex(QStringLiteral("ITEMCOLOR")));
+            if (farbe.isNull() || !historieFarben_.contains(farbe.toInt()))
+                return;
+            const QColor c = ui::toQColor(farbe.toInt());
+            o.backgroundBrush = c;
+            o.palette.setColor(QPalette::Text, c.lightness() < 128 ? Qt::white : Qt::black);
+        };
         zeile->addWidget(grid, 1);
         auto* gruppe = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxVorgaenge"), QStringLiteral("Vorgänge"));
         gruppe->setToolTip(QStringLiteral("Bestimmen Sie die Vorgangsarten, die im Kalender angezeigt werden sollen"));
@@ -347,6 +377,7 @@ void TFramePartnerListe::createFrame()
                 CheckBoxVorgaenge[i]->setChecked(
                     ini.value(QStringLiteral("VORGAENGE/STATE%1").arg(i)).toString().trimmed() == QLatin1String("1"));
             }
+            historieFarbenFuellen();
             historieLaden();
         }
     });
@@ -600,6 +631,63 @@ void TFramePartnerListe::historieLaden()
             { ui::Icon::Error, QStringLiteral("Historie"), QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
     }
     historieAktionenAnpassen();
+}
+
+void TFramePartnerListe::historieFarbenFuellen()
+{
+    std::vector<ui::ValueListItem> liste;
+    historieFarben_.clear();
+    auto eintrag = [&](int farbe, const QString& text) {
+        liste.push_back({ farbe, text });
+        historieFarben_.insert(farbe);
+    };
+    for (int i = 0; i < 10; ++i)
+        eintrag(KalenderBeschriftungsFarbe(i), KalenderBeschriftungsText(i));
+    if (art_ == kKunden) {
+        eintrag(KalenderFarbeAngebote, QStringLiteral("Angebot"));
+        eintrag(KalenderFarbeAuftraege, QStringLiteral("Auftrag"));
+        eintrag(KalenderFarbeLieferscheine, QStringLiteral("Lieferschein"));
+        eintrag(KalenderFarbeRechnungen, QStringLiteral("Rechnung"));
+        eintrag(KalenderFarbeBriefe, QStringLiteral("Brief"));
+    } else {
+        eintrag(KalenderFarbeBestellungen, QStringLiteral("Bestellung"));
+    }
+    if (ui::GridColumn* c = GridViewHistorie->column(QStringLiteral("ITEMCOLOR")))
+        c->valueList = liste;
+    GridViewHistorie->viewport()->update();
+}
+
+void TFramePartnerListe::artikelAktionenAnpassen()
+{
+    if (!ActionArtikelBearbeiten)
+        return;
+    int artikel = 0;
+    const fb::Query& q = *IBOQueryArtikel;
+    if (q.active() && GridViewArtikel->focusedRow() >= 0) {
+        ui::RowSource* quelle = DataSourceArtikel->source();
+        const int zeile = GridViewArtikel->sourceRowOf(GridViewArtikel->focusedRow());
+        if (quelle && zeile >= 0)
+            artikel = quelle->value(zeile, quelle->fieldIndex(QStringLiteral("ARTIKELID"))).toInt();
+    }
+    ActionArtikelBearbeiten->setEnabled(artikel > 0 && bool(PartnerDienste().ArtikelBearbeiten));
+    ActionArtikelBearbeiten->setData(artikel);
+}
+
+void TFramePartnerListe::ArtikelBearbeiten()
+{
+    artikelAktionenAnpassen();
+    const int artikel = ActionArtikelBearbeiten ? ActionArtikelBearbeiten->data().toInt() : 0;
+    if (!ActionArtikelBearbeiten->isEnabled() || artikel <= 0)
+        return;
+    if (DataModuleMain->DatenSatzInBearbeitung(QStringLiteral("BAS_ARTICLES"), artikel, true))
+        return;
+    if (PartnerDienste().ArtikelBearbeiten(artikel) == -1000)
+        return;
+    const QVariant zuordnung = GridViewArtikel->focusedKey();
+    artikelLaden();
+    if (zuordnung.isValid())
+        GridViewArtikel->focusKey(zuordnung);
+    artikelAktionenAnpassen();
 }
 
 void TFramePartnerListe::historieSchliessen()

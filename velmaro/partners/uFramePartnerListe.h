@@ -4,6 +4,8 @@
 // actions on one partner (new, edit, delete, archive) through the partner dialogs.
 #include "platform/ui/lists/ListFrame.h"
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,8 @@ public:
     std::unique_ptr<fb::Query> IBOQueryArtikel;
     ui::DataSource* DataSourceArtikel = nullptr;
     ui::GridView* GridViewArtikel = nullptr;
+    // suppliers: the focused assigned article in the article form (also its double-click)
+    QAction* ActionArtikelBearbeiten = nullptr;
     QAction* ActionPreview = nullptr;
     // the calendar history of the partner, filtered by the kinds of documents ticked
     std::unique_ptr<fb::Query> IBOQueryHistorie;
@@ -110,6 +114,7 @@ public:
     void KalenderNeu();
     void KalenderBearbeiten();
     void KalenderLoeschen();
+    void ArtikelBearbeiten();
     // the columns of the individual fields in use may be shown under their names, the
     // others are hidden
     void IndividuelleFelderPruefen();
@@ -136,12 +141,17 @@ private:
     void historieLaden();
     void historieSchliessen();
     void historieAktionenAnpassen();
+    void artikelAktionenAnpassen();
+    // the texts and colours of the history's "Art" column (the entry's label colour)
+    void historieFarbenFuellen();
     QString historieDatei() const;
 
     Art art_;
     int dokumenteSeite_ = -1;
     int artikelSeite_ = -1;
     int historieSeite_ = -1;
+    // the colours the history's "Art" column knows, shown on their colour
+    QSet<int> historieFarben_;
     QStackedWidget* detailsStapel_ = nullptr;
     // the focused partner's row that the communication menus' entries refer to
     std::unique_ptr<fb::Query> zeile_;

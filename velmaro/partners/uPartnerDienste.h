@@ -35,5 +35,8 @@ struct TPartnerDienste
     // history below the lists creates and edits no entries.
     std::function<int(int art, int partnerId, int& id)> KalenderEintragNeu;
     std::function<int(int art, int id)> KalenderEintragBearbeiten;
+    // the article form for article id: the id when it ended confirmed, -1000 when the changes
+    // were discarded. Empty: the supplier's assigned articles cannot be edited from the list.
+    std::function<int(int id)> ArtikelBearbeiten;
 };
 TPartnerDienste& PartnerDienste();

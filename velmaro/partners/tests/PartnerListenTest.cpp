@@ -35,9 +35,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -565,6 +567,82 @@ TEST_F(PartnerListenTest, HistorieUndFilter)
     f->PageControlDetails->tabBar()->setCurrentIndex(0);
     f->ActionVorgaenge->trigger();
     AktuelleBenutzerID = vorher;
+}
+
+// The supplier's assigned articles open in the article form through "Artikel bearbeiten..." and a
+// double-click on a row (disabled without an article); the history's "Art" shows each entry's
+// label on its colour, a purchase order's entry as "Bestellung" in the purchase-order colour.
+TEST_F(PartnerListenTest, LieferantenArtikelBearbeitenUndHistorienFarben)
+{
+    constexpr int kBestellFarbe = 4227327; // (255, 128, 64)
+    sql(QStringLiteral(
+        "insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (22, 70002, 'Zander Eisenwaren');"
+        "insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (62, 'A-200', 'Heckenschere');"
+        "insert into BAS_ARTICLES_SUPPLIERS (ID, ARTID, SUPPLIERID, SUPPLIERARTNO) values (81, 62, 21, 'HL-7');"
+        "insert into MOV_CALENDARITEMS (ID, SUPPLIERID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, ITEMCOLOR, PRIVAT) "
+        "values (1, 21, -1000, '2026-05-04 10:00', 'Bestellung 3001', 8, 4227327, 0);"
+        "insert into MOV_CALENDARITEMS (ID, SUPPLIERID, EMPLID, ITEMBEGIN, LABEL, ITEMKIND, ITEMCOLOR, PRIVAT) "
+        "values (2, 21, -1000, '2026-05-03 10:00', 'Rückruf', 0, 8689404, 0);"));
+    const int farbeVorher = KalenderFarbeBestellungen;
+    KalenderFarbeBestellungen = kBestellFarbe;
+    std::vector<int> bearbeitet;
+    PartnerDienste().ArtikelBearbeiten = [&](int id) {
+        bearbeitet.push_back(id);
+        return id;
+    };
+    FrameLieferantenActivate(host_->mainPanel(), host_.get());
+    TFramePartnerListe* l = FrameLieferanten();
+    ASSERT_TRUE(l->ActionArtikelBearbeiten);
+    EXPECT_EQ(l->ActionArtikelBearbeiten->text(), QStringLiteral("Artikel bearbeiten..."));
+    ASSERT_TRUE(
+        ui::test::focusRowWhere(l->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Zander Eisenwaren")));
+    l->ActionVorgaenge->trigger();
+    l->PageControlDetails->tabBar()->setCurrentIndex(2);
+    EXPECT_EQ(ui::test::rowCount(l->GridViewArtikel), 0);
+    EXPECT_FALSE(l->ActionArtikelBearbeiten->isEnabled());
+
+    ASSERT_TRUE(ui::test::focusRowWhere(l->GridViewListe, QStringLiteral("NAME1"), QStringLiteral("Holz Lang KG")));
+    ASSERT_EQ(ui::test::rowCount(l->GridViewArtikel), 1);
+    EXPECT_TRUE(l->ActionArtikelBearbeiten->isEnabled());
+    l->ActionArtikelBearbeiten->trigger();
+    ui::GridView* v = l->GridViewArtikel;
+    v->resize(600, 200);
+    const QRect zelle = v->visualRect(v->viewIndex(0, v->columnIndex(QStringLiteral("ARTNO"))));
+    QMouseEvent doppelt(QEvent::MouseButtonDblClick, zelle.center(), v->viewport()->mapToGlobal(zelle.center()),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v->viewport(), &doppelt);
+    EXPECT_EQ(bearbeitet, (std::vector<int> { 62, 62 }));
+    // the form's changes show: the tab is read again, the article stays focused
+    EXPECT_EQ(ui::test::rowCount(l->GridViewArtikel), 1);
+    EXPECT_TRUE(l->ActionArtikelBearbeiten->isEnabled());
+    PartnerDienste().ArtikelBearbeiten = nullptr;
+
+    l->PageControlDetails->tabBar()->setCurrentIndex(4);
+    l->CheckBoxVorgaenge[0]->setChecked(true);
+    ui::GridView* h = l->GridViewHistorie;
+    struct Fall
+    {
+        const char* bezeichnung;
+        const char* art;
+        QColor farbe;
+    };
+    const Fall faelle[] = { { "Bestellung 3001", "Bestellung", QColor(255, 128, 64) },
+        { "Rückruf", "Wichtig", QColor(252, 150, 132) } };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.bezeichnung);
+        ASSERT_TRUE(ui::test::focusRowWhere(h, QStringLiteral("LABEL"), QString::fromUtf8(f.bezeichnung)));
+        const int zeile = h->focusedRow();
+        EXPECT_EQ(ui::test::cell(h, zeile, QStringLiteral("ITEMCOLOR")), QString::fromUtf8(f.art));
+        QStyleOptionViewItem o;
+        o.index = h->viewIndex(zeile, h->columnIndex(QStringLiteral("ITEMCOLOR")));
+        ASSERT_TRUE(h->onCellStyle);
+        h->onCellStyle(h->dataRowOf(o.index), o);
+        EXPECT_EQ(o.backgroundBrush.color(), f.farbe);
+    }
+    grab(l, QStringLiteral("lieferanten-historie.png"));
+    l->PageControlDetails->tabBar()->setCurrentIndex(0);
+    l->ActionVorgaenge->trigger();
+    KalenderFarbeBestellungen = farbeVorher;
 }
 
 } // namespace
