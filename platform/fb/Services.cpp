@@ -1,11 +1,11 @@
 #include "platform/fb/Services.h"
 
 #include "platform/fb/Api.h"
+#include "platform/winsys/ProcessTable.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace Firebird;
@@ -87,11 +87,6 @@ private:
     IXpbBuilder* b_ = nullptr;
 };
 
-QStringList threadsOfThisProcess()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
 // The embedded engine runs a service in a thread of its own, which reports the end of
 // the service before it has left the engine's code. A program that ends right after a
 // service (and so unloads the engine) would pull that code from under the thread. The
@@ -108,30 +103,29 @@ public:
     void starting()
     {
         if (embedded_)
-            before_ = threadsOfThisProcess();
+            before_ = winsys::threadsOfThisProcess();
     }
     void started()
     {
         if (!embedded_)
             return;
-        for (const QString& t : threadsOfThisProcess())
-            if (!before_.contains(t))
-                new_ << t;
+        for (pid_t t : winsys::threadsOfThisProcess())
+            if (std::find(before_.begin(), before_.end(), t) == before_.end())
+                new_.push_back(t);
     }
     EngineThreadsEnd(const EngineThreadsEnd&) = delete;
     EngineThreadsEnd& operator=(const EngineThreadsEnd&) = delete;
     ~EngineThreadsEnd()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (const QString& t : std::as_const(new_))
-            while (QFileInfo::exists(QStringLiteral("/proc/self/task/") + t)
-                && std::chrono::steady_clock::now() < deadline)
+        for (pid_t t : new_)
+            while (winsys::threadAlive(t) && std::chrono::steady_clock::now() < deadline)
                 QThread::usleep(200);
     }
 
 private:
     bool embedded_;
-    QStringList before_, new_;
+    std::vector<pid_t> before_, new_;
 };
 
 } // namespace

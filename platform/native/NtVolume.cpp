@@ -1,3 +1,4 @@
+#include "platform/native/BlockDevice.h"
 #include "platform/native/DeviceNamespace.h"
 #include "platform/native/NtFileInternal.h"
 #include "platform/native/StatusFromErrno.h"
@@ -195,7 +196,6 @@ bool IsRemovable(FileObject* f, uint32_t* deviceType)
         auto slash = l.rfind('/');
         std::string name = slash == std::string::npos ? l : l.substr(slash + 1);
         disk = name;
-        std::string parentRemovable = sys + "/../removable";
         if (access((sys + "/partition").c_str(), F_OK) == 0 && slash != std::string::npos) {
             std::string parent = l.substr(0, slash);
             auto s2 = parent.rfind('/');
@@ -206,14 +206,7 @@ bool IsRemovable(FileObject* f, uint32_t* deviceType)
         *deviceType = FILE_DEVICE_CD_ROM;
         return true;
     }
-    std::string path = "/sys/block/" + disk + "/removable";
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char c = '0';
-    bool r = read(fd, &c, 1) == 1 && c == '1';
-    close(fd);
-    return r;
+    return DeviceRemovable(st.st_rdev);
 }
 
 template<class T> NTSTATUS Put(void* out, uint32_t length, const T& value, uint64_t* n)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -198,6 +199,25 @@ bool processAlive(pid_t pid)
     if (!readProcess(pid, e))
         return false;
     return e.state != 'Z' && e.state != 'X';
+}
+
+std::vector<pid_t> threadsOfThisProcess()
+{
+    std::vector<pid_t> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    while (dirent* d = readdir(dir))
+        if (std::isdigit(static_cast<unsigned char>(d->d_name[0])))
+            out.push_back(static_cast<pid_t>(std::atol(d->d_name)));
+    closedir(dir);
+    return out;
+}
+
+bool threadAlive(pid_t tid)
+{
+    struct stat st;
+    return tid > 0 && ::stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &st) == 0;
 }
 
 } // namespace winsys

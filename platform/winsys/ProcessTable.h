@@ -56,4 +56,9 @@ std::string descriptorTarget(pid_t pid, int fd);
 // process when it is a child of this process that has ended.
 bool processAlive(pid_t pid);
 
+// The ids of the threads of this process, in no particular order.
+std::vector<pid_t> threadsOfThisProcess();
+// True while a thread of this process has not ended.
+bool threadAlive(pid_t tid);
+
 } // namespace winsys

@@ -1,5 +1,6 @@
 #include "tools/common/Disktools.h"
 
+#include "platform/native/BlockDevice.h"
 #include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
 
@@ -18,14 +19,6 @@
 namespace tools::Disktools {
 
 namespace {
-
-std::string readLine(const std::string& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 QString labelOf(unsigned major, unsigned minor)
 {
@@ -64,14 +57,8 @@ int driveTypeOf(const MountFacts& m)
             return DriveCdRom;
     if (m.major == 11) // SCSI CD-ROM
         return DriveCdRom;
-    if (m.major != 0) {
-        const std::string sys = "/sys/dev/block/" + std::to_string(m.major) + ":" + std::to_string(m.minor);
-        std::string removable = readLine(sys + "/removable");
-        if (removable.empty())
-            removable = readLine(sys + "/../removable"); // a partition: ask its disk
-        if (removable == "1")
-            return DriveRemovable;
-    }
+    if (m.major != 0 && native::DeviceRemovable(makedev(m.major, m.minor)))
+        return DriveRemovable;
     return DriveFixed;
 }
 

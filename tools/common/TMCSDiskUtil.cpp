@@ -1,5 +1,6 @@
 #include "tools/common/TMCSDiskUtil.h"
 
+#include "platform/native/BlockDevice.h"
 #include "platform/ui/core/Message.h"
 #include "tools/common/Disktools.h"
 
@@ -29,16 +30,6 @@ constexpr int FloppyMajor = 2;
 constexpr int FloppyMediaType = 2; // 3.5" 1.44 MB
 constexpr int RemovableMediaType = 11;
 constexpr int FixedMediaType = 12;
-
-bool removable(dev_t dev)
-{
-    const std::string sys = "/sys/dev/block/" + std::to_string(::major(dev)) + ":" + std::to_string(::minor(dev));
-    std::string v;
-    std::ifstream(sys + "/removable") >> v;
-    if (v.empty())
-        std::ifstream(sys + "/../removable") >> v;
-    return v == "1";
-}
 
 } // namespace
 
@@ -118,7 +109,7 @@ bool GetDriveGeometry(TDiskGeometry& g)
     if (::major(g_dev) == FloppyMajor)
         g.mediaType = FloppyMediaType;
     else
-        g.mediaType = removable(g_dev) ? RemovableMediaType : FixedMediaType;
+        g.mediaType = native::DeviceRemovable(g_dev) ? RemovableMediaType : FixedMediaType;
     return true;
 }
 

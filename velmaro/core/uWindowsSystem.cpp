@@ -1,5 +1,6 @@
 #include "velmaro/core/uWindowsSystem.h"
 
+#include "platform/native/BlockDevice.h"
 #include "platform/native/MountTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -85,23 +86,6 @@ bool mountFuer(const QString& pfad, Mount& m)
     return true;
 }
 
-bool geraetWechselbar(const QString& device)
-{
-    if (!device.startsWith(QLatin1String("/dev/")))
-        return false;
-    QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
-    if (name.isEmpty())
-        return false;
-    // partition: the disk is the parent folder in /sys/class/block
-    const QString sys = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
-    for (QString d = sys; !d.isEmpty() && d != QLatin1String("/sys"); d = QFileInfo(d).path()) {
-        QFile f(d + QStringLiteral("/removable"));
-        if (f.open(QIODevice::ReadOnly))
-            return f.readAll().trimmed() == "1";
-    }
-    return false;
-}
-
 int laufwerksTyp(const Mount& m)
 {
     static const QStringList netz = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs" };
@@ -112,7 +96,7 @@ int laufwerksTyp(const Mount& m)
         return 5;
     if (ram.contains(m.type))
         return 6;
-    if (geraetWechselbar(m.device))
+    if (native::DeviceRemovable(QFile::encodeName(m.device).toStdString()))
         return 2;
     return 3;
 }

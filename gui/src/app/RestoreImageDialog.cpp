@@ -7,6 +7,7 @@
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
 #include "platform/fmifs/Library.h"
+#include "platform/native/BlockDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,12 +63,8 @@ QStringList PartitionsOfDrive(const QString& drive)
 {
     const QString name = QFileInfo(QFileInfo(drive).canonicalFilePath()).fileName();
     QStringList out;
-    if (!name.isEmpty()) {
-        const QDir sys(QStringLiteral("/sys/class/block/") + name);
-        for (const QString& entry : sys.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            if (entry.startsWith(name) && QFileInfo::exists(sys.filePath(entry) + QStringLiteral("/partition")))
-                out << QStringLiteral("/dev/") + entry;
-    }
+    for (const std::string& partition : native::PartitionNames(QFile::encodeName(name).toStdString()))
+        out << QStringLiteral("/dev/") + QFile::decodeName(QByteArray::fromStdString(partition));
     if (out.isEmpty())
         out << drive;
     return out;
