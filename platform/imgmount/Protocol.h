@@ -2,6 +2,7 @@
 // The image mount service's messages: the five control codes with their byte layouts (the
 // register request the engine builds, the answers of the service) and the frame that carries
 // one control request over the service's socket. Everything is little-endian.
+#include "platform/native/Endian.h"
 #include "platform/native/NtTypes.h"
 
 #include <cstddef>
@@ -127,11 +128,5 @@ NTSTATUS DecodeReply(const void* message, size_t length, Reply& reply);
 // Overwrites bytes that held a password so that the compiler keeps the writes.
 void Wipe(void* data, size_t length);
 void Wipe(std::vector<uint8_t>& bytes);
-
-// little-endian access to byte buffers
-uint16_t ReadU16(const uint8_t* p);
-uint32_t ReadU32(const uint8_t* p);
-void WriteU16(uint8_t* p, uint16_t value);
-void WriteU32(uint8_t* p, uint32_t value);
 
 } // namespace imgmount

@@ -1,38 +1,16 @@
 #include "platform/volfilter/FilterProtocol.h"
 
+#include "platform/native/Endian.h"
+
 #include <cstring>
 
 namespace volfilter {
-namespace {
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Put64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint64_t Get(const uint8_t* p, int width)
-{
-    uint64_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-} // namespace
-
 std::vector<uint8_t> EncodeRange(const RangeRecord& range)
 {
     std::vector<uint8_t> record(kRangeRecordSize, 0);
-    Put32(record.data(), 1);
-    Put64(record.data() + 8, range.first);
-    Put64(record.data() + 16, range.second);
+    native::PutLe32(record.data(), 1);
+    native::PutLe64(record.data() + 8, range.first);
+    native::PutLe64(record.data() + 16, range.second);
     return record;
 }
 
@@ -41,10 +19,10 @@ bool DecodeRange(const void* data, size_t length, RangeRecord& range)
     if (!data || length != kRangeRecordSize)
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
-    if (Get(p, 4) != 1)
+    if (native::GetLe32(p) != 1)
         return false;
-    range.first = Get(p + 8, 8);
-    range.second = Get(p + 16, 8);
+    range.first = native::GetLe64(p + 8);
+    range.second = native::GetLe64(p + 16);
     return true;
 }
 
@@ -67,14 +45,14 @@ NTSTATUS EncodeFileList(const FileList& list, std::vector<uint8_t>& buffer)
     } catch (const std::bad_alloc&) {
         return native::STATUS_INSUFFICIENT_RESOURCES;
     }
-    Put32(buffer.data(), static_cast<uint32_t>(list.entries.size()));
+    native::PutLe32(buffer.data(), static_cast<uint32_t>(list.entries.size()));
     buffer[4] = list.option;
     size_t text = table;
     for (size_t k = 0; k < list.entries.size(); ++k) {
         const auto& e = list.entries[k];
         uint8_t* entry = buffer.data() + kFileListHeaderSize + kFileListEntrySize * k;
-        Put64(entry, e.value);
-        Put32(entry + 8, static_cast<uint32_t>(text));
+        native::PutLe64(entry, e.value);
+        native::PutLe32(entry + 8, static_cast<uint32_t>(text));
         const size_t bytes = 2 * e.name.size();
         entry[12] = static_cast<uint8_t>(bytes);
         entry[13] = static_cast<uint8_t>(bytes >> 8);
@@ -92,22 +70,22 @@ NTSTATUS DecodeFileList(const void* data, size_t length, FileList& list)
     if (!data || length < kFileListHeaderSize)
         return native::STATUS_INVALID_PARAMETER;
     const auto* p = static_cast<const uint8_t*>(data);
-    const uint64_t count = Get(p, 4);
+    const uint64_t count = native::GetLe32(p);
     if (count == 0 || count > (length - kFileListHeaderSize) / kFileListEntrySize)
         return native::STATUS_INVALID_PARAMETER;
     list.option = p[4];
     const size_t table = kFileListHeaderSize + kFileListEntrySize * count;
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* entry = p + kFileListHeaderSize + kFileListEntrySize * k;
-        const uint64_t offset = Get(entry + 8, 4);
-        const uint64_t bytes = Get(entry + 12, 2);
+        const uint64_t offset = native::GetLe32(entry + 8);
+        const uint64_t bytes = native::GetLe16(entry + 12);
         if (bytes % 2 || offset < table || offset > length || bytes > length - offset)
             return native::STATUS_INVALID_PARAMETER;
         FileListEntry e;
-        e.value = Get(entry, 8);
+        e.value = native::GetLe64(entry);
         e.name.resize(bytes / 2);
         for (size_t i = 0; i < bytes / 2; ++i)
-            e.name[i] = static_cast<char16_t>(Get(p + offset + 2 * i, 2));
+            e.name[i] = static_cast<char16_t>(native::GetLe16(p + offset + 2 * i));
         list.entries.push_back(std::move(e));
     }
     return native::STATUS_SUCCESS;

@@ -1,5 +1,7 @@
 #include "tools/common/uBackupArchive.h"
 
+#include "platform/native/Endian.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -504,17 +506,6 @@ constexpr int kCountDigits = 4;
 // the volume names run from .z01 to .z98
 constexpr int kMaxVolumes = 99;
 
-quint16 le16(const uchar* p)
-{
-    return static_cast<quint16>(p[0] | (p[1] << 8));
-}
-
-quint32 le32(const uchar* p)
-{
-    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
-        | (static_cast<quint32>(p[3]) << 24);
-}
-
 } // namespace
 
 QString VolumeName(const QString& archiveName, int number, int count)
@@ -544,7 +535,7 @@ QList<TVolumeSchnitt> MarkiereVolumes(const QString& archive, qint64 volumeSize,
         return fail(QStringLiteral("Das Archiv ist unvollständig."));
     QByteArray end = f.read(kEndRecordSize);
     auto* e = reinterpret_cast<uchar*>(end.data());
-    if (end.size() != kEndRecordSize || le32(e) != kEndRecordSignature || le16(e + 20) != 0)
+    if (end.size() != kEndRecordSize || native::GetLe32(e) != kEndRecordSignature || native::GetLe16(e + 20) != 0)
         return fail(QStringLiteral("Das Archiv hat kein gültiges Ende."));
     const int commentSize = static_cast<int>(sizeof kVolumeComment - 1) + kCountDigits;
     const qint64 tail = kEndRecordSize + commentSize;
@@ -587,14 +578,14 @@ int VolumeAnzahl(const QString& lastVolume)
     if (size >= kEndRecordSize && f.seek(size - kEndRecordSize)) {
         const QByteArray end = f.read(kEndRecordSize);
         const auto* e = reinterpret_cast<const uchar*>(end.constData());
-        if (end.size() == kEndRecordSize && le32(e) == kEndRecordSignature && le16(e + 20) == 0)
+        if (end.size() == kEndRecordSize && native::GetLe32(e) == kEndRecordSignature && native::GetLe16(e + 20) == 0)
             return 1;
     }
     if (size < kEndRecordSize + commentSize || !f.seek(size - kEndRecordSize - commentSize))
         return 0;
     const QByteArray end = f.read(kEndRecordSize + commentSize);
     const auto* e = reinterpret_cast<const uchar*>(end.constData());
-    if (le32(e) != kEndRecordSignature || le16(e + 20) != commentSize
+    if (native::GetLe32(e) != kEndRecordSignature || native::GetLe16(e + 20) != commentSize
         || !end.mid(kEndRecordSize).startsWith(kVolumeComment))
         return 0;
     bool ok = false;

@@ -54,7 +54,7 @@ struct Control
     {
         std::vector<uint8_t> answer(kQueryReleaseAnswerSize);
         std::vector<uint8_t> number(4);
-        WriteU32(number.data(), disk);
+        native::PutLe32(number.data(), disk);
         const NTSTATUS s = Send(kQueryReleaseCode, number, answer);
         if (first)
             *first = s;
