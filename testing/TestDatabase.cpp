@@ -258,6 +258,7 @@ ServerTestDatabase::~ServerTestDatabase()
         configure(c);
         c.dropDatabase();
     } catch (...) {
+        // a destructor must not throw; a database left behind lies in the run's own folder
     }
 }
 

@@ -24,6 +24,7 @@ Connection::~Connection()
     try {
         disconnect();
     } catch (...) {
+        // a destructor must not throw; the server ends a connection whose client is gone
     }
     for (Transaction* t : transactions_)
         if (t != default_.get())

@@ -23,6 +23,12 @@ constexpr long foreign_key = 335544466;
 constexpr long arith_except = 335544321; // numeric overflow or string truncation
 constexpr long network_error = 335544721;
 constexpr long no_cur_rec = 335544348;
+constexpr long bug_check = 335544333; // internal consistency check
+constexpr long db_corrupt = 335544335; // database file appears corrupt
+constexpr long no_meta_update = 335544351; // unsuccessful metadata update
+constexpr long no_priv = 335544352; // no permission for an access to an object
+constexpr long idx_create_err = 335544628; // cannot create index
+constexpr long add_record_error = 335544754; // the user administration could not add a user
 } // namespace isc
 
 class Error : public std::runtime_error

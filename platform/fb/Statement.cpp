@@ -195,6 +195,7 @@ Dsql::~Dsql()
     try {
         unprepare();
     } catch (...) {
+        // a destructor must not throw; the server frees the statement with its connection
     }
 }
 

@@ -21,7 +21,7 @@ public:
     virtual NTSTATUS IoControl(uint32_t /*code*/, const void* /*in*/, uint32_t /*inLength*/, void* /*out*/,
         uint32_t /*outLength*/, uint64_t* /*information*/)
     {
-        return 0xC0000010; // STATUS_INVALID_DEVICE_REQUEST
+        return STATUS_INVALID_DEVICE_REQUEST;
     }
 };
 

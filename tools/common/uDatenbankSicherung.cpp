@@ -13,8 +13,6 @@ namespace tools {
 
 namespace {
 
-constexpr long kDateiInBenutzung = 335544344;
-
 bool lokalerServer(const TINIEntry& entry)
 {
     return entry.ServerIP == QLatin1String("127.0.0.1/5143") || entry.ServerIP == QLatin1String("127.0.0.1");
@@ -43,7 +41,7 @@ bool DatenbankPfadErmitteln(TToolsCommon& tools, TINIEntry& entry)
         }
         return true;
     } catch (const fb::Error& e) {
-        if (e.code() == kDateiInBenutzung)
+        if (e.code() == fb::isc::io_error)
             return true;
     } catch (const std::exception&) {
     }

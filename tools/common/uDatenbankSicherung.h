@@ -7,7 +7,7 @@ namespace tools {
 
 // Asks the server under which file name it holds the entry's database, stores it as the entry's
 // DatabaseCompletePath and in the program's settings file. A database held open elsewhere
-// (error 335544344) counts as reachable and changes nothing. false when it cannot be reached;
+// (fb::isc::io_error) counts as reachable and changes nothing. false when it cannot be reached;
 // the utility's failure flag and output text then say so.
 bool DatenbankPfadErmitteln(TToolsCommon& tools, TINIEntry& entry);
 

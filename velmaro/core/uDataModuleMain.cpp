@@ -244,6 +244,7 @@ TDataModuleMain::~TDataModuleMain()
         if (IB_ConnectionMain.connected())
             IB_ConnectionMain.disconnect();
     } catch (...) {
+        // the program ends; the server ends a connection whose client is gone
     }
     IBOQueryKalenderErinnerungen.reset();
 }

@@ -25,10 +25,6 @@ constexpr const char* GuardianOrdner = "DB-Server/bin/";
 constexpr const char* GuardianProgramm = "brenlow";
 constexpr const char* Administrator = "SYSDBA";
 
-// codes the user administration of the server reports below "add record error" (335544754)
-constexpr long KeinRechtFuerAenderung = 335544352; // no permission for insert/write access
-constexpr long EindeutigerSchluesselVerletzt = 335544665; // the user name is taken
-
 constexpr int GuardianStandardPort = 12567;
 constexpr int GuardianVerbindenMs = 3000;
 constexpr int GuardianAntwortMs = 15000; // a start waits for the service up to six seconds there
@@ -180,9 +176,10 @@ int AddQvUserErgebnis(const fb::Error& e)
 {
     if (e.hasCode(fb::isc::login))
         return 253;
-    if (e.hasCode(EindeutigerSchluesselVerletzt))
+    // the user administration reports below fb::isc::add_record_error: a taken name, no right
+    if (e.hasCode(fb::isc::unique_key_violation))
         return 0;
-    if (e.hasCode(KeinRechtFuerAenderung))
+    if (e.hasCode(fb::isc::no_priv))
         return 254;
     return 255;
 }

@@ -156,10 +156,12 @@ TFormDBConvert::~TFormDBConvert()
     try {
         IB_ConnectionOld.disconnect();
     } catch (...) {
+        // the window closes; the server ends a connection whose client is gone
     }
     try {
         IB_ConnectionNew.disconnect();
     } catch (...) {
+        // as above
     }
 }
 

@@ -150,6 +150,7 @@ void DokumenteOrdnerFreigeben(QString& basisOrdner)
         if (!ec && fs::is_directory(status) && fs::is_empty(ordner, ec) && !ec)
             fs::remove(ordner, ec);
     } catch (...) {
+        // an empty folder left behind is harmless; the partner's documents are not touched
     }
     basisOrdner.clear();
 }

@@ -63,6 +63,7 @@ int PartnerLoeschen(const TPartnerLoeschung& l, int id, bool fragen)
                 if (t.started())
                     t.rollback();
             } catch (...) {
+                // nothing was committed; the server drops the transaction with its connection
             }
             ui::MessageRequest fehler;
             fehler.icon = ui::Icon::Error;

@@ -115,6 +115,7 @@ std::map<uint32_t, std::pair<uint64_t, uint64_t>> SysfsPartitions(dev_t device)
             out[uint32_t(std::stoul(number))]
                 = { std::stoull(ReadLine(sub + "start")) * 512, std::stoull(ReadLine(sub + "size")) * 512 };
         } catch (...) {
+            // a partition the kernel is still setting up has no numbers yet; it is not listed
         }
     }
     closedir(dir);

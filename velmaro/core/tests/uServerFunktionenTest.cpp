@@ -146,7 +146,9 @@ TEST_F(ServerFunktionenTest, AddQvUserOnTheTestServer)
     }
     // there already (the server reports a taken name)
     EXPECT_EQ(AddQvUser(cfg->server), 0);
-    EXPECT_EQ(AddQvUserErgebnis(fb::Error(335544754, QStringLiteral("add record error"), { 335544754, 335544665 })), 0);
+    EXPECT_EQ(AddQvUserErgebnis(fb::Error(fb::isc::add_record_error, QStringLiteral("add record error"),
+                  { fb::isc::add_record_error, fb::isc::unique_key_violation })),
+        0);
     // a wrong administrator password
     setzen("Database Server", "AdminPassword", PasswordVerschluesseln(QStringLiteral("falsch")));
     EXPECT_EQ(AddQvUser(cfg->server), 253);

@@ -7,6 +7,7 @@
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
@@ -558,12 +559,9 @@ bool verwaisteSeiten(fb::Connection& c)
 // update or its page structure failed
 bool strukturFehler(const std::vector<long>& codes)
 {
-    constexpr long keinMetadatenUpdate = 335544351; // unsuccessful metadata update
-    constexpr long indexAnlegen = 335544628; // cannot create index
-    constexpr long interneKonsistenz = 335544333; // internal consistency check
-    constexpr long defekt = 335544335; // database file appears corrupt
     for (long c : codes)
-        if (c == keinMetadatenUpdate || c == indexAnlegen || c == interneKonsistenz || c == defekt)
+        if (c == fb::isc::no_meta_update || c == fb::isc::idx_create_err || c == fb::isc::bug_check
+            || c == fb::isc::db_corrupt)
             return true;
     return false;
 }
