@@ -104,7 +104,8 @@ sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p
 
 t_tests=$((SECONDS - t_tests))
 
-# the block queue and pipeline under ThreadSanitizer (a build of its own, only those modules)
+# the tests that run our threads against each other under ThreadSanitizer (a build of its
+# own, only those modules)
 t_tsan=$SECONDS
 bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || fail "ThreadSanitizer run failed"
 t_tsan=$((SECONDS - t_tsan))

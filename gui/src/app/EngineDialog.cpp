@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace gui {
 
@@ -90,38 +92,85 @@ QString CompactPath(const QString& path, int max)
 
 } // namespace
 
+namespace {
+
+// A call of an engine thread waiting for the user-interface thread.
+struct GuiCall
+{
+    const std::function<int()>* fn = nullptr;
+    int answer = 0;
+    bool done = false;
+};
+
+// Hands the engine threads' calls to the user-interface thread. The calls and their answers
+// pass under one mutex of ours; Qt's event only wakes that thread. (Qt's own queue would
+// carry them as well, but its locks are invisible to the thread checkers, which then see
+// every hand-over as a race.)
+class GuiCallPump : public QObject
+{
+public:
+    // the pump of the application's thread, made on first use
+    static GuiCallPump& instance(QCoreApplication& app)
+    {
+        static GuiCallPump pump(app);
+        return pump;
+    }
+
+    int run(const std::function<int()>& fn)
+    {
+        GuiCall call;
+        call.fn = &fn;
+        {
+            std::lock_guard guard(lock_);
+            pending_.push_back(&call);
+        }
+        QCoreApplication::postEvent(this, new QEvent(kWake));
+        std::unique_lock wait(lock_);
+        answered_.wait(wait, [&] { return call.done; });
+        return call.answer;
+    }
+
+protected:
+    // every event of the pump runs the waiting calls; the event itself is not read (it was made
+    // on the waiting thread and came through Qt's queue, whose locks the checkers do not see)
+    bool event(QEvent* e) override
+    {
+        for (;;) {
+            GuiCall* call = nullptr;
+            {
+                std::lock_guard guard(lock_);
+                if (pending_.empty())
+                    break;
+                call = pending_.front();
+                pending_.pop_front();
+            }
+            const int answer = (*call->fn)();
+            std::lock_guard guard(lock_);
+            call->answer = answer;
+            call->done = true;
+            answered_.notify_all();
+        }
+        return QObject::event(e);
+    }
+
+private:
+    static constexpr QEvent::Type kWake = QEvent::User;
+
+    explicit GuiCallPump(QCoreApplication& app) { moveToThread(app.thread()); }
+
+    std::mutex lock_;
+    std::condition_variable answered_;
+    std::deque<GuiCall*> pending_;
+};
+
+} // namespace
+
 int RunOnGuiThread(const std::function<int()>& fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return fn();
-    // a queued call and a wait of our own, so the hand-over of the answer is a plain
-    // mutex and condition the thread checkers see
-    std::mutex lock;
-    std::condition_variable answered;
-    bool done = false;
-    int answer = 0;
-    {
-        // publishes what this thread wrote before the call (Qt's own queue is invisible to
-        // the thread checkers)
-        std::lock_guard guard(lock);
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            {
-                std::lock_guard guard(lock);
-            }
-            const int result = fn();
-            std::lock_guard guard(lock);
-            answer = result;
-            done = true;
-            answered.notify_one();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock wait(lock);
-    answered.wait(wait, [&] { return done; });
-    return answer;
+    return GuiCallPump::instance(*app).run(fn);
 }
 
 int32_t CEngineCom::Notify(
