@@ -43,7 +43,7 @@ if(VELMARO_TESTS)
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/run_velmaro_setup_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     set_tests_properties(run_velmaro_setup_test PROPERTIES
         TIMEOUT 600
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+        ENVIRONMENT "ASAN_OPTIONS=${VELMARO_ASAN_OPTIONS};LSAN_OPTIONS=${VELMARO_LSAN_OPTIONS}")
     velmaro_test_cost(run_velmaro_setup_test)
     velmaro_test(NAME dbadmin_steps5_test QT
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Steps5Test.cpp

@@ -372,7 +372,6 @@ Aufruf werkzeug(const QStringList& argumente, bool ueberVorlage = false)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR" })
         env.remove(v);
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     const QString tool = QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL"));
     env.insert("VELMARO_DBTOOL_ECHT", tool);
     p.setProcessEnvironment(env);
@@ -413,8 +412,7 @@ TEST(Werkzeug, NachDemAbschiessenLaeuftDasUpdateZuEnde)
 {
     const QString vorlage5 = QString::fromStdString(testing_support::clientTemplatePath("5.00.019"));
     const QString tool = QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     auto ganzerLauf = [&](const QString& datei) {
         QProcess p;
         p.setProcessEnvironment(env);

@@ -304,8 +304,6 @@ TEST(Startup, ATerminationRequestEndsTheProgramAfterItSavedTheSettings)
     QProcess run;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("QT_QPA_PLATFORM", "offscreen");
-    // (the window system's libraries of the sanitizer build keep memory to the end)
-    e.insert("ASAN_OPTIONS", "detect_leaks=0");
     run.setProcessEnvironment(e);
     run.start(QString::fromLocal8Bit(program), {});
     ASSERT_TRUE(run.waitForStarted(10000));
