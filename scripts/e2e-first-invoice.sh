@@ -5,15 +5,23 @@
 # write an invoice for it with 100 x SCH-M6 and 2 x MONT-H, OK; open it again from the
 # invoice list and issue it into the PDF file $VELMARO_HOME/e2e/rechnung.pdf ("PDF-Export").
 # Afterwards the database is read with isql-fb and the PDF with pdftotext.
-#   scripts/e2e-first-invoice.sh
+#   scripts/e2e-first-invoice.sh [--fresh]
 # The program folder is $VELMARO_HOME (default run/velmaro, as scripts/run-velmaro.sh, which
-# sets it up); VELMARO_BUILD_DIR names a build holding velmaro and velmaro-dbtool (then
-# nothing is built). A screenshot per step stays in $VELMARO_HOME/e2e/. Without a display an
-# Xvfb of its own is started. Exits 77 (skipped) when a display or reading tool is missing.
+# sets it up); with --fresh it is removed first and set up anew (the test command's run).
+# VELMARO_BUILD_DIR names a build holding velmaro and velmaro-dbtool (then nothing is
+# built). A screenshot per step stays in $VELMARO_HOME/e2e/. Without a display an Xvfb of
+# its own is started. Exits 77 (skipped) when a display or reading tool is missing.
 # The clicks go to the places the windows take on a 1280x1024 screen without a window
 # manager (the main window at 0,0 in 1024x768).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+fresh=0
+if [[ "${1:-}" == --fresh ]]; then
+    fresh=1
+elif [[ $# -gt 0 ]]; then
+    echo "usage: $0 [--fresh]" >&2
+    exit 2
+fi
 
 for tool in xdotool import isql-fb pdftotext; do
     if ! command -v "$tool" >/dev/null; then
@@ -31,6 +39,9 @@ if [[ -n "${VELMARO_BUILD_DIR:-}" ]]; then
     export VELMARO_NO_BUILD=1
 fi
 export VELMARO_HOME="${VELMARO_HOME:-$root/run/velmaro}"
+if [[ $fresh -eq 1 ]]; then
+    rm -rf "$VELMARO_HOME"
+fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 bash "$root/scripts/run-velmaro.sh" --setup-only
 home="$(cd "$VELMARO_HOME" && pwd)"
@@ -46,15 +57,20 @@ rm -f "$out"/*.png "$out/rechnung.pdf"
 
 xvfb_pid=""
 program_pid=""
+program_status=""
+# a termination request ends the program as the session's end does; one that has not ended
+# after a minute is killed. Its exit status stays in program_status (a sanitizer build
+# reports a leak or a fault with a status of its own).
 stop_program() {
     [[ -n "$program_pid" ]] || return 0
     kill -TERM "$program_pid" 2>/dev/null || true
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.2
     done
     kill -KILL "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+    program_status=0
+    wait "$program_pid" 2>/dev/null || program_status=$?
     program_pid=""
 }
 cleanup() {
@@ -145,6 +161,22 @@ cell() {
     sleep 1.2
 }
 
+# the window's button $2 pixels left of its right edge and $3 above its bottom
+click_from_corner() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    click $((X + WIDTH - $2)) $((Y + HEIGHT - $3)) "${4:-0.5}"
+}
+# an invoice whose articles fall below their minimum stock asks whether to propose purchase
+# orders for them; not with this invoice ("Nein")
+no_purchase_suggestions() {
+    local frage
+    if frage="$(wait_window 'Bestellvorschläge erzeugen' 8)"; then
+        shot bestellvorschlaege
+        click_from_corner "$frage" 51 23 1
+        wait_gone 'Bestellvorschläge erzeugen' 10 || fail "the question about purchase suggestions stayed open"
+    fi
+}
+
 # ---- log in
 
 "$program" >"$out/program.log" 2>&1 &
@@ -219,11 +251,12 @@ focus "$frage"
 xdotool key Return
 sleep 1
 shot positionen
-click 1041 597 2 # "Schließen"
+click_from_corner "$positionen" 55 23 2 # "Schließen", wherever the window's width puts it
 wait_gone 'Positionen bearbeiten' 10 || fail "the line editor stayed open"
 shot rechnung-erfasst
 focus "$editor"
 click 828 701 3 # "OK"
+no_purchase_suggestions
 wait_gone 'Rechnungen erfassen' 20 || fail "the invoice editor stayed open"
 
 # ---- issue it into the PDF file: "Rechnungen", the new invoice on top
@@ -252,9 +285,11 @@ sleep 2
 shot rechnung-ausgegeben
 focus "$editor"
 click 828 701 3 # "OK"
+no_purchase_suggestions
 wait_gone 'Rechnungen erfassen' 20 || fail "the invoice editor stayed open"
 shot ende
 stop_program
+[[ "$program_status" == 0 ]] || fail "the program ended with status $program_status ($out/program.log)"
 
 # ---- what the program wrote
 
