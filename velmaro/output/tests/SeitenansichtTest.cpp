@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -192,6 +193,32 @@ protected:
         report::writePdf(f.Bericht()->render(), datei);
         bildErzeugen(datei);
         return datei;
+    }
+
+    // on every page the texts of the letter lie beside the filled elements of the letterhead
+    // (tags 1000 to 1999), never over them
+    static void briefkopfFrei(const report::RenderedDocument& doc)
+    {
+        const auto hatText = [](const report::DisplayItem& it) {
+            return std::any_of(it.lines.begin(), it.lines.end(),
+                [](const report::TextLine& z) { return !z.text.trimmed().isEmpty(); });
+        };
+        for (size_t seite = 0; seite < doc.pages.size(); ++seite) {
+            std::vector<const report::DisplayItem*> kopf, brief;
+            for (const report::DisplayItem& it : doc.pages[seite].items) {
+                const bool briefkopf = it.tag >= 1000 && it.tag < 2000;
+                if (briefkopf && (hatText(it) || (it.type == report::DisplayItem::Type::Image && !it.picture.isNull())))
+                    kopf.push_back(&it);
+                else if (!briefkopf && it.type == report::DisplayItem::Type::Text && hatText(it))
+                    brief.push_back(&it);
+            }
+            EXPECT_FALSE(kopf.empty()) << "page " << seite + 1;
+            for (const report::DisplayItem* k : kopf)
+                for (const report::DisplayItem* b : brief)
+                    EXPECT_FALSE(k->rect.intersects(b->rect))
+                        << "page " << seite + 1 << ": " << b->component.toStdString() << " over "
+                        << k->component.toStdString();
+        }
     }
 
     static QString seitenText(const QString& datei, int seite)
@@ -540,16 +567,18 @@ TEST_F(Seitenansicht, Briefpapier)
     WriteINI(TFrameSeitenansicht::EinstellungsDatei(), QStringLiteral("Last Values"), QStringLiteral("LoadLayout"),
         QStringLiteral("TRUE"));
 
-    mahnungenFuellen(60);
+    mahnungenFuellen(50);
     {
         auto f = frame();
         EXPECT_TRUE(f->MitBriefpapier());
         f->MahnungenOffeneRechnungenAnzeigen(nullptr, kVorschau);
         ASSERT_EQ(f->Viewer()->pageCount(), 2);
         const QString datei = pdf(*f, QStringLiteral("dunning-letterpaper.pdf"));
-        // the detail lines cross the letterhead on later pages: pdftotext splits the name
-        EXPECT_TRUE(seitenText(datei, 1).contains(QStringLiteral("Werkzeugbau")));
-        EXPECT_TRUE(seitenText(datei, 2).contains(QStringLiteral("Werkzeugbau")));
+        // the letterhead on every page, whole: the lines of the letter keep clear of it
+        EXPECT_TRUE(seitenText(datei, 1).contains(kFirma));
+        EXPECT_TRUE(seitenText(datei, 2).contains(kFirma));
+        EXPECT_TRUE(seitenText(datei, 2).contains(QStringLiteral("Lindner - Hauptstr. 1 - 12345 Berlin")));
+        briefkopfFrei(f->Bericht()->render());
     }
 
     // a missing layout: the information, the document shown without it
@@ -670,7 +699,7 @@ TEST_F(Seitenansicht, KlicksUndSteuerung)
     for (const char* name :
         { "RzToolbarButtonMoveFirst", "RzToolbarButtonMoveBack", "RzToolbarButtonMoveFor", "RzToolbarButtonMoveLast" })
         EXPECT_FALSE(knopf(name)->isEnabled()) << name;
-    mahnungenFuellen(100);
+    mahnungenFuellen(80);
     f->MahnungenOffeneRechnungenAnzeigen(nullptr, kVorschau);
     ASSERT_EQ(v->pageCount(), 3);
     EXPECT_FALSE(knopf("RzToolbarButtonMoveFirst")->isEnabled());
