@@ -109,6 +109,7 @@ void datensatzFuellen(memtable::Table& r, const Dokument& d)
         r.setValue(QStringLiteral("M_TOTALGROSS"), d.brutto);
         r.setValue(QStringLiteral("M_CURRENCY"), QStringLiteral("EUR"));
         r.setValue(QStringLiteral("M_PAYCONDITION"), QStringLiteral("Zahlbar bis 09.03.2026 ohne Abzug."));
+        r.setValue(QStringLiteral("M_DELCONDITION"), QStringLiteral("Lieferung frei Haus."));
         r.setValue(QStringLiteral("P_POSID"), z.pos);
         r.setValue(QStringLiteral("P_ARTNO"), QString::fromUtf8(z.artnr));
         r.setValue(QStringLiteral("P_ARTDESCR"), QString::fromUtf8(z.text));
@@ -220,6 +221,32 @@ TEST_F(GelieferteVorlagenDruck, RechnungMitEinheitUndZahlungsbedingung)
     for (const char* soll :
         { "Rechnung", "Stk.", "177,31", "149,00", "Zahlbar bis 09.03.2026 ohne Abzug.", "Mit freundlichen Grüßen" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(soll))) << soll << "\n" << text.toStdString();
+}
+
+// quotes and order confirmations print the texts of their delivery and payment terms,
+// delivery notes the text of their delivery term
+TEST_F(GelieferteVorlagenDruck, AngebotAuftragUndLieferscheinMitIhrenBedingungen)
+{
+    const struct
+    {
+        TStandardVorlage vorlage;
+        const char* wort;
+        bool zahlung;
+    } faelle[] = {
+        { TStandardVorlage::Angebot, "Angebot", true },
+        { TStandardVorlage::Auftrag, "Auftragsbestätigung", true },
+        { TStandardVorlage::Lieferschein, "Lieferschein", false },
+    };
+    TBriefpapierUnterlage unterlage;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(GelieferterName(f.vorlage).toStdString());
+        memtable::Table datensatz;
+        datensatzFuellen(datensatz, { f.vorlage, f.wort, 177.31 });
+        const QString text = vorlageDrucken(unterlage, f.vorlage, datensatz, QStringLiteral("Hans Müller"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Lieferung frei Haus."))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Zahlbar bis 09.03.2026 ohne Abzug.")), f.zahlung) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Mit freundlichen Grüßen")));
+    }
 }
 
 TEST_F(GelieferteVorlagenDruck, EinrichtungKopiertDenBaumJeMandant)
