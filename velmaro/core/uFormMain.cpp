@@ -423,8 +423,7 @@ void TFormMain::FormCreate()
         QPalette p = LabelKopf->palette();
         p.setColor(QPalette::WindowText, ui::toQColor(l.Farbe_FontTop));
         LabelKopf->setPalette(p);
-        LabelKopf->setText(QLatin1Char(' ') + Global->FirmenDaten->Name + QLatin1Char(' '));
-        LabelKopf->adjustSize();
+        kopfBeschriften();
         QString partner;
         for (const char* n : { "partner_logo.jpg", "partner_logo.gif", "partner_logo.bmp" })
             if (QFileInfo::exists(QDir(programm).filePath(QLatin1String(n))))
@@ -471,6 +470,19 @@ void TFormMain::FormCreate()
         startFehlerZeigen("FormMain.Create", e);
         HauptfensterStartFehler = true;
     }
+}
+
+void TFormMain::kopfBeschriften()
+{
+    LabelKopf->setText(QLatin1Char(' ') + Global->FirmenDaten->Name + QLatin1Char(' '));
+    LabelKopf->adjustSize();
+    kopfAnordnen();
+}
+
+void TFormMain::einstellungenNeuLaden()
+{
+    TGlobal::EinstellungenLaden();
+    kopfBeschriften();
 }
 
 void TFormMain::kopfAnordnen()
@@ -807,7 +819,7 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
             // a client database without company data: the set-up wizard
             const auto& assistent = HauptfensterDienste().AssistentAnzeigen;
             if (Global->FirmenDaten->Name.isEmpty() && assistent && assistent())
-                TGlobal::EinstellungenLaden();
+                einstellungenNeuLaden();
         } else if (meldung == QStringLiteral("Der eingegebene Login-Name ist ungültig!")
             || meldung == QStringLiteral("Das eingegebene Kennwort ist falsch!")) {
             // the user is known there under other credentials
@@ -1022,7 +1034,7 @@ void TFormMain::ApplicationEvents1Idle(bool& Done)
         AutoUpdatePruefen();
     }
     if (Global->FirmenDaten->Name.isEmpty() && d.AssistentAnzeigen && d.AssistentAnzeigen())
-        TGlobal::EinstellungenLaden();
+        einstellungenNeuLaden();
 }
 
 void TFormMain::AutoUpdatePruefen()

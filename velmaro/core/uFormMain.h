@@ -147,6 +147,11 @@ protected:
 private:
     void komponentenAnlegen();
     void kopfAnordnen();
+    // the client firm's company name in the header label, placed at the header's right edge
+    void kopfBeschriften();
+    // the settings loaded anew (after the company data or the wizard changed them); the header
+    // follows the company name at once
+    void einstellungenNeuLaden();
     void aktionenAnlegen();
     void menueAnlegen();
     void navigationAnlegen();

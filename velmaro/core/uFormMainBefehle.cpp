@@ -165,13 +165,13 @@ void TFormMain::dialogBefehl(const QString& name)
         break;
     case Nachher::GespeichertEinstellungenUndRahmen:
         if (ergebnis > 0) {
-            TGlobal::EinstellungenLaden();
+            einstellungenNeuLaden();
             SelectFrame(AktuelleFrameNummer);
         }
         break;
     case Nachher::GespeichertEinstellungen:
         if (ergebnis > 0)
-            TGlobal::EinstellungenLaden();
+            einstellungenNeuLaden();
         break;
     case Nachher::GespeichertFibuParameter:
         if (ergebnis > 0 && Global && Global->Anwendungsparameter)
@@ -241,7 +241,7 @@ void TFormMain::entwicklerBefehleVerbinden()
         if (QAction* a = findChild<QAction*>(QLatin1String(name)))
             connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
     };
-    verbinde("Firmendaten1", [] {
+    verbinde("Firmendaten1", [this] {
         // a page text that is no number ends here, before any dialog
         const QString seiteText
             = ui::inputBox(QStringLiteral("Auswahl"), QStringLiteral("Einstellungsart angeben"), QStringLiteral("0"));
@@ -260,7 +260,7 @@ void TFormMain::entwicklerBefehleVerbinden()
                     QStringLiteral("'%1' ist kein gültiger Integerwert").arg(indexText).toStdString());
         }
         if (MenueDienste().FirmendatenAnzeigen && MenueDienste().FirmendatenAnzeigen(seite, index))
-            TGlobal::EinstellungenLaden();
+            einstellungenNeuLaden();
     });
     verbinde("resorAdmin1", [] {
         if (!MenueDienste().KontenTresorAdministrieren)
