@@ -18,6 +18,15 @@ INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNA
   VALUES (6, 1000, 'Standard-Lieferbedingung', '0', 100, 'Systemeinstellungen', 1, -100, 'now');
 INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
   VALUES (7, 1000, 'Standard-Zahlungsbedingung', '0', 100, 'Systemeinstellungen', 1, -100, 'now');
+/* the dunning fees of levels 1 to 4 (options 18 to 21), read by every dunning run */
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (18, 1000, 'Mahngebühr für Zahlungserinnerung', '5,00', 100, 'Systemeinstellungen', 1, -100, 'now');
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (19, 1000, 'Mahngebühr für 1. Mahnung', '10,00', 100, 'Systemeinstellungen', 1, -100, 'now');
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (20, 1000, 'Mahngebühr für 2. Mahnung', '15,00', 100, 'Systemeinstellungen', 1, -100, 'now');
+INSERT INTO SYS_OPTIONS (ID, LOCATION, OPTIONNAME, OPTIONVALUE, GROUPID, GROUPNAME, DATATYPE, EDITUSER, EDITDATE)
+  VALUES (21, 1000, 'Mahngebühr für letzte Mahnung', '20,00', 100, 'Systemeinstellungen', 1, -100, 'now');
 COMMIT WORK;
 
 /* payment states of invoices (MOV_INVOICES.PAYSTATE) and user groups of employees (BAS_EMPLOYEES.USERGROUP) */

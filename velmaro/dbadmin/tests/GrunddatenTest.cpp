@@ -47,6 +47,9 @@ const Zeile kZeilen[] = {
     { "SUP_DELCONDITIONS", "ID", "0", "LABEL", "(keine Angabe)" },
     { "SYS_OPTIONS", "ID", "6", "OPTIONVALUE", "0" },
     { "SYS_OPTIONS", "ID", "7", "OPTIONVALUE", "0" },
+    // the dunning fees of the four levels: a dunning run charges them
+    { "SYS_OPTIONS", "ID", "18", "OPTIONVALUE", "5,00" },
+    { "SYS_OPTIONS", "ID", "21", "OPTIONVALUE", "20,00" },
     // categories: the none entry and the entry for all
     { "SUP_CUSTCATEGORIES", "ID", "0", "ID", "0" },
     { "SUP_CUSTCATEGORIES", "ID", "-100", "LABEL", "(alle)" },
@@ -175,12 +178,14 @@ TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
     c.setUserName(QStringLiteral("SYSDBA"));
     c.connect();
     fb::Statement q(c);
-    q.setSql(QStringLiteral("select PAYSTATE, REMIND, NEXTREMINDDATE - INVDATE from MOV_INVOICES where ID = 1"));
+    q.setSql(
+        QStringLiteral("select PAYSTATE, REMIND, NEXTREMINDDATE - INVDATE, LOCKED from MOV_INVOICES where ID = 1"));
     q.execute();
     ASSERT_TRUE(q.hasRow());
     EXPECT_EQ(q.fields(0).asInteger(), 10); // "offen"
     EXPECT_EQ(q.fields(1).asInteger(), 1);
     EXPECT_EQ(q.fields(2).asInteger(), 14); // 7 days net, the first reminder 7 days later
+    EXPECT_EQ(q.fields(3).asInteger(), 10); // issued: the open-invoice lists of payments and dunning take it
     // delivery notes and invoices take the customers' delivery and invoice addresses
     fb::Statement k(c);
     k.setSql(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID > 0 and (DELNAME1 is distinct from NAME1 or "

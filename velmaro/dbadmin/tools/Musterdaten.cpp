@@ -173,10 +173,11 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
     sql(c, t,
         "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, EMPLID, CUSTID, NAME1, STREET, ZIPCODE, CITY, "
         "COUNTRY, PAYCONDITION, PAYDAYS, REMIND, REMINDDAYS1, REMINDDAYS2, REMINDDAYS3, REMINDDAYS4, NEXTREMINDDATE, "
-        "PAYSTATE, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, 1000, :NR, :HEUTE, 1, 1, "
-        "'Huber Metallbau GmbH', 'Industriestraße 12', '80331', 'München', 'D', 0, 7, 1, 7, 14, 21, 28, :MAHNUNG, "
-        "10, 73, 19, 13.87, 86.87, 1, :JETZT)",
-        // an open invoice of the standard term "(keine Angabe)": 7 days net, reminded 7 days later
+        "PAYSTATE, LOCKED, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, EDITUSER, EDITDATE) values (1, 1000, :NR, :HEUTE, 1, "
+        "1, 'Huber Metallbau GmbH', 'Industriestraße 12', '80331', 'München', 'D', 0, 7, 1, 7, 14, 21, 28, :MAHNUNG, "
+        "10, 10, 73, 19, 13.87, 86.87, 1, :JETZT)",
+        // an open invoice of the standard term "(keine Angabe)", issued (sent to the customer, so it can be
+        // paid and dunned): 7 days net, reminded 7 days later
         { { "NR", nummer(4) }, { "HEUTE", heute }, { "MAHNUNG", heute.addDays(14) }, { "JETZT", jetzt } });
     for (const int pos : { 3, 4 }) {
         sql(c, t,

@@ -254,6 +254,7 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
         TDataModuleVorgaenge& e;
         ~Ende()
         {
+            e.IBOQueryMAHNUNGEN.close();
             e.dxMemDataReport.close();
             e.VorgangsstatusZuruecksetzen();
         }
@@ -268,6 +269,7 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
     reportOeffnen();
 
     fb::Transaction& tr = IB_TransactionVorgang;
+    int letzte = 0; // the last invoice dunned
     const QString textSql
         = L("select ID, LABEL, TEXT_HEADER, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where ID=:TID");
     try {
@@ -302,8 +304,17 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
                 rechnungen << z;
             }
             c.close();
-            for (const QVariantMap& r : rechnungen)
+            for (const QVariantMap& r : rechnungen) {
                 mahnzeile(lauf, r);
+                letzte = g(r, "ID");
+            }
+        }
+        // the header of the run is the last invoice dunned: the output of the letters checks
+        // and looks up through it as through the header of any document (customer, employee)
+        if (letzte > 0) {
+            IBOQueryMAHNUNGEN.close();
+            IBOQueryMAHNUNGEN.paramByName(L("IID")).setInteger(letzte);
+            IBOQueryMAHNUNGEN.open();
         }
     } catch (const RechnungGesperrt& g) {
         tr.rollback();
@@ -325,6 +336,7 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
     } catch (...) {
         ergebnis = 0;
     }
+    IBOQueryMAHNUNGEN.close();
     if (ergebnis != 1) {
         if (tr.inTransaction())
             tr.rollback();
