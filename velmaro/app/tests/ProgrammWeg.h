@@ -2,7 +2,8 @@
 // What the user-path tests of the assembled program share: a program folder set up by
 // scripts/run-velmaro.sh with the sample database, the log-in, the messages the program shows
 // (kept, answered by the test's table), the rows of the sample database read afterwards with
-// SQL, the output folder, and the typing into a grid cell and the main window's frame actions.
+// SQL, the output folder, the save dialog and the PDF reader, and the typing into a grid cell
+// and the main window's frame actions.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uFormMain.h"
@@ -22,6 +23,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -138,15 +141,21 @@ protected:
         return QDir(o).filePath(datei);
     }
 
-    // the rows of a query on the sample database, in a connection of its own (NULL: invalid)
-    std::vector<QVariantList> zeilen(const QString& sql) const
+    // a connection of its own to the database of the test
+    void verbinden(fb::Connection& c) const
     {
-        fb::Connection c;
         c.setProtocol(fb::Protocol::Local);
         c.setDatabaseName(datenbank);
         c.setUserName(S("SYSDBA"));
         c.setCharSet(S("ISO8859_1"));
         c.connect();
+    }
+
+    // the rows of a query on the sample database, in a connection of its own (NULL: invalid)
+    std::vector<QVariantList> zeilen(const QString& sql) const
+    {
+        fb::Connection c;
+        verbinden(c);
         std::vector<QVariantList> z;
         {
             fb::Cursor s(c);
@@ -168,6 +177,42 @@ protected:
     {
         const std::vector<QVariantList> z = zeilen(sql);
         return z.empty() ? QVariantList() : z.front();
+    }
+
+    // a change of the database from outside the program, committed (time passing, another user)
+    void aendern(const QString& sql) const
+    {
+        fb::Connection c;
+        verbinden(c);
+        {
+            fb::Statement s(c);
+            s.setSql(sql);
+            s.execute();
+        }
+        c.defaultTransaction().commit();
+        c.disconnect();
+    }
+
+    // the save dialog answered as a user does: the folder of `pdf` chosen, the file name the
+    // program proposes taken; `pdf` becomes the file written
+    std::function<void(QDialog&)> speichernUnter(QString& pdf) const
+    {
+        return [&pdf](QDialog& d) {
+            auto& datei = static_cast<QFileDialog&>(d);
+            datei.setDirectory(QFileInfo(pdf).absolutePath());
+            pdf = datei.selectedFiles().value(0);
+            QFile::remove(pdf);
+            d.done(QDialog::Accepted);
+        };
+    }
+
+    // the text of a PDF as pdftotext reads it, laid out
+    static QString pdfText(const QString& pdf)
+    {
+        QProcess text;
+        text.start(S("pdftotext"), { S("-layout"), pdf, S("-") });
+        EXPECT_TRUE(text.waitForFinished(120000));
+        return QString::fromUtf8(text.readAllStandardOutput());
     }
 
     testing_support::ProgramFolder ordner;
