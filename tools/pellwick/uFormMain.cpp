@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "tools/common/uBackupArchive.h"
 #include "tools/common/uFO_FehlerProtokoll.h"
 #include "tools/common/uFensterHilfen.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -224,15 +224,16 @@ void TfrmMain::RzButton1Click()
     QString start;
     if (!field.isEmpty() && !laufwerk_.removable(field) && QFileInfo(field).isDir())
         start = field;
-    QFileDialog dialog(this, QStringLiteral("Datensicherung öffnen"), start);
-    dialog.setObjectName(QStringLiteral("OpenDialogMain"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(common.applicationName + QStringLiteral(" Sicherungsdateien (*.qvb)"));
-    dialog.selectFile(archivName);
-    if (ui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString datei = ui::openFileName({ .caption = QStringLiteral("Datensicherung öffnen"),
+        .folder = start,
+        .fileName = archivName,
+        .filters = { common.applicationName + QStringLiteral(" Sicherungsdateien (*.qvb)") },
+        .parent = this,
+        .objectName = QStringLiteral("OpenDialogMain") });
+    if (datei.isEmpty())
         return;
     // only the folder counts: the archive always has its standard name
-    const QString folder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
+    const QString folder = QFileInfo(datei).absolutePath();
     RzEditBackupPath->setText(folder);
     if (laufwerk_.removable(folder)) {
         if (meldung(this, ui::Icon::Information, QStringLiteral("Überprüfung..."),

@@ -3,13 +3,13 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "tools/common/uFO_FehlerProtokoll.h"
 #include "tools/common/uFensterHilfen.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,12 +74,10 @@ void TfrmMain::reject()
 
 void TfrmMain::RzButton1Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Datensicherungspfad"), RzEditBackupPath->text());
-    dialog.setObjectName(QStringLiteral("FolderDialog"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (ui::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        RzEditBackupPath->setText(dialog.selectedFiles().first());
+    const QString ordner = ui::folderName(
+        { .caption = QStringLiteral("Datensicherungspfad"), .folder = RzEditBackupPath->text(), .parent = this });
+    if (!ordner.isEmpty())
+        RzEditBackupPath->setText(ordner);
 }
 
 void TfrmMain::btnCancelClick()

@@ -6,6 +6,7 @@
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
@@ -27,7 +28,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -113,8 +113,9 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
         = ui::make<QPushButton>(bildGruppe, QStringLiteral("ButtonBildLoeschen"), QStringLiteral("Löschen"));
     ButtonBildLoeschen->setGeometry(120, 212, 100, 26);
     connect(ButtonBildEinfuegen, &QPushButton::clicked, this, [this] {
-        const QString datei = QFileDialog::getOpenFileName(this, QStringLiteral("Bild einfügen"), QString(),
-            QStringLiteral("Bilder (*.jpg *.jpeg *.png *.bmp *.gif)"));
+        const QString datei = ui::openFileName({ .caption = QStringLiteral("Bild einfügen"),
+            .filters = { QStringLiteral("Bilder (*.jpg *.jpeg *.png *.bmp *.gif)") },
+            .parent = this });
         if (!datei.isEmpty())
             BildLaden(datei);
     });
@@ -139,8 +140,9 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
     connect(speichern, &QAction::triggered, this, [this] {
         if (bild_.isEmpty())
             return;
-        const QString datei = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Grafik zum Artikel"), QString(), QStringLiteral("JPEG-Bild (*.jpg)"));
+        const QString datei = ui::saveFileName({ .caption = QStringLiteral("Grafik zum Artikel"),
+            .filters = { QStringLiteral("JPEG-Bild (*.jpg)") },
+            .parent = this });
         QFile ziel(datei);
         if (!datei.isEmpty() && (!ziel.open(QIODevice::WriteOnly) || ziel.write(bild_) != bild_.size()))
             fehler(QStringLiteral("Fehler beim Speichern..."), ziel.errorString());

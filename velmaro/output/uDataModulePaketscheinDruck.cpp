@@ -4,13 +4,13 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -132,13 +132,11 @@ QChar quellBuchstabe(int quelle)
 // the settings file on first use: its folder asked for; false when cancelled
 bool einstellungenAnlegen(const QString& ini)
 {
-    QFileDialog d(nullptr, QStringLiteral("Export-Pfad für die Paketscheindaten wählen"), TPfade::GetFrontendPath());
-    d.setObjectName(QStringLiteral("OrdnerDialog"));
-    d.setFileMode(QFileDialog::Directory);
-    d.setOption(QFileDialog::ShowDirsOnly);
-    if (ui::execModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty())
+    const QString ordner
+        = ui::folderName({ QStringLiteral("Export-Pfad für die Paketscheindaten wählen"), TPfade::GetFrontendPath() });
+    if (ordner.isEmpty())
         return false;
-    WriteINI(ini, kAllgemein, QStringLiteral("EXPORTPFAD"), d.selectedFiles().first());
+    WriteINI(ini, kAllgemein, QStringLiteral("EXPORTPFAD"), ordner);
     WriteINI(ini, kAllgemein, QStringLiteral("ZAHLUNGSART_NACHNAME"), QStringLiteral("Nachnahme"));
     WriteINI(ini, kAllgemein, QStringLiteral("EXPORTUEBERSCHRIFTEN"), QStringLiteral("0"));
     for (const Spalte& s : kSpalten)

@@ -3,6 +3,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #ifdef VELMARO_SCANNER
 #include "velmaro/core/MyScanRoutines.h"
@@ -11,7 +12,6 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -97,12 +97,12 @@ TFrameDokumente::TFrameDokumente(QWidget* parent)
             [this, art = art, endung = endung] { NeueDatei(QString::fromUtf8(art), QString::fromLatin1(endung)); });
     ActionNeueDatei->setMenu(neuMenue);
     ActionImportieren = aktion("ActionImportieren", QStringLiteral("Importieren..."), [this] {
-        QFileDialog dialog(window(), QStringLiteral("Importieren..."), aktuell_, QStringLiteral("Alle Dateien (*)"));
-        dialog.setObjectName(QStringLiteral("OpenFileDialog"));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (ui::execModal(dialog) == QDialog::Accepted)
-            Importieren(dialog.selectedFiles());
+        const QStringList dateien = ui::openFileNames({ .caption = QStringLiteral("Importieren..."),
+            .folder = aktuell_,
+            .filters = { QStringLiteral("Alle Dateien (*)") },
+            .parent = window() });
+        if (!dateien.isEmpty())
+            Importieren(dateien);
     });
     ActionImportRueckgaengig
         = aktion("ActionImportRueckgaengig", QStringLiteral("Import rückgängig"), [this] { ImportRueckgaengig(); });

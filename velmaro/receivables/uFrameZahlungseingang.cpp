@@ -9,6 +9,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
@@ -30,7 +31,6 @@
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -699,13 +699,11 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
 void TFrameZahlungseingang::ESRImport()
 {
     const QString ordner = Global && Global->ESREinstellungen ? Global->ESREinstellungen->Importpfad : QString();
-    QFileDialog dialog(this, QStringLiteral("ESR-Zahlungsdatei importieren..."), ordner);
-    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (ui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString datei = ui::openFileName(
+        { .caption = QStringLiteral("ESR-Zahlungsdatei importieren..."), .folder = ordner, .parent = this });
+    if (datei.isEmpty())
         return;
-    ESRDateiImportieren(dialog.selectedFiles().first());
+    ESRDateiImportieren(datei);
     listeOeffnen(AktuelleGruppe());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -424,10 +424,11 @@ void TEinstellungenGruppe::esrAufbauen()
     waehlen->setFixedWidth(30);
     pl->addWidget(waehlen);
     QObject::connect(waehlen, &QPushButton::clicked, waehlen, [this] {
-        const QString ordner = QFileDialog::getExistingDirectory(seite_->window(),
-            QStringLiteral("Wählen Sie den Ordner, aus dem die Dateien importiert werden sollen.\n\rAchten Sie auf "
-                           "identische Einstellungen im Netzwerkbetrieb."),
-            ESRImportpfad->text());
+        const QString ordner = ui::folderName(
+            { .caption = QStringLiteral("Wählen Sie den Ordner, aus dem die Dateien importiert werden "
+                                        "sollen.\n\rAchten Sie auf identische Einstellungen im Netzwerkbetrieb."),
+                .folder = ESRImportpfad->text(),
+                .parent = seite_->window() });
         if (!ordner.isEmpty())
             ESRImportpfad->setText(ordner);
     });

@@ -7,6 +7,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -901,12 +901,9 @@ void TFormEinstellungen::FormCloseQuery(int result, bool& canClose)
 
 void TFormEinstellungen::ordnerWaehlen(QLineEdit* feld, const QString& titel)
 {
-    QFileDialog d(this, titel, feld->text());
-    d.setObjectName(QStringLiteral("OrdnerDialog"));
-    d.setFileMode(QFileDialog::Directory);
-    d.setOption(QFileDialog::ShowDirsOnly);
-    if (ui::execModal(d) == QDialog::Accepted && !d.selectedFiles().isEmpty())
-        feld->setText(d.selectedFiles().first());
+    const QString ordner = ui::folderName({ .caption = titel, .folder = feld->text(), .parent = this });
+    if (!ordner.isEmpty())
+        feld->setText(ordner);
 }
 
 bool EinstellungenBearbeiten()

@@ -4,8 +4,8 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/StdDialogs.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,12 +255,11 @@ void CDlgFileOpen::OnBrowse()
 {
     QString chosen;
     if (flags_ & kFileOpenBrowseFile)
-        chosen = QFileDialog::getOpenFileName(this, QString(), edit_->text(),
-            MakeResString(212) + QStringLiteral(" (*.kzi);;") + MakeResString(247), nullptr,
-            QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+        chosen = ui::openFileName({ .folder = edit_->text(),
+            .filters = { MakeResString(212) + QStringLiteral(" (*.kzi)"), MakeResString(247) },
+            .parent = this });
     else if (flags_ & kFileOpenBrowseFolder)
-        chosen = QFileDialog::getExistingDirectory(
-            this, QString(), edit_->text(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        chosen = ui::folderName({ .folder = edit_->text(), .parent = this });
     if (!chosen.isEmpty())
         edit_->setText(chosen);
 }

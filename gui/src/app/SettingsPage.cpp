@@ -3,10 +3,9 @@
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
-#include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -282,13 +281,7 @@ void CPropertyGridItemBrowse::OnButton()
         if (dialog.DoModal() == 1)
             chosen = dialog.GetPathName();
     } else {
-        QFileDialog dialog(treeWidget(), text(0), *field_);
-        dialog.setObjectName(QStringLiteral("FolderDialog"));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (ui::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().first();
+        chosen = ui::folderName({ .caption = text(0), .folder = *field_, .parent = treeWidget() });
     }
     if (!chosen.isEmpty()) {
         if (treeWidget())

@@ -7,11 +7,13 @@
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/rtl/Rtf.h"
+#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QEventLoop>
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -90,6 +91,13 @@ const PaletteEntry kPalette[] = {
     { ComponentKind::Region, "Bereich" },
     { ComponentKind::Chart, "Diagramm" },
 };
+
+// a template that cannot be read or written
+void showError(QWidget* parent, const QString& text)
+{
+    ui::showMessage(
+        { .icon = ui::Icon::Error, .caption = QStringLiteral("Vorlagen-Designer"), .text = text, .parent = parent });
+}
 
 } // namespace
 
@@ -403,12 +411,12 @@ DesignerWindow::DesignerWindow(Template t, PipelineSet samples, const QString& p
     undoAction_->setEnabled(false);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     help_ = help->addAction(QStringLiteral("&Hilfe"), this, [this] {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Vorlagen-Designer"),
-            QStringLiteral("Komponenten aus der Palette oder Felder aus der Feldliste auf ein Band ziehen, "
-                           "mit der Maus oder den Pfeiltasten verschieben (Umschalt: Größe ändern), "
-                           "Eigenschaften rechts bearbeiten."),
-            QMessageBox::Ok, this);
-        ui::execModal(box);
+        ui::showMessage({ .icon = ui::Icon::Information,
+            .caption = QStringLiteral("Vorlagen-Designer"),
+            .text = QStringLiteral("Komponenten aus der Palette oder Felder aus der Feldliste auf ein Band ziehen, "
+                                   "mit der Maus oder den Pfeiltasten verschieben (Umschalt: Größe ändern), "
+                                   "Eigenschaften rechts bearbeiten."),
+            .parent = this });
     });
 
     // palette of components and bands
@@ -1077,8 +1085,7 @@ bool DesignerWindow::saveAs(const QString& path)
     try {
         t_.save(path);
     } catch (const Error& e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlagen-Designer"), e.text(), QMessageBox::Ok, this);
-        ui::execModal(box);
+        showError(this, e.text());
         return false;
     }
     path_ = path;
@@ -1112,8 +1119,7 @@ void DesignerWindow::openTemplate()
         snapshot();
         t_ = std::move(loaded);
     } catch (const Error& e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlagen-Designer"), e.text(), QMessageBox::Ok, this);
-        ui::execModal(box);
+        showError(this, e.text());
         return;
     }
     path_ = p;

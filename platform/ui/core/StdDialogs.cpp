@@ -27,14 +27,32 @@ QString inputBox(const QString& caption, const QString& prompt, const QString& v
 
 namespace {
 
-QString runFileDialog(const FileRequest& r, bool save)
+enum class Choice { Open, OpenSeveral, Save, Folder };
+
+QStringList runFileDialog(const FileRequest& r, Choice choice)
 {
+    const bool save = choice == Choice::Save;
     QFileDialog dialog(r.parent ? r.parent : mainWindow(), r.caption, r.folder);
-    dialog.setObjectName(QString::fromLatin1(save ? kSaveFileDialogName : kOpenFileDialogName));
+    const char* name = save ? kSaveFileDialogName : choice == Choice::Folder ? kFolderDialogName : kOpenFileDialogName;
+    dialog.setObjectName(r.objectName.isEmpty() ? QString::fromLatin1(name) : r.objectName);
     // the Qt dialog, so that it can be worked like any other form
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    switch (choice) {
+    case Choice::Open:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case Choice::OpenSeveral:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case Choice::Save:
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    case Choice::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    }
     if (save && !r.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!r.filters.isEmpty())
@@ -43,25 +61,43 @@ QString runFileDialog(const FileRequest& r, bool save)
         dialog.setDefaultSuffix(r.defaultSuffix);
     if (!r.fileName.isEmpty())
         dialog.selectFile(r.fileName);
-    dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
+    dialog.setLabelText(QFileDialog::Accept,
+        save                           ? QStringLiteral("Speichern")
+            : choice == Choice::Folder ? QStringLiteral("Auswählen")
+                                       : QStringLiteral("Öffnen"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (execModal(dialog) != QDialog::Accepted)
         return {};
     if (r.selectedFilter)
         *r.selectedFilter = dialog.selectedNameFilter();
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : QDir::cleanPath(files.first());
+    QStringList files = dialog.selectedFiles();
+    for (QString& f : files)
+        f = QDir::cleanPath(f);
+    return files;
+}
+
+QString first(const QStringList& files)
+{
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace
 
 QString openFileName(const FileRequest& request)
 {
-    return runFileDialog(request, false);
+    return first(runFileDialog(request, Choice::Open));
 }
 QString saveFileName(const FileRequest& request)
 {
-    return runFileDialog(request, true);
+    return first(runFileDialog(request, Choice::Save));
+}
+QStringList openFileNames(const FileRequest& request)
+{
+    return runFileDialog(request, Choice::OpenSeveral);
+}
+QString folderName(const FileRequest& request)
+{
+    return first(runFileDialog(request, Choice::Folder));
 }
 
 } // namespace ui

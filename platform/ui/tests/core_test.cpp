@@ -392,6 +392,44 @@ TEST(StdDialogs, InputBoxAndFileDialogsAreScriptable)
     EXPECT_EQ(s(saveFileName({ "Speichern", QString::fromStdString(dir.str()) })), "");
 }
 
+// several files, a folder, and a dialog under the object name its form gives it
+TEST(StdDialogs, SeveralFilesAndFolders)
+{
+    test::ModalScript modals;
+    testing_support::TempDir dir;
+    dir.writeFile("a.txt", "x");
+    dir.writeFile("b.txt", "y");
+    dir.writeFile("sub/c.txt", "z");
+    const QString folder = QString::fromStdString(dir.str());
+    modals.on(kOpenFileDialogName, [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(f.fileMode(), QFileDialog::ExistingFiles);
+        f.selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+        d.accept();
+    });
+    modals.on(kFolderDialogName, [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(f.fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(f.testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(s(f.windowTitle()), "Ordner wählen");
+        f.selectFile(folder + QStringLiteral("/sub"));
+        d.done(QDialog::Accepted);
+    });
+    modals.on(QStringLiteral("OpenDialogMain"), [](QDialog& d) { d.reject(); });
+    modals.on(kFolderDialogName, [](QDialog& d) { d.reject(); });
+
+    QStringList files = openFileNames({ "Importieren", folder });
+    files.sort();
+    EXPECT_EQ(files, (QStringList { folder + "/a.txt", folder + "/b.txt" }));
+    EXPECT_EQ(s(folderName({ "Ordner wählen", folder })), (dir / "sub").string());
+    FileRequest named { "Öffnen", folder };
+    named.objectName = QStringLiteral("OpenDialogMain");
+    EXPECT_EQ(s(openFileName(named)), "");
+    EXPECT_EQ(s(folderName({ "Ordner wählen", folder })), "");
+    EXPECT_EQ(
+        modals.opened(), (QStringList { kOpenFileDialogName, kFolderDialogName, "OpenDialogMain", kFolderDialogName }));
+}
+
 // ---------------------------------------------------------------- cursor, colours, balloons
 
 TEST(ScreenCursor, WaitCursorIsRestoredAfterAnException)

@@ -7,6 +7,7 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/widgets/PropertyStore.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -306,12 +306,10 @@ void TFO_FibuExport01::ButtonEinstellungenClick()
 
 void TFO_FibuExport01::ButtonExportPfadClick()
 {
-    QFileDialog d(this, QStringLiteral("Export-Pfad wählen"), Exportpfad());
-    d.setObjectName(QStringLiteral("OrdnerDialog"));
-    d.setFileMode(QFileDialog::Directory);
-    d.setOption(QFileDialog::ShowDirsOnly);
-    if (ui::execModal(d) == QDialog::Accepted && !d.selectedFiles().isEmpty())
-        EditExportPfad->setText(QDir::toNativeSeparators(d.selectedFiles().first()));
+    const QString ordner
+        = ui::folderName({ .caption = QStringLiteral("Export-Pfad wählen"), .folder = Exportpfad(), .parent = this });
+    if (!ordner.isEmpty())
+        EditExportPfad->setText(QDir::toNativeSeparators(ordner));
 }
 
 void TFO_FibuExport01::ActionOKExecute()

@@ -10,6 +10,7 @@
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/report/tests/ReportFixtures.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -403,7 +404,7 @@ protected:
     void einrichten()
     {
         ui::test::ModalScript modal;
-        modal.on(QStringLiteral("OrdnerDialog"), [&](QDialog& d) {
+        modal.on(ui::kFolderDialogName, [&](QDialog& d) {
             static_cast<QFileDialog&>(d).selectFile(ziel_);
             d.done(QDialog::Accepted);
         });
@@ -420,7 +421,7 @@ TEST_F(PaketscheinTest, TheFirstCallAsksForTheFolderAndWritesTheDefaults)
 {
     {
         ui::test::ModalScript modal;
-        modal.on(QStringLiteral("OrdnerDialog"), [](QDialog& d) { d.reject(); });
+        modal.on(ui::kFolderDialogName, [](QDialog& d) { d.reject(); });
         EXPECT_EQ(PaketscheinDruck(nullptr, pqLieferschein, 9701), 0);
         EXPECT_FALSE(QFileInfo::exists(ini()));
     }
