@@ -1,0 +1,558 @@
+// What a user reaches only through the assembled program, on a program folder that
+// scripts/run-velmaro.sh sets up with the sample database: the hooks one subsystem leaves to
+// a later one, each tried where the user meets it. Every case starts the program once, so
+// each runs in a process of its own (one test per case in the test command).
+//   - the calendar's entry dialog finds a customer, goes to him and opens the invoice of an entry
+//   - the service console's "setcustpaykind" sets the customers' payment terms
+//   - "Datenbank reorganisieren" runs for the one user logged in, after documents were saved
+//   - the customer list: the menu named after it holds the list's entries, a double-click on
+//     a row opens the customer
+//   - the supplier list's assigned articles open in the article form
+//   - the purchase-order window's "PDF-Export..." writes the order; once printed, its delivery
+//     actions follow at once
+//   - branding 3: the ELSTER preview ("Vorschau und ggf. Ausdruck") shows the form
+//   - "Daten sichern..." and "Daten wiederherstellen..." run the tools the run command installed
+#include "velmaro/app/tests/ProgrammWeg.h"
+
+#include "velmaro/calendar/uFormKalenderEintrag.h"
+#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uFormMorvikService.h"
+#include "velmaro/partners/uFormKundenSuche.h"
+#include "velmaro/partners/uFramePartnerListe.h"
+#include "velmaro/purchasing/screens/uFormBestellungen.h"
+#include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
+#include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
+
+#include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/widgets/PageControl.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWizard>
+
+using namespace programmweg;
+
+namespace {
+
+class ProgrammPfadeTest : public ProgrammWegTest
+{
+protected:
+    // a statement on the sample database before the program starts
+    void ausfuehren(const QString& sql) const
+    {
+        fb::Connection c;
+        c.setProtocol(fb::Protocol::Local);
+        c.setDatabaseName(datenbank);
+        c.setUserName(S("SYSDBA"));
+        c.setCharSet(S("ISO8859_1"));
+        c.connect();
+        {
+            fb::Statement s(c);
+            s.setSql(sql);
+            s.execute();
+        }
+        c.defaultTransaction().commit();
+        c.disconnect();
+    }
+
+    // the program folder in another branding
+    void branding(int nummer)
+    {
+        const QString ini = QDir(QString::fromStdString(ordner.str())).filePath(rtl::executableName() + S(".ini"));
+        WriteINI(ini, S("System Configuration"), S("Edition"), QString::number(nummer));
+    }
+
+    // types a purchase order for a typed supplier with one line into the order window
+    static void bestellungTippen(
+        TFormBestellungen& f, const QString& lieferant, const QString& artikel, const QString& menge)
+    {
+        f.PageControl->setCurrentIndex(1);
+        ui::test::processEvents();
+        ui::test::typeInto(f.FrameBestellungAdresseingabe1->EditFirmenname, lieferant);
+        ui::test::pressKey(f.FrameBestellungAdresseingabe1->EditFirmenname, Qt::Key_Tab);
+        ui::GridView* view = f.FrameBestellungPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
+        const QModelIndex zelle = view->viewIndex(0, view->columnIndex(S("ARTNO")));
+        view->setCurrentIndex(zelle);
+        view->edit(zelle);
+        auto* edit = view->findChild<QLineEdit*>(S("EditArtikelnummer"));
+        ASSERT_TRUE(edit) << "no article cell editor";
+        ui::test::typeInto(edit, artikel);
+        ui::test::pressKey(edit, Qt::Key_Return);
+        ui::test::processEvents();
+        zelleTippen(*view, 0, "AMOUNT", menge);
+    }
+
+    static void doppelklick(ui::GridView& view, int zeile, const char* spalte)
+    {
+        const QRect zelle = view.visualRect(view.viewIndex(zeile, view.columnIndex(S(spalte))));
+        QMouseEvent klick(QEvent::MouseButtonDblClick, zelle.center(), view.viewport()->mapToGlobal(zelle.center()),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &klick);
+        ui::test::processEvents(20);
+    }
+
+    // the visible grid view of that name in the main window
+    static ui::GridView* sichtbareView(QWidget& fenster, const char* name)
+    {
+        for (auto* v : fenster.findChildren<ui::GridView*>(S(name)))
+            if (v->isVisible())
+                return v;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The entry dialog of the calendar: "Kunden zuordnen..." picks the customer in the partner
+// search, "Gehe zu Kunde" brings the customer list with him, and the entry of the sample
+// invoice opens that invoice ("Rechnung öffnen...").
+TEST_F(ProgrammPfadeTest, TheCalendarFindsPartnersAndOpensDocuments)
+{
+    QString zugeordnet;
+    dialoge[S("FormKundenSuche")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormKundenSuche&>(d);
+        ASSERT_TRUE(ui::test::focusRowWhere(f.view(), S("NAME1"), S("Gärtnerei Maier")));
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    };
+    QString rechnungsTitel;
+    dialoge[S("FormRechnungBearbeiten")] = [&](QDialog& d) {
+        rechnungsTitel = d.windowTitle();
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("kalender-rechnung.png")));
+        ui::test::trigger(d, S("ActionAbbrechen"));
+    };
+    int eintraege = 0;
+    dialoge[S("FormKalenderEintrag")] = [&](QDialog& d) {
+        auto& f = static_cast<calendar::TFormKalenderEintrag&>(d);
+        if (eintraege++ == 0) {
+            // a new entry: its customer from the search, then to his list
+            ui::test::typeInto(ui::test::find<QLineEdit>(d, S("teSubject")), S("Rückruf"));
+            EXPECT_TRUE(ui::test::trigger(d, S("ActionKundensuche")));
+            ui::test::processEvents();
+            zugeordnet = ui::test::find<QLineEdit>(d, S("cxTextEditKunde"))->text();
+            ui::test::grabTo(&d, ausgabe("programmpfade", S("kalender-kunde.png")));
+            EXPECT_TRUE(ui::test::trigger(d, S("ActionGehezuKunde")));
+        } else {
+            // the entry of the sample invoice
+            EXPECT_TRUE(ui::test::trigger(d, S("ActionRechnung")));
+        }
+        ui::test::processEvents();
+        if (d.isVisible())
+            f.reject();
+    };
+    antworten = { { S("Änderungen"), ui::No } };
+    const QVariantList rechnungsEintrag
+        = zeile(S("select first 1 ID from MOV_CALENDARITEMS where INVID = 1 order by ID"));
+    ASSERT_EQ(rechnungsEintrag.size(), 1) << "the sample invoice has no calendar entry";
+
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKalender")));
+    ui::test::processEvents(20);
+    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    const short frameNachGeheZu = AktuelleFrameNummer;
+    const int kundeNachGeheZu = FrameKunden() ? FrameKunden()->AktuelleID() : 0;
+    calendar::cxShowEventEditorByID(rechnungsEintrag[0].toInt());
+    ui::test::processEvents(20);
+    beenden();
+
+    const std::string log = protokoll().toStdString();
+    EXPECT_FALSE(protokoll().contains(S("nicht integriert"))) << log;
+    EXPECT_EQ(zugeordnet, S("Gärtnerei Maier")) << log;
+    EXPECT_EQ(frameNachGeheZu, 1) << log;
+    EXPECT_EQ(kundeNachGeheZu, 2) << log;
+    EXPECT_TRUE(rechnungsTitel.startsWith(S("Rechnungen"))) << rechnungsTitel.toStdString() << "\n" << log;
+}
+
+// "Direktfunktion" of the information dialog opens the service console; "setcustpaykind"
+// gives each customer the payment term of his latest invoice.
+TEST_F(ProgrammPfadeTest, TheServiceConsoleSetsTheCustomersPaymentTerms)
+{
+    // a payment term of its own on the sample invoice
+    const int art = 901;
+    ausfuehren(S("insert into SUP_PAYCONDITIONS (ID, LABEL) values (901, '14 Tage netto')"));
+    ausfuehren(S("update MOV_INVOICES set PAYCONDITION = %1 where ID = 1").arg(art));
+    ausfuehren(S("update BAS_CUSTOMERS set PAYCONDITIONS = 0 where ID = 1"));
+
+    dialoge[S("FormInfo")] = [&](QDialog& d) {
+        auto* verweis = ui::test::find<QLabel>(d, S("RzURLLabel1"));
+        ASSERT_TRUE(verweis);
+        emit verweis->linkActivated(S("Direktfunktion"));
+        ui::test::processEvents();
+        d.reject();
+    };
+    dialoge[S("FormMorvikService")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormMorvikService&>(d);
+        f.Edit1->setText(S("setcustpaykind"));
+        f.Button1->click();
+        ui::test::processEvents();
+        d.reject();
+    };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionInfo")));
+    ui::test::processEvents(20);
+    beenden();
+
+    const std::string log = protokoll().toStdString();
+    EXPECT_TRUE(meldungen.contains(S("Funktion erfolgreich... / Payconditions gesetzt."))) << log;
+    EXPECT_EQ(zeile(S("select PAYCONDITIONS from BAS_CUSTOMERS where ID = 1")).value(0).toInt(), art) << log;
+}
+
+// The reorganisation is refused only for other users: after the program saved a document
+// (its numbering keeps an attachment of its own) it still runs, and the rebuilt database
+// holds the documents.
+TEST_F(ProgrammPfadeTest, TheReorganisationRunsForTheOnlyUser)
+{
+    QString aktion;
+    dialoge[S("FormBestellungen")] = [&](QDialog& d) {
+        bestellungTippen(static_cast<TFormBestellungen&>(d), S("Eisenwaren Roth"), S("SCH-M6"), S("200"));
+        ui::test::trigger(d, S("ActionOK"));
+        ui::test::processEvents();
+        if (d.isVisible())
+            ui::test::trigger(d, S("ActionAbbrechen"));
+    };
+    dialoge[S("FormDatenbankReorganisieren")] = [&](QDialog& d) {
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionStarten")));
+        ui::test::processEvents();
+        aktion = ui::test::find<QLabel>(d, S("LabelAktion"))->text();
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("reorganisation.png")));
+        ui::test::trigger(d, S("ActionAbbrechen"));
+    };
+    const QVariantList vorher = zeile(S("select count(*) from MOV_PURCHASE"));
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
+    ui::test::processEvents(20);
+    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatenbankReorganisieren")));
+    ui::test::processEvents(20);
+    // the program works on after the rebuild
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
+    ui::test::processEvents(20);
+    const int kunden = FrameKunden() ? ui::test::rowCount(FrameKunden()->GridViewListe) : -1;
+    beenden();
+
+    const std::string log = protokoll().toStdString();
+    EXPECT_FALSE(protokoll().contains(S("Reorganisation nicht möglich"))) << log;
+    EXPECT_EQ(aktion, S("Reorganisation beendet")) << log;
+    EXPECT_EQ(kunden, 3) << log;
+    EXPECT_EQ(zeile(S("select count(*) from MOV_PURCHASE")).value(0).toInt(), vorher.value(0).toInt() + 1) << log;
+}
+
+// The customer list: the main window's menu named after the list holds the list's own
+// entries, and a double-click on a row opens that customer.
+TEST_F(ProgrammPfadeTest, TheListMenuAndADoubleClickReachTheCustomer)
+{
+    QStringList geoeffnet;
+    dialoge[S("FormKunden")] = [&](QDialog& d) {
+        bool kunde = false;
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            kunde = kunde || e->text() == S("Schneider & Söhne KG");
+        geoeffnet << (kunde ? S("Schneider & Söhne KG") : d.windowTitle());
+        d.reject();
+    };
+    antworten = { { S("Änderungen"), ui::No } };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
+    ui::test::processEvents(20);
+    QMenu* liste = haupt->findChild<QMenu*>(S("MenuAktuelleAnsicht"));
+    ASSERT_TRUE(liste);
+    EXPECT_EQ(liste->title(), S("Kunden (3 Einträge)"));
+    QStringList eintraege;
+    for (QAction* a : liste->actions())
+        if (!a->isSeparator())
+            eintraege << a->text();
+    EXPECT_TRUE(eintraege.contains(S("Bearbeiten..."))) << eintraege.join(S(", ")).toStdString();
+    EXPECT_TRUE(eintraege.contains(S("Kundenstammblatt drucken..."))) << eintraege.join(S(", ")).toStdString();
+    ui::GridView* view = FrameKunden() ? FrameKunden()->GridViewListe : nullptr;
+    ASSERT_TRUE(view);
+    int zeileSchneider = -1;
+    for (int r = 0; r < view->viewRowCount(); ++r)
+        if (view->cellText(r, S("NAME1")) == S("Schneider & Söhne KG"))
+            zeileSchneider = r;
+    ASSERT_GE(zeileSchneider, 0);
+    view->focusRow(zeileSchneider);
+    doppelklick(*view, zeileSchneider, "NAME1");
+    // the menu's "Bearbeiten..." opens it too
+    for (QAction* a : liste->actions())
+        if (a->text() == S("Bearbeiten..."))
+            a->trigger();
+    ui::test::processEvents(20);
+    beenden();
+
+    EXPECT_EQ(geoeffnet.count(S("Schneider & Söhne KG")), 2) << geoeffnet.join(S(", ")).toStdString() << "\n"
+                                                             << protokoll().toStdString();
+}
+
+// The supplier list's assigned articles: "Artikel bearbeiten..." and a double-click on the
+// row open the article form.
+TEST_F(ProgrammPfadeTest, TheSuppliersAssignedArticleOpensInTheArticleForm)
+{
+    // a supplier of the angle brackets
+    ausfuehren(S("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (901, 70901, 'Beschläge Brandt KG')"));
+    ausfuehren(S("insert into BAS_ARTICLES_SUPPLIERS (ID, ARTID, SUPPLIERID, SUPPLIERARTNO) values (901, 2, 901, "
+                 "'WV-9090')"));
+    QStringList artikel;
+    dialoge[S("FormArtikel")] = [&](QDialog& d) {
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (e->text() == S("WIN-90"))
+                artikel << e->text();
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("lieferant-artikel.png")));
+        d.reject();
+    };
+    antworten = { { S("Änderungen"), ui::No } };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionLieferanten")));
+    ui::test::processEvents(20);
+    TFramePartnerListe* f = FrameLieferanten();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(ui::test::focusRowWhere(f->GridViewListe, S("NAME1"), S("Beschläge Brandt KG")));
+    if (!f->Details->shown())
+        f->ActionVorgaenge->trigger();
+    f->PageControlDetails->tabBar()->setCurrentIndex(2);
+    ui::test::processEvents(20);
+    ASSERT_EQ(ui::test::rowCount(f->GridViewArtikel), 1);
+    ASSERT_TRUE(f->ActionArtikelBearbeiten && f->ActionArtikelBearbeiten->isEnabled());
+    f->ActionArtikelBearbeiten->trigger();
+    ui::test::processEvents(20);
+    doppelklick(*f->GridViewArtikel, 0, "ARTNO");
+    ui::test::grabTo(haupt, ausgabe("programmpfade", S("lieferant-zugeordnete-artikel.png")));
+    f->PageControlDetails->tabBar()->setCurrentIndex(0);
+    beenden();
+
+    EXPECT_EQ(artikel.size(), 2) << protokoll().toStdString();
+}
+
+// The purchase-order window: "PDF-Export..." of its preview writes the order into a PDF file;
+// once "&Drucken..." issued it, "Komplettlieferung" and "Teillieferung..." are enabled at once,
+// without a change of tab.
+TEST_F(ProgrammPfadeTest, ThePurchaseOrdersPdfExportWritesItAndThePrintEnablesTheDelivery)
+{
+    QString pdf = ausgabe("programmpfade", S("bestellung.pdf"));
+    const QString gedruckt = ausgabe("programmpfade", S("bestellung-gedruckt.pdf"));
+    QFile::remove(gedruckt);
+    dialoge[S("PrintDialog")] = [&](QDialog& d) {
+        QPrinter* drucker = static_cast<QPrintDialog&>(d).printer();
+        drucker->setOutputFormat(QPrinter::PdfFormat);
+        drucker->setOutputFileName(gedruckt);
+        d.done(QDialog::Accepted);
+    };
+    bool vorherFrei = true, nachherFrei = false;
+    dialoge[S("FormBestellungen")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormBestellungen&>(d);
+        bestellungTippen(f, S("Eisenwaren Roth"), S("WIN-90"), S("40"));
+        f.PageControl->setCurrentIndex(0);
+        ui::test::processEvents();
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionPDF")));
+        ui::test::processEvents();
+        vorherFrei = f.ActionKomplettlieferung->isEnabled();
+        f.ActionDrucken->trigger();
+        ui::test::processEvents();
+        nachherFrei = f.ActionKomplettlieferung->isEnabled() && f.ActionTeillieferung->isEnabled();
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("bestellung-pdf.png")));
+        ui::test::trigger(d, S("ActionOK"));
+        ui::test::processEvents();
+        if (d.isVisible())
+            ui::test::trigger(d, S("ActionAbbrechen"));
+    };
+    dialoge[S(ui::kSaveFileDialogName)] = [&](QDialog& d) {
+        auto& datei = static_cast<QFileDialog&>(d);
+        datei.setDirectory(QFileInfo(pdf).absolutePath());
+        pdf = datei.selectedFiles().value(0);
+        QFile::remove(pdf);
+        d.done(QDialog::Accepted);
+    };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
+    ui::test::processEvents(20);
+    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    beenden();
+
+    const std::string log = protokoll().toStdString();
+    EXPECT_FALSE(vorherFrei) << log;
+    EXPECT_TRUE(nachherFrei) << log;
+    const QVariantList bestellung
+        = zeile(S("select b.LOCKED, p.AMOUNT from MOV_PURCHASE b join MOV_PURCHASE_POSITIONS p on p.PURCHASEID = "
+                  "b.ID where p.ARTNO = 'WIN-90'"));
+    ASSERT_EQ(bestellung.size(), 2) << log;
+    EXPECT_EQ(bestellung[0].toInt(), 10);
+    EXPECT_DOUBLE_EQ(bestellung[1].toDouble(), 40);
+    EXPECT_TRUE(QFile::exists(gedruckt)) << log;
+    ASSERT_TRUE(QFile::exists(pdf)) << fenster.join(S(", ")).toStdString() << "\n" << log;
+    QProcess text;
+    text.start(S("pdftotext"), { S("-layout"), pdf, S("-") });
+    ASSERT_TRUE(text.waitForFinished(120000));
+    const QString gelesen = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& soll : { S("Eisenwaren Roth"), S("WIN-90"), S("Winkelverbinder 90 x 90 mm"), S("40") })
+        EXPECT_TRUE(gelesen.contains(soll)) << soll.toStdString() << "\n" << gelesen.toStdString();
+}
+
+// Branding 3: a pre-return of the tax forms (booking year 2006, the year of the forms the
+// program ships), "Elster-Versand", the default "Vorschau und ggf. Ausdruck" and "Weiter >":
+// the form shows.
+TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
+{
+    branding(3);
+    // the pre-return forms the program ships are those of 2006: the booking year of the run
+    ausfuehren(S("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (14, '2006') matching (ID)"));
+    int formulare = 0;
+    bool formGezeigt = false;
+    QString ergebnis;
+    dialoge[S("FormSteuerVordruckAnzeigen")] = [&](QDialog& d) {
+        if (formulare++ == 0) {
+            ui::test::grabTo(&d, ausgabe("programmpfade", S("ustva.png")));
+            EXPECT_TRUE(ui::test::trigger(d, S("ActionElster")));
+            ui::test::processEvents();
+        } else {
+            // the preview: the form of the checked records
+            formGezeigt = d.isVisible();
+            ui::test::grabTo(&d, ausgabe("programmpfade", S("elster-vorschau.png")));
+        }
+        d.reject();
+    };
+    dialoge[S("FO_ELSTERSchnittstelle01")] = [&](QDialog& d) {
+        auto& w = static_cast<QWizard&>(d);
+        auto* vorschau = ui::test::find<QRadioButton>(d, S("RadioVorschau"));
+        EXPECT_TRUE(vorschau && vorschau->isChecked());
+        for (int i = 0; i < 4 && w.currentId() >= 0 && w.button(QWizard::NextButton)->isEnabled(); ++i) {
+            w.next();
+            ui::test::processEvents();
+        }
+        for (QLabel* l : d.findChildren<QLabel*>(S("LabelErgebnisStatus")))
+            ergebnis = l->text();
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("elster-ergebnis.png")));
+        d.done(QDialog::Accepted);
+    };
+    // a new pre-return for the first month, shown from the records typed, not from bookings
+    dialoge[S("FO_USTVoranmeldungen01")] = [&](QDialog& d) {
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("ustva-liste.png")));
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionNeu")));
+        ui::test::processEvents();
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionAusfuehren")));
+        ui::test::processEvents();
+        d.done(QDialog::Rejected);
+    };
+    dialoge[S("FO_USTVoranmeldungszeitraum01")] = [&](QDialog& d) { ui::test::trigger(d, S("ActionOK")); };
+    dialoge[S("FormMeldungDatenSteuervordruck")] = [&](QDialog& d) {
+        ui::test::find<QRadioButton>(d, S("RadioButtonNichtAusBuchungen"))->setChecked(true);
+        ui::test::trigger(d, S("ActionWeiter"));
+    };
+    antworten = { { S("Änderungen"), ui::No } };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionSteuervordrucke")));
+    ui::test::processEvents(20);
+    QAction* ustva = sichtbareAktion(*haupt, S("ActionUSTVA"));
+    ASSERT_TRUE(ustva);
+    ustva->trigger();
+    ui::test::processEvents(20);
+    beenden();
+
+    const std::string log = protokoll().toStdString() + "\nwindows: " + fenster.join(S(", ")).toStdString();
+    EXPECT_FALSE(protokoll().contains(S("Es ist kein Steuervordruck zur Anzeige geöffnet."))) << log;
+    EXPECT_TRUE(formGezeigt) << log;
+    EXPECT_EQ(formulare, 2) << log;
+}
+
+// "Daten sichern..." and "Daten wiederherstellen..." start the tools that the run command
+// installed into the program folder and wait for them. Their windows run on a virtual display
+// of their own and are worked with keys and clicks (werkzeugfenster.sh): the backup writes its
+// archive into the folder it offers (the user's home folder), and a customer added after it is
+// gone once the restore brought the database back; the program logs in anew and goes on.
+TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
+{
+    const QDir programmOrdner(QString::fromStdString(ordner.str()));
+    for (const char* werkzeug : { "savrow", "pellwick" })
+        ASSERT_TRUE(QFileInfo(programmOrdner.filePath(S(werkzeug))).isExecutable()) << werkzeug;
+    const QString heim = programmOrdner.filePath(S("heim"));
+    QDir().mkpath(heim);
+    const QString bilder = ausgabe("programmpfade", S("werkzeuge"));
+    QDir().mkpath(bilder);
+
+    // the display of the tools' windows
+    QProcess xvfb;
+    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb.start(
+        S("Xvfb"), { S("-displayfd"), S("1"), S("-screen"), S("0"), S("1280x1024x24"), S("-nolisten"), S("tcp") });
+    ASSERT_TRUE(xvfb.waitForStarted(30000));
+    QByteArray nummer;
+    for (int i = 0; i < 300 && !nummer.contains('\n'); ++i) {
+        xvfb.waitForReadyRead(100);
+        nummer += xvfb.readAllStandardOutput();
+    }
+    ASSERT_FALSE(nummer.trimmed().isEmpty()) << "Xvfb gave no display";
+    const QByteArray alt[] = { qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"), qgetenv("HOME") };
+    qputenv("DISPLAY", ":" + nummer.trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("HOME", heim.toLocal8Bit());
+    auto bedienen = [&](QProcess& p, const char* modus) {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(S("bash"),
+            { qEnvironmentVariable("VELMARO_SOURCE_DIR") + S("/velmaro/app/tests/werkzeugfenster.sh"), S(modus),
+                bilder });
+    };
+
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    QProcess sichern;
+    bedienen(sichern, "sichern");
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatensicherung")));
+    ui::test::processEvents(20);
+    EXPECT_TRUE(sichern.waitForFinished(60000));
+    EXPECT_EQ(sichern.exitCode(), 0) << sichern.readAll().toStdString();
+    const QString archiv = QDir(heim).filePath(S("Datensicherung Velmaro.qvb"));
+    EXPECT_TRUE(QFileInfo(archiv).size() > 0) << protokoll().toStdString();
+
+    // after the backup the program works on its database again
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
+    ui::test::processEvents(20);
+    ausfuehren(S("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (901, 10901, 'Nach der Sicherung GmbH')"));
+    EXPECT_EQ(zeile(S("select count(*) from BAS_CUSTOMERS where ID = 901")).value(0).toInt(), 1);
+
+    QProcess wiederherstellen;
+    bedienen(wiederherstellen, "wiederherstellen");
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatenwiederherstellung")));
+    ui::test::processEvents(20);
+    EXPECT_TRUE(wiederherstellen.waitForFinished(60000));
+    EXPECT_EQ(wiederherstellen.exitCode(), 0) << wiederherstellen.readAll().toStdString();
+    // logged in anew, the customer list shows the restored customers
+    ASSERT_TRUE(FormMain);
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
+    ui::test::processEvents(20);
+    const int kunden = FrameKunden() ? ui::test::rowCount(FrameKunden()->GridViewListe) : -1;
+    beenden();
+
+    qputenv("DISPLAY", alt[0]);
+    qputenv("QT_QPA_PLATFORM", alt[1]);
+    qputenv("HOME", alt[2]);
+    xvfb.terminate();
+    xvfb.waitForFinished(30000);
+
+    const std::string log = protokoll().toStdString();
+    EXPECT_FALSE(protokoll().contains(S("nicht gefunden"))) << log;
+    EXPECT_EQ(zeile(S("select count(*) from BAS_CUSTOMERS where ID = 901")).value(0).toInt(), 0) << log;
+    EXPECT_EQ(kunden, 3) << log;
+}
