@@ -221,7 +221,7 @@ protected:
     QStringList meldungen;
     // the object names of the modal windows, in the order they opened
     QStringList fenster;
-    // the answer to a message whose text or caption holds the part (else its default button)
+    // the answer to a message whose text or caption contains the given words (else its default button)
     std::vector<std::pair<QString, ui::Button>> antworten;
     // what the test does in a modal window of that object name (it must end it)
     std::map<QString, std::function<void(QDialog&)>> dialoge;
