@@ -20,6 +20,7 @@
 #include "testing/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -408,25 +410,49 @@ int verwaisteSeiten(const QString& datei)
 // the step, until one kill has left pages of a table that does not exist. The next run
 // completes on that database and on one killed elsewhere, with the schema and the rows of
 // an update that was never killed.
+//
+// The moments that leave such pages are a few milliseconds of the engine's commit; where
+// they lie depends on the machine's speed, so the kills spread over the step's length as
+// the reference run measured it, each at a new place (the golden-ratio sequence), until
+// one hits or the time is up.
 TEST(Werkzeug, NachDemAbschiessenLaeuftDasUpdateZuEnde)
 {
     const QString vorlage5 = QString::fromStdString(testing_support::clientTemplatePath("5.00.019"));
     const QString tool = QString::fromStdString(testing_support::PathFromEnv("VELMARO_DBTOOL"));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    auto ganzerLauf = [&](const QString& datei) {
+    // the whole update; schrittDauer: how long step 5.00.020 took (from its line to the next)
+    auto ganzerLauf = [&](const QString& datei, qint64* schrittDauer = nullptr) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(tool, { "update", datei, "--no-backup" });
+        QByteArray aus;
+        QElapsedTimer uhr;
+        qint64 beginn = -1;
+        while (p.waitForReadyRead(300000) || p.bytesAvailable() > 0) {
+            aus += p.readAllStandardOutput();
+            if (beginn < 0 && aus.contains("5.00.020")) {
+                uhr.start();
+                beginn = 0;
+            }
+            if (schrittDauer && beginn == 0 && *schrittDauer < 0 && aus.contains("5.00.021"))
+                *schrittDauer = uhr.elapsed();
+        }
         p.waitForFinished(300000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+        aus += p.readAllStandardOutput();
+        return std::make_pair(p.exitCode(), QString::fromUtf8(aus + p.readAllStandardError()));
     };
     Kopie referenzKopie(vorlage5);
-    ASSERT_EQ(ganzerLauf(referenzKopie.pfad).first, 0);
+    qint64 schrittDauer = -1;
+    ASSERT_EQ(ganzerLauf(referenzKopie.pfad, &schrittDauer).first, 0);
+    ASSERT_GT(schrittDauer, 0) << "the update did not report step 5.00.020 and the next";
     const QStringList referenzZahlen = kennzahlen(referenzKopie.pfad);
 
     std::vector<std::unique_ptr<Kopie>> abgeschossen;
     bool verwaist = false;
-    for (int versuch = 0; versuch < 24 && !verwaist; ++versuch) {
+    QElapsedTimer suche;
+    suche.start();
+    int versuche = 0;
+    for (; !verwaist && versuche < 200 && suche.elapsed() < 360000; ++versuche) {
         auto k = std::make_unique<Kopie>(vorlage5);
         QProcess p;
         p.setProcessEnvironment(env);
@@ -435,7 +461,8 @@ TEST(Werkzeug, NachDemAbschiessenLaeuftDasUpdateZuEnde)
         while (!aus.contains("5.00.020") && p.waitForReadyRead(60000))
             aus += p.readAllStandardOutput();
         ASSERT_TRUE(aus.contains("5.00.020")) << aus.toStdString();
-        QThread::msleep(static_cast<unsigned long>(versuch % 12) * 50);
+        const double stelle = std::fmod(0.6180339887 * (versuche + 1), 1.0);
+        QThread::usleep(static_cast<unsigned long>(stelle * static_cast<double>(schrittDauer) * 1000.0));
         p.kill();
         p.waitForFinished();
         verwaist = verwaisteSeiten(k->pfad) > 0;
@@ -443,7 +470,8 @@ TEST(Werkzeug, NachDemAbschiessenLaeuftDasUpdateZuEnde)
         if (abgeschossen.empty() || verwaist)
             abgeschossen.push_back(std::move(k));
     }
-    EXPECT_TRUE(verwaist) << "no kill left pages of a table behind";
+    EXPECT_TRUE(verwaist) << "no kill of " << versuche << " over the step's " << schrittDauer
+                          << " ms left pages of a table behind";
     for (const auto& k : abgeschossen) {
         SCOPED_TRACE(dbadmin::DatenbankVersion(k->pfad).toStdString());
         const auto [status, text] = ganzerLauf(k->pfad);
