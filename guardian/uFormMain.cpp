@@ -1,6 +1,7 @@
 #include "guardian/uFormMain.h"
 
 #include "guardian/uServerFunktionen.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -168,11 +168,10 @@ void TFormMain::TimerMainTimer()
 void TFormMain::AddLogRow(const QString& text)
 {
     const int row = StringGrid1->rowCount() - 1;
-    const QLocale de(QLocale::German, QLocale::Germany);
     const QDateTime now = QDateTime::currentDateTime();
     StringGrid1->setItem(row, 0, new QTableWidgetItem(text));
-    StringGrid1->setItem(row, 1, new QTableWidgetItem(de.toString(now.date(), QStringLiteral("dd.MM.yyyy"))));
-    StringGrid1->setItem(row, 2, new QTableWidgetItem(de.toString(now.time(), QStringLiteral("HH:mm:ss"))));
+    StringGrid1->setItem(row, 1, new QTableWidgetItem(rtl::DateToStr(now.date())));
+    StringGrid1->setItem(row, 2, new QTableWidgetItem(rtl::TimeToStr(now.time())));
     StringGrid1->setRowCount(row + 2);
 }
 

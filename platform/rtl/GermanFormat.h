@@ -1,9 +1,12 @@
 #pragma once
 // Dates and times as the German locale shows them (short date "14.12.2026", time
 // "05:45:36"), independent of the locale the process runs in: the program writes its own
-// dates this way, so its files read the same on every machine.
+// dates this way, so its files read the same on every machine. Month and day names, dates
+// with names and the locale of widgets that show numbers and dates come from here too: the
+// program is German whatever the machine's locale, and no other unit names a QLocale.
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -16,5 +19,25 @@ QString DateTimeToStr(const QDateTime& dateTime);
 // the date of a German date text "14.12.2026" (also "7.1.2026"); an invalid date when the
 // text is none
 QDate StrToDate(const QString& text);
+
+// German (Germany): for widgets that show and read numbers or dates (spin boxes, calendars)
+const QLocale& GermanLocale();
+
+enum class NameForm { Long, Short, Narrow }; // "Montag", "Mo.", "M"; "Januar", "Jan.", "J"
+// the German name of a month 1..12
+QString MonthName(int month, NameForm form = NameForm::Long);
+// the German name of a weekday 1 (Monday) .. 7 (Sunday)
+QString DayName(int dayOfWeek, NameForm form = NameForm::Long);
+// a date or a time of day in a pattern of QDate::toString with German names:
+// FormatDate(d, "dddd, d. MMMM yyyy") == "Dienstag, 15. Dezember 2026"
+QString FormatDate(const QDate& date, const QString& pattern);
+QString FormatDateTime(const QDateTime& dateTime, const QString& pattern);
+// the long German form of a date: "Dienstag, 15. Dezember 2026"
+QString LongDate(const QDate& date);
+// upper case by the German rules ("Straße" -> "STRASSE")
+QString UpperGerman(const QString& text);
+// a date in the short format of the machine's own locale; only for reading entries that
+// earlier versions wrote that way. An invalid date when the text is none.
+QDate StrToDateOfMachine(const QString& text);
 
 } // namespace rtl

@@ -1,6 +1,7 @@
 #include "tools/common/uToolsCommon.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/ProcessTable.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -603,10 +603,9 @@ void TToolsCommon::FehlerProtokollNeu()
 
 void TToolsCommon::FehlerProtokollSchreibeHeader(const QString& title, const QDateTime& when)
 {
-    const QLocale de(QLocale::German, QLocale::Germany);
     runLog << title;
-    runLog << QStringLiteral("Fehlerprotokoll vom ") + de.toString(when.date(), QStringLiteral("dd.MM.yyyy")) + u' '
-            + de.toString(when.time(), QStringLiteral("HH:mm:ss")) + u':';
+    runLog << QStringLiteral("Fehlerprotokoll vom ") + rtl::DateToStr(when.date()) + u' ' + rtl::TimeToStr(when.time())
+            + u':';
     runLog << QString(62, u'-');
     runLog << QString();
 }

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uFormArtikelMengenVorlagen.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -121,7 +122,7 @@ TFormArtikelMengenVorlagen::TFormArtikelMengenVorlagen(QWidget* parent)
         EditWert[size_t(i)] = ui::make<QDoubleSpinBox>(PanelDetails, QStringLiteral("EditWert") + b);
         EditWert[size_t(i)]->setRange(-1e9, 1e9);
         EditWert[size_t(i)]->setDecimals(4);
-        EditWert[size_t(i)]->setLocale(QLocale(QLocale::German, QLocale::Germany));
+        EditWert[size_t(i)]->setLocale(rtl::GermanLocale());
         CheckBoxEingabe[size_t(i)] = ui::make<QCheckBox>(
             PanelDetails, QStringLiteral("CheckBoxEingabe") + b, QStringLiteral("Eingabe im Vorgang"));
         raster->addWidget(new QLabel(b + QLatin1Char(':'), PanelDetails), i * 2, 0);

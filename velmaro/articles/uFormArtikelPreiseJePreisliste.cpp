@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/memtable/MemTable.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -315,7 +316,7 @@ TFormArtikelPreiseJePreislisteAktionen::TFormArtikelPreiseJePreislisteAktionen(Q
     EditProzent->setRange(-99, 10000);
     EditProzent->setDecimals(2);
     EditProzent->setSuffix(QStringLiteral(" %"));
-    EditProzent->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    EditProzent->setLocale(rtl::GermanLocale());
     pl->addRow(QStringLiteral("Preisliste:"), ComboBoxPreisliste);
     pl->addRow(QStringLiteral("Prozentwert:"), EditProzent);
     al->addWidget(GroupBoxProzent);

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uFormHerstellkosten.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
@@ -39,7 +40,7 @@ QDoubleSpinBox* zuschlag(QWidget* eltern, const QString& name, const QString& hi
     s->setRange(0, 10000);
     s->setDecimals(2);
     s->setSuffix(QStringLiteral(" %"));
-    s->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    s->setLocale(rtl::GermanLocale());
     s->setToolTip(hinweis);
     return s;
 }

@@ -1,5 +1,6 @@
 #include "velmaro/calendar/uFormErinnerung.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -91,8 +91,7 @@ QString FaelligIn(const QDateTime& jetzt, const QDateTime& beginn)
 
 QString BeginnText(const QDateTime& beginn)
 {
-    static const QLocale de(QLocale::German, QLocale::Germany);
-    return QStringLiteral("Beginn: ") + de.toString(beginn, QStringLiteral("dddd, d. MMMM yyyy HH:mm"));
+    return QStringLiteral("Beginn: ") + rtl::FormatDateTime(beginn, QStringLiteral("dddd, d. MMMM yyyy HH:mm"));
 }
 
 TFormErinnerung::TFormErinnerung(QWidget* parent)

@@ -9,7 +9,6 @@
 #include "velmaro/core/uProgrammPfade.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include <exception>
 #include <string>
@@ -26,7 +25,7 @@ QDate datumAusText(const QString& text)
         return QDate();
     QDate d = rtl::StrToDate(t);
     if (!d.isValid()) // an entry written in the machine's format by an earlier version
-        d = QLocale().toDate(t, QLocale::ShortFormat);
+        d = rtl::StrToDateOfMachine(t);
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "velmaro/core/uFrameHeute02.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -159,7 +159,7 @@ QCalendarWidget* monatsKalender(QWidget* panel, const QString& name)
     f.setBold(true);
     monat->setFont(f);
     auto* k = ui::make<QCalendarWidget>(panel, name);
-    k->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    k->setLocale(rtl::GermanLocale());
     k->setFirstDayOfWeek(Qt::Monday);
     k->setNavigationBarVisible(false);
     k->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
@@ -945,7 +945,7 @@ void TFrameHeute02::Fuellen()
     internetZugestimmt_ = false;
 
     const QDate heute = Uhr()().date();
-    LabelDatum->setText(QLocale(QLocale::German, QLocale::Germany).toString(heute, QLocale::LongFormat));
+    LabelDatum->setText(rtl::LongDate(heute));
     if (FormMain)
         ContainerAktionBeiFocuswechsel(FormMain, true);
     PanelKopf->setGradient(ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart),

@@ -1,4 +1,6 @@
 #include "velmaro/receivables/uDTAUS.h"
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/report/layout/Report.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -263,7 +264,6 @@ report::Template TDTAUS::Begleitzettel(const TDTAUSSummen& summen) const
     label(QStringLiteral("für den beleglosen Datenträgeraustausch"), { 0, 10, breite, 6 }, false, 11);
     label(QStringLiteral("Sammel-Einziehungsauftrag"), { 0, 20, breite, 7 }, false, 12, true);
 
-    const QLocale de(QLocale::German, QLocale::Germany);
     double y = 34;
     // a framed section: caption in the frame's top line, then caption and value per row
     auto abschnitt = [&](const QString& titel, const QList<QPair<QString, QString>>& zeilen, bool rechts) {
@@ -281,11 +281,10 @@ report::Template TDTAUS::Begleitzettel(const TDTAUSSummen& summen) const
     };
     abschnitt(QStringLiteral(" Diskettendaten "),
         { { QStringLiteral("Vol-Nummer der Diskette:"), QStringLiteral("%1").arg(Diskettennummer, 6, 10, QChar(u'0')) },
-            { QStringLiteral("Erstellungsdatum:"),
-                de.toString(Diskettenerstellungsdatum, QStringLiteral("dd.MM.yyyy")) },
+            { QStringLiteral("Erstellungsdatum:"), rtl::DateToStr(Diskettenerstellungsdatum) },
             { QStringLiteral("Anzahl der Datensätze C:"), QString::number(summen.Anzahl) },
             { QStringLiteral("Summer der Datensätze C in Euro:"),
-                de.toString(double(summen.EuroCent) / 100.0, 'f', 2) } },
+                rtl::FormatFixed(double(summen.EuroCent) / 100.0, 2, true) } },
         true);
     abschnitt(QStringLiteral(" Kontrollsummen "),
         { { QStringLiteral("Kontrollsumme der Kontonummern der Zahlungspflichtigen:"),

@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFormKassenbuch.h"
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Connection.h"
@@ -152,7 +153,7 @@ TFormKassenbuch::TFormKassenbuch(QWidget* parent)
 
     beschriftung("LabelBetrag", "Bruttobetrag:");
     DBEditBetrag = ui::make<QDoubleSpinBox>(c, L("DBEditBetrag"));
-    DBEditBetrag->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    DBEditBetrag->setLocale(rtl::GermanLocale());
     DBEditBetrag->setDecimals(2);
     DBEditBetrag->setRange(0, 999999999.99);
     DBEditBetrag->setButtonSymbols(QAbstractSpinBox::NoButtons);

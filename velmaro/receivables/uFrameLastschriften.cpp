@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uFrameLastschriften.h"
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
@@ -430,12 +431,11 @@ void TFrameLastschriften::PlanerAufbauen()
     const QDate heute = Heute ? Heute() : QDate::currentDate();
     const int tage = Global && Global->BankingEinstellungen ? Global->BankingEinstellungen->DebitsPreviewDays : 180;
     Planer->clear();
-    const QLocale de(QLocale::German, QLocale::Germany);
     for (const TPlanerTag& t : PlanerTage(faellige_, heute)) {
         if (t.Tag > heute.addDays(tage))
             continue;
         auto* e = new QTreeWidgetItem(Planer);
-        e->setText(0, de.toString(t.Tag, QStringLiteral("ddd, dd.MM.yyyy")));
+        e->setText(0, rtl::FormatDate(t.Tag, QStringLiteral("ddd, dd.MM.yyyy")));
         e->setText(1, L("9:00 - 10:00"));
         e->setText(2, t.Titel);
         e->setText(3, QStringLiteral("%1 %").arg(t.Fortschritt));

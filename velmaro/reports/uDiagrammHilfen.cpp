@@ -1,8 +1,7 @@
 #include "velmaro/reports/uDiagrammHilfen.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
-
-#include <QLocale>
 
 #include <cfenv>
 #include <cmath>
@@ -88,5 +87,5 @@ std::vector<TMonatsBereich> VorschauMonate(const QDate& heute)
 
 QString MonatsName(const QDate& d)
 {
-    return QLocale(QLocale::German, QLocale::Germany).monthName(d.month());
+    return rtl::MonthName(d.month());
 }

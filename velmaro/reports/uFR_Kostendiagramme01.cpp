@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -10,7 +11,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -193,13 +193,12 @@ void TFR_KostendiagrammeDM::FuellenMemTableAusgabenJeZeitraum(int berichtsart, i
                 namen[fb::Field(&IB_CursorMonate, 0).asInteger()]
                     = { fb::Field(&IB_CursorMonate, 1).asString(), fb::Field(&IB_CursorMonate, 2).asString() };
         }
-        const QLocale deutsch(QLocale::German, QLocale::Germany);
         for (int m = 1; m <= 12; ++m) {
             const QDate von(jahr, m, 1);
             const auto it = namen.find(m);
-            const QString lang = it != namen.end() ? it->second.first : deutsch.monthName(m);
+            const QString lang = it != namen.end() ? it->second.first : rtl::MonthName(m);
             const QString kurz
-                = it != namen.end() ? it->second.second : deutsch.monthName(m, QLocale::ShortFormat).remove('.');
+                = it != namen.end() ? it->second.second : rtl::MonthName(m, rtl::NameForm::Short).remove('.');
             zeile(jahr, m, lang, kurz, ausgabe(IB_CursorAusgaben, von, QDate(jahr, m, von.daysInMonth())), ohne);
             uFO_Statusanzeige01::Aktualisieren();
         }

@@ -2,11 +2,11 @@
 #include "gui/src/app/OperationHelpers.h"
 
 #include "gui/src/app/ResourceLibrary.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <cstdio>
 #include <filesystem>
 
@@ -179,12 +179,11 @@ QString ImageFilesSummary(const QString& label, const QString& firstPart, int64_
     for (const QString& part : parts)
         bytes += QFileInfo(part).size();
     const int64_t seconds = (milliseconds + 500) / 1000;
-    const QLocale german(QLocale::German, QLocale::Germany);
     return QStringLiteral("%1: %2 %3, %4 Bytes, Dauer %5:%6:%7")
         .arg(label)
         .arg(parts.size())
         .arg(parts.size() == 1 ? QStringLiteral("Teil") : QStringLiteral("Teile"))
-        .arg(german.toString(bytes))
+        .arg(rtl::GermanLocale().toString(bytes))
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));

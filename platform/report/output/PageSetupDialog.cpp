@@ -1,4 +1,5 @@
 #include "platform/report/output/PageSetup.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QComboBox>
@@ -26,7 +27,7 @@ QDoubleSpinBox* lengthBox(QWidget* parent, const QString& name, double max)
 {
     auto* b = new QDoubleSpinBox(parent);
     b->setObjectName(name);
-    b->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    b->setLocale(rtl::GermanLocale());
     b->setDecimals(1);
     b->setSingleStep(0.5);
     b->setRange(0, max);

@@ -38,4 +38,26 @@ TEST_F(GermanDates, ReadAndWrittenWhateverTheLocale)
     }
 }
 
+// names and dates with names are German under the English machine locale
+TEST_F(GermanDates, NamesAreGermanWhateverTheLocale)
+{
+    const QDate d(2026, 12, 15); // a Tuesday
+    EXPECT_EQ(rtl::MonthName(3), QStringLiteral("März"));
+    EXPECT_EQ(rtl::MonthName(12, rtl::NameForm::Short).remove(u'.'), QStringLiteral("Dez"));
+    EXPECT_EQ(rtl::DayName(d.dayOfWeek()), QStringLiteral("Dienstag"));
+    EXPECT_EQ(rtl::DayName(1, rtl::NameForm::Short), QStringLiteral("Mo."));
+    EXPECT_EQ(rtl::DayName(7, rtl::NameForm::Narrow), QStringLiteral("S"));
+    EXPECT_EQ(rtl::FormatDate(d, QStringLiteral("MMMM yyyy")), QStringLiteral("Dezember 2026"));
+    EXPECT_EQ(rtl::FormatDateTime(QDateTime(d, QTime(9, 5)), QStringLiteral("dddd, d. MMMM yyyy HH:mm")),
+        QStringLiteral("Dienstag, 15. Dezember 2026 09:05"));
+    EXPECT_EQ(rtl::LongDate(d), QStringLiteral("Dienstag, 15. Dezember 2026"));
+    EXPECT_EQ(rtl::UpperGerman(QStringLiteral("Straße")), QStringLiteral("STRASSE"));
+    EXPECT_EQ(rtl::GermanLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
+    // the machine's own short format, here the English one
+    const QDate machine = rtl::StrToDateOfMachine(QStringLiteral("12/15/26"));
+    EXPECT_EQ(machine.month(), 12);
+    EXPECT_EQ(machine.day(), 15);
+    EXPECT_FALSE(rtl::StrToDateOfMachine(QStringLiteral("15.12.2026")).isValid());
+}
+
 } // namespace

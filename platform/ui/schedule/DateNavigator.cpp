@@ -1,6 +1,6 @@
 #include "platform/ui/schedule/DateNavigator.h"
+#include "platform/rtl/GermanFormat.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -72,19 +72,18 @@ QDate DateNavigator::dateAt(const QPoint& pos) const
 
 void DateNavigator::paintEvent(QPaintEvent*)
 {
-    static const QLocale de(QLocale::German, QLocale::Germany);
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.fillRect(titleRect(), QColor(0xE6, 0xEC, 0xF4));
     p.setPen(Qt::black);
     p.drawText(titleRect(), Qt::AlignCenter,
-        de.standaloneMonthName(month_.month()) + QStringLiteral(" ") + QString::number(month_.year()));
+        rtl::MonthName(month_.month()) + QStringLiteral(" ") + QString::number(month_.year()));
     p.drawText(QRect(0, 0, kArrow, kTitle), Qt::AlignCenter, QStringLiteral("◀"));
     p.drawText(QRect(width() - kArrow, 0, kArrow, kTitle), Qt::AlignCenter, QStringLiteral("▶"));
     for (int c = 0; c < 7; ++c) {
         const QRect r = dayRect(c);
         p.drawText(
-            QRect(r.left(), kTitle, r.width(), kWeekdays), Qt::AlignCenter, de.dayName(c + 1, QLocale::NarrowFormat));
+            QRect(r.left(), kTitle, r.width(), kWeekdays), Qt::AlignCenter, rtl::DayName(c + 1, rtl::NameForm::Narrow));
     }
     p.setPen(QColor(0xC8, 0xC8, 0xC8));
     p.drawLine(0, kTitle + kWeekdays - 1, width(), kTitle + kWeekdays - 1);

@@ -1,9 +1,9 @@
 #include "platform/ui/schedule/SchedulePrint.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -69,9 +69,8 @@ void renderSchedule(const SchedulerView& view, const SchedulePrintJob& job, QPri
         p.setFont(title);
         p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, job.title);
         p.setFont(normal);
-        const QString period = mode == ViewMode::Month
-            ? QLocale(QLocale::German, QLocale::Germany).toString(copy.date(), QStringLiteral("MMMM yyyy"))
-            : copy.firstDay().toString(QStringLiteral("dd.MM.yyyy"))
+        const QString period = mode == ViewMode::Month ? rtl::FormatDate(copy.date(), QStringLiteral("MMMM yyyy"))
+                                                       : copy.firstDay().toString(QStringLiteral("dd.MM.yyyy"))
                 + (copy.firstDay() == copy.lastDay()
                         ? QString()
                         : QStringLiteral(" – ") + copy.lastDay().toString(QStringLiteral("dd.MM.yyyy")));

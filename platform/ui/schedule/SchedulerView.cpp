@@ -1,8 +1,8 @@
 #include "platform/ui/schedule/SchedulerView.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -34,8 +34,8 @@ QDate monday(const QDate& d)
 
 QString dayCaption(const QDate& d)
 {
-    static const QLocale de(QLocale::German, QLocale::Germany);
-    return de.dayName(d.dayOfWeek(), QLocale::ShortFormat) + QStringLiteral(" ") + d.toString(QStringLiteral("dd.MM."));
+    return rtl::DayName(d.dayOfWeek(), rtl::NameForm::Short) + QStringLiteral(" ")
+        + d.toString(QStringLiteral("dd.MM."));
 }
 
 // an event belongs to the all-day row when it is marked so or lasts a day or longer
@@ -214,12 +214,11 @@ SchedulerView::Geometry SchedulerView::geometry(const QRect& r) const
     };
 
     if (mode_ == ViewMode::Month) {
-        static const QLocale de(QLocale::German, QLocale::Germany);
         const double colW = r.width() / 7.0;
         for (int c = 0; c < 7; ++c)
             g.headers.emplace_back(
                 QRect(r.left() + int(c * colW), r.top(), int((c + 1) * colW) - int(c * colW), kHeader),
-                de.dayName(c + 1, QLocale::LongFormat));
+                rtl::DayName(c + 1));
         const int weeks = int(days.size()) / 7;
         const double bandH = double(r.height() - kHeader) / double(res.size());
         for (std::size_t b = 0; b < res.size(); ++b) {
@@ -408,8 +407,7 @@ void SchedulerView::paintView(QPainter& p, const QRect& r) const
             p.drawRect(c.rect.adjusted(0, 0, -1, -1));
             p.setPen(inMonth ? Qt::black : Qt::gray);
             p.drawText(num.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
-                c.day.day() == 1 ? QLocale(QLocale::German, QLocale::Germany).toString(c.day, QStringLiteral("d. MMM"))
-                                 : QString::number(c.day.day()));
+                c.day.day() == 1 ? rtl::FormatDate(c.day, QStringLiteral("d. MMM")) : QString::number(c.day.day()));
         }
     } else {
         // hour lines and captions

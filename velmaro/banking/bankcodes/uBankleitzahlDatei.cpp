@@ -1,8 +1,8 @@
 #include "velmaro/banking/bankcodes/uBankleitzahlDatei.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,10 +156,9 @@ bool VerzeichnisSchreiben(const std::vector<TBundesbankSatz>& saetze, const QStr
                 return scheitern(db.lastError());
             if (!q.prepare(QStringLiteral("insert into BANKCODES values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
                 return scheitern(q.lastError());
-            const QLocale de(QLocale::German, QLocale::Germany);
             for (const TBundesbankSatz& s : saetze) {
-                const QVariantList werte { s.Bankleitzahl, s.Merkmal, de.toUpper(s.Bankname), s.Postleitzahl,
-                    de.toUpper(s.Ort), s.Kurzbezeichnung, s.Pan, s.Bic, s.Pruefzifferverfahren, s.Datensatznummer,
+                const QVariantList werte { s.Bankleitzahl, s.Merkmal, rtl::UpperGerman(s.Bankname), s.Postleitzahl,
+                    rtl::UpperGerman(s.Ort), s.Kurzbezeichnung, s.Pan, s.Bic, s.Pruefzifferverfahren, s.Datensatznummer,
                     s.Aenderungskennzeichen, s.Loeschung ? 1 : 0, s.Nachfolger, s.Gruppe() };
                 for (int i = 0; i < werte.size(); ++i)
                     q.bindValue(i, werte[i]);

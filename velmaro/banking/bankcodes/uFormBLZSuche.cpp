@@ -1,5 +1,6 @@
 #include "velmaro/banking/bankcodes/uFormBLZSuche.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -190,7 +191,7 @@ TFormBLZSuche::TFormBLZSuche(Art art, std::vector<bankcodes::TBankEintrag> eintr
     // names and cities are typed in upper case, as the directory holds them
     for (QLineEdit* e : { EditStadt, EditBankname })
         connect(e, &QLineEdit::textEdited, this, [e](const QString& t) {
-            const QString gross = QLocale(QLocale::German, QLocale::Germany).toUpper(t);
+            const QString gross = rtl::UpperGerman(t);
             if (gross != t) {
                 const int pos = e->cursorPosition();
                 e->setText(gross);

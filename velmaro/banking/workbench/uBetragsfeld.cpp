@@ -1,11 +1,11 @@
 #include "velmaro/banking/workbench/uBetragsfeld.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QDoubleSpinBox>
-#include <QLocale>
 
 namespace banking {
 
@@ -27,7 +27,7 @@ QString Waehrungsformat()
 QDoubleSpinBox* BetragsfeldAnlegen(QWidget* parent, const QString& name)
 {
     auto* f = ui::make<QDoubleSpinBox>(parent, name);
-    f->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    f->setLocale(rtl::GermanLocale());
     f->setGroupSeparatorShown(true);
     f->setDecimals(2);
     f->setRange(-999999999.99, 999999999.99);

@@ -2,11 +2,11 @@
 
 #include "platform/fb/Query.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <stdexcept>
 
@@ -325,7 +325,7 @@ QString ZeitraumText(const TElsterZeile& z)
     const int jahr = z.value(QStringLiteral("TIMESLICE_YEAR")).toInt();
     const QVariant monat = z.value(QStringLiteral("TIMESLICE_MONTH"));
     if (!istLeer(monat) && monat.toInt() >= 1 && monat.toInt() <= 12)
-        return QLocale(QLocale::German).standaloneMonthName(monat.toInt()) + QStringLiteral(" %1").arg(jahr);
+        return rtl::MonthName(monat.toInt()) + QStringLiteral(" %1").arg(jahr);
     const int quartal = z.value(QStringLiteral("TIMESLICE_QUARTER")).toInt();
     if (quartal >= 1 && quartal <= 4)
         return QStringLiteral("%1. Quartal %2").arg(quartal).arg(jahr);

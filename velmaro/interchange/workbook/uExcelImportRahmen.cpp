@@ -2,6 +2,7 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/interchange/workbook/uExcelArtikelImport.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <cmath>
 #include <cstdio>
@@ -190,7 +190,7 @@ bool alsZahl(const QVariant& wert, double& zahl)
     const QString t = wert.toString().trimmed();
     bool ok = false;
     // a comma is taken as the decimal mark, dots then as thousands marks
-    zahl = t.contains(u',') ? QLocale(QLocale::German).toDouble(t, &ok) : QLocale::c().toDouble(t, &ok);
+    zahl = t.contains(u',') ? rtl::GermanLocale().toDouble(t, &ok) : t.toDouble(&ok);
     return ok && std::isfinite(zahl);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/OpenWith.h"
 #include "platform/fb/Error.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -451,8 +452,7 @@ void TFormExcelImport::erzeugen()
 {
     const TImportBlatt& rahmen = ImportBlatt(modus());
     const QString ordner = ProgrammOrdner() + QStringLiteral("Import/");
-    const QString anfang = ordner + rahmen.dateiAnfang
-        + QLocale(QLocale::German).toString(QDate::currentDate(), QStringLiteral("dd.MM.yyyy"));
+    const QString anfang = ordner + rahmen.dateiAnfang + rtl::DateToStr(QDate::currentDate());
     QString vorschlag = anfang + QStringLiteral(".xlsx");
     for (int n = 1; QFileInfo::exists(vorschlag); ++n)
         vorschlag = anfang + QStringLiteral(" (%1).xlsx").arg(n);
