@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, checks formatting and layering, builds the
+# The test command: installs what is missing, checks formatting, layering and the conventions
+# that give a fact one home (scripts/check-conventions.py), builds the
 # test build (AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; warnings are
 # errors), uses the Firebird server on 127.0.0.1:5143 (starting one only when none answers,
 # and stopping only that one) and runs ctest, then the ThreadSanitizer test. At the end it
@@ -21,6 +22,7 @@ fail() {
 }
 bash scripts/check-format.sh || fail "formatting check failed"
 python3 scripts/check-layers.py || fail "layer check failed"
+python3 scripts/check-conventions.py || fail "convention check failed"
 
 build="${VELMARO_TEST_BUILD:-$root/build/test}"
 # Clang for the test builds (it parses the Qt headers much faster than GCC); CC and CXX choose

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Checks the conventions that give a fact of the system one home.
+
+    no message box or file dialog outside platform/ui (tests answer them there)
+    no Firebird error code written as a number outside platform/fb (fb::isc names them)
+    no NTSTATUS written as a number outside platform/native/NtTypes.h
+    no QLocale outside platform/rtl (the program is German whatever the machine's locale)
+    no /proc or /sys path outside platform/native and platform/winsys
+    no empty catch (...) without a comment saying why nothing is lost
+
+Comments do not count, except that a comment is what makes an empty catch (...) right.
+Each rule has a short list of files allowed on purpose, each with its reason.
+
+    scripts/check-conventions.py [--root DIR]
+
+Exits 0 when the tree keeps them, 1 with one line per place that does not.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+SOURCE_SUFFIXES = (".cpp", ".cc", ".h", ".hpp")
+# the test support and the benchmarks: they set the machine's locale, read /sys to see what
+# the code made and answer dialogs by their Qt class
+TEST_FOLDERS = ("tests", "testing", "bench")
+
+
+class Rule:
+    def __init__(self, name, pattern, homes, allowed, tests=False, message=""):
+        self.name = name
+        self.pattern = re.compile(pattern)
+        self.homes = homes  # folders or files where the fact lives
+        self.allowed = allowed  # {file or folder: reason}
+        self.tests = tests  # whether test code is held to the rule too
+        self.message = message
+
+    def applies(self, path):
+        if any(path == h or path.startswith(h + "/") for h in self.homes):
+            return False
+        if any(path == a or path.startswith(a + "/") for a in self.allowed):
+            return False
+        if not self.tests and is_test(path):
+            return False
+        return True
+
+
+RULES = [
+    Rule("dialog", r"\bQ(MessageBox|FileDialog)\b", ["platform/ui"], {
+        "gui/src/app/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
+        "it runs through ui::execModal, so tests answer it",
+    }, message="a message box or file dialog outside platform/ui (ui::showMessage, ui::openFileName, ui::folderName)"),
+    Rule("isc", r"\b33[56]\d{6}\b", ["platform/fb"], {}, tests=True,
+         message="a Firebird error code as a number (name it in fb::isc, platform/fb/Error.h)"),
+    Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {
+        "gui": "Halvard's engine, program and their tests are being reworked in the same days; they take the "
+        "names of platform/native/NtTypes.h in Halvard's own steps, which rebuild all of gui/ anyway",
+    }, tests=True, message="an NTSTATUS as a number (name it in platform/native/NtTypes.h)"),
+    Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
+        "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
+        "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",
+        "platform/report/output": "loads the print dialog's translation for that language",
+        "gui/src/app/DetailsPages.cpp": "Halvard shows an image's creation time as the machine's own dialogs do",
+    },
+         message="QLocale outside platform/rtl (rtl names the German formats, months and days)"),
+    Rule("procfs", r"\"/(proc|sys)(/[^\"]*)?\"", ["platform/native", "platform/winsys"], {
+        "platform/imgmount": "the mount driver works its own kernel objects, loop devices and FUSE connections, "
+        "through their files in /sys",
+    },
+         message="a /proc or /sys path outside platform/native and platform/winsys"),
+]
+
+EMPTY_CATCH = re.compile(r"catch\s*\(\s*\.\.\.\s*\)\s*\{\s*\}")
+
+
+def is_test(path):
+    return any(part in TEST_FOLDERS for part in path.split("/")[:-1])
+
+
+def source_files(root):
+    try:
+        out = subprocess.run(
+            ["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
+            check=True, capture_output=True, text=True).stdout.splitlines()
+    except (OSError, subprocess.CalledProcessError):
+        out = []
+        for d, dirs, files in os.walk(root):
+            dirs[:] = [x for x in dirs if not x.startswith(".") and x != "build"]
+            out += [os.path.relpath(os.path.join(d, f), root) for f in files]
+    return sorted(f for f in out if f.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, f)))
+
+
+def strip_comments(text):
+    """The text with every comment blanked (line breaks kept), strings and characters kept."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "/" and text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif c == "/" and text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            m = re.match(r'R"([^()\\\s]{0,16})\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            end = text.find(")" + m.group(1) + '"', i)
+            j = n if end < 0 else end + len(m.group(1)) + 2
+            out.append(text[i:j])
+            i = j
+        elif c in "\"'":
+            if c == "'" and i > 0 and text[i - 1].isalnum():  # a digit separator: 1'000
+                out.append(c)
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            out.append(text[i:j])
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def line_of(text, pos):
+    return text.count("\n", 0, pos) + 1
+
+
+def check_file(root, path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    code = strip_comments(text)
+    problems = []
+    for rule in RULES:
+        if not rule.applies(path):
+            continue
+        seen = set()
+        for m in rule.pattern.finditer(code):
+            line = line_of(code, m.start())
+            if line not in seen:
+                seen.add(line)
+                problems.append(f"{path}:{line}: {m.group(0)}: {rule.message}")
+    # an empty catch (...) in the code without a comment in it, on its line or on the line above
+    lines = text.split("\n")
+    for m in EMPTY_CATCH.finditer(code):
+        first, last = line_of(code, m.start()), line_of(code, m.end())
+        said = text[m.start():m.end()] != code[m.start():m.end()]
+        said = said or "//" in lines[last - 1][code.split("\n")[last - 1].rfind("}"):]
+        above = lines[first - 2].strip() if first >= 2 else ""
+        said = said or above.startswith("//") or above.endswith("*/")
+        if not said:
+            problems.append(f"{path}:{first}: an empty catch (...) without a comment saying why nothing is lost")
+    return problems
+
+
+def check(root):
+    problems = []
+    for path in source_files(root):
+        problems += check_file(root, path)
+    return problems
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = p.parse_args()
+    problems = check(os.path.abspath(args.root))
+    for line in problems:
+        print(line)
+    if problems:
+        print(f"check-conventions: {len(problems)} place(s) break a convention (scripts/check-conventions.py)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

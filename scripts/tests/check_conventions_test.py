@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""The convention check on a small tree: each rule passes in its home, in a file allowed on
+purpose and in comments, and fails elsewhere; an empty catch (...) passes only with a comment."""
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-conventions.py")
+spec = importlib.util.spec_from_file_location("check_conventions", SCRIPT)
+check_conventions = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_conventions)
+
+
+class CheckConventions(unittest.TestCase):
+    def tree(self, files):
+        root = tempfile.mkdtemp(prefix="check-conventions-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", root])
+        for name, text in files.items():
+            path = os.path.join(root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        return root
+
+    def test_cases(self):
+        cases = [
+            ("a message box in the ui layer", {"platform/ui/core/Message.cpp": "QMessageBox box;\n"}, None),
+            ("a message box elsewhere", {"velmaro/core/A.cpp": "\n  QMessageBox box;\n"},
+             "velmaro/core/A.cpp:2: QMessageBox"),
+            ("a file dialog named in a comment", {"velmaro/core/A.cpp": "// no QFileDialog here\n/* QFileDialog */\n"}, None),
+            ("a file dialog a test answers", {"velmaro/core/tests/T.cpp": "static_cast<QFileDialog&>(d);\n"}, None),
+            ("an allowed file", {"gui/src/app/SmallDialogs.cpp": "QFileDialog d;\n"}, None),
+            ("an error code in the data layer", {"platform/fb/Error.h": "constexpr long io_error = 335544344;\n"}, None),
+            ("an error code in a test", {"velmaro/core/tests/T.cpp": "fb::Error(335544665, t);\n"},
+             "velmaro/core/tests/T.cpp:1: 335544665"),
+            ("a status in its header", {"platform/native/NtTypes.h": "STATUS_X = 0xC0000001;\n"}, None),
+            ("a status elsewhere", {"platform/imgmount/A.cpp": "return 0xc000000d;\n"},
+             "platform/imgmount/A.cpp:1: 0xc000000d"),
+            ("a colour that looks like a status", {"platform/ui/A.cpp": "TColor(0x80000005);\n"}, None),
+            ("a locale in rtl", {"platform/rtl/GermanFormat.cpp": "QLocale german;\n"}, None),
+            ("a locale elsewhere", {"velmaro/reports/A.cpp": "QLocale::German;\n"}, "velmaro/reports/A.cpp:1: QLocale"),
+            ("a locale in a string", {"velmaro/reports/A.cpp": 'auto s = "QLocale";\n'}, "QLocale"),
+            ("/proc in winsys", {"platform/winsys/P.cpp": 'opendir("/proc");\n'}, None),
+            ("/sys in business code", {"velmaro/core/W.cpp": 'QFile f("/sys/class/block/" + n);\n'},
+             'velmaro/core/W.cpp:1: "/sys/class/block/"'),
+            ("/proc in a comment", {"velmaro/core/W.cpp": "// read /proc/self/task\n"}, None),
+            ("a path that only starts alike", {"velmaro/core/W.cpp": 'auto p = "/system/x";\n'}, None),
+            ("an empty catch (...)", {"velmaro/core/C.cpp": "try {\n    f();\n} catch (...) {\n}\n"},
+             "velmaro/core/C.cpp:3: an empty catch (...)"),
+            ("an empty catch (...) saying why", {"velmaro/core/C.cpp": "try {\n} catch (...) {\n    // nothing lost\n}\n"}, None),
+            ("a comment on the line above", {"velmaro/core/C.cpp": "// the file may be gone\ntry { f(); } catch (...) {}\n"}, None),
+            ("a catch that does something", {"velmaro/core/C.cpp": "try { f(); } catch (...) { g(); }\n"}, None),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                r = subprocess.run([sys.executable, SCRIPT, "--root", self.tree(files)], capture_output=True, text=True)
+                self.assertEqual(r.returncode, 1 if message else 0, r.stdout)
+                if message:
+                    self.assertIn(message, r.stdout)
+
+    def test_comments_are_blanked_but_strings_and_lines_kept(self):
+        text = 'a = "// not a comment"; // a comment\n/* two\nlines */ b = \'/\';\nc = R"(/* raw */)";\n'
+        out = check_conventions.strip_comments(text)
+        self.assertEqual(out.count("\n"), text.count("\n"))
+        self.assertIn('"// not a comment"', out)
+        self.assertNotIn("a comment\n", out)
+        self.assertNotIn("two", out)
+        self.assertIn("b = '/'", out)
+        self.assertIn('R"(/* raw */)"', out)
+
+
+if __name__ == "__main__":
+    unittest.main()
