@@ -92,6 +92,13 @@ shot() {
 fail() {
     echo "e2e-first-invoice: $*" >&2
     shot fehler || true
+    # what a reader of the test log needs to see where it stopped
+    echo "e2e-first-invoice: visible windows:" >&2
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+        echo "  $w $(xdotool getwindowname "$w" 2>/dev/null || true)" >&2
+    done
+    echo "e2e-first-invoice: the end of $out/program.log:" >&2
+    tail -n 30 "$out/program.log" >&2 || true
     exit 1
 }
 
@@ -135,14 +142,36 @@ wait_gone() {
     done
     return 1
 }
+# the program's processor time so far (user and system, all threads)
+cpu_ticks() {
+    local f
+    read -r -a f <"/proc/$program_pid/stat" 2>/dev/null || {
+        echo gone
+        return
+    }
+    echo $((f[13] + f[14]))
+}
+# after a pause, until the program has used no processor time for 0.3 seconds (at most 30
+# seconds): on a loaded machine a click or key takes longer to be handled than any pause
+settle() {
+    sleep "${1:-0.3}"
+    local before now quiet=0
+    before="$(cpu_ticks)"
+    for ((i = 0; i < 300 && quiet < 3; i++)); do
+        sleep 0.1
+        now="$(cpu_ticks)"
+        if [[ "$now" == "$before" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
+        before="$now"
+    done
+}
 # without a window manager a window takes the keyboard only when given the focus
 focus() {
     xdotool windowfocus --sync "$1"
-    sleep 0.3
+    settle 0.3
 }
 click() {
     xdotool mousemove "$1" "$2" click 1
-    sleep "${3:-0.5}"
+    settle "${3:-0.5}"
 }
 type_text() {
     xdotool type --delay 40 "$1"
@@ -152,13 +181,13 @@ type_text() {
 cell() {
     click "$1" "$2"
     xdotool type "9"
-    sleep 0.6
+    settle 0.6
     xdotool key ctrl+a
-    sleep 0.3
+    settle 0.3
     type_text "$3"
-    sleep 0.4
+    settle 0.4
     xdotool key Return
-    sleep 1.2
+    settle 1.2
 }
 
 # the window's button $2 pixels left of its right edge and $3 above its bottom
@@ -182,7 +211,7 @@ no_purchase_suggestions() {
 "$program" >"$out/program.log" 2>&1 &
 program_pid=$!
 anmeldung="$(wait_window 'Anmeldung' 120)" || fail "the login window did not appear"
-sleep 1
+settle 1
 focus "$anmeldung"
 # the user "admin" is preset; the password field has the focus, "Beispieldaten" is chosen
 shot anmeldung
@@ -196,7 +225,7 @@ if assistent="$(wait_window 'Einrichtungs-Assistent' 10)"; then
     xdotool key Escape
     wait_gone 'Einrichtungs-Assistent' 10 || fail "the setup assistant stayed open"
 fi
-sleep 1
+settle 1
 shot hauptfenster
 
 # ---- the customer
@@ -217,7 +246,7 @@ click 254 310 0.3 # "PLZ"
 type_text "04109"
 click 381 310 0.3 # "Ort"
 type_text "Leipzig"
-sleep 0.5
+settle 0.5
 shot kunde-erfasst
 click 758 633 2 # "OK"
 wait_gone 'Kunde bearbeiten' 20 || fail "the customer window stayed open"
@@ -228,16 +257,16 @@ shot kundenliste-neuer-kunde
 focus "$main"
 click 949 737 1
 xdotool mousemove 980 939
-sleep 1
+settle 1
 xdotool mousemove 900 983 sleep 0.3 mousemove 760 983 sleep 0.5 click 1
 editor="$(wait_window 'Rechnungen erfassen' 30)" || fail "the invoice editor did not open"
-sleep 2
+settle 2
 shot neue-rechnung
 focus "$editor"
 click 360 608 3 # "Hier klicken um Artikel einzugeben"
 positionen="$(wait_window 'Positionen bearbeiten' 20)" || fail "the line editor did not open"
 xdotool windowmove "$positionen" 0 60
-sleep 0.5
+settle 0.5
 focus "$positionen"
 cell 143 117 "SCH-M6" # line 1, "Artikel-Nr."
 cell 143 132 "MONT-H" # line 2
@@ -249,7 +278,7 @@ xdotool key ctrl+Delete
 frage="$(wait_window 'Löschbestätigung' 10)" || fail "deleting the empty line asked nothing"
 focus "$frage"
 xdotool key Return
-sleep 1
+settle 1
 shot positionen
 click_from_corner "$positionen" 55 23 2 # "Schließen", wherever the window's width puts it
 wait_gone 'Positionen bearbeiten' 10 || fail "the line editor stayed open"
@@ -268,7 +297,7 @@ shot rechnungsliste
 click 600 177 0.5 # the newest invoice
 click 732 734 3 # "Bearbeiten..."
 editor="$(wait_window 'Rechnungen erfassen' 30)" || fail "the invoice did not open again"
-sleep 2
+settle 2
 focus "$editor"
 click 934 214 2 # "PDF-Export"
 datei="$(wait_window 'PDF-Datei speichern' 20)" || fail "the PDF file dialog did not open"
@@ -281,7 +310,7 @@ for _ in $(seq 50); do
     [[ -s "$out/rechnung.pdf" ]] && break
     sleep 0.2
 done
-sleep 2
+settle 2
 shot rechnung-ausgegeben
 focus "$editor"
 click 828 701 3 # "OK"
