@@ -266,14 +266,25 @@ QVariant FieldLink::widgetValue() const
     if (auto* cb = qobject_cast<QCheckBox*>(widget_))
         return cb->isChecked() ? opt_.checkedValue : opt_.uncheckedValue;
     if (auto* co = qobject_cast<QComboBox*>(widget_)) {
-        if (opt_.typedText || (co->isEditable() && co->findText(co->currentText()) < 0)) {
+        // typed into an editable box and left without Return, the current item is still the
+        // old one: the typed text names the entry (its own case first, then any case)
+        int i = co->currentIndex();
+        if (co->isEditable() && !opt_.typedText) {
+            const QString t = co->currentText();
+            if (i < 0 || co->itemText(i) != t) {
+                i = co->findText(t);
+                if (i < 0)
+                    i = co->findText(t, Qt::MatchFixedString);
+            }
+        }
+        if (opt_.typedText || (co->isEditable() && i < 0)) {
             const QString t = co->currentText();
             return t.isEmpty() ? QVariant() : QVariant(t);
         }
-        if (co->currentIndex() < 0)
+        if (i < 0)
             return {};
-        const QVariant d = co->currentData();
-        return d.isValid() ? d : QVariant(co->currentText());
+        const QVariant d = co->itemData(i);
+        return d.isValid() ? d : QVariant(co->itemText(i));
     }
     return {};
 }
@@ -350,8 +361,10 @@ bool FieldLink::writeValue(bool reportErrors)
         src->setCurrentValue(f, v);
         writing_ = false;
         dirty_ = false;
-        // the stored value may differ from the typed one (cut to the size, rounded)
-        if (!sameValue(src->currentValue(f), v))
+        // the stored value may differ from the typed one (cut to the size, rounded); a box's
+        // typed entry becomes its current item
+        auto* co = qobject_cast<QComboBox*>(widget_);
+        if (!sameValue(src->currentValue(f), v) || (co && co->isEditable() && !opt_.typedText))
             show();
         return true;
     } catch (const std::exception& e) {

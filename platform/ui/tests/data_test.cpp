@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -259,6 +260,43 @@ TEST_F(Binding, LookupAndValueListCombosStoreKeysAndValues)
     q->fieldByName("CITY").setValue(QString::fromUtf8("Berlin"));
     EXPECT_EQ(city->currentText(), "Berlin");
     q->cancel();
+}
+
+// A name typed into an editable lookup and posted without leaving the box (a shortcut, a
+// button that takes no focus; the box's current item is still the old one) stores the typed
+// entry's key, in any case; the entry becomes the box's item.
+TEST_F(Binding, ANameTypedIntoAnEditableLookupStoresItsKey)
+{
+    memtable::Table kinds;
+    kinds.addField("ID", memtable::FieldType::Integer);
+    kinds.addField("LABEL", memtable::FieldType::String, 20);
+    kinds.open();
+    for (const auto& [id, label] : { std::pair { 1, "Privat" }, std::pair { 2, "Firma" } }) {
+        kinds.append();
+        kinds.setValue("ID", id);
+        kinds.setValue("LABEL", label);
+        kinds.post();
+    }
+    ui::DataSource kindsSource(kinds);
+    auto* kind = new ui::LookupCombo(&form);
+    kind->setLookup(&kindsSource, "ID", { "LABEL" });
+    kind->setEditable(true);
+    kind->setInsertPolicy(QComboBox::NoInsert);
+    ui::bind(kind, source, "KIND");
+    q->edit();
+    q->fieldByName("KIND").setValue(1);
+    q->post();
+    ASSERT_EQ(kind->currentText(), "Privat");
+
+    for (const auto& [typed, key, shown] : { std::tuple { "Firma", 2, "Firma" }, std::tuple { "privat", 1, "Privat" },
+             std::tuple { "FIRMA", 2, "Firma" } }) {
+        SCOPED_TRACE(typed);
+        kind->lineEdit()->selectAll();
+        ui::test::typeInto(kind->lineEdit(), QString::fromUtf8(typed));
+        q->post();
+        EXPECT_EQ(stored("KIND").toInt(), key);
+        EXPECT_EQ(kind->currentText().toStdString(), shown);
+    }
 }
 
 TEST_F(Binding, ReadOnlySetsAndFrozenControls)
