@@ -507,6 +507,9 @@ private:
     // the probes run with every operation and their no-op updates are a few texts: each stays
     // prepared in a statement of its own
     std::map<std::string, std::unique_ptr<fb::Statement>> sperrAnweisungen_;
+    // the project notes of an order copied into its lines on every save: kept prepared (an
+    // update is compiled with the triggers of its table, which costs more than running it)
+    std::unique_ptr<fb::Statement> projektnotizen_;
     // a savepoint statement of the document transaction, for the names the screens use
     void savepointAusfuehren(void (fb::Transaction::*aktion)(const QString&), const QString& name);
     fb::Transaction& transaktionOder(fb::Transaction* t) { return t ? *t : IB_TransactionVorgang; }

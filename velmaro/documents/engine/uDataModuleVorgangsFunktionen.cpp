@@ -29,9 +29,10 @@ TDataModuleVorgangsFunktionen::TDataModuleVorgangsFunktionen(fb::Connection& ver
     , IBOQueryBestellungSummenJeMwst(verbindung)
 {
     IB_TransactionVorgangsfunktionen.setIsolation(fb::Isolation::Concurrency);
+    // the three VAT codes in one statement: one row per code that has lines
     IBOQueryAuftragsSummenJeMwst.setSql(
-        QStringLiteral("select sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as PositionssummeBrutto "
-                       "from MOV_ORDERS_POSITIONS where ((ORDERID = :ORDERID) and (VATCODE=:VTC))"));
+        QStringLiteral("select VATCODE, sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as "
+                       "PositionssummeBrutto from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) group by VATCODE"));
     IBOQueryAuftragsSummeRohgewinn.setSql(QStringLiteral(
         "select sum(TOTALGROSSPROFIT) as Positionssumme from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
     IBOQueryRechnungsSummenJeMwst.setSql(SqlZeilen(
@@ -142,11 +143,12 @@ void bruttoUndMwst(const JeMwst& s, bool mwstFrei, double& mwst1, double& mwst2,
 namespace {
 
 // Totals of quotes, orders and invoices: the net and gross sums per VAT code (filled by
-// jeCode for codes 0 to 2, rounded to cents), then gross, VAT and gross profit
+// jeMwstLesen for codes 0 to 2 from the cursor jeMwst, its key parameter set, rounded to
+// cents), then gross, VAT and gross profit
 int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
     fb::Cursor TDataModuleVorgangsFunktionen::*jeMwst, fb::Cursor TDataModuleVorgangsFunktionen::*rohgewinnSumme,
-    const char* parameter, const std::function<void(fb::Cursor&, JeMwst&, size_t code)>& jeCode, double& mwst1,
-    double& mwst2, double& netto, double& brutto, double& rohgewinnAus)
+    const char* parameter, const std::function<void(fb::Cursor&, JeMwst&)>& jeMwstLesen, double& mwst1, double& mwst2,
+    double& netto, double& brutto, double& rohgewinnAus)
 {
     DataModuleVorgangsFunktionenBereitstellen();
     try {
@@ -154,13 +156,10 @@ int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
         fb::Cursor& c = m.*jeMwst;
         const fb::CloseAtEnd schliessen { &c, &(m.*rohgewinnSumme) };
         c.setTransaction(&t);
+        c.close();
+        c.paramByName(QString::fromUtf8(parameter)).setInteger(id);
         JeMwst s;
-        for (int code = 0; code <= 2; ++code) {
-            c.close();
-            c.paramByName(QString::fromUtf8(parameter)).setInteger(id);
-            c.paramByName(QStringLiteral("VTC")).setInteger(code);
-            jeCode(c, s, size_t(code));
-        }
+        jeMwstLesen(c, s);
         double n = 0, b = 0, v1 = 0, v2 = 0;
         bruttoUndMwst(s, mwstFrei, v1, v2, n, b);
         const double r = rohgewinn(m.*rohgewinnSumme, t, parameter, id, n);
@@ -185,10 +184,15 @@ int SummenBerechnen_AngebotAuftrag(fb::Transaction& transaktion, int auftragID, 
         "SummenBerechnen_AngebotAuftrag", transaktion, auftragID, mwstFrei,
         &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummenJeMwst,
         &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummeRohgewinn, "ORDERID",
-        [](fb::Cursor& c, JeMwst& s, size_t code) {
-            c.open();
-            s.netto[code] = cent(wert(c, "PositionssummeNetto"));
-            s.brutto[code] = cent(wert(c, "PositionssummeBrutto"));
+        [](fb::Cursor& c, JeMwst& s) {
+            // lines of another or no VAT code count in none of the three
+            for (c.open(); !c.eof(); c.next()) {
+                const fb::Field code = c.fields(0);
+                if (code.isNull() || code.asInteger() < 0 || code.asInteger() > 2)
+                    continue;
+                s.netto[size_t(code.asInteger())] = cent(wert(c, "PositionssummeNetto"));
+                s.brutto[size_t(code.asInteger())] = cent(wert(c, "PositionssummeBrutto"));
+            }
         },
         mwst1, mwst2, netto, brutto, rohgewinnSumme);
 }
@@ -200,14 +204,18 @@ int SummenBerechnen_Rechnung(fb::Transaction& transaktion, int rechnungID, bool 
         "SummenBerechnen_Rechnung", transaktion, rechnungID, mwstFrei,
         &TDataModuleVorgangsFunktionen::IBOQueryRechnungsSummenJeMwst,
         &TDataModuleVorgangsFunktionen::IBOQueryRechnungSummeRohgewinn, "INVID",
-        [](fb::Cursor& c, JeMwst& s, size_t code) {
-            // each line is rounded to cents before it is added
-            for (c.open(); !c.eof(); c.next()) {
-                s.netto[code] += cent(wert(c, "PositionssummeNetto"));
-                s.brutto[code] += cent(wert(c, "PositionssummeBrutto"));
+        [](fb::Cursor& c, JeMwst& s) {
+            for (size_t code = 0; code <= 2; ++code) {
+                c.close();
+                c.paramByName(QStringLiteral("VTC")).setInteger(int(code));
+                // each line is rounded to cents before it is added
+                for (c.open(); !c.eof(); c.next()) {
+                    s.netto[code] += cent(wert(c, "PositionssummeNetto"));
+                    s.brutto[code] += cent(wert(c, "PositionssummeBrutto"));
+                }
+                s.netto[code] = cent(s.netto[code]);
+                s.brutto[code] = cent(s.brutto[code]);
             }
-            s.netto[code] = cent(s.netto[code]);
-            s.brutto[code] = cent(s.brutto[code]);
         },
         mwst1, mwst2, netto, brutto, rohgewinnSumme);
 }

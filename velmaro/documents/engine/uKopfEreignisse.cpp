@@ -48,7 +48,7 @@ bool geaendert(const QVariant& alt, const fb::Field& feld)
 // Runs lesen on the row of a lookup table that the header's field names. The lookups follow
 // the header of the open document (a key that did not change is not read again); for another
 // header (the own order of an invoice) the row is read by its ID in the lookup's transaction,
-// unless the lookup already holds the current row of that ID.
+// unless the lookup already holds the current row of that ID or the ID is null.
 template<class Lesen>
 void lookupZeile(TDatenquelle& aktuellerKopf, fb::Table& lookup, fb::Query& kopf, const char* feld, Lesen&& lesen)
 {
@@ -64,8 +64,11 @@ void lookupZeile(TDatenquelle& aktuellerKopf, fb::Table& lookup, fb::Query& kopf
     }
     fb::Cursor c(lookup.connection(), &lookup.transaction());
     c.setSql(QStringLiteral("select * from ") + lookup.tableName() + QStringLiteral(" where ID = :ID"));
-    c.paramByName(QStringLiteral("ID")).setValue(id);
-    c.open();
+    // no row has a null key: the cursor stays closed and every column reads as empty
+    if (!id.isNull()) {
+        c.paramByName(QStringLiteral("ID")).setValue(id);
+        c.open();
+    }
     lesen(c);
     c.close();
 }
@@ -437,8 +440,12 @@ unsigned char TDataModuleVorgaenge::StandardBankverbindungSetzen()
 
 void TDataModuleVorgaenge::MOV_ORDER_ProjektNotesinPositionenSchreiben(int auftragID, const QVariant& notizen)
 {
-    fb::Statement s(verbindung_, &IB_TransactionVorgang);
-    s.setSql(QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = :ORDID"));
+    if (!projektnotizen_) {
+        projektnotizen_ = std::make_unique<fb::Statement>(verbindung_, &IB_TransactionVorgang);
+        projektnotizen_->setSql(
+            QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = :ORDID"));
+    }
+    fb::Statement& s = *projektnotizen_;
     s.paramByName(QStringLiteral("PROJNOTES")).setValue(notizen);
     s.paramByName(QStringLiteral("ORDID")).setInteger(auftragID);
     s.execute();

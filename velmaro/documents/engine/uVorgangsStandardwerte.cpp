@@ -1,7 +1,8 @@
 // Defaults of a new document: one routine per kind appends the header row and fills
 // number, dates, clerk, partner, terms, VAT rates, intro and closing texts and template.
 // Setting a field runs its change event (uKopfEreignisse.cpp), which copies the dependent
-// names and terms.
+// names and terms. The partner's row is the one its lookup read for the key just set; it is
+// read again only when the lookup does not hold it yet.
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -175,7 +176,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Angebot(int kundeID)
     if (kundeID > 0) {
         // discount and customer state come with the customer's event
         setzen(kopf, "CUSTID", kundeID);
-        IBOTableBAS_CUSTOMERS.open();
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(IBOTableBAS_CUSTOMERS);
         angebotAuftragPartner(&IBOTableBAS_CUSTOMERS, v);
     } else {
         angebotAuftragPartner(nullptr, v);
@@ -201,7 +202,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Auftrag(int kundeID)
         if (kundeID > 0 && wwDataSourceAktuellerVorgangskopf.DataSet() == &kopf) {
             setzen(kopf, "CUSTID", kundeID);
             fb::Table& kunde = IBOTableBAS_CUSTOMERS;
-            kunde.open();
+            wwDataSourceAktuellerVorgangskopf.LookupLesen(kunde);
             if (wert(kunde, "ID") != QVariant(kundeID)) {
                 kopf.cancel();
                 kopf.close();
@@ -291,7 +292,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Rechnung(int kundeID)
     } else {
         setzen(kopf, "CUSTID", kundeID);
         fb::Table& kunde = IBOTableBAS_CUSTOMERS;
-        kunde.open();
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(kunde);
         uebernehmen(kopf, "CUSTKIND", kunde, "CUSTKIND");
         // an invoice goes to the customer's invoice address
         for (const char* feld : Hauptanschrift)
@@ -337,7 +338,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Bestellung(int lieferant
     } else {
         setzen(kopf, "SUPPLIERID", lieferantID);
         fb::Table& lieferant = IBOTableBAS_SUPPLIER;
-        lieferant.open();
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(lieferant);
         // purchase orders keep no title
         for (const char* feld : Hauptanschrift)
             if (qstrcmp(feld, "TITLE") != 0)
@@ -378,7 +379,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Brief(int partnerArt, in
     } else if (!BriefAnLieferant) {
         setzen(kopf, "CUSTID", partnerID);
         fb::Table& kunde = IBOTableBAS_CUSTOMERS;
-        kunde.open();
+        wwDataSourceAktuellerVorgangskopf.LookupLesen(kunde);
         uebernehmen(kopf, "CUSTKIND", kunde, "CUSTKIND");
         hauptanschriftKopieren(kopf, kunde);
         KundeMwstFrei = ganz(kunde, "VATFREE") == 1;

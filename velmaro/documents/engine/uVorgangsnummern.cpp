@@ -7,6 +7,13 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uOptionenStand.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
 struct TDataModuleVorgaenge::Nummernkreis
 {
     // the numbering of a kind: its options of start and digits and the noun of its messages
@@ -100,6 +107,25 @@ QString zweistellig(int n)
 
 } // namespace
 
+namespace {
+
+// The options the engine reads as numbers: the default terms and the scheme, start and digits
+// of every kind's numbers. The first of them an operation needs brings all of them in one
+// statement; any other option is read by itself.
+constexpr std::array<int, 17> ZahlenOptionen { 3, 4, 5, 6, 7, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 43, 45 };
+
+// an option's text as a number; not set when empty or not a number
+std::optional<int> optionsZahl(const fb::Field& wert)
+{
+    if (wert.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int n = wert.asString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
 // The options are read on the engine's own connection: an engine on an attachment of its own
 // (another thread) never shares the main module's statements. An option never set counts as
 // not set, as the main module reads it.
@@ -112,24 +138,30 @@ int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
     }
     if (const auto gelesen = optionen_.find(option); gelesen != optionen_.end())
         return gelesen->second.value_or(vorgabe);
-    std::optional<int> wert;
+    const bool bekannt = std::find(ZahlenOptionen.begin(), ZahlenOptionen.end(), option) != ZahlenOptionen.end();
+    std::map<int, std::optional<int>> gelesen;
     try {
-        fb::Statement s(verbindung_);
-        s.setSql(QStringLiteral("select OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
-        s.paramByName(QStringLiteral("ID")).setInteger(option);
-        s.execute();
-        if (s.hasRow() && !s.fields(0).isNull()) {
-            bool ok = false;
-            const int n = s.fields(0).asString().trimmed().toInt(&ok);
-            if (ok)
-                wert = n;
+        fb::Cursor c(verbindung_);
+        if (bekannt) {
+            QStringList ids;
+            for (int id : ZahlenOptionen) {
+                ids << QString::number(id);
+                gelesen[id] = std::nullopt;
+            }
+            c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID in (%1)").arg(ids.join(u", ")));
+        } else {
+            c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
+            c.paramByName(QStringLiteral("ID")).setInteger(option);
+            gelesen[option] = std::nullopt;
         }
+        for (c.open(); !c.eof(); c.next())
+            gelesen[c.fields(0).asInteger()] = optionsZahl(c.fields(1));
     } catch (const std::exception&) {
         // an option that cannot be read counts as not set (and is tried again next time)
         return vorgabe;
     }
-    optionen_[option] = wert;
-    return wert.value_or(vorgabe);
+    optionen_.merge(gelesen);
+    return optionen_[option].value_or(vorgabe);
 }
 
 int TDataModuleVorgaenge::nummernOption(TVorgangsart art)

@@ -132,7 +132,12 @@ TEST_F(SummenTest, OrderTotalsPerVatCodeAndVatFree)
         "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, VATCODE, TOTALNET_AD, TOTALGROSS_AD) values "
         "(12013, 1201, 3, 1, 5.555, 6.61045);"
         "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, VATCODE, TOTALNET_AD, TOTALGROSS_AD, TOTALGROSSPROFIT) "
-        "values (12014, 1201, 4, 2, 100, 107, 40);"));
+        "values (12014, 1201, 4, 2, 100, 107, 40);"
+        // lines without one of the three VAT codes count in none of the totals
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, VATCODE, TOTALNET_AD, TOTALGROSS_AD) values "
+        "(12015, 1201, 5, null, 1000, 1190);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, VATCODE, TOTALNET_AD, TOTALGROSS_AD) values "
+        "(12016, 1201, 6, 3, 2000, 2380);"));
     Summen s = auftrag(1201, false);
     EXPECT_DOUBLE_EQ(cent(s.netto), 125.56); // 10.00 + 15.56 + 100.00
     EXPECT_DOUBLE_EQ(cent(s.brutto), 135.51); // 10.00 + 18.51 + 107.00
