@@ -3,7 +3,8 @@
 
     no message box or file dialog outside platform/ui (tests answer them there)
     no Firebird error code written as a number outside platform/fb (fb::isc names them)
-    no NTSTATUS written as a number outside platform/native/NtTypes.h
+    no NTSTATUS written as a number outside platform/native/NtTypes.h (a text that shows a
+    status to a person, as a message or a test expects it, may write its number)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
@@ -28,12 +29,13 @@ TEST_FOLDERS = ("tests", "testing", "bench")
 
 
 class Rule:
-    def __init__(self, name, pattern, homes, allowed, tests=False, message=""):
+    def __init__(self, name, pattern, homes, allowed, tests=False, texts=True, message=""):
         self.name = name
         self.pattern = re.compile(pattern)
         self.homes = homes  # folders or files where the fact lives
         self.allowed = allowed  # {file or folder: reason}
         self.tests = tests  # whether test code is held to the rule too
+        self.texts = texts  # whether string literals are held to the rule too
         self.message = message
 
     def applies(self, path):
@@ -53,10 +55,8 @@ RULES = [
     }, message="a message box or file dialog outside platform/ui (ui::showMessage, ui::openFileName, ui::folderName)"),
     Rule("isc", r"\b33[56]\d{6}\b", ["platform/fb"], {}, tests=True,
          message="a Firebird error code as a number (name it in fb::isc, platform/fb/Error.h)"),
-    Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {
-        "gui": "Halvard's engine, program and their tests are being reworked in the same days; they take the "
-        "names of platform/native/NtTypes.h in Halvard's own steps, which rebuild all of gui/ anyway",
-    }, tests=True, message="an NTSTATUS as a number (name it in platform/native/NtTypes.h)"),
+    Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {}, tests=True, texts=False,
+         message="an NTSTATUS as a number (name it in platform/native/NtTypes.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
         "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",
@@ -91,8 +91,9 @@ def source_files(root):
     return sorted(f for f in out if f.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, f)))
 
 
-def strip_comments(text):
-    """The text with every comment blanked (line breaks kept), strings and characters kept."""
+def strip_comments(text, texts=True):
+    """The text with every comment blanked (line breaks kept), strings and characters kept;
+    with texts=False the insides of string and character literals are blanked too."""
     out = []
     i, n = 0, len(text)
     while i < n:
@@ -115,7 +116,7 @@ def strip_comments(text):
                 continue
             end = text.find(")" + m.group(1) + '"', i)
             j = n if end < 0 else end + len(m.group(1)) + 2
-            out.append(text[i:j])
+            out.append(text[i:j] if texts else blank_inside(text[i:j]))
             i = j
         elif c in "\"'":
             if c == "'" and i > 0 and text[i - 1].isalnum():  # a digit separator: 1'000
@@ -126,12 +127,19 @@ def strip_comments(text):
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
             j = min(j + 1, n)
-            out.append(text[i:j])
+            out.append(text[i:j] if texts else blank_inside(text[i:j]))
             i = j
         else:
             out.append(c)
             i += 1
     return "".join(out)
+
+
+def blank_inside(literal):
+    """A string or character literal with all but its first and last character blanked."""
+    if len(literal) < 2:
+        return literal
+    return literal[0] + "".join(ch if ch == "\n" else " " for ch in literal[1:-1]) + literal[-1]
 
 
 def line_of(text, pos):
@@ -142,12 +150,15 @@ def check_file(root, path):
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
         text = f.read()
     code = strip_comments(text)
+    bare = None  # the code without the insides of its literals, made when a rule asks for it
     problems = []
     for rule in RULES:
         if not rule.applies(path):
             continue
+        if not rule.texts and bare is None:
+            bare = strip_comments(text, texts=False)
         seen = set()
-        for m in rule.pattern.finditer(code):
+        for m in rule.pattern.finditer(code if rule.texts else bare):
             line = line_of(code, m.start())
             if line not in seen:
                 seen.add(line)

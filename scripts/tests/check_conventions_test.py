@@ -37,8 +37,10 @@ class CheckConventions(unittest.TestCase):
             ("an error code in a test", {"velmaro/core/tests/T.cpp": "fb::Error(335544665, t);\n"},
              "velmaro/core/tests/T.cpp:1: 335544665"),
             ("a status in its header", {"platform/native/NtTypes.h": "STATUS_X = 0xC0000001;\n"}, None),
-            ("a status elsewhere", {"platform/imgmount/A.cpp": "return 0xc000000d;\n"},
-             "platform/imgmount/A.cpp:1: 0xc000000d"),
+            ("a status elsewhere", {"gui/src/image/A.cpp": "return 0xc000000d;\n"}, "gui/src/image/A.cpp:1: 0xc000000d"),
+            ("a status in a test", {"gui/src/app/tests/T.cpp": "f.engine->result = 0xC0000001;\n"},
+             "gui/src/app/tests/T.cpp:1: 0xC0000001"),
+            ("a status in a text a person reads", {"gui/src/app/D.cpp": 'auto t = "Dienst fehlt (0xC0000034).";\n'}, None),
             ("a colour that looks like a status", {"platform/ui/A.cpp": "TColor(0x80000005);\n"}, None),
             ("a locale in rtl", {"platform/rtl/GermanFormat.cpp": "QLocale german;\n"}, None),
             ("a locale elsewhere", {"velmaro/reports/A.cpp": "QLocale::German;\n"}, "velmaro/reports/A.cpp:1: QLocale"),
@@ -70,6 +72,11 @@ class CheckConventions(unittest.TestCase):
         self.assertNotIn("two", out)
         self.assertIn("b = '/'", out)
         self.assertIn('R"(/* raw */)"', out)
+        bare = check_conventions.strip_comments(text, texts=False)
+        self.assertEqual(len(bare), len(text))
+        self.assertNotIn("not a comment", bare)
+        self.assertNotIn("raw", bare)
+        self.assertIn("b = ' '", bare)
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ inline constexpr uint32_t kStrEngineUnknownError = 700;
 inline constexpr uint32_t kStrErrorLine = 550;
 inline constexpr uint32_t kStrMountPasswordPrompt = 353;
 inline constexpr int32_t kEngineWrongPassword = 115;
-inline constexpr native::NTSTATUS kStatusNoMountService = 0xC0000034;
+inline constexpr native::NTSTATUS kStatusNoMountService = native::STATUS_OBJECT_NAME_NOT_FOUND;
 
 // detail pane labels
 inline constexpr uint32_t kStrDetailModel = 301;

@@ -24,7 +24,7 @@ bool CRegionPlacement::Find(const void* object, uint64_t* start) const
 }
 
 namespace {
-constexpr NTSTATUS kOutsideTarget = 0xC0000015;
+constexpr NTSTATUS kOutsideTarget = native::STATUS_NONEXISTENT_SECTOR;
 constexpr uint32_t kBufferSize = 1u << 20;
 } // namespace
 

@@ -321,7 +321,7 @@ TEST(ConvertDialog, TheJobReachesTheEngineAndTheNewImageIsChecked)
 
 TEST(ConvertDialog, AFailedValidationIsRetriedIgnoredOrAborted)
 {
-    const native::NTSTATUS failed = 0xC0000001;
+    const native::NTSTATUS failed = native::STATUS_UNSUCCESSFUL;
     struct Case
     {
         const char* name;
@@ -360,10 +360,10 @@ TEST(ConvertDialog, AFailedValidationIsRetriedIgnoredOrAborted)
 TEST(ConvertDialog, ARefusedOperationIsNotSupported)
 {
     ConvertFixture f;
-    f.engine->convertResult = 0xC00000BB; // STATUS_NOT_SUPPORTED
+    f.engine->convertResult = native::STATUS_NOT_SUPPORTED;
     f.engine->convertCode = 149;
     const auto run = f.RunDialog("convert-not-supported.png");
-    EXPECT_EQ(run.result, int32_t(0xC00000BB));
+    EXPECT_EQ(run.result, int32_t(native::STATUS_NOT_SUPPORTED));
     EXPECT_TRUE(run.report.startsWith(QStringLiteral("Diese Funktion wird noch nicht unterstützt.")))
         << run.report.toStdString();
     EXPECT_EQ(f.engine->validations, 0u) << "nothing was written to check";

@@ -74,7 +74,7 @@ public:
     {
         if (failures > 0) {
             --failures;
-            return 0xC0000001;
+            return native::STATUS_UNSUCCESSFUL;
         }
         return CImageEngineLib::ValidateImage(deviceKind, path, openByName, objects);
     }
@@ -807,7 +807,7 @@ TEST(CreateEndToEnd, AFailedCheckIsAnsweredWithAbortRetryOrIgnore)
     };
     const Case cases[] = {
         { "retry", 1, { ui::Retry }, true, 0, 2, true, kStrImageCreated },
-        { "abort", 1, { ui::Abort }, true, 0xC0000001, 1, false, kStrFailed },
+        { "abort", 1, { ui::Abort }, true, native::STATUS_UNSUCCESSFUL, 1, false, kStrFailed },
         { "ignore", 1, { ui::Ignore }, true, 0, 1, true, kStrCreatedValidationFailed },
         { "unchecked", 0, {}, false, 0, 1, true, kStrImageCreated },
     };

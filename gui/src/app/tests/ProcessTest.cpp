@@ -247,9 +247,9 @@ TEST_F(ProcessTest, ErrorCodesMapToTheirMessages)
         { 115, {}, 704 },
         { 136, {}, 701 },
         { 150, {}, 723 }, // an incremental image of a disk that is not its base's source
-        { 0xC0000022, {}, 584 },
-        { 0xC0000001, "C0000034000000020000000300000004000000005", 585 },
-        { 0xC0000001, {}, 700 },
+        { native::STATUS_ACCESS_DENIED, {}, 584 },
+        { native::STATUS_UNSUCCESSFUL, "C0000034000000020000000300000004000000005", 585 },
+        { native::STATUS_UNSUCCESSFUL, {}, 700 },
         { 0x40000000, {}, 587 },
         { 77777, {}, 700 },
     };
@@ -353,9 +353,9 @@ TEST_F(ProcessTest, CancelYesStopsTheRunAtTheNextNotification)
         while (step == 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (Notify(12, 50) != 0)
-            basement::CErrorInformation::GetInstance().Set(0xC0000120, 2, 1, 10, 6);
+            basement::CErrorInformation::GetInstance().Set(native::STATUS_CANCELLED, 2, 1, 10, 6);
         step = 3;
-        return basement::CCommuncation::GetInstance().IsCancelled() ? int32_t(0xC0000120) : 0;
+        return basement::CCommuncation::GetInstance().IsCancelled() ? int32_t(native::STATUS_CANCELLED) : 0;
     });
     d.OnInitDialog();
     d.show();
@@ -384,8 +384,8 @@ TEST_F(ProcessTest, AFailedRunReportsTheErrorWithItsExtendedDescription)
 {
     LoadErrorTextLibrary();
     TestProcess d(engine, [] {
-        basement::CErrorInformation::GetInstance().Set(0xC0000022, 2, 5, 321, 115);
-        return int32_t(0xC0000022);
+        basement::CErrorInformation::GetInstance().Set(native::STATUS_ACCESS_DENIED, 2, 5, 321, 115);
+        return int32_t(native::STATUS_ACCESS_DENIED);
     });
     d.OnInitDialog();
     d.resize(520, 420);

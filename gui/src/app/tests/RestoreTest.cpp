@@ -172,7 +172,7 @@ public:
                 auto* d = dynamic_cast<CDlgProcess*>(g_pCurrentEngineDialog.load());
                 if (d && d->cancelRequested()) {
                     cancelled = true;
-                    return 0xC0000120;
+                    return native::STATUS_CANCELLED;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -335,7 +335,7 @@ TEST(RestoreWorker, FailuresStopTheStepsThatFollow)
     {
         WorkerFixture f;
         f.job.validationList = { 3 };
-        f.engine->validateResult = 0xC0000001;
+        f.engine->validateResult = native::STATUS_UNSUCCESSFUL;
         const WorkerRun run = RunDialog(f.job, f.doc.get(), false);
         EXPECT_EQ(f.engine->restores, 0) << "a failed validation restores nothing";
         EXPECT_EQ(run.checks, 0);
@@ -343,7 +343,7 @@ TEST(RestoreWorker, FailuresStopTheStepsThatFollow)
     }
     {
         WorkerFixture f;
-        f.engine->restoreResult = 0xC0000001;
+        f.engine->restoreResult = native::STATUS_UNSUCCESSFUL;
         const WorkerRun run = RunDialog(f.job, f.doc.get(), false);
         EXPECT_EQ(f.engine->restores, 1);
         EXPECT_EQ(run.checks, 0) << "a failed restore checks nothing";

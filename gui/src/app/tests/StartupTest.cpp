@@ -106,7 +106,7 @@ TEST(Startup, ModesRunTheirDialogAndEnd)
     // an unmount that failed (no image drive of the letter, say) ends with 1
     ui::test::MessageScript none;
     RecordingApp failed;
-    failed.unmountStatus = 0xC0000001;
+    failed.unmountStatus = native::STATUS_UNSUCCESSFUL;
     EXPECT_FALSE(failed.app.InitInstance({ "/u", "Q" }));
     EXPECT_EQ(failed.app.exitCode(), 1);
 }

@@ -32,11 +32,11 @@ TEST(CErrorInformation, TextFormAndBufferSize)
 TEST(CErrorInformation, LockKeepsFirstError)
 {
     CErrorInformation e;
-    e.Set(0xC000009A, 4, 7, 10, 3);
+    e.Set(native::STATUS_INSUFFICIENT_RESOURCES, 4, 7, 10, 3);
     e.Lock();
-    e.Set(0xC0000001, 1, 1, 1, 1);
+    e.Set(native::STATUS_UNSUCCESSFUL, 1, 1, 1, 1);
     e.SetUnsuccessful(2, 2, 2, 2);
-    EXPECT_EQ(e.GetStatus(), 0xC000009Au);
+    EXPECT_EQ(e.GetStatus(), native::STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_EQ(e.GetModule(), 4);
     EXPECT_EQ(e.GetFile(), 7);
     EXPECT_EQ(e.GetLine(), 10);

@@ -7,6 +7,8 @@
 // same format; the decoder reads either.
 #pragma once
 
+#include "platform/native/NtTypes.h"
+
 #include <cstdint>
 
 namespace compression::lznt1 {
@@ -15,12 +17,12 @@ constexpr uint16_t kFormatLznt1 = 0x0002;
 constexpr uint16_t kEngineStandard = 0x0000;
 constexpr uint16_t kEngineMaximum = 0x0100;
 
-constexpr uint32_t kStatusSuccess = 0x00000000;
-constexpr uint32_t kStatusBufferAllZeros = 0x00000117;
-constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
-constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
-constexpr uint32_t kStatusBadCompressionBuffer = 0xC0000242;
-constexpr uint32_t kStatusUnsupportedCompression = 0xC000025F;
+constexpr uint32_t kStatusSuccess = native::STATUS_SUCCESS;
+constexpr uint32_t kStatusBufferAllZeros = native::STATUS_BUFFER_ALL_ZEROS;
+constexpr uint32_t kStatusInvalidParameter = native::STATUS_INVALID_PARAMETER;
+constexpr uint32_t kStatusBufferTooSmall = native::STATUS_BUFFER_TOO_SMALL;
+constexpr uint32_t kStatusBadCompressionBuffer = native::STATUS_BAD_COMPRESSION_BUFFER;
+constexpr uint32_t kStatusUnsupportedCompression = native::STATUS_UNSUPPORTED_COMPRESSION;
 
 constexpr uint32_t kChunkSize = 4096;
 

@@ -22,7 +22,7 @@ using SignatureList = std::vector<uint32_t>;
 class CStorage : public basement::CInterface
 {
 public:
-    static constexpr NTSTATUS kNoDynamicDisks = 0xC0000001;
+    static constexpr NTSTATUS kNoDynamicDisks = native::STATUS_UNSUCCESSFUL;
 
     explicit CStorage(basement::_InterfaceType type)
         : interfaceType(type)

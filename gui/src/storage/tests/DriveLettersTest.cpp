@@ -65,12 +65,13 @@ TEST(DriveLetters, CallsAndTheirErrorRecord)
         EXPECT_EQ(record.GetCode(), want.code);
         record.Reset();
     };
-    failed(QueryVolumeGuidPath(u"e:", 49, out), { 0xC0000001, 5 });
+    failed(QueryVolumeGuidPath(u"e:", 49, out), { native::STATUS_UNSUCCESSFUL, 5 });
     EXPECT_EQ(QueryVolumeGuidPath(u"e:", 50, out), 0u);
     EXPECT_EQ(std::u16string(out), guid);
-    failed(DeleteDriveLetter(u'Q'), { 0xC0000034, 2 });
-    failed(CreateDriveLetter(u'F', u"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\"), { 0xC0000034, 2 });
-    failed(ChangeDriveLetter(u"/dev/none", 0, u'H'), { 0xC0000034, 101 });
+    failed(DeleteDriveLetter(u'Q'), { native::STATUS_OBJECT_NAME_NOT_FOUND, 2 });
+    failed(CreateDriveLetter(u'F', u"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\"),
+        { native::STATUS_OBJECT_NAME_NOT_FOUND, 2 });
+    failed(ChangeDriveLetter(u"/dev/none", 0, u'H'), { native::STATUS_OBJECT_NAME_NOT_FOUND, 101 });
 
     EXPECT_EQ(ChangeDriveLetter(u"\\??\\E:", 0, u'G'), 0u);
     EXPECT_EQ(GetDriveLetter(u"/dev/fake1", &letter), 0u);

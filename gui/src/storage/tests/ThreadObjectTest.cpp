@@ -31,13 +31,14 @@ uint32_t WorkerRoutine(void* arg)
         w->order->push_back(w->index);
     }
     if (w->fail) {
-        w->self->SetError(0xC0000185, basement::ModuleImage, 21, 300 + w->index, basement::ErrorSystemCall);
-        return 0xC0000185;
+        w->self->SetError(
+            native::STATUS_IO_DEVICE_ERROR, basement::ModuleImage, 21, 300 + w->index, basement::ErrorSystemCall);
+        return native::STATUS_IO_DEVICE_ERROR;
     }
     native::HANDLE cancel = basement::CCommuncation::GetInstance().GetCancelEvent();
     native::WaitForSingleObject(cancel, nullptr);
     w->self->SetFailure(basement::ModuleImage, 21, 400, basement::ErrorCancelled);
-    return 0xC0000001;
+    return native::STATUS_UNSUCCESSFUL;
 }
 
 TEST(CNativeThread, WorkersStartInOrderAndEndByCancel)
