@@ -1,6 +1,7 @@
 #include "gui/src/app/OptionsList.h"
 
 #include "gui/src/app/ResourceLibrary.h"
+#include "platform/native/Endian.h"
 
 #include <cstring>
 
@@ -15,45 +16,22 @@ constexpr int kValuesPerList = 20;
 // the load looks at no more values than both lists can have
 constexpr registry::DWORD kMaxValuesRead = 80;
 
-// little-endian access to a record
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-
 // a text as units with terminator, the rest zero (the text is cut to fit)
 void PutText(uint8_t* p, int units, const QString& text)
 {
     std::memset(p, 0, static_cast<size_t>(units) * 2);
     const int n = std::min<int>(static_cast<int>(text.size()), units - 1);
     for (int i = 0; i < n; ++i)
-        Put16(p + 2 * i, text.at(i).unicode());
+        native::PutLe16(p + 2 * i, text.at(i).unicode());
 }
 // the text up to its terminator; false when the field holds none
 bool GetText(const uint8_t* p, int units, QString* text)
 {
     for (int i = 0; i < units; ++i) {
-        if (Get16(p + 2 * i) == 0) {
+        if (native::GetLe16(p + 2 * i) == 0) {
             text->resize(i);
             for (int j = 0; j < i; ++j)
-                (*text)[j] = QChar(Get16(p + 2 * j));
+                (*text)[j] = QChar(native::GetLe16(p + 2 * j));
             return true;
         }
     }
@@ -233,38 +211,39 @@ bool CCreateImageOptionsList::ConvertRegistryRecord(uint8_t* r, _OPTIONS_CREATEI
         return false;
     if (toRecord) {
         std::memset(r, 0, kCreateRecordBytes);
-        Put32(r + 0, p->reserved);
-        Put32(r + 4, p->id);
+        native::PutLe32(r + 0, p->reserved);
+        native::PutLe32(r + 4, p->id);
         PutText(r + 8, kProfileNameUnits, p->name);
-        Put32(r + 132, p->order);
-        Put16(r + 136, p->imageKind);
-        Put16(r + 138, p->compression);
-        Put16(r + 140, p->encryption);
-        Put16(r + 142, p->splitIndex);
+        native::PutLe32(r + 132, p->order);
+        native::PutLe16(r + 136, p->imageKind);
+        native::PutLe16(r + 138, p->compression);
+        native::PutLe16(r + 140, p->encryption);
+        native::PutLe16(r + 142, p->splitIndex);
         const auto size = static_cast<uint64_t>(p->splitSize);
-        Put32(r + 144, static_cast<uint32_t>(size));
-        Put32(r + 148, static_cast<uint32_t>(size >> 32));
+        native::PutLe32(r + 144, static_cast<uint32_t>(size));
+        native::PutLe32(r + 148, static_cast<uint32_t>(size >> 32));
         PutText(r + 152, kBasePathUnits, p->imageKind == kImageKindIncremental ? p->baseImagePath : QString());
-        Put32(r + 672, p->engineSwitch);
-        Put32(r + 676, p->parameterFlag);
+        native::PutLe32(r + 672, p->engineSwitch);
+        native::PutLe32(r + 676, p->parameterFlag);
         return true;
     }
     QString name, base;
     if (!GetText(r + 8, kProfileNameUnits, &name) || !GetText(r + 152, kBasePathUnits, &base))
         return false;
-    p->reserved = Get32(r + 0);
-    p->id = Get32(r + 4);
+    p->reserved = native::GetLe32(r + 0);
+    p->id = native::GetLe32(r + 4);
     p->name = name;
-    p->order = Get32(r + 132);
-    p->imageKind = Get16(r + 136);
-    p->compression = Get16(r + 138);
-    p->encryption = Get16(r + 140);
-    p->splitIndex = Get16(r + 142);
-    p->splitSize = static_cast<int64_t>(Get32(r + 144) | (static_cast<uint64_t>(Get32(r + 148)) << 32));
+    p->order = native::GetLe32(r + 132);
+    p->imageKind = native::GetLe16(r + 136);
+    p->compression = native::GetLe16(r + 138);
+    p->encryption = native::GetLe16(r + 140);
+    p->splitIndex = native::GetLe16(r + 142);
+    p->splitSize
+        = static_cast<int64_t>(native::GetLe32(r + 144) | (static_cast<uint64_t>(native::GetLe32(r + 148)) << 32));
     p->baseImagePath = base;
     p->comment.clear();
-    p->engineSwitch = Get32(r + 672);
-    p->parameterFlag = Get32(r + 676);
+    p->engineSwitch = native::GetLe32(r + 672);
+    p->parameterFlag = native::GetLe32(r + 676);
     p->excludeMasks.clear();
     p->noCompressMasks.clear();
     return true;
@@ -351,23 +330,23 @@ bool CRestoreImageOptionsList::ConvertRegistryRecord(uint8_t* r, _OPTIONS_RESTOR
         return false;
     if (toRecord) {
         std::memset(r, 0, kRestoreRecordBytes);
-        Put32(r + 0, p->reserved);
-        Put32(r + 4, p->id);
+        native::PutLe32(r + 0, p->reserved);
+        native::PutLe32(r + 4, p->id);
         PutText(r + 8, kProfileNameUnits, p->name);
-        Put32(r + 132, p->order);
-        Put32(r + 136, p->option2);
-        Put16(r + 140, static_cast<uint16_t>(p->option1));
+        native::PutLe32(r + 132, p->order);
+        native::PutLe32(r + 136, p->option2);
+        native::PutLe16(r + 140, static_cast<uint16_t>(p->option1));
         return true;
     }
     QString name;
     if (!GetText(r + 8, kProfileNameUnits, &name))
         return false;
-    p->reserved = Get32(r + 0);
-    p->id = Get32(r + 4);
+    p->reserved = native::GetLe32(r + 0);
+    p->id = native::GetLe32(r + 4);
     p->name = name;
-    p->order = Get32(r + 132);
-    p->option2 = Get32(r + 136);
-    p->option1 = static_cast<int16_t>(Get16(r + 140));
+    p->order = native::GetLe32(r + 132);
+    p->option2 = native::GetLe32(r + 136);
+    p->option1 = static_cast<int16_t>(native::GetLe16(r + 140));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "gui/src/image/compression/Lznt1.h"
+#include "platform/native/Endian.h"
 
 #include <cstddef>
 #include <cstring>
@@ -30,23 +31,6 @@ struct MaximumWork
     uint16_t prev[kChunkSize];
 };
 
-inline uint16_t Load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline uint64_t Load64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline void Store16(uint8_t* p, uint16_t v)
-{
-    std::memcpy(p, &v, 2);
-}
-
 inline uint32_t Hash3(const uint8_t* p)
 {
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
@@ -67,7 +51,7 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
 {
     uint32_t len = from;
     while (len + 8 <= limit) {
-        uint64_t x = Load64(a + len) ^ Load64(b + len);
+        uint64_t x = native::GetLe64(a + len) ^ native::GetLe64(b + len);
         if (x)
             return len + (static_cast<uint32_t>(__builtin_ctzll(x)) >> 3);
         len += 8;
@@ -111,7 +95,7 @@ struct BodyWriter
         NextToken();
         const int bits = DisplacementBits(u);
         const uint16_t token = static_cast<uint16_t>(((displacement - 1) << (16 - bits)) | (length - 3));
-        Store16(out + o, token);
+        native::PutLe16(out + o, token);
         o += 2;
         flags = static_cast<uint8_t>(flags | (1u << tokens));
         ++tokens;
@@ -220,7 +204,8 @@ bool IsAllZero(const uint8_t* p, uint32_t n)
     uint32_t i = 0;
     uint64_t acc = 0;
     for (; i + 32 <= n; i += 32) {
-        acc |= Load64(p + i) | Load64(p + i + 8) | Load64(p + i + 16) | Load64(p + i + 24);
+        acc |= native::GetLe64(p + i) | native::GetLe64(p + i + 8) | native::GetLe64(p + i + 16)
+            | native::GetLe64(p + i + 24);
         if (acc)
             return false;
     }
@@ -299,7 +284,7 @@ inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length, co
     static constexpr uint64_t kRepeat[8] = { 0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001,
         0x0000000100000001, 0x0000010000000001, 0x0001000000000001, 0x0100000000000001 };
     if (d - begin >= 8) {
-        const uint64_t pattern = (Load64(d - 8) >> (64 - 8 * displacement)) * kRepeat[displacement];
+        const uint64_t pattern = (native::GetLe64(d - 8) >> (64 - 8 * displacement)) * kRepeat[displacement];
         std::memcpy(d, &pattern, 8);
     } else {
         for (uint32_t k = 0; k < 8; ++k)
@@ -344,7 +329,7 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
                 --shift;
             }
             const uint32_t u = static_cast<uint32_t>(d - out);
-            const uint32_t token = Load16(s);
+            const uint32_t token = native::GetLe16(s);
             s += 2;
             const uint32_t displacement = (token >> shift) + 1;
             const uint32_t length = (token & ((1u << shift) - 1)) + 3;
@@ -369,7 +354,7 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
             }
             if (end - s < 2 || u == 0)
                 return false;
-            const uint32_t token = Load16(s);
+            const uint32_t token = native::GetLe16(s);
             s += 2;
             const int bits = DisplacementBits(u);
             const uint32_t displacement = (token >> (16 - bits)) + 1;
@@ -412,7 +397,7 @@ bool DecodeCompressedChunk(
             }
             if (end - s < 2 || u == 0)
                 return false;
-            const uint16_t token = Load16(s);
+            const uint16_t token = native::GetLe16(s);
             s += 2;
             const int bits = DisplacementBits(u);
             const uint32_t displacement = (static_cast<uint32_t>(token) >> (16 - bits)) + 1;
@@ -481,10 +466,10 @@ uint32_t CompressBuffer(uint16_t formatEngine, const uint8_t* source, uint32_t s
                                       : CompressChunkStandard(source, start, n, standard->head, chunk + 2);
         uint32_t total;
         if (body) {
-            Store16(chunk, static_cast<uint16_t>(0xB000 | (body - 1)));
+            native::PutLe16(chunk, static_cast<uint16_t>(0xB000 | (body - 1)));
             total = 2 + body;
         } else {
-            Store16(chunk, static_cast<uint16_t>(0x3000 | (n - 1)));
+            native::PutLe16(chunk, static_cast<uint16_t>(0x3000 | (n - 1)));
             std::memcpy(chunk + 2, source + start, n);
             total = 2 + n;
         }
@@ -517,7 +502,7 @@ uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapac
     const uint8_t* const dEnd = target + targetCapacity;
     uint32_t out = 0;
     while (sEnd - s >= 2) {
-        const uint16_t header = Load16(s);
+        const uint16_t header = native::GetLe16(s);
         if (header == 0)
             break;
         s += 2;
@@ -544,7 +529,7 @@ uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapac
         }
         // A chunk that ends short of 4096 bytes while more chunks follow stands for a
         // full chunk whose tail is zero.
-        if (written < kChunkSize && sEnd - s >= 2 && Load16(s) != 0) {
+        if (written < kChunkSize && sEnd - s >= 2 && native::GetLe16(s) != 0) {
             uint32_t pad = kChunkSize - written;
             if (pad > targetCapacity - out) {
                 std::memset(target + out, 0, targetCapacity - out);

@@ -1,4 +1,5 @@
 #include "gui/src/image/encryption/Rijndael.h"
+#include "platform/native/Endian.h"
 
 #include <array>
 #include <atomic>
@@ -77,17 +78,6 @@ constexpr Tables MakeTables()
 
 constexpr Tables kTables = MakeTables();
 
-inline uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
-
 inline uint32_t SubWord(uint32_t w)
 {
     const auto& s = kTables.sbox;
@@ -126,7 +116,7 @@ template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8
     const uint32_t* rk = ctx.roundKeys;
     uint32_t s[NB];
     for (int j = 0; j < NB; ++j)
-        s[j] = Load32(in + 4 * j) ^ rk[j];
+        s[j] = native::GetLe32(in + 4 * j) ^ rk[j];
     InnerRounds<NB>(rk, ctx.rounds, s);
     rk += NB * ctx.rounds;
     const auto& sb = kTables.sbox;
@@ -135,7 +125,7 @@ template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8
             | (static_cast<uint32_t>(sb[(s[(j + c1) % NB] >> 8) & 0xff]) << 8)
             | (static_cast<uint32_t>(sb[(s[(j + c2) % NB] >> 16) & 0xff]) << 16)
             | (static_cast<uint32_t>(sb[s[(j + c3) % NB] >> 24]) << 24);
-        Store32(out + 4 * j, w ^ rk[j]);
+        native::PutLe32(out + 4 * j, w ^ rk[j]);
     }
 }
 
@@ -295,7 +285,7 @@ bool SetKey(Context& ctx, const uint8_t* key, size_t keyLength)
     const int total = nb * (rounds + 1);
     uint32_t* w = ctx.roundKeys;
     for (int i = 0; i < nk; ++i)
-        w[i] = Load32(key + 4 * i);
+        w[i] = native::GetLe32(key + 4 * i);
     uint8_t rcon = 1;
     for (int i = nk; i < total; ++i) {
         uint32_t temp = w[i - 1];

@@ -2,6 +2,7 @@
 // Small helpers shared by the units of the image file format.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CUString.h"
+#include "platform/native/Endian.h"
 
 #include <string>
 
@@ -23,21 +24,6 @@ inline native::NTSTATUS RecordImageError(native::NTSTATUS status, int32_t unit, 
 {
     basement::CErrorInformation::GetInstance().Set(status, basement::ModuleImage, unit, line, code);
     return status;
-}
-
-// little-endian fields of the segment files
-inline uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-        | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Le64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
 }
 
 } // namespace image

@@ -67,7 +67,7 @@ native::NTSTATUS ReadHeaderBlock(windows_system::CBaseDevice* device, compressio
         if (buffer->size() >= kProductFieldSize && !IsAcceptedProductField(buffer->data()))
             return native::STATUS_INVALID_PARAMETER;
         if (buffer->size() >= kProductFieldSize + 4) {
-            blockSize = kProductFieldSize + static_cast<uint64_t>(Le32(buffer->data() + 16));
+            blockSize = kProductFieldSize + static_cast<uint64_t>(native::GetLe32(buffer->data() + 16));
             if (buffer->size() >= blockSize)
                 break;
         }

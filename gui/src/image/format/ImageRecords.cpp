@@ -5,6 +5,7 @@
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/FormatSupport.h"
+#include "platform/native/Endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,20 +35,6 @@ native::NTSTATUS BadBlock(int32_t line)
     return Fail(native::STATUS_UNSUCCESSFUL, line, CodeBadBlock);
 }
 
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-        | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Get64(const uint8_t* p)
-{
-    return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
-}
-
 class Writer
 {
 public:
@@ -59,18 +46,21 @@ public:
     void U8(uint8_t v) { out.push_back(v); }
     void U16(uint16_t v)
     {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
+        uint8_t b[2];
+        native::PutLe16(b, v);
+        Bytes(b, sizeof b);
     }
     void U32(uint32_t v)
     {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
+        uint8_t b[4];
+        native::PutLe32(b, v);
+        Bytes(b, sizeof b);
     }
     void U64(uint64_t v)
     {
-        U32(static_cast<uint32_t>(v));
-        U32(static_cast<uint32_t>(v >> 32));
+        uint8_t b[8];
+        native::PutLe64(b, v);
+        Bytes(b, sizeof b);
     }
     void Bytes(const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); }
     void Text(const std::u16string& t)
@@ -102,7 +92,7 @@ std::u16string ReadText(const uint8_t* p, uint32_t bytes)
 {
     std::u16string t(bytes / 2u, u'\0');
     for (size_t i = 0; i < t.size(); ++i)
-        t[i] = static_cast<char16_t>(Get16(p + 2 * i));
+        t[i] = static_cast<char16_t>(native::GetLe16(p + 2 * i));
     return t;
 }
 
@@ -191,7 +181,8 @@ constexpr size_t kPayloadFrameSize = 12;
 
 PayloadFrame ReadPayloadFrame(const uint8_t* frame)
 {
-    return { Get32(frame), Get16(frame + 4), Get16(frame + 6), Get32(frame + 8) };
+    return { native::GetLe32(frame), native::GetLe16(frame + 4), native::GetLe16(frame + 6),
+        native::GetLe32(frame + 8) };
 }
 
 // Appends the frame and the payload of plain, compressed where that makes it shorter.
@@ -320,23 +311,23 @@ std::vector<uint8_t> SerializeHeaderRecord(const HeaderRecord& r)
 
 native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& out)
 {
-    if (d == nullptr || size < kHeaderRecordFixedSize || Get32(d) != size)
+    if (d == nullptr || size < kHeaderRecordFixedSize || native::GetLe32(d) != size)
         return BadHeader(__LINE__);
     HeaderRecord r;
-    r.version = Get16(d + 0x04);
-    r.format = Get32(d + 0x06);
-    r.kind = Get16(d + 0x0A);
-    r.creationTime = Get64(d + 0x0C);
-    r.partNumber = Get64(d + 0x14);
-    r.splitSize = Get64(d + 0x1C);
-    r.compression = Get16(d + 0x24);
-    r.encryption = Get16(d + 0x26);
+    r.version = native::GetLe16(d + 0x04);
+    r.format = native::GetLe32(d + 0x06);
+    r.kind = native::GetLe16(d + 0x0A);
+    r.creationTime = native::GetLe64(d + 0x0C);
+    r.partNumber = native::GetLe64(d + 0x14);
+    r.splitSize = native::GetLe64(d + 0x1C);
+    r.compression = native::GetLe16(d + 0x24);
+    r.encryption = native::GetLe16(d + 0x26);
     std::memcpy(r.guid.data(), d + 0x28, 16);
-    const uint32_t parentOffset = Get32(d + 0x38);
+    const uint32_t parentOffset = native::GetLe32(d + 0x38);
     std::u16string* texts[4] = { &r.user, &r.computer, &r.passwordCheck, &r.comment };
     for (int i = 0; i < 4; ++i) {
-        const uint32_t off = Get32(d + 0x3C + 6 * i);
-        const uint16_t len = Get16(d + 0x40 + 6 * i);
+        const uint32_t off = native::GetLe32(d + 0x3C + 6 * i);
+        const uint16_t len = native::GetLe16(d + 0x40 + 6 * i);
         if (!TextInside(off, len, size, kHeaderRecordFixedSize))
             return BadHeader(__LINE__);
         if (off != 0)
@@ -345,7 +336,7 @@ native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& 
     if (parentOffset != 0) {
         if (parentOffset < kHeaderRecordFixedSize || parentOffset > size || size - parentOffset < 2)
             return BadHeader(__LINE__);
-        const uint16_t n = Get16(d + parentOffset);
+        const uint16_t n = native::GetLe16(d + parentOffset);
         const uint64_t table = 2 + 22ull * n;
         if (n == 0 || table > size - parentOffset)
             return BadHeader(__LINE__);
@@ -353,8 +344,8 @@ native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& 
             const uint8_t* e = d + parentOffset + 2 + 22u * i;
             ParentEntry p;
             std::memcpy(p.guid.data(), e, 16);
-            const uint32_t off = Get32(e + 16);
-            const uint16_t len = Get16(e + 20);
+            const uint32_t off = native::GetLe32(e + 16);
+            const uint16_t len = native::GetLe16(e + 20);
             if (len == 0 || !TextInside(off, len, size, kHeaderRecordFixedSize))
                 return BadHeader(__LINE__);
             p.name = ReadText(d + off, len);
@@ -379,7 +370,7 @@ std::vector<uint8_t> BuildHeaderBlock(const HeaderRecord& record, compression::C
 
 uint32_t GetHeaderBlockLength(const uint8_t* first20)
 {
-    return Get32(first20 + 16);
+    return native::GetLe32(first20 + 16);
 }
 
 native::NTSTATUS ParseHeaderBlock(
@@ -466,18 +457,18 @@ native::NTSTATUS ReadMountList(const uint8_t* rec, uint32_t size, uint32_t offse
         return native::STATUS_SUCCESS;
     if (offset < 0x4D || offset > size || size - offset < 2)
         return BadHeader(__LINE__);
-    const uint16_t m = Get16(rec + offset);
+    const uint16_t m = native::GetLe16(rec + offset);
     if (2 + 14ull * m > size - offset)
         return BadHeader(__LINE__);
     for (uint16_t j = 0; j < m; ++j) {
         const uint8_t* e = rec + offset + 2 + 14u * j;
-        const uint32_t nameOff = Get32(e + 8);
-        const uint16_t nameLen = Get16(e + 12);
+        const uint32_t nameOff = native::GetLe32(e + 8);
+        const uint16_t nameLen = native::GetLe16(e + 12);
         if (nameOff == 0 && nameLen == 0)
             continue;
         if (!TextInside(nameOff, nameLen, size, 0x4D))
             return BadHeader(__LINE__);
-        out.push_back({ Get32(e), Get32(e + 4), ReadText(rec + nameOff, nameLen) });
+        out.push_back({ native::GetLe32(e), native::GetLe32(e + 4), ReadText(rec + nameOff, nameLen) });
     }
     return native::STATUS_SUCCESS;
 }
@@ -613,19 +604,19 @@ native::NTSTATUS ParseDrive(const uint8_t* d, uint32_t size, DriveRecord& r)
 {
     if (size < 58)
         return BadHeader(__LINE__);
-    r.objectNumber = Get32(d + 0x06);
-    r.sectorCount = Get64(d + 0x0A);
-    r.bytesPerSector = Get32(d + 0x12);
-    r.bytesPerCylinder = Get32(d + 0x16);
-    r.bytesPerTrack = Get32(d + 0x1A);
+    r.objectNumber = native::GetLe32(d + 0x06);
+    r.sectorCount = native::GetLe64(d + 0x0A);
+    r.bytesPerSector = native::GetLe32(d + 0x12);
+    r.bytesPerCylinder = native::GetLe32(d + 0x16);
+    r.bytesPerTrack = native::GetLe32(d + 0x1A);
     r.kind = d[0x1E];
-    r.diskNumber = Get32(d + 0x1F);
-    r.controller = Get32(d + 0x27);
+    r.diskNumber = native::GetLe32(d + 0x1F);
+    r.controller = native::GetLe32(d + 0x27);
     r.busType = d[0x2B];
-    r.dynamicValue1 = Get32(d + 0x2C);
-    r.dynamicValue2 = Get32(d + 0x30);
-    const uint32_t off = Get32(d + 0x34);
-    const uint16_t len = Get16(d + 0x38);
+    r.dynamicValue1 = native::GetLe32(d + 0x2C);
+    r.dynamicValue2 = native::GetLe32(d + 0x30);
+    const uint32_t off = native::GetLe32(d + 0x34);
+    const uint16_t len = native::GetLe16(d + 0x38);
     if (!TextInside(off, len, size, 58))
         return BadHeader(__LINE__);
     if (off != 0)
@@ -637,35 +628,35 @@ native::NTSTATUS ParseVolume(const uint8_t* d, uint32_t size, VolumeRecord& r)
 {
     if (size < 0x4D)
         return BadHeader(__LINE__);
-    r.objectNumber = Get32(d + 0x06);
-    r.size = Get64(d + 0x0A);
-    r.totalClusters = Get64(d + 0x12);
-    r.clusterSize = Get32(d + 0x1A);
-    r.usedBytes = Get64(d + 0x1E);
-    r.flags = Get16(d + 0x26);
+    r.objectNumber = native::GetLe32(d + 0x06);
+    r.size = native::GetLe64(d + 0x0A);
+    r.totalClusters = native::GetLe64(d + 0x12);
+    r.clusterSize = native::GetLe32(d + 0x1A);
+    r.usedBytes = native::GetLe64(d + 0x1E);
+    r.flags = native::GetLe16(d + 0x26);
     r.boot = d[0x28];
     r.partitionType = d[0x29];
     r.fileSystem = d[0x2A];
-    r.serial = Get32(d + 0x2B);
-    r.creationTime = Get64(d + 0x2F);
-    r.letter = Get16(d + 0x37);
-    const uint16_t count = Get16(d + 0x47);
+    r.serial = native::GetLe32(d + 0x2B);
+    r.creationTime = native::GetLe64(d + 0x2F);
+    r.letter = native::GetLe16(d + 0x37);
+    const uint16_t count = native::GetLe16(d + 0x47);
     const uint64_t fixed = 0x49 + 4ull * (count == 0 ? 1 : count);
     if (fixed > size)
         return BadHeader(__LINE__);
     for (uint16_t i = 0; i < count; ++i)
-        r.regions.push_back(Get32(d + 0x49 + 4u * i));
-    const uint32_t labelOff = Get32(d + 0x39);
-    const uint16_t labelLen = Get16(d + 0x3D);
+        r.regions.push_back(native::GetLe32(d + 0x49 + 4u * i));
+    const uint32_t labelOff = native::GetLe32(d + 0x39);
+    const uint16_t labelLen = native::GetLe16(d + 0x3D);
     if (labelOff == 0 && labelLen != 0)
         return BadHeader(__LINE__);
     if (!TextInside(labelOff, labelLen, size, fixed))
         return BadHeader(__LINE__);
     if (labelOff != 0)
         r.label = ReadText(d + labelOff, labelLen);
-    native::NTSTATUS st = ReadMountList(d, size, Get32(d + 0x3F), r.listA);
+    native::NTSTATUS st = ReadMountList(d, size, native::GetLe32(d + 0x3F), r.listA);
     if (st == native::STATUS_SUCCESS)
-        st = ReadMountList(d, size, Get32(d + 0x43), r.listB);
+        st = ReadMountList(d, size, native::GetLe32(d + 0x43), r.listB);
     return st;
 }
 
@@ -673,12 +664,12 @@ native::NTSTATUS ParseMasks(const uint8_t* d, uint32_t size, std::vector<std::u1
 {
     if (size < 8)
         return BadHeader(__LINE__);
-    const uint16_t k = Get16(d + 6);
+    const uint16_t k = native::GetLe16(d + 6);
     if (8 + 6ull * k > size)
         return BadHeader(__LINE__);
     for (uint16_t j = 0; j < k; ++j) {
-        const uint32_t off = Get32(d + 8 + 6u * j);
-        const uint16_t len = Get16(d + 12 + 6u * j);
+        const uint32_t off = native::GetLe32(d + 8 + 6u * j);
+        const uint16_t len = native::GetLe16(d + 12 + 6u * j);
         if (!TextInside(off, len, size, 8))
             return BadHeader(__LINE__);
         out.push_back(off == 0 ? std::u16string() : ReadText(d + off, len));
@@ -690,16 +681,17 @@ native::NTSTATUS ParseFileTable(const uint8_t* d, uint32_t size, uint32_t offset
 {
     if (offset < 14 || offset > size || size - offset < 2)
         return BadHeader(__LINE__);
-    const uint16_t n = Get16(d + offset);
+    const uint16_t n = native::GetLe16(d + offset);
     if (2 + 18ull * n > size - offset)
         return BadHeader(__LINE__);
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t* e = d + offset + 2 + 18u * i;
-        const uint32_t off = Get32(e);
-        const uint16_t len = Get16(e + 4);
+        const uint32_t off = native::GetLe32(e);
+        const uint16_t len = native::GetLe16(e + 4);
         if (!TextInside(off, len, size, 14))
             return BadHeader(__LINE__);
-        out.push_back({ off == 0 ? std::u16string() : ReadText(d + off, len), Get32(e + 6), Get64(e + 10) });
+        out.push_back(
+            { off == 0 ? std::u16string() : ReadText(d + off, len), native::GetLe32(e + 6), native::GetLe64(e + 10) });
     }
     return native::STATUS_SUCCESS;
 }
@@ -714,8 +706,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
         if (length - pos < 6)
             return BadHeader(__LINE__);
         const uint8_t* d = data + pos;
-        const uint32_t size = Get32(d);
-        const uint16_t type = Get16(d + 4);
+        const uint32_t size = native::GetLe32(d);
+        const uint16_t type = native::GetLe16(d + 4);
         if (type < RecordDrive || type > RecordFileLists || type == RecordRegionStart || type == RecordVolumeStart)
             break; // an unknown record ends the stream; what was read stands
         if (size < 6 || size > length - pos)
@@ -732,7 +724,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
         case RecordRegion: {
             if (size != 28 || t.drives.empty())
                 return BadHeader(__LINE__);
-            t.drives.back().regions.push_back({ Get32(d + 6), Get64(d + 10), Get64(d + 18), Get16(d + 26) });
+            t.drives.back().regions.push_back(
+                { native::GetLe32(d + 6), native::GetLe64(d + 10), native::GetLe64(d + 18), native::GetLe16(d + 26) });
             break;
         }
         case RecordVolume: {
@@ -758,8 +751,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
             t.hasFileLists = true;
             t.tableA.clear();
             t.tableB.clear();
-            const uint32_t a = Get32(d + 6);
-            const uint32_t b = Get32(d + 10);
+            const uint32_t a = native::GetLe32(d + 6);
+            const uint32_t b = native::GetLe32(d + 10);
             t.hasTableA = a != 0;
             t.hasTableB = b != 0;
             if (a != 0)
@@ -788,7 +781,7 @@ std::vector<uint8_t> BuildObjectTableBlock(const ObjectTable& table, compression
 
 uint32_t GetObjectTableBlockLength(const uint8_t* first4)
 {
-    return Get32(first4);
+    return native::GetLe32(first4);
 }
 
 native::NTSTATUS ParseObjectTableBlock(
@@ -823,10 +816,10 @@ void AppendStartRecord(std::vector<uint8_t>& out, const StartRecord& r)
 
 native::NTSTATUS ParseStartRecord(const uint8_t* d, size_t size, StartRecord& out)
 {
-    if (d == nullptr || size < kStartRecordSize || Get32(d) != kStartRecordSize
-        || (Get16(d + 4) != RecordRegionStart && Get16(d + 4) != RecordVolumeStart))
+    if (d == nullptr || size < kStartRecordSize || native::GetLe32(d) != kStartRecordSize
+        || (native::GetLe16(d + 4) != RecordRegionStart && native::GetLe16(d + 4) != RecordVolumeStart))
         return BadTrailer(__LINE__);
-    out = { Get16(d + 4), Get32(d + 6) };
+    out = { native::GetLe16(d + 4), native::GetLe32(d + 6) };
     return native::STATUS_SUCCESS;
 }
 
@@ -850,7 +843,7 @@ void AppendBlockRecord(
 bool IsValidBlockRecordHeader(const uint8_t* h)
 {
     const uint8_t flags = h[0];
-    const uint32_t length = Get32(h + 1);
+    const uint32_t length = native::GetLe32(h + 1);
     if (flags & 0x80)
         return length > 0;
     switch (flags) {
@@ -862,7 +855,7 @@ bool IsValidBlockRecordHeader(const uint8_t* h)
     case 3:
     case 5:
     case 7: {
-        const uint32_t stored = Get32(h + 5);
+        const uint32_t stored = native::GetLe32(h + 5);
         return length >= 1 && length <= kMaxBlockLength && stored >= 1 && stored <= kMaxBlockLength;
     }
     case 2:
@@ -888,8 +881,8 @@ uint64_t GetBlockRecordSize(const uint8_t* h)
     if (flags == 0 || flags == 8)
         return 5;
     if ((flags & 0x86) != 0)
-        return static_cast<uint64_t>(Get32(h + 5)) + 9;
-    return static_cast<uint64_t>(Get32(h + 1)) + 5;
+        return static_cast<uint64_t>(native::GetLe32(h + 5)) + 9;
+    return static_cast<uint64_t>(native::GetLe32(h + 1)) + 5;
 }
 
 const uint8_t* GetBlockRecordData(const uint8_t* h)
@@ -898,7 +891,7 @@ const uint8_t* GetBlockRecordData(const uint8_t* h)
     if (flags == 0 || flags == 8)
         return nullptr;
     if (flags & 0x80)
-        return Get32(h + 5) != 0 ? h + 9 : nullptr;
+        return native::GetLe32(h + 5) != 0 ? h + 9 : nullptr;
     if (flags & 0x06)
         return h + 9;
     return h + 5;
@@ -944,7 +937,8 @@ native::NTSTATUS ParseIndexTail(const uint8_t* tail, uint64_t runStart, uint64_t
 {
     if (tail == nullptr || end < runStart)
         return BadTrailer(__LINE__);
-    IndexTail t { Get64(tail), Get64(tail + 8), Get64(tail + 16), Get64(tail + 24), Get64(tail + 32) };
+    IndexTail t { native::GetLe64(tail), native::GetLe64(tail + 8), native::GetLe64(tail + 16),
+        native::GetLe64(tail + 24), native::GetLe64(tail + 32) };
     const uint64_t room = end - runStart;
     if (room < kStartRecordSize + kIndexTailSize)
         return BadTrailer(__LINE__);
@@ -966,16 +960,16 @@ native::NTSTATUS ParseIndexRecord(const uint8_t* d, size_t size, IndexRecord& ou
     if (d == nullptr || size < kIndexTailSize)
         return BadTrailer(__LINE__);
     const uint8_t* tail = d + size - kIndexTailSize;
-    const uint64_t count = Get64(tail + 24);
-    if (Get64(tail + 32) != size || count != (size - kIndexTailSize) / 8 || size % 8 != 0)
+    const uint64_t count = native::GetLe64(tail + 24);
+    if (native::GetLe64(tail + 32) != size || count != (size - kIndexTailSize) / 8 || size % 8 != 0)
         return BadTrailer(__LINE__);
     IndexRecord r;
     r.entries.resize(count);
     for (uint64_t i = 0; i < count; ++i)
-        r.entries[i] = Get64(d + 8 * i);
-    r.covered = Get64(tail);
-    r.interval = Get64(tail + 8);
-    r.base = Get64(tail + 16);
+        r.entries[i] = native::GetLe64(d + 8 * i);
+    r.covered = native::GetLe64(tail);
+    r.interval = native::GetLe64(tail + 8);
+    r.base = native::GetLe64(tail + 16);
     out = std::move(r);
     return native::STATUS_SUCCESS;
 }
@@ -995,8 +989,8 @@ native::NTSTATUS ParseTrailerTail(
 {
     if (last17 == nullptr || partLength < dataStart || partLength - dataStart < kTrailerTailSize)
         return BadTrailer(__LINE__);
-    const uint64_t n = Get64(last17 + 1);
-    const uint64_t size = Get64(last17 + 9);
+    const uint64_t n = native::GetLe64(last17 + 1);
+    const uint64_t size = native::GetLe64(last17 + 9);
     if (n > (partLength - dataStart - kTrailerTailSize) / 8 || size != 8 * n + kTrailerTailSize || last17[0] > 1)
         return BadTrailer(__LINE__);
     count = n;
@@ -1011,7 +1005,7 @@ native::NTSTATUS ParseTrailerOffsets(
     std::vector<uint64_t> starts(count);
     uint64_t previous = dataStart;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = Get64(offsets + 8 * i);
+        const uint64_t s = native::GetLe64(offsets + 8 * i);
         // each run needs its start record and an index tail before the next one begins
         if (s < previous || s > trailerStart || trailerStart - s < kStartRecordSize + kIndexTailSize)
             return BadTrailer(__LINE__);
@@ -1060,11 +1054,12 @@ void AppendDigestRun(
 
 native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDigestRecord& out)
 {
-    if (d == nullptr || size < kDigestRecordFixedSize || Get32(d) != size || Get16(d + 4) != RecordBlockDigests)
+    if (d == nullptr || size < kDigestRecordFixedSize || native::GetLe32(d) != size
+        || native::GetLe16(d + 4) != RecordBlockDigests)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
-    const uint16_t checksum = Get16(d + 6);
-    const uint32_t digestSize = Get16(d + 8);
-    const uint64_t count = Get64(d + 10);
+    const uint16_t checksum = native::GetLe16(d + 6);
+    const uint32_t digestSize = native::GetLe16(d + 8);
+    const uint64_t count = native::GetLe64(d + 10);
     if (digestSize == 0 || checksum::BlockDigestSize(checksum) != digestSize
         || count != (size - kDigestRecordFixedSize) / (8 + digestSize)
         || (size - kDigestRecordFixedSize) % (8 + digestSize) != 0)
@@ -1076,7 +1071,7 @@ native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDige
     r.digests.resize(count * digestSize);
     const uint8_t* e = d + kDigestRecordFixedSize;
     for (uint64_t i = 0; i < count; ++i, e += 8 + digestSize) {
-        r.offsets[i] = Get64(e);
+        r.offsets[i] = native::GetLe64(e);
         if (i && r.offsets[i] <= r.offsets[i - 1])
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
         std::memcpy(r.digests.data() + i * digestSize, e + 8, digestSize);

@@ -10,6 +10,7 @@
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
+#include "platform/native/Endian.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@ constexpr uint64_t kInterval = 256 << 10;
 std::u16string U16(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
-}
-
-uint64_t U64(const std::vector<uint8_t>& b, size_t at)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | b[at + static_cast<size_t>(i)];
-    return v;
 }
 
 class ImageWriteThreadTest : public ::testing::Test
@@ -134,22 +127,22 @@ TEST_F(ImageWriteThreadTest, SegmentsChangeAtIntervalBoundariesAndReadBack)
         const auto b = image_test::ReadBytes(segments[k]);
         ASSERT_LE(b.size(), kMiB);
         // trailer: one start record, last-segment flag only on the last
-        ASSERT_EQ(U64(b, b.size() - 8), 8 + 17u);
-        ASSERT_EQ(U64(b, b.size() - 16), 1u);
+        ASSERT_EQ(native::GetLe64(b.data() + b.size() - 8), 8 + 17u);
+        ASSERT_EQ(native::GetLe64(b.data() + b.size() - 16), 1u);
         EXPECT_EQ(b[b.size() - 17], k + 1 == segments.size() ? 1 : 0);
-        const uint64_t marker = U64(b, b.size() - 25);
+        const uint64_t marker = native::GetLe64(b.data() + b.size() - 25);
         StartRecord start;
         ASSERT_EQ(ParseStartRecord(b.data() + marker, 10, start), 0u);
         EXPECT_EQ(start.type, RecordVolumeStart);
         EXPECT_EQ(start.objectNumber, volume->GetObjectNumber());
         // index record before the trailer: its segment start continues the last one's cover
         const size_t tail = b.size() - 25 - 40;
-        const uint64_t base = U64(b, tail + 16);
-        EXPECT_EQ(U64(b, tail + 8), kInterval);
+        const uint64_t base = native::GetLe64(b.data() + tail + 16);
+        EXPECT_EQ(native::GetLe64(b.data() + tail + 8), kInterval);
         EXPECT_EQ(base % kInterval, 0u);
         EXPECT_EQ(base, expectedBase);
-        covered += U64(b, tail);
-        expectedBase = base + U64(b, tail);
+        covered += native::GetLe64(b.data() + tail);
+        expectedBase = base + native::GetLe64(b.data() + tail);
     }
     EXPECT_EQ(covered, volume->size);
 
@@ -186,12 +179,12 @@ TEST_F(ImageWriteThreadTest, EmptyIntervalsCostNoRecordAndOneSegmentWithoutSplit
     EXPECT_FALSE(fs::exists(dir.path() / "x(1).kzi"));
     const auto b = image_test::ReadBytes(first);
     const size_t tail = b.size() - 25 - 40;
-    const uint64_t entries = U64(b, tail + 24);
+    const uint64_t entries = native::GetLe64(b.data() + tail + 24);
     ASSERT_EQ(entries, volume->size / kInterval);
     const size_t list = tail - 8 * entries;
     for (uint64_t i = 0; i < entries; ++i) {
         const bool stored = i == 0 || i + 1 == entries;
-        EXPECT_EQ(U64(b, list + 8 * i) != 0, stored) << i;
+        EXPECT_EQ(native::GetLe64(b.data() + list + 8 * i) != 0, stored) << i;
     }
     EXPECT_LT(b.size(), 3 * kInterval);
 }

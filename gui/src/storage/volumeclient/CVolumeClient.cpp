@@ -1,5 +1,6 @@
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 
+#include "platform/native/Endian.h"
 #include "platform/native/Objects.h"
 #include "platform/native/System.h"
 
@@ -30,34 +31,6 @@ constexpr size_t kDiskOld = 116, kDiskNew = 144, kRegionOld = 88, kRegionNew = 1
 constexpr size_t kFileSystem = 72, kLetter = 48, kPath = 24, kPartitionRequest = 56, kFileSystemRequest = 72;
 constexpr uint64_t kMiB = 1 << 20;
 
-uint16_t U16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint64_t U64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
-{
-    std::memcpy(b.data() + at, &v, 2);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v)
-{
-    std::memcpy(b.data() + at, &v, 8);
-}
 std::u16string Text(const uint8_t* p, size_t chars)
 {
     std::u16string s(chars, u'\0');
@@ -101,12 +74,12 @@ public:
 std::vector<uint8_t> PartitionRequest(const CRegion& region, uint32_t type, uint64_t length)
 {
     std::vector<uint8_t> r(kPartitionRequest, 0);
-    Put64(r, 0, region.id);
-    Put32(r, 8, type);
-    Put64(r, 16, region.diskId);
-    Put64(r, 24, region.start);
-    Put64(r, 32, length);
-    Put64(r, 40, region.stamp);
+    native::PutLe64(r.data(), region.id);
+    native::PutLe32(r.data() + 8, type);
+    native::PutLe64(r.data() + 16, region.diskId);
+    native::PutLe64(r.data() + 24, region.start);
+    native::PutLe64(r.data() + 32, length);
+    native::PutLe64(r.data() + 40, region.stamp);
     return r;
 }
 
@@ -114,10 +87,10 @@ std::vector<uint8_t> PartitionRequest(const CRegion& region, uint32_t type, uint
 std::vector<uint8_t> FileSystemRequest(uint32_t type, uint32_t allocationUnit, bool compress, size_t labelChars)
 {
     std::vector<uint8_t> r(kFileSystemRequest, 0);
-    Put32(r, 32, allocationUnit);
-    Put32(r, 36, compress ? 1 : 0);
-    Put32(r, 56, type);
-    Put32(r, 60, uint32_t(labelChars + 1));
+    native::PutLe32(r.data() + 32, allocationUnit);
+    native::PutLe32(r.data() + 36, compress ? 1 : 0);
+    native::PutLe32(r.data() + 56, type);
+    native::PutLe32(r.data() + 60, uint32_t(labelChars + 1));
     return r;
 }
 
@@ -138,8 +111,8 @@ bool ParseObject(const uint8_t* d, size_t n, size_t fixed, size_t stampAt, CLDMO
 {
     if (n < fixed)
         return false;
-    object.id = U64(d);
-    object.stamp = U64(d + stampAt);
+    object.id = native::GetLe64(d);
+    object.stamp = native::GetLe64(d + stampAt);
     object.record.assign(d, d + n);
     return true;
 }
@@ -158,8 +131,8 @@ bool ParseText(const uint8_t* d, size_t n, size_t at, size_t chars, std::u16stri
 std::vector<uint8_t> ObjectRecord(size_t fixed, size_t stampAt, const CLDMObject& object)
 {
     std::vector<uint8_t> r(fixed, 0);
-    Put64(r, 0, object.id);
-    Put64(r, stampAt, object.stamp);
+    native::PutLe64(r.data(), object.id);
+    native::PutLe64(r.data() + stampAt, object.stamp);
     return r;
 }
 
@@ -167,7 +140,7 @@ std::vector<uint8_t> ObjectRecord(size_t fixed, size_t stampAt, const CLDMObject
 // least `fixed` bytes.
 void PutText(std::vector<uint8_t>& r, size_t countAt, size_t at, const std::u16string& text, size_t fixed)
 {
-    Put32(r, countAt, uint32_t(text.size()));
+    native::PutLe32(r.data() + countAt, uint32_t(text.size()));
     r.resize(at);
     const auto* t = reinterpret_cast<const uint8_t*>(text.data());
     r.insert(r.end(), t, t + text.size() * 2);
@@ -180,20 +153,20 @@ bool ParseDisk(const uint8_t* d, size_t n, bool newForm, CDisk& disk)
     if (!ParseObject(d, n, fixed, DiskStampAt(newForm), disk))
         return false;
     disk.newForm = newForm;
-    disk.freeSpace = U64(d + 16);
-    disk.bytesPerTrack = U32(d + 24);
-    disk.bytesPerCylinder = U32(d + 28);
-    disk.bytesPerSector = U32(d + 32);
-    disk.kind = U32(d + 44);
-    disk.slots = newForm ? U32(d + 60) : 4;
-    disk.style = newForm ? U32(d + 68) : 1;
-    disk.number = U32(d + (newForm ? 88 : 64));
-    disk.secondNumber = newForm ? U32(d + 100) : 0xFFFFFFFF;
+    disk.freeSpace = native::GetLe64(d + 16);
+    disk.bytesPerTrack = native::GetLe32(d + 24);
+    disk.bytesPerCylinder = native::GetLe32(d + 28);
+    disk.bytesPerSector = native::GetLe32(d + 32);
+    disk.kind = native::GetLe32(d + 44);
+    disk.slots = newForm ? native::GetLe32(d + 60) : 4;
+    disk.style = newForm ? native::GetLe32(d + 68) : 1;
+    disk.number = native::GetLe32(d + (newForm ? 88 : 64));
+    disk.secondNumber = newForm ? native::GetLe32(d + 100) : 0xFFFFFFFF;
     // five counted texts follow the fixed fields (the third counted in bytes); the client keeps the first
     const size_t lengths = newForm ? 120 : 96;
     size_t at = fixed;
     for (int i = 0; i < 5; ++i) {
-        const size_t bytes = size_t(U32(d + lengths + 4 * i)) * (i == 2 ? 1 : 2);
+        const size_t bytes = size_t(native::GetLe32(d + lengths + 4 * i)) * (i == 2 ? 1 : 2);
         if (bytes > n - at)
             return false;
         if (i == 0)
@@ -208,23 +181,23 @@ bool ParseRegion(const uint8_t* d, size_t n, bool newForm, CRegion& region)
     if (!ParseObject(d, n, newForm ? kRegionNew : kRegionOld, RegionStampAt(newForm), region))
         return false;
     region.newForm = newForm;
-    region.diskId = U64(d + 8);
-    region.volumeId = U64(d + 16);
-    region.fileSystemId = U64(d + 24);
-    region.start = U64(d + 32);
-    region.length = U64(d + 40);
-    region.regionType = U32(d + 48);
-    return !newForm || ParseText(d, n, 132, U32(d + 128), region.text);
+    region.diskId = native::GetLe64(d + 8);
+    region.volumeId = native::GetLe64(d + 16);
+    region.fileSystemId = native::GetLe64(d + 24);
+    region.start = native::GetLe64(d + 32);
+    region.length = native::GetLe64(d + 40);
+    region.regionType = native::GetLe32(d + 48);
+    return !newForm || ParseText(d, n, 132, native::GetLe32(d + 128), region.text);
 }
 
 bool ParseVolume(const uint8_t* d, size_t n, CVolume& volume)
 {
     if (!ParseObject(d, n, kVolume, kVolumeStampAt, volume))
         return false;
-    volume.kind = U32(d + 8);
-    volume.layout = U32(d + 12);
-    volume.size = U64(d + 16);
-    volume.fileSystemId = U64(d + 24);
+    volume.kind = native::GetLe32(d + 8);
+    volume.layout = native::GetLe32(d + 12);
+    volume.size = native::GetLe64(d + 16);
+    volume.fileSystemId = native::GetLe64(d + 24);
     return true;
 }
 
@@ -232,18 +205,18 @@ bool ParseFileSystem(const uint8_t* d, size_t n, CFileSystem& fs)
 {
     if (!ParseObject(d, n, kFileSystem, kFileSystemStampAt, fs))
         return false;
-    fs.holderId = U64(d + 8);
-    return ParseText(d, n, 64, U32(d + 60), fs.text);
+    fs.holderId = native::GetLe64(d + 8);
+    return ParseText(d, n, 64, native::GetLe32(d + 60), fs.text);
 }
 
 bool ParseLetter(const uint8_t* d, size_t n, CDriveLetter& letter)
 {
     if (n < kLetter)
         return false;
-    letter.letter = U16(d);
-    letter.holderId = U64(d + 8);
-    letter.inUse = U32(d + 16);
-    letter.stamp = U64(d + 24);
+    letter.letter = native::GetLe16(d);
+    letter.holderId = native::GetLe64(d + 8);
+    letter.inUse = native::GetLe32(d + 16);
+    letter.stamp = native::GetLe64(d + 24);
     return true;
 }
 
@@ -251,9 +224,9 @@ bool ParsePath(const uint8_t* d, size_t n, CAccessPath& path)
 {
     if (n < kPath)
         return false;
-    path.folderFileSystem = U64(d);
-    path.targetFileSystem = U64(d + 8);
-    return ParseText(d, n, 20, U16(d + 16), path.path);
+    path.folderFileSystem = native::GetLe64(d);
+    path.targetFileSystem = native::GetLe64(d + 8);
+    return ParseText(d, n, 20, native::GetLe16(d + 16), path.path);
 }
 
 void Drop(std::vector<uint64_t>& ids, uint64_t id)
@@ -275,17 +248,17 @@ std::vector<uint8_t> Disk(const CDisk& disk)
     const bool n = disk.newForm;
     const size_t fixed = n ? kDiskNew : kDiskOld;
     std::vector<uint8_t> r = ObjectRecord(fixed, DiskStampAt(n), disk);
-    Put64(r, 16, disk.freeSpace);
-    Put32(r, 24, disk.bytesPerTrack);
-    Put32(r, 28, disk.bytesPerCylinder);
-    Put32(r, 32, disk.bytesPerSector);
-    Put32(r, 44, disk.kind);
+    native::PutLe64(r.data() + 16, disk.freeSpace);
+    native::PutLe32(r.data() + 24, disk.bytesPerTrack);
+    native::PutLe32(r.data() + 28, disk.bytesPerCylinder);
+    native::PutLe32(r.data() + 32, disk.bytesPerSector);
+    native::PutLe32(r.data() + 44, disk.kind);
     if (n) {
-        Put32(r, 60, disk.slots);
-        Put32(r, 68, disk.style);
-        Put32(r, 100, disk.secondNumber);
+        native::PutLe32(r.data() + 60, disk.slots);
+        native::PutLe32(r.data() + 68, disk.style);
+        native::PutLe32(r.data() + 100, disk.secondNumber);
     }
-    Put32(r, n ? 88 : 64, disk.number);
+    native::PutLe32(r.data() + (n ? 88 : 64), disk.number);
     PutText(r, n ? 120 : 96, fixed, disk.name, fixed);
     return r;
 }
@@ -294,12 +267,12 @@ std::vector<uint8_t> Region(const CRegion& region)
 {
     const bool n = region.newForm;
     std::vector<uint8_t> r = ObjectRecord(n ? kRegionNew : kRegionOld, RegionStampAt(n), region);
-    Put64(r, 8, region.diskId);
-    Put64(r, 16, region.volumeId);
-    Put64(r, 24, region.fileSystemId);
-    Put64(r, 32, region.start);
-    Put64(r, 40, region.length);
-    Put32(r, 48, region.regionType);
+    native::PutLe64(r.data() + 8, region.diskId);
+    native::PutLe64(r.data() + 16, region.volumeId);
+    native::PutLe64(r.data() + 24, region.fileSystemId);
+    native::PutLe64(r.data() + 32, region.start);
+    native::PutLe64(r.data() + 40, region.length);
+    native::PutLe32(r.data() + 48, region.regionType);
     if (n)
         PutText(r, 128, 132, region.text, kRegionNew);
     return r;
@@ -308,17 +281,17 @@ std::vector<uint8_t> Region(const CRegion& region)
 std::vector<uint8_t> Volume(const CVolume& volume)
 {
     std::vector<uint8_t> r = ObjectRecord(kVolume, kVolumeStampAt, volume);
-    Put32(r, 8, volume.kind);
-    Put32(r, 12, volume.layout);
-    Put64(r, 16, volume.size);
-    Put64(r, 24, volume.fileSystemId);
+    native::PutLe32(r.data() + 8, volume.kind);
+    native::PutLe32(r.data() + 12, volume.layout);
+    native::PutLe64(r.data() + 16, volume.size);
+    native::PutLe64(r.data() + 24, volume.fileSystemId);
     return r;
 }
 
 std::vector<uint8_t> FileSystem(const CFileSystem& fs)
 {
     std::vector<uint8_t> r = ObjectRecord(kFileSystem, kFileSystemStampAt, fs);
-    Put64(r, 8, fs.holderId);
+    native::PutLe64(r.data() + 8, fs.holderId);
     PutText(r, 60, 64, fs.text, kFileSystem);
     return r;
 }
@@ -326,10 +299,10 @@ std::vector<uint8_t> FileSystem(const CFileSystem& fs)
 std::vector<uint8_t> DriveLetter(const CDriveLetter& letter)
 {
     std::vector<uint8_t> r(kLetter, 0);
-    Put16(r, 0, letter.letter);
-    Put64(r, 8, letter.holderId);
-    Put32(r, 16, letter.inUse);
-    Put64(r, 24, letter.stamp);
+    native::PutLe16(r.data(), letter.letter);
+    native::PutLe64(r.data() + 8, letter.holderId);
+    native::PutLe32(r.data() + 16, letter.inUse);
+    native::PutLe64(r.data() + 24, letter.stamp);
     return r;
 }
 
@@ -487,7 +460,7 @@ uint32_t CVolumeClient::Enumerate(
     if (result != ERROR_SUCCESS)
         return result;
     for (size_t at = 0; at + 4 <= answer.size();) {
-        const size_t n = U32(answer.data() + at);
+        const size_t n = native::GetLe32(answer.data() + at);
         if (n > answer.size() - at - 4)
             return ERROR_INVALID_PARAMETER;
         items.emplace_back(answer.begin() + long(at + 4), answer.begin() + long(at + 4 + n));
@@ -708,7 +681,7 @@ int32_t CVolumeClient::ObjectsChanged(uint32_t size, const uint8_t* buffer)
     for (size_t at = 0; at < size;) {
         if (size - at < 12)
             return E_INVALIDARG;
-        const uint32_t length = U32(buffer + at);
+        const uint32_t length = native::GetLe32(buffer + at);
         if (length < 12 || length > size - at)
             return E_INVALIDARG;
         at += length;
@@ -717,8 +690,8 @@ int32_t CVolumeClient::ObjectsChanged(uint32_t size, const uint8_t* buffer)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> g(lock_);
     for (size_t at = 0; at < size;) {
-        const uint32_t length = U32(buffer + at);
-        Apply(U32(buffer + at + 4), U32(buffer + at + 8), buffer + at + 12, length - 12);
+        const uint32_t length = native::GetLe32(buffer + at);
+        Apply(native::GetLe32(buffer + at + 4), native::GetLe32(buffer + at + 8), buffer + at + 12, length - 12);
         at += length;
     }
     return S_OK;
@@ -788,7 +761,7 @@ void CVolumeClient::Apply(uint32_t type, uint32_t action, const uint8_t* data, s
         break;
     }
     case 4: // the service's state
-        if (size >= 40 && U32(data + 36) == 3)
+        if (size >= 40 && native::GetLe32(data + 36) == 3)
             SetChangeEvent();
         break;
     case 5: { // drive letter
