@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' embedded databases: one table filled by an execute block.
 #include "platform/fb/Connection.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
@@ -13,7 +14,7 @@ namespace bench {
 inline void configure(fb::Connection& c, const char* path)
 {
     c.setDatabaseName(QString::fromLocal8Bit(path));
-    c.setUserName("SYSDBA");
+    c.setUserName(QString::fromLatin1(fb::kAdministrator));
     c.setCharSet("ISO8859_1");
 }
 

@@ -1,5 +1,6 @@
 #include "guardian/uServerFunktionen.h"
 
+#include "platform/fb/ServerFacts.h"
 #include "platform/net/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -106,7 +107,7 @@ winsys::ServiceConfig trayConfig(const QString& program)
     c.command = { program.toStdString() };
     QString args = ReadSetting(QStringLiteral("DatabaseServer"), QStringLiteral("ArgumentsFireBird"));
     if (args.isEmpty())
-        args = QStringLiteral("-p 5143");
+        args = QStringLiteral("-p %1").arg(fb::kServerPort);
     for (auto& a : winsys::splitCommandLine(args.toStdString()))
         c.command.push_back(a);
     c.pidFile = (ProgramFolder() + QFileInfo(program).fileName() + QStringLiteral(".pid")).toStdString();

@@ -5,6 +5,8 @@
     no Firebird error code written as a number outside platform/fb (fb::isc names them)
     no NTSTATUS written as a number outside platform/native/NtTypes.h (a text that shows a
     status to a person, as a message or a test expects it, may write its number)
+    no database server port 5143 or administrator "SYSDBA" outside platform/fb (fb::kServerPort,
+    fb::kAdministrator, fb::WithServerPort)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
@@ -57,6 +59,12 @@ RULES = [
          message="a Firebird error code as a number (name it in fb::isc, platform/fb/Error.h)"),
     Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {}, tests=True, texts=False,
          message="an NTSTATUS as a number (name it in platform/native/NtTypes.h)"),
+    Rule("fbserver", r'"SYSDBA"|\b5143\b', ["platform/fb"], {
+        "platform/winsys/ServerServices.cpp": "lies below the database layer; the default command line of the "
+        "supervised server names the port as the settings file does",
+        "velmaro/core/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
+    }, message="the database server's port or administrator outside platform/fb (fb::kServerPort, "
+         "fb::kAdministrator, fb::WithServerPort in platform/fb/ServerFacts.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
         "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",

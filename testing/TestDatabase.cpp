@@ -2,6 +2,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Transaction.h"
 
 #include <cstdlib>
@@ -43,7 +44,7 @@ static void configureLocal(fb::Connection& c, const fs::path& file, int dialect)
     c.setProtocol(fb::Protocol::Local);
     c.setServer(QString());
     c.setDatabaseName(QString::fromStdString(file.string()));
-    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setUserName(QString::fromLatin1(fb::kAdministrator));
     c.setPassword(QString());
     c.setCharSet(QStringLiteral("ISO8859_1"));
     c.setSqlDialect(dialect);

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ServerFacts.h"
 #include "velmaro/core/MyINIRoutines.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@ namespace {
 
 bool lokalerServer(const TINIEntry& entry)
 {
-    return entry.ServerIP == QLatin1String("127.0.0.1/5143") || entry.ServerIP == QLatin1String("127.0.0.1");
+    return entry.ServerIP == fb::WithServerPort(QStringLiteral("127.0.0.1"))
+        || entry.ServerIP == QLatin1String("127.0.0.1");
 }
 
 } // namespace

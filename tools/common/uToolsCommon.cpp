@@ -1,5 +1,6 @@
 #include "tools/common/uToolsCommon.h"
 
+#include "platform/fb/ServerFacts.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
@@ -111,9 +112,7 @@ bool IsWinNT4()
 
 QString ServerMitPort(const QString& serverIP)
 {
-    if (serverIP.right(5) == QLatin1String("/5143"))
-        return serverIP;
-    return serverIP + QStringLiteral("/5143");
+    return fb::WithServerPort(serverIP);
 }
 
 QString DatenbankName(const TINIEntry& entry)
@@ -254,7 +253,7 @@ bool TToolsCommon::readEntry(const QString& file, int number, bool restoreVarian
     e.ServerType = ini.readString(section, QStringLiteral("ServerType"));
     e.DatabaseCompletePath = ini.readString(section, QStringLiteral("DatabaseCompletePath"));
     if (restoreVariant && e.isLocal())
-        e.ServerIP = QStringLiteral("127.0.0.1/5143");
+        e.ServerIP = fb::WithServerPort(QStringLiteral("127.0.0.1"));
     else
         e.ServerIP = ServerMitPort(ini.readString(section, QStringLiteral("ServerIP")));
     return !e.DBName.isEmpty() && !e.ServerIP.isEmpty() && !e.ServerType.isEmpty();

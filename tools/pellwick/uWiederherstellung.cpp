@@ -1,5 +1,6 @@
 #include "tools/pellwick/uWiederherstellung.h"
 
+#include "platform/fb/ServerFacts.h"
 #include "tools/common/uDateiKopie.h"
 #include "tools/common/uDatenbankSicherung.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -112,7 +113,7 @@ tools::TINIEntry TWiederherstellungsLauf::ZielEintrag(int number) const
     tools::TINIEntry e;
     e.number = number;
     e.ServerType = QStringLiteral("LOCAL");
-    e.ServerIP = QStringLiteral("127.0.0.1/5143");
+    e.ServerIP = fb::WithServerPort(QStringLiteral("127.0.0.1"));
     e.DatabasePath = path;
     e.DatabaseCompletePath = path;
     return e;

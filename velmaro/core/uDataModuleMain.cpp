@@ -2,6 +2,7 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
@@ -401,9 +402,7 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
         }
     } else {
         // database on a server
-        QString server = serverIP;
-        if (server.right(5) != QLatin1String("/5143"))
-            server += QStringLiteral("/5143");
+        const QString server = fb::WithServerPort(serverIP);
         try {
             if (IB_ConnectionMain.connected())
                 IB_ConnectionMain.disconnect();

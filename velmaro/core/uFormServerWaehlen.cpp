@@ -1,5 +1,6 @@
 #include "velmaro/core/uFormServerWaehlen.h"
 
+#include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -21,8 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr quint16 DatenbankPort = 5143;
 
 ui::Button meldung(const QString& text, const QString& caption = {}, ui::Icon icon = ui::Icon::None,
     unsigned knoepfe = ui::buttonBit(ui::Ok))
@@ -205,7 +204,7 @@ bool ServerAufDienstUeberpruefen(const QString& name)
     if (r == 0)
         return true;
     if (r == 254 || r == 255)
-        return IsPortOpen(name, DatenbankPort);
+        return IsPortOpen(name, fb::kServerPort);
     return false;
 }
 

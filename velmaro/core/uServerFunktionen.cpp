@@ -1,6 +1,7 @@
 #include "velmaro/core/uServerFunktionen.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Services.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/uGuardianRecord.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* GuardianOrdner = "DB-Server/bin/";
 constexpr const char* GuardianProgramm = "brenlow";
-constexpr const char* Administrator = "SYSDBA";
 
 constexpr int GuardianStandardPort = 12567;
 constexpr int GuardianVerbindenMs = 3000;
@@ -189,11 +189,11 @@ int AddQvUser(const QString& server)
     // this machine's server listens on the program's port, like every other
     QString ziel = server.isEmpty() ? QStringLiteral("127.0.0.1") : server;
     if (IstLokalerServer(ziel) && !ziel.contains(u'/'))
-        ziel += QStringLiteral("/5143");
+        ziel = fb::WithServerPort(ziel);
     try {
         fb::Services dienst;
         dienst.setServer(ziel);
-        dienst.setUserName(QLatin1String(Administrator));
+        dienst.setUserName(QLatin1String(fb::kAdministrator));
         dienst.setPassword(AdministratorKennwort());
         fb::UserData benutzer;
         benutzer.name = DatenbankBenutzer();

@@ -2,6 +2,7 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -275,7 +276,8 @@ bool VerbindungPruefen(TDataModuleMain& dm, const QString& server)
     fb::Connection& c = dm.IB_ConnectionMain;
 
     // this machine: no ping and no server choice
-    if (server.isEmpty() || server == QLatin1String("127.0.0.1") || server == QLatin1String("127.0.0.1/5143")) {
+    if (server.isEmpty() || server == QLatin1String("127.0.0.1")
+        || server == fb::WithServerPort(QStringLiteral("127.0.0.1"))) {
         if (!nt)
             return lokalPruefen9x(dm);
         if (!dienstPruefen(QString(), true))
@@ -301,7 +303,7 @@ bool VerbindungPruefen(TDataModuleMain& dm, const QString& server)
             try {
                 if (c.connected())
                     c.disconnect();
-                c.setServer(server.contains(u'/') ? server : server + QStringLiteral("/5143"));
+                c.setServer(server.contains(u'/') ? server : fb::WithServerPort(server));
                 c.connect();
                 ergebnis = true;
             } catch (const std::exception&) {
@@ -318,7 +320,7 @@ bool VerbindungPruefen(TDataModuleMain& dm, const QString& server)
         const auto& waehlen = VerbindungPruefenDienste().ServerWaehlen;
         const QString gewaehlt = waehlen ? waehlen() : QString();
         if (!gewaehlt.isEmpty()) {
-            c.setServer(gewaehlt + QStringLiteral("/5143"));
+            c.setServer(fb::WithServerPort(gewaehlt));
             ergebnis = VerbindungPruefen(dm, gewaehlt);
             // the server in use: a choice made inside the check of the chosen one wins
             if (ergebnis)

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Identifier.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
@@ -39,7 +40,7 @@ bool istLokal(const fb::Connection& c)
 {
     const QString server = c.server();
     return c.protocol() == fb::Protocol::Local || server.isEmpty() || server == "127.0.0.1"
-        || server == "127.0.0.1/5143";
+        || server == fb::WithServerPort(QStringLiteral("127.0.0.1"));
 }
 
 } // namespace

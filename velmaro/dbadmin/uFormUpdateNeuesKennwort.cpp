@@ -1,6 +1,7 @@
 #include "velmaro/dbadmin/uFormUpdateNeuesKennwort.h"
 
 #include "platform/fb/Connection.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/GradientPanel.h"
@@ -14,7 +15,6 @@
 namespace dbadmin {
 
 namespace {
-const char* Administrator = "SYSDBA";
 }
 
 QString falschesKennwortText(const QString& benutzer)
@@ -34,7 +34,7 @@ TFormUpdateNeuesKennwort::TFormUpdateNeuesKennwort(
         | Qt::WindowCloseButtonHint);
 
     auto* form = new QFormLayout(clientArea());
-    EditName = new QLineEdit(QString::fromLatin1(Administrator), clientArea());
+    EditName = new QLineEdit(QString::fromLatin1(fb::kAdministrator), clientArea());
     EditName->setObjectName("EditName");
     EditName->setReadOnly(true);
     QPalette grau = EditName->palette();
@@ -76,7 +76,7 @@ void TFormUpdateNeuesKennwort::ActionOKExecute()
     if (EditPassword->text().isEmpty())
         return;
     verbindung_.disconnect();
-    verbindung_.setUserName(QString::fromLatin1(Administrator));
+    verbindung_.setUserName(QString::fromLatin1(fb::kAdministrator));
     verbindung_.setPassword(EditPassword->text());
     try {
         datenbankVerbinden(verbindung_);
@@ -84,7 +84,7 @@ void TFormUpdateNeuesKennwort::ActionOKExecute()
         ui::MessageRequest r;
         r.icon = ui::Icon::Error;
         r.caption = QStringLiteral("Falsche Kennwort...");
-        r.text = falschesKennwortText(QString::fromLatin1(Administrator));
+        r.text = falschesKennwortText(QString::fromLatin1(fb::kAdministrator));
         r.parent = this;
         ui::showMessage(r);
         return;

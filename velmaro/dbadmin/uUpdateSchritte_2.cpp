@@ -6,6 +6,7 @@
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"
 
 #include "platform/fb/Connection.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
@@ -22,7 +23,6 @@ namespace {
 
 const QString ZweiZeilen = QStringLiteral("\r\n\r\n");
 // the database server's own administrator and his default password
-const char* const Administrator = "SYSDBA";
 const char* const AdministratorStandardKennwort = "plovenark";
 const char* const StandardLogin = "ADMIN";
 
@@ -163,7 +163,7 @@ bool alsAdministratorVerbinden(UpdateVerarbeitung& f)
     fb::Connection& c = f.verbindung();
     if (c.connected())
         c.disconnect();
-    c.setUserName(Administrator);
+    c.setUserName(fb::kAdministrator);
     c.setPassword(administratorKennwort());
     try {
         datenbankVerbinden(c);

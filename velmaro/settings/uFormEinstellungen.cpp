@@ -1,6 +1,7 @@
 #include "velmaro/settings/uFormEinstellungen.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/output/Print.h"
 #include "platform/rtl/SecretStore.h"
@@ -607,8 +608,7 @@ void TFormEinstellungen::BenutzerBeiDatenbankwechselHolen(const QString& benutze
             IB_ConnectionBenutzer.setProtocol(fb::Protocol::Local);
             IB_ConnectionBenutzer.setServer(QString());
         } else {
-            if (!server.endsWith(QLatin1String("/5143")))
-                server += QStringLiteral("/5143");
+            server = fb::WithServerPort(server);
             IB_ConnectionBenutzer.setProtocol(fb::Protocol::Tcp);
             IB_ConnectionBenutzer.setServer(server);
         }

@@ -9,6 +9,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -52,7 +53,7 @@ void lokalEinstellen(fb::Connection& c, const QString& pfad)
 {
     c.setProtocol(fb::Protocol::Local);
     c.setDatabaseName(pfad);
-    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setUserName(QString::fromLatin1(fb::kAdministrator));
     c.setCharSet(QStringLiteral("ISO8859_1"));
 }
 

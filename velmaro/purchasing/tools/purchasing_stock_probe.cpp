@@ -8,6 +8,7 @@
 // Exit status 0 with the line, 1 when the database or a figure could not be read, 2 for a
 // wrong command line. Messages of the engine go to standard error.
 #include "platform/fb/Connection.h"
+#include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         fb::Connection verbindung;
         verbindung.setProtocol(fb::Protocol::Local);
         verbindung.setDatabaseName(args.at(0));
-        verbindung.setUserName(QStringLiteral("SYSDBA"));
+        verbindung.setUserName(QString::fromLatin1(fb::kAdministrator));
         verbindung.setCharSet(QStringLiteral("ISO8859_1"));
         verbindung.setSqlDialect(3);
         verbindung.connect();
