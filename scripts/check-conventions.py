@@ -7,6 +7,8 @@
     status to a person, as a message or a test expects it, may write its number)
     no database server port 5143 or administrator "SYSDBA" outside platform/fb (fb::kServerPort,
     fb::kAdministrator, fb::WithServerPort)
+    no file renamed by the C library outside platform/rtl/AtomicFile.cpp (rtl::ReplaceFile and
+    rtl::PublishFile replace a file in one step, flushed and with its mode)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
@@ -65,6 +67,15 @@ RULES = [
         "velmaro/core/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
     }, message="the database server's port or administrator outside platform/fb (fb::kServerPort, "
          "fb::kAdministrator, fb::WithServerPort in platform/fb/ServerFacts.h)"),
+    Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {
+        "tools/common/uBackupArchive.cpp": "the archive and its folder are flushed through the medium's own "
+        "routine, which also serves removable media",
+        "tools/common/uDatenbankSicherung.cpp": "the database server's backup tool writes the file; it keeps the "
+        "owner and mode that tool gave it",
+        "velmaro/articles/uFormArtikelZeichnungen.cpp": "moves the page the scanner wrote to its drawing's name",
+        "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.cpp": "takes a file another program wrote, "
+        "under that program's lock",
+    }, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
         "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",

@@ -1,6 +1,7 @@
 #include "platform/banking/uPaydrelTresor.h"
 
 #include "platform/banking/AqBankingEngine.h"
+#include "platform/rtl/AtomicFile.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -117,29 +118,9 @@ TTresorEintrag ausJson(const QJsonObject& o)
 // Writes the file readable by its owner only, replacing it in one step.
 bool schreibeDatei(const QString& pfad, const QByteArray& inhalt)
 {
-    const QByteArray ziel = QFile::encodeName(pfad);
-    const QByteArray tmp = ziel + ".neu";
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const char* p = inhalt.constData();
-    qsizetype n = inhalt.size();
-    bool ok = ::fchmod(fd, 0600) == 0;
-    while (ok && n > 0) {
-        const ssize_t w = ::write(fd, p, static_cast<size_t>(n));
-        if (w < 0 && errno == EINTR)
-            continue;
-        ok = w > 0;
-        p += w;
-        n -= w;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.constData(), ziel.constData()) != 0) {
-        ::unlink(tmp.constData());
-        return false;
-    }
-    return true;
+    return rtl::ReplaceFile(QFile::encodeName(pfad).toStdString(),
+               std::string_view(inhalt.constData(), static_cast<size_t>(inhalt.size())), 0600)
+        == 0;
 }
 
 QString tresorDatei(const QString& ordner, const QString& name)

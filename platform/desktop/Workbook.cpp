@@ -1,5 +1,6 @@
 #include "platform/desktop/Workbook.h"
 
+#include "platform/rtl/AtomicFile.h"
 #include "platform/ui/grid/GridExport.h"
 
 #include <QDate>
@@ -241,13 +242,9 @@ bool Workbook::close()
     if (e != LXW_NO_ERROR)
         return false;
     // the new file keeps the permissions of the one it replaces (the temporary file is the owner's only)
-    const QFileDevice::Permissions permissions = QFile::exists(d_->target)
-        ? QFile::permissions(d_->target)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(d_->temp, permissions);
+    const std::string target = QFile::encodeName(d_->target).toStdString();
     // replace the target only with a complete file
-    QFile::remove(d_->target);
-    if (!QFile::rename(d_->temp, d_->target))
+    if (rtl::PublishFile(QFile::encodeName(d_->temp).toStdString(), target, rtl::ModeOf(target, 0644)) != 0)
         return false;
     d_->temp.clear();
     return true;

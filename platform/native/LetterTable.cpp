@@ -1,6 +1,7 @@
 #include "platform/native/LetterTable.h"
 
 #include "platform/native/StatusFromErrno.h"
+#include "platform/rtl/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,32 +99,8 @@ NTSTATUS WriteFile(const std::string& folder, const std::vector<LetterEntry>& en
         text << '\n';
     }
     const std::string data = text.str();
-    std::string temp = folder + "/" + kFileName + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return StatusFromErrno(errno);
-    int err = 0;
-    if (fchmod(fd, 0644) != 0)
-        err = errno;
-    for (size_t done = 0; !err && done < data.size();) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (!err && fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && !err)
-        err = errno;
-    if (!err && rename(temp.c_str(), (folder + "/" + kFileName).c_str()) != 0)
-        err = errno;
-    if (err) {
-        unlink(temp.c_str());
+    if (const int err = rtl::ReplaceFile(folder + "/" + kFileName, data, 0644))
         return StatusFromErrno(err);
-    }
     return STATUS_SUCCESS;
 }
 

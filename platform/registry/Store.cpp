@@ -1,6 +1,7 @@
 #include "platform/registry/Store.h"
 
 #include "platform/registry/Hive.h"
+#include "platform/rtl/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -102,33 +103,8 @@ struct HiveFile
         fs::path p(path);
         if (p.has_parent_path())
             fs::create_directories(p.parent_path(), ec);
-        std::string tmp = path + ".tmp." + std::to_string(::getpid());
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
+        if (rtl::ReplaceFile(path, hiveToText(*root), 0644, flush ? rtl::Flush::Yes : rtl::Flush::No) != 0)
             return false;
-        std::string text = hiveToText(*root);
-        size_t done = 0;
-        bool ok = true;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += size_t(n);
-        }
-        if (ok && flush && ::fsync(fd) != 0)
-            ok = false;
-        if (::close(fd) != 0)
-            ok = false;
-        if (ok && ::rename(tmp.c_str(), path.c_str()) != 0)
-            ok = false;
-        if (!ok) {
-            ::unlink(tmp.c_str());
-            return false;
-        }
         sig = signatureOf(path);
         return true;
     }

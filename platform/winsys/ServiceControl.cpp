@@ -1,5 +1,6 @@
 #include "platform/winsys/ServiceControl.h"
 
+#include "platform/rtl/AtomicFile.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
 
@@ -123,16 +124,7 @@ pid_t readPidFile(const std::string& file)
 
 bool writePidFile(const std::string& file, pid_t pid)
 {
-    const std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out)
-            return false;
-        out << pid << "\n";
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(tmp.c_str(), file.c_str()) == 0;
+    return rtl::ReplaceFile(file, std::to_string(pid) + "\n", 0644) == 0;
 }
 
 bool runsProgram(pid_t pid, const std::string& program)

@@ -3,10 +3,13 @@
 #include "platform/registry/Store.h"
 #include "testing/TempDir.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,14 +226,26 @@ TEST_F(RegistryTest, UnwritableOrDamagedHiveAnswersAccessDenied)
     EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_ACCESS_DENIED);
     Store::setReadOnly(Root::CurrentUser, false);
 
-    // a write that fails half-way (the new file cannot be made) leaves the hive as its file has it
-    const auto blocker = dir / "hives" / ("HKCU.reg.tmp." + std::to_string(::getpid()));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
-    EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_ACCESS_DENIED);
+    // a write that fails half-way (the disk is full: files of this process cannot grow past
+    // a few bytes) leaves the hive as its file has it
+    {
+        rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before;
+        full.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_ACCESS_DENIED);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
     DWORD type = 0;
     std::vector<BYTE> data;
     EXPECT_EQ(query(k, u"v", type, data), ERROR_FILE_NOT_FOUND);
-    ::rmdir(blocker.c_str());
+    for (const auto& e : std::filesystem::directory_iterator(dir / "hives")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.rfind("HKCU.reg.", 0) != 0 || name == "HKCU.reg.lock") << name << " was left beside the hive";
+    }
     EXPECT_EQ(setBytes(k, u"v", REG_DWORD, { 1, 0, 0, 0 }), ERROR_SUCCESS);
     EXPECT_EQ(query(k, u"v", type, data), ERROR_SUCCESS);
     RegCloseKey(k);

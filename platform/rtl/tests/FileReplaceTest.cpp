@@ -1,15 +1,19 @@
 // Saving settings where the disk is full or the folder allows no new file.
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/AtomicFile.h"
 #include "platform/rtl/IniFile.h"
 
 #include "testing/TempDir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using testing_support::TempDir;
 
@@ -137,6 +141,97 @@ TEST(FileReplace, InPlaceNeedsAnExistingFile)
     const auto p = t.writeFile("a.ini", "old content");
     EXPECT_TRUE(rtl::rewriteInPlace(q(p), "new"));
     EXPECT_EQ(TempDir::readFile(p), "new");
+}
+
+// the files of a folder, so that a test sees a temporary file left behind
+std::vector<std::string> filesIn(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::filesystem::path& p)
+{
+    struct stat st
+    {
+    };
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// the replace that the registry, the system layer and the letter table use: the new content
+// with its mode and nothing beside it, or on any failure the old file and nothing beside it
+TEST(AtomicFile, ReplacesWhollyOrNotAtAll)
+{
+    const std::string before = settingsWithKeys(200);
+    const std::string after = settingsWithKeys(300);
+    const struct
+    {
+        const char* name;
+        bool existing;
+        mode_t mode;
+        rtl::Flush flush;
+        bool fullDisk;
+        int error; // 0: replaced
+    } cases[] = {
+        { "new file", false, 0644, rtl::Flush::Yes, false, 0 },
+        { "replaced, owner only", true, 0600, rtl::Flush::Yes, false, 0 },
+        { "replaced without flush", true, 0640, rtl::Flush::No, false, 0 },
+        { "full disk", true, 0644, rtl::Flush::Yes, true, EFBIG },
+    };
+    const mode_t umaskBefore = ::umask(077); // the mode is exact, whatever the umask
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const auto path = t / "hive.reg";
+        if (c.existing)
+            t.writeFile("hive.reg", before);
+        int err;
+        {
+            std::optional<SizeLimit> l;
+            if (c.fullDisk)
+                l.emplace(rlim_t(before.size()));
+            err = rtl::ReplaceFile(path.string(), after, c.mode, c.flush);
+        }
+        EXPECT_EQ(err, c.error);
+        EXPECT_EQ(filesIn(t.path()), std::vector<std::string> { "hive.reg" }) << "a temporary file was left";
+        const std::string now = TempDir::readFile(path);
+        EXPECT_TRUE(now == (c.error ? before : after)) << now.size() << " bytes";
+        if (!c.error)
+            EXPECT_EQ(modeOf(path), c.mode);
+    }
+    ::umask(umaskBefore);
+}
+
+TEST(AtomicFile, FailuresLeaveTheTargetAndTellTheError)
+{
+    TempDir t;
+    // a folder that does not exist: nothing made
+    EXPECT_EQ(rtl::ReplaceFile((t / "none" / "a.txt").string(), "x", 0644), ENOENT);
+    // a folder in the way of the target: it stays, the temporary file goes
+    std::filesystem::create_directory(t / "busy");
+    t.writeFile("busy/inside", "kept");
+    EXPECT_EQ(rtl::ReplaceFile((t / "busy").string(), "x", 0644), EISDIR);
+    EXPECT_EQ(filesIn(t.path()), std::vector<std::string> { "busy" });
+    EXPECT_EQ(TempDir::readFile(t / "busy" / "inside"), "kept");
+}
+
+TEST(AtomicFile, PublishesAFinishedFile)
+{
+    TempDir t;
+    const auto target = t.writeFile("book.xlsx", "old book");
+    const auto finished = t.writeFile("book.xlsx.part", "new book");
+    EXPECT_EQ(rtl::ModeOf((t / "none").string(), 0604), 0604u);
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    EXPECT_EQ(rtl::PublishFile(finished.string(), target.string(), rtl::ModeOf(target.string(), 0644)), 0);
+    EXPECT_EQ(TempDir::readFile(target), "new book");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(filesIn(t.path()), std::vector<std::string> { "book.xlsx" });
+    // nothing finished: the target stays
+    EXPECT_EQ(rtl::PublishFile(finished.string(), target.string(), 0640), ENOENT);
+    EXPECT_EQ(TempDir::readFile(target), "new book");
 }
 
 } // namespace

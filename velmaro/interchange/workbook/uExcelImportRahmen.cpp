@@ -2,6 +2,7 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/AtomicFile.h"
 #include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -437,8 +438,9 @@ QString UebernahmeKopieSchreiben(TImportModus modus, const QString& datei)
 
 bool UebernahmeKopieEinsetzen(const QString& kopie, const QString& datei)
 {
-    // rename() of the file system replaces the target in one step
-    return ::rename(QFile::encodeName(kopie).constData(), QFile::encodeName(datei).constData()) == 0;
+    // the copy takes the workbook's place in one step and keeps the workbook's permissions
+    const std::string ziel = QFile::encodeName(datei).toStdString();
+    return rtl::PublishFile(QFile::encodeName(kopie).toStdString(), ziel, rtl::ModeOf(ziel, 0644)) == 0;
 }
 
 QString AlsArbeitsmappeSpeichern(const QString& datei)
