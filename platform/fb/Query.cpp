@@ -273,7 +273,10 @@ void Query::open()
         rowLength_ = (outLength_ + 7u) & ~7u;
         store_.reset(rowLength_);
         ITransaction* t = transaction().handle();
-        if (nothingToRead)
+        wroteRows_ = false;
+        rowsRound_ = transaction().round();
+        rowsKey_ = masterLink_ ? masterLink_->last : QVariant();
+        if (nothingToRead || (masterLink_ && takeKeptRows(masterLink_->last)))
             return;
         bindInput(t);
         cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
@@ -308,6 +311,8 @@ void Query::close()
         beforeClose(*this);
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         state_ = DataSetState::Browse; // pending edits are dropped
+    else
+        keepRows();
     cursor_.close();
     rows_.clear();
     visible_.clear();
@@ -367,6 +372,7 @@ void Query::refresh()
         Restore r { this, savedObservers, savedBeforeOpen, savedAfterOpen, savedBeforeClose, savedAfterClose,
             savedAfterScroll };
         close();
+        dropKeptRows(); // a refresh reads again
         open();
     }
     if (!active())
@@ -731,6 +737,8 @@ bool Query::post()
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return true;
+    wroteRows_ = true;
+    dropKeptRows();
     notify([&](DataSetObserver* o) { o->dataSetFlush(*this); });
     if (beforePost)
         beforePost(*this);
@@ -871,6 +879,8 @@ void Query::cancel()
 void Query::remove()
 {
     ensureLive();
+    wroteRows_ = true;
+    dropKeptRows();
     if (state_ == DataSetState::Insert) {
         cancel();
         return;
@@ -981,6 +991,75 @@ void Query::masterChanged()
         checkBrowseMode();
         open();
     }
+}
+
+void Query::setKeepsLastRows(bool on)
+{
+    keepsRows_ = on;
+    if (!on)
+        dropKeptRows();
+}
+
+void Query::dropKeptRows()
+{
+    kept_.clear();
+}
+
+// On closing: the whole result of a non-null key, read in the round of a snapshot transaction
+// that still runs and written by none of this set's posts, is kept for that key beside the
+// results of a few other keys (the oldest goes).
+void Query::keepRows()
+{
+    if (!keepsRows_ || wroteRows_ || filtered_ || !serverWhere_.isEmpty() || !matchesMasterKeyOnly() || !masterLink_
+        || rowsKey_.isNull() || !transaction().started() || rowsRound_ != transaction().round()
+        || transaction().isolation() == Isolation::ReadCommitted)
+        return;
+    // a key has a row or a few: the end of the result is read so that it is whole
+    try {
+        for (int i = 0; cursor_ && i < 8; ++i)
+            fetchOne();
+    } catch (const Error&) {
+        return;
+    }
+    if (cursor_)
+        return;
+    std::erase_if(kept_, [&](const auto& k) { return k->round != rowsRound_ || k->key == rowsKey_; });
+    constexpr size_t MostKept = 4;
+    if (kept_.size() >= MostKept)
+        kept_.erase(kept_.begin());
+    auto k = std::make_unique<KeptRows>();
+    k->key = rowsKey_;
+    k->round = rowsRound_;
+    k->rowLength = rowLength_;
+    k->text = preparedText_;
+    k->store.swap(store_);
+    k->rows.swap(rows_);
+    std::swap(k->blobs, blobs_);
+    kept_.push_back(std::move(k));
+}
+
+// On opening for key: the rows kept for it, when they are still what a read would give
+bool Query::takeKeptRows(const QVariant& key)
+{
+    if (kept_.empty())
+        return false;
+    if (!keepsRows_ || !transaction().started()) {
+        dropKeptRows();
+        return false;
+    }
+    // rows of an earlier round may have changed since
+    const unsigned round = transaction().round();
+    std::erase_if(kept_, [&](const auto& k) { return k->round != round; });
+    const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) {
+        return !key.isNull() && k->key == key && k->rowLength == rowLength_ && k->text == preparedText_;
+    });
+    if (it == kept_.end())
+        return false;
+    store_.swap((*it)->store);
+    rows_.swap((*it)->rows);
+    std::swap(blobs_, (*it)->blobs);
+    kept_.erase(it);
+    return true;
 }
 
 // ---------------------------------------------------------------- Table

@@ -157,6 +157,12 @@ public:
     void setMaster(Query* master, const QString& masterField, const QString& paramName);
     Query* master() const { return master_; }
     QString masterField() const;
+    // A detail whose rows match its master's key may keep the rows of the last keys it held
+    // when it closes: opened again for such a key in the same round of its snapshot transaction,
+    // it takes them instead of reading them again (it wrote none of them, see
+    // Transaction::round). Its owner drops them when they may be out of date otherwise.
+    void setKeepsLastRows(bool on);
+    void dropKeptRows();
 
     const uint8_t* currentRow() const override;
     void setFieldValue(int index, const QVariant& v) override;
@@ -192,6 +198,8 @@ private:
     void ensureLive() const;
     void notify(const std::function<void(DataSetObserver*)>& f);
     void masterChanged();
+    void keepRows();
+    bool takeKeptRows(const QVariant& key);
 
     bool live_ = false;
     bool readOnly_ = false;
@@ -227,6 +235,23 @@ private:
     std::map<QString, std::function<void(Query&, Field, const QVariant&)>> fieldValidate_;
     std::unique_ptr<MasterLink> masterLink_;
     Query* master_ = nullptr;
+
+    // the rows of the last keys, see setKeepsLastRows
+    struct KeptRows
+    {
+        QVariant key;
+        unsigned round = 0;
+        unsigned rowLength = 0;
+        QByteArray text; // the statement they were read with
+        RowStore store;
+        std::vector<uint8_t*> rows;
+        BlobStore blobs;
+    };
+    bool keepsRows_ = false;
+    bool wroteRows_ = false; // a row of the result was posted or deleted
+    QVariant rowsKey_; // the master's key the rows were read for
+    unsigned rowsRound_ = 0; // the transaction's round they were read in
+    std::vector<std::unique_ptr<KeptRows>> kept_;
 };
 
 // a query on one table; as a lookup it follows a field of a master data set

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace fb {
 
@@ -36,6 +37,13 @@ void RowStore::reset(unsigned rowLength)
 {
     release();
     rowLength_ = std::max(rowLength, 1u);
+}
+
+void RowStore::swap(RowStore& other) noexcept
+{
+    blocks_.swap(other.blocks_);
+    std::swap(used_, other.used_);
+    std::swap(rowLength_, other.rowLength_);
 }
 
 size_t RowStore::capacity() const

@@ -20,6 +20,8 @@ public:
     void reset(unsigned rowLength);
     // room for one more row
     uint8_t* add();
+    // exchanges the rows (and their places) with another store
+    void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)
     size_t capacity() const;
 

@@ -77,6 +77,7 @@ void Transaction::start()
     IAttachment* att = conn_->attachment();
     std::vector<uint8_t> tpb = buildTpb();
     tra_ = api::call([&](api::Status& st) { return att->startTransaction(&st, unsigned(tpb.size()), tpb.data()); });
+    ++round_;
 }
 
 ITransaction* Transaction::handle()
@@ -89,6 +90,7 @@ void Transaction::finish(bool commit, bool retaining)
 {
     if (!tra_)
         return;
+    ++round_;
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
         c->transactionEnding(retaining);
     try {
@@ -179,6 +181,7 @@ void Transaction::releaseSavepoint(const QString& name)
 void Transaction::rollbackTo(const QString& name)
 {
     Statement s(*conn_, this);
+    ++round_;
     s.setSql(QStringLiteral("ROLLBACK TO ") + checkedName(name));
     s.execute();
 }

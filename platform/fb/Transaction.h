@@ -84,6 +84,9 @@ public:
     void autoCommitPoint();
 
     Firebird::ITransaction* handle(); // starts when needed
+    // grows whenever the transaction starts, ends or returns to a savepoint: rows read in one
+    // round of a snapshot transaction read the same again within that round unless it wrote them
+    unsigned round() const { return round_; }
 
     // internal
     void attach(TransactionClient* c);
@@ -104,6 +107,7 @@ private:
     bool readOnly_ = false;
     bool autoCommit_ = false;
     Firebird::ITransaction* tra_ = nullptr;
+    unsigned round_ = 0;
     std::vector<TransactionClient*> clients_;
 };
 

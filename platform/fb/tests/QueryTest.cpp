@@ -368,6 +368,55 @@ TEST_F(FbQuery, LookupOfANullKeyIsOpenAndEmptyAndFollowsTheKeySet)
     doc.rollback();
 }
 
+// A lookup that keeps the rows of its last key takes them again for that key within one round
+// of its snapshot transaction (blobs too), reads anew in the next round, and reads anew after
+// its owner dropped them for a write of its own.
+TEST_F(FbQuery, LookupKeepsTheRowsOfItsLastKeyWithinOneSnapshotRound)
+{
+    conn->executeImmediate("update BAS_CUSTOMERS set NOTES = 'Notiz eins' where ID = 1");
+    conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
+    conn->executeImmediate("insert into MOV_ORDERS values (21, 3, 201, 1000)");
+    fb::Transaction doc(*conn);
+    doc.setIsolation(fb::Isolation::Concurrency);
+    fb::Query head(*conn, &doc);
+    head.setSql("select * from MOV_ORDERS where ID in (20, 21) order by ID");
+    head.setFetchWholeRows(true);
+    fb::Table cust(*conn, &doc);
+    cust.setTableName("BAS_CUSTOMERS");
+    cust.setMasterSource(&head, "CUSTID", "ID");
+    cust.setKeepsLastRows(true);
+    head.beforeOpen = [&](fb::Query&) { cust.open(); };
+    auto kunde = [&](int order) {
+        head.first();
+        if (order == 21)
+            head.next();
+        return cust.fieldByName("NAME1").asString() + QLatin1Char('/') + cust.fieldByName("NOTES").asString();
+    };
+    head.open();
+    EXPECT_EQ(kunde(20), QString("Müller/Notiz eins"));
+    EXPECT_EQ(kunde(21), QString("Schmidt/"));
+    EXPECT_EQ(kunde(20), QString("Müller/Notiz eins"));
+
+    // another attachment's change: not in this snapshot, read in the transaction's next round
+    {
+        auto other = db->connect();
+        other->executeImmediate("update BAS_CUSTOMERS set NAME1 = 'Müller-Neu' where ID = 1");
+    }
+    EXPECT_EQ(kunde(20), QString("Müller/Notiz eins"));
+    EXPECT_EQ(kunde(21), QString("Schmidt/"));
+    doc.commit();
+    EXPECT_EQ(kunde(20), QString("Müller-Neu/Notiz eins"));
+
+    // a write of the transaction itself: the owner drops what the lookup keeps
+    EXPECT_EQ(kunde(21), QString("Schmidt/"));
+    fb::Statement s(*conn, &doc);
+    s.setSql("update BAS_CUSTOMERS set NOTES = 'Notiz zwei' where ID = 1");
+    s.execute();
+    cust.dropKeptRows();
+    EXPECT_EQ(kunde(20), QString("Müller-Neu/Notiz zwei"));
+    doc.rollback();
+}
+
 TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
 {
     // two workstations; the probe takes the row lock, a second probe meets the lock conflict

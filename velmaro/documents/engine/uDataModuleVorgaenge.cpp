@@ -56,10 +56,22 @@ void TDatenquelle::SetDataSet(fb::Query* dataSet)
     }
 }
 
+// A lookup keeps the row of its last key when the key changes: the headers of one chain name
+// the same customer, clerk and terms, so the next header finds the row without a read as long
+// as the rows stay current (same document transaction and stand).
 void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
 {
     lookups_.push_back(std::make_unique<Lookup>(*this, tabelle, masterFeld, indexFeld));
     tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
+    tabelle.setKeepsLastRows(true);
+}
+
+void TDatenquelle::LookupsVeraltet()
+{
+    ++stand_;
+    for (const auto& l : lookups_)
+        if (l->tabelle)
+            l->tabelle->dropKeptRows();
 }
 
 bool TDatenquelle::Folgt(const fb::Table& tabelle) const

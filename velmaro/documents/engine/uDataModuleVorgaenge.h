@@ -150,7 +150,7 @@ public:
     // the lookup tabelle holds the current row of this key (read for it and not out of date)
     bool LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const;
     // the rows the lookups hold may be out of date: each is read again when it is next needed
-    void LookupsVeraltet() { ++stand_; }
+    void LookupsVeraltet();
     // the data set opened, moved to another row or a field changed
     std::function<void()> OnDataChange;
 

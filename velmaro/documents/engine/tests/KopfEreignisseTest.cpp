@@ -391,7 +391,8 @@ TEST_F(KopfEreignisseTest, ALookupRowIsReadAgainOnlyForAChangedKeyOrInTheNextDoc
         { "another term is read once", 12, 1, 30 },
         { "the same term again is not read", 12, 0, 30 },
         { "and again", 12, 0, 30 },
-        { "back to the first term", 11, 1, 14 },
+        // the row of the first term, read when the invoice opened, is kept in this transaction
+        { "back to the first term", 11, 0, 14 },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
