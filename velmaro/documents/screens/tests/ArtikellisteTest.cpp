@@ -342,17 +342,15 @@ TEST_F(ArtikellisteTest, FormulaArticleQuantityThroughItsPanel)
     EXPECT_DOUBLE_EQ(q.fieldByName(S("INPUTVALUE1")).asDouble(), 250);
     EXPECT_DOUBLE_EQ(q.fieldByName(S("AMOUNT")).asDouble(), 1);
     EXPECT_DOUBLE_EQ(q.fieldByName(S("TOTALNET_AD")).asDouble(), 40);
-    // a line without article edits its quantity in a plain cell
-    view->setFocus();
+    // Enter on the last line ends the panel and goes on as in any cell: to the quantity of the
+    // next line, which has no article and is edited in the plain number editor
     ui::test::processEvents();
-    gehezu(2);
-    const QModelIndex frei = view->viewIndex(1, view->columnIndex(S("INPUTAMOUNT")));
-    view->setCurrentIndex(frei);
-    view->edit(frei);
-    ui::test::processEvents();
+    ui::test::processEvents(); // the closed panel is deleted
     EXPECT_TRUE(view->findChildren<ui::DropDownPanel*>().isEmpty());
-    EXPECT_TRUE(qobject_cast<ui::DbNumberEdit*>(view->viewport()->focusWidget() ? view->focusWidget() : nullptr)
-        || !view->findChildren<ui::DbNumberEdit*>().isEmpty());
+    EXPECT_EQ(view->currentIndex(), view->viewIndex(1, view->columnIndex(S("INPUTAMOUNT"))));
+    auto* mengenfeld = qobject_cast<ui::DbNumberEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(mengenfeld);
+    EXPECT_EQ(mengenfeld->parentWidget(), view->viewport());
 }
 
 TEST_F(ArtikellisteTest, KeysOfTheArticleNumberCellStepThroughTheList)
