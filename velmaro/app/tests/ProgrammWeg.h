@@ -245,7 +245,11 @@ inline void zelleTippen(ui::GridView& view, int zeile, const char* spalte, const
 {
     const QModelIndex zelle = view.viewIndex(zeile, view.columnIndex(S(spalte)));
     view.setCurrentIndex(zelle);
-    view.edit(zelle);
+    // Enter in the cell before may have moved on into this one and opened its editor already
+    // (a move to another cell closes the editor that was open)
+    QWidget* offen = QApplication::focusWidget();
+    if (!offen || !view.viewport()->isAncestorOf(offen))
+        view.edit(zelle);
     ui::test::processEvents();
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(editor && view.isAncestorOf(editor)) << spalte;

@@ -258,7 +258,7 @@ TEST_F(OffenePosten, EineFalscheZeileBuchtNichtsVonDerDatei)
     {
         const char* name;
         QByteArray datei;
-        const char* vermerk;
+        const char* vermerk; // the note in the error log; %1 is the program's short name
     } faelle[] = {
         { "bezahlt", "5004;80;1003;14.12.2026;80,00;10\r\n5003;81;1003;14.12.2026;50,00;10\r\n",
             "5003;81;1003;14.12.2026;50,00;10 -> Rechnungsstatus in %1 bereits auf vollständig bezahlt" },
@@ -295,7 +295,8 @@ TEST_F(OffenePosten, EineFalscheZeileBuchtNichtsVonDerDatei)
         const QStringList logs = dateien(logOrdner("Error"));
         ASSERT_EQ(logs.size(), 1);
         const QString log = rtl::fromCp1252(lesen(logOrdner("Error") + QLatin1Char('/') + logs.first()));
-        EXPECT_TRUE(log.contains(QString::fromUtf8(f.vermerk).arg(kurz))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.vermerk).replace(QStringLiteral("%1"), kurz)))
+            << log.toStdString();
         EXPECT_TRUE(log.contains(behalten.first()));
     }
     EXPECT_TRUE(dateien(logOrdner("Imports")).isEmpty());
