@@ -19,7 +19,7 @@ if [[ -z "${DBTOOL:-}" ]]; then
         "platform/rtl;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"
 fi
-export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+export QT_QPA_PLATFORM=offscreen
 mkdir -p "$work"
 isql=(isql-fb -q -user SYSDBA)
 

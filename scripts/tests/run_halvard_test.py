@@ -60,8 +60,7 @@ class RunScript(unittest.TestCase):
     def test_a_termination_request_leaves_nothing_behind(self):
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
-        environment.update(HALVARD_NO_BUILD="1", HALVARD_BUILD_DIR=self.build, HALVARD_HOME=self.home,
-                           ASAN_OPTIONS="detect_leaks=0")
+        environment.update(HALVARD_NO_BUILD="1", HALVARD_BUILD_DIR=self.build, HALVARD_HOME=self.home)
         log = open(os.path.join(self.home, "run.log"), "w+", encoding="utf-8")
         self.addCleanup(log.close)
         script = subprocess.Popen(["bash", os.path.join(ROOT, "scripts/run-halvard.sh"), "--fixtures", "--loop"],
