@@ -464,6 +464,10 @@ void GuardianServer::stop()
     d->listener->wait();
     delete d->listener;
     d->listener = nullptr;
+    // the listener's last writes (the emptied list of connections) come over through the
+    // lock they were made under: Qt's wait for a thread is no hand-over that the thread
+    // checker sees, Qt being built without it
+    const std::lock_guard lock(d->mutex);
 }
 
 bool GuardianServer::listening() const
