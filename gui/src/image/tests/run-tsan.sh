@@ -8,7 +8,8 @@
 # stage pass by pass); Halvard's progress window with the engine's worker thread asking it
 # questions, reporting progress and being cancelled (halvard_process_test); the thread
 # objects of the storage layer, the volume client's service thread and the image mount
-# source's helper threads.
+# source's helper threads; the database guardian's listener and connection threads serving
+# clients side by side while the main thread starts, stops and asks them (guardian_test).
 #   gui/src/image/tests/run-tsan.sh [build-dir]
 # A data race, a lock-order inversion or a misused lock fails the run (halt_on_error).
 set -euo pipefail
@@ -17,9 +18,9 @@ build="${1:-$root/build/tsan}"
 # Clang, as the test command's other build (CC and CXX choose another compiler)
 export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app" >/dev/null
+    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app;platform/net;velmaro/core;guardian" >/dev/null
 tests=(image_restore_test image_incremental_test image_pipeline_test image_copy_test image_convert_test image_queue_test
-    halvard_process_test storage_test volumeclient_test mountd_source_test)
+    halvard_process_test storage_test volumeclient_test mountd_source_test guardian_test)
 cmake --build "$build" -j"${VELMARO_TSAN_JOBS:-$(nproc)}" --target "${tests[@]}"
 # Qt and the system's other libraries are not built with the sanitizer: what they do among
 # themselves (Qt's thread pool, its shared strings) is not checked, the accesses of our own
