@@ -48,24 +48,6 @@ ALLOWED = {
     ("gui/src/app/tests/CreateDisk.h", "gui/src/image/tests/CreateFixture.h"),
     # the program's create loop test loops and mounts that disk as the engine's loop tests do
     ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/LoopFixture.h"),
-    # the backup and restore tools' tests share the installation fixture and the window
-    # helpers of their common folder
-    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/UpdateFixture.h"),
-    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/InstallationFixture.h"),
-    ("tools/savrow/tests/SavrowTest.cpp", "tools/common/tests/ToolsUiTest.h"),
-    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/UpdateFixture.h"),
-    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/InstallationFixture.h"),
-    ("tools/pellwick/tests/PellwickTest.cpp", "tools/common/tests/ToolsUiTest.h"),
-    # and their runs on a small file system of their own
-    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/InstallationFixture.h"),
-    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/KleinerDatentraeger.h"),
-    ("tools/savrow/tests/SavrowMediumTest.cpp", "tools/common/tests/ToolsUiTest.h"),
-    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/InstallationFixture.h"),
-    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/KleinerDatentraeger.h"),
-    ("tools/pellwick/tests/PellwickMediumTest.cpp", "tools/common/tests/ToolsUiTest.h"),
-    # the output routine's tests print the report engine's fixture reports
-    ("velmaro/output/tests/ReportAusgabeTest.cpp", "platform/report/tests/ReportFixtures.h"),
-    ("velmaro/reports/tests/ListenvorschauTest.cpp", "platform/report/tests/ReportFixtures.h"),
     # the quantity test runs the document engine on the engine's test database
     ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the line-item editor's tests run the document engine on the engine's header fixture

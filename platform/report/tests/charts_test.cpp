@@ -4,7 +4,7 @@
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/layout/TextLayout.h"
 #include "platform/report/output/Pdf.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 
 #include <QDate>
 #include <QFile>

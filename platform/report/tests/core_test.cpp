@@ -5,7 +5,7 @@
 #include "platform/report/io/FormatUpgrade.h"
 #include "platform/report/layout/ValueFormat.h"
 #include "platform/report/model/Template.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 
 #include "testing/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/data/QueryPipeline.h"
 #include "platform/report/layout/Report.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 
 #include "testing/TestDatabase.h"
 

@@ -2,7 +2,7 @@
 // save hooks, the close question, the XML tab's errors, the programs' check; grabs of the
 // window for a person to look at.
 #include "platform/report/script/FunctionRegistry.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/report/widgets/DesignerWindow.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/testing/ModalScript.h"

@@ -2,7 +2,7 @@
 // golden layout dumps of the three documents; data ranges and render errors.
 #include "platform/report/Error.h"
 #include "platform/report/layout/Report.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 

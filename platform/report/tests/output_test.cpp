@@ -3,7 +3,7 @@
 #include "platform/report/Error.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/testing/ModalScript.h"
 

@@ -6,7 +6,7 @@
 #include "platform/report/output/Pdf.h"
 #include "platform/report/output/Print.h"
 #include "platform/report/output/Sheet.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/ui/testing/ModalScript.h"
 
 #include <QApplication>

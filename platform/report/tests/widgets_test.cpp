@@ -3,7 +3,7 @@
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/output/Pdf.h"
 #include "platform/report/script/FunctionRegistry.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/report/widgets/PreviewWidget.h"
 
 #include <QImage>

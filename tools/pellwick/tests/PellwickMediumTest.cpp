@@ -1,8 +1,8 @@
 // The restore tool with an archive of another installation, on a medium that fills up.
 #include "platform/ui/testing/MessageScript.h"
-#include "tools/common/tests/InstallationFixture.h"
-#include "tools/common/tests/KleinerDatentraeger.h"
-#include "tools/common/tests/ToolsUiTest.h"
+#include "tools/common/testing/InstallationFixture.h"
+#include "tools/common/testing/KleinerDatentraeger.h"
+#include "tools/common/testing/ToolsUiTest.h"
 #include "tools/pellwick/tests/PellwickFenster.h"
 #include "velmaro/core/MyINIRoutines.h"
 

@@ -1,8 +1,8 @@
 // The backup tool on a medium that fills up: the program folder where a run gathers the
 // files, or the folder that receives the archive.
-#include "tools/common/tests/InstallationFixture.h"
-#include "tools/common/tests/KleinerDatentraeger.h"
-#include "tools/common/tests/ToolsUiTest.h"
+#include "tools/common/testing/InstallationFixture.h"
+#include "tools/common/testing/KleinerDatentraeger.h"
+#include "tools/common/testing/ToolsUiTest.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "tools/common/tests/InstallationFixture.h"
-#include "tools/common/tests/ToolsUiTest.h"
-#include "tools/common/tests/UpdateFixture.h"
+#include "tools/common/testing/InstallationFixture.h"
+#include "tools/common/testing/ToolsUiTest.h"
+#include "tools/common/testing/UpdateFixture.h"
 #include "tools/savrow/uFormMain.h"
 #include "tools/savrow/uSavrow.h"
 

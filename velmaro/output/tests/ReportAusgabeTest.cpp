@@ -8,7 +8,7 @@
 
 #include "platform/report/output/Print.h"
 #include "platform/report/script/FunctionRegistry.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"

@@ -6,7 +6,7 @@
 #include "velmaro/reports/uUN_Reporting.h"
 
 #include "platform/report/output/Print.h"
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"

@@ -2,7 +2,7 @@
 // An installation of the business program as its setup leaves it: the settings file with the
 // four data folders, two local client databases made by the schema tool, templates of both
 // clients, the settings folder, drawings, stored documents and the invoice archive.
-#include "tools/common/tests/UpdateFixture.h"
+#include "tools/common/testing/UpdateFixture.h"
 
 #include <QDir>
 #include <QDirIterator>

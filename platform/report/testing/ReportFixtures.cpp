@@ -1,4 +1,4 @@
-#include "platform/report/tests/ReportFixtures.h"
+#include "platform/report/testing/ReportFixtures.h"
 
 #include "testing/TempDir.h"
 
