@@ -227,6 +227,9 @@ void Query::resetFilterView()
 
 void Query::open()
 {
+    // opened again for the key it holds, a set reads again (see setKeepsLastRows)
+    const bool reopened = active();
+    const QVariant heldKey = rowsKey_;
     if (active())
         close();
     // prepared first, so the handler finds the fields (display formats and the like)
@@ -276,7 +279,8 @@ void Query::open()
         wroteRows_ = false;
         rowsRound_ = transaction().round();
         rowsKey_ = masterLink_ ? masterLink_->last : QVariant();
-        if (nothingToRead || (masterLink_ && takeKeptRows(masterLink_->last)))
+        const bool sameKey = reopened && heldKey.isValid() && heldKey == rowsKey_;
+        if (nothingToRead || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
             return;
         bindInput(t);
         cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {

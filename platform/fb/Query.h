@@ -160,7 +160,8 @@ public:
     // A detail whose rows match its master's key may keep the rows of the last keys it held
     // when it closes: opened again for such a key in the same round of its snapshot transaction,
     // it takes them instead of reading them again (it wrote none of them, see
-    // Transaction::round). Its owner drops them when they may be out of date otherwise.
+    // Transaction::round); opened again for the key it holds, it reads again. Its owner drops
+    // them when they may be out of date otherwise.
     void setKeepsLastRows(bool on);
     void dropKeptRows();
 

@@ -414,6 +414,11 @@ TEST_F(FbQuery, LookupKeepsTheRowsOfItsLastKeyWithinOneSnapshotRound)
     s.execute();
     cust.dropKeptRows();
     EXPECT_EQ(kunde(20), QString("Müller-Neu/Notiz zwei"));
+    // opened again for the key it holds, it reads again
+    s.setSql("update BAS_CUSTOMERS set NOTES = 'Notiz drei' where ID = 1");
+    s.execute();
+    cust.open();
+    EXPECT_EQ(cust.fieldByName("NOTES").asString(), QString("Notiz drei"));
     doc.rollback();
 }
 

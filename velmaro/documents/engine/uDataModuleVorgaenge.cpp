@@ -56,14 +56,10 @@ void TDatenquelle::SetDataSet(fb::Query* dataSet)
     }
 }
 
-// A lookup keeps the row of its last key when the key changes: the headers of one chain name
-// the same customer, clerk and terms, so the next header finds the row without a read as long
-// as the rows stay current (same document transaction and stand).
 void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
 {
     lookups_.push_back(std::make_unique<Lookup>(*this, tabelle, masterFeld, indexFeld));
     tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
-    tabelle.setKeepsLastRows(true);
 }
 
 void TDatenquelle::LookupsVeraltet()
@@ -364,8 +360,13 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     wwDataSourceTEXTMODULES.SetDataSet(&IBOQuerySYS_TEXTMODULES);
     wwDataSourceAktuellerVorgangskopf.SetDataSet(&IBOQueryMOV_INVOICES);
 
+    // The header lookups keep the rows of their last keys: the headers of one chain name the
+    // same customer, clerk and terms, which a document operation does not write, so the next
+    // header finds them without a read while they stay current (same document transaction and
+    // stand). The articles of the lines are read each time: their stock may change.
     auto kopfLookup = [this](fb::Table& t, const char* feld, const char* index) {
         wwDataSourceAktuellerVorgangskopf.LookupBinden(t, QString::fromUtf8(feld), QString::fromUtf8(index));
+        t.setKeepsLastRows(true);
     };
     kopfLookup(IBOTableBAS_CUSTOMERS, "CUSTID", "ID");
     kopfLookup(IBOTableBAS_CUSTOMERS_CONTACTS, "CONTACTID", "ID");
