@@ -2,7 +2,7 @@
 // (programs, libraries, text) and synthetic blocks (zero runs, sparse and periodic
 // data, tables, random data), 64 KiB blocks of each kind interleaved.
 //   image_corpus OUT MiB
-#include "gui/src/image/tests/BlockCorpus.h"
+#include "gui/src/image/testing/BlockCorpus.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 //   image_validate_tool make <folder> plain|lznt1
 //   image_validate_tool validate <first segment>
 #include "gui/src/image/CSectorImageReader.h"
-#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/testing/ImageBuilder.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
 

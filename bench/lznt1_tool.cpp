@@ -10,7 +10,7 @@
 //                     thread's processor time (defaults 16 MiB, 5 runs)
 #include "gui/src/image/CImageBlockQueue.h"
 #include "gui/src/image/compression/Compression.h"
-#include "gui/src/image/tests/BlockCorpus.h"
+#include "gui/src/image/testing/BlockCorpus.h"
 
 #include <algorithm>
 #include <cstdio>

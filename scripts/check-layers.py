@@ -27,27 +27,6 @@ ALLOWED = {
     ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
     # the host's facilities ask the system layer which file systems the kernel knows
     ("testing/HostFacilities.cpp", "platform/winsys"),
-    # the benchmark times the codecs on the corpus the codec tests use
-    ("bench/image_corpus.cpp", "gui/src/image/tests/BlockCorpus.h"),
-    ("bench/lznt1_tool.cpp", "gui/src/image/tests/BlockCorpus.h"),
-    # the validation benchmark makes its images with the builder the image tests use
-    ("bench/image_validate_tool.cpp", "gui/src/image/tests/ImageBuilder.h"),
-    # the file-manager plug-ins' tests show pages of images made with the image tests' builder
-    ("gui/src/extensions/tests/PluginTest.cpp", "gui/src/image/tests/ImageBuilder.h"),
-    # and mount images of a volume as the mount service's tests make them
-    ("gui/src/extensions/tests/MountedDriveLoopTest.cpp", "gui/src/mountd/tests/VolumeImage.h"),
-    # the mount service's tests write their images with the builder the image tests use
-    ("gui/src/mountd/tests/VolumeImage.h", "gui/src/image/tests/ImageBuilder.h"),
-    # the program's create test images the fixture disk the engine's creation tests make
-    ("gui/src/app/tests/CreateTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/RestoreTest.cpp", "gui/src/image/tests/FsFacts.h"),
-    ("gui/src/app/tests/MountTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/MountLoopTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/CommandsTest.cpp", "gui/src/image/tests/CreateFixture.h"),
-    ("gui/src/app/tests/CreateDisk.h", "gui/src/image/tests/CreateFixture.h"),
-    # the program's create loop test loops and mounts that disk as the engine's loop tests do
-    ("gui/src/app/tests/CreateLoopTest.cpp", "gui/src/image/tests/LoopFixture.h"),
     # the quantity test runs the document engine on the engine's test database
     ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
     # the line-item editor's tests run the document engine on the engine's header fixture

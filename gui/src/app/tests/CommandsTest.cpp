@@ -44,7 +44,7 @@
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
 #include "gui/src/app/tests/CreateDisk.h"
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/testing/CreateFixture.h"
 
 using namespace gui;
 using halvard_test::AppEnvironment;

@@ -2,7 +2,7 @@
 // The creation fixture disk of the image tests (image_test::MakeCreateFixture) made once per
 // test program and copied into each test's folder with its holes: making it runs mkfs.fat,
 // mcopy, mke2fs, mkntfs and ntfscp, which every test would otherwise pay for again.
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/testing/CreateFixture.h"
 #include "testing/FixtureDisk.h"
 
 #include <memory>

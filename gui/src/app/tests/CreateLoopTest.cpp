@@ -20,7 +20,7 @@
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
 #include "gui/src/app/tests/CreateDisk.h"
-#include "gui/src/image/tests/LoopFixture.h"
+#include "gui/src/image/testing/LoopFixture.h"
 
 using namespace gui;
 

@@ -45,8 +45,8 @@
 // the engine's pipeline names a member "slots", which Qt defines as a keyword
 #undef slots
 #include "gui/src/app/tests/CreateDisk.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/FsFacts.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/FsFacts.h"
 
 using namespace gui;
 using halvard_test::AppEnvironment;

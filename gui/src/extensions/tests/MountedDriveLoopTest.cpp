@@ -2,7 +2,7 @@
 // file manager starts it, sees the folder of the volume as its drive, the overlay claims it
 // and the unmount command starts the program with its letter.
 #include "gui/src/extensions/tests/PluginFixture.h"
-#include "gui/src/mountd/tests/VolumeImage.h"
+#include "gui/src/mountd/testing/VolumeImage.h"
 #include "platform/imgmount/ControlChannel.h"
 #include "testing/HostFacilities.h"
 #include "testing/TestEnv.h"

@@ -2,7 +2,7 @@
 // commands, the overlay and the property page.
 #include "gui/src/extensions/shellex-common/ShellExCommon.h"
 #include "gui/src/extensions/tests/PluginFixture.h"
-#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/testing/ImageBuilder.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/Store.h"
 #include "platform/shellext/ImageDrive.h"

@@ -2,7 +2,7 @@
 // Ends of a test chain: a thread that feeds prepared blocks into a queue and one that
 // collects every block it receives, with the data its flags call for.
 #include "gui/src/image/PipelineProtocol.h"
-#include "gui/src/image/tests/FileIo.h"
+#include "gui/src/image/testing/FileIo.h"
 
 #include <cstring>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/compression/Lznt1.h"
-#include "gui/src/image/tests/BlockCorpus.h"
+#include "gui/src/image/testing/BlockCorpus.h"
 
 #include <gtest/gtest.h>
 

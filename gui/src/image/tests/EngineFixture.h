@@ -4,8 +4,8 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "testing/HostFacilities.h"
 
 #include <gtest/gtest.h>

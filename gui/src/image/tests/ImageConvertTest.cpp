@@ -6,8 +6,8 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/EngineFixture.h"
-#include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/image/tests/ReaderFixture.h"
 #include "gui/src/image/tests/StoredRecords.h"
 

@@ -5,9 +5,9 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/FsFacts.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/FsFacts.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 

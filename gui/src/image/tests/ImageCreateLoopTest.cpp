@@ -6,7 +6,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/checksum/CheckSum.h"
-#include "gui/src/image/tests/LoopFixture.h"
+#include "gui/src/image/testing/LoopFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CMountDriver.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/testing/FsFacts.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/EngineFixture.h"
-#include "gui/src/image/tests/FsFacts.h"
-#include "gui/src/image/tests/MemoryDevice.h"
 #include "platform/native/NtFile.h"
 
 #include <gtest/gtest.h>

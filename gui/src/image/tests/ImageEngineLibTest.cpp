@@ -1,6 +1,6 @@
 #include "gui/src/image/CImageEngineLib.h"
 
-#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/testing/ImageBuilder.h"
 #include "gui/src/image/tests/ReaderFixture.h"
 #include "gui/src/storage/storage/CStorage.h"
 #include "testing/TestEnv.h"

@@ -2,8 +2,8 @@
 
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/GoldenHex.h"
-#include "gui/src/image/tests/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 

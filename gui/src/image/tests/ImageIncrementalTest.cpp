@@ -7,9 +7,9 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/FsFacts.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/FsFacts.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/StoredRecords.h"
 
 #include <gtest/gtest.h>

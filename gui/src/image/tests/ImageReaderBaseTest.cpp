@@ -1,8 +1,8 @@
 #include "gui/src/image/format/CBaseImageReader.h"
 
 #include "gui/src/basement/CErrorInformation.h"
-#include "gui/src/image/tests/ImageBuilder.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/ImageBuilder.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "gui/src/image/RestoreCleanup.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageRecords.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/FsFacts.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/FsFacts.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/StoredRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "gui/src/image/compression/Lznt1.h"
-#include "gui/src/image/tests/BlockCorpus.h"
+#include "gui/src/image/testing/BlockCorpus.h"
 
 #include <gtest/gtest.h>
 #include <libfwnt.h>

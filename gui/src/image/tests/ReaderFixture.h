@@ -5,8 +5,8 @@
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/FormatSupport.h"
-#include "gui/src/image/tests/ImageBuilder.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/ImageBuilder.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 

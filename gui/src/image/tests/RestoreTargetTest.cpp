@@ -5,7 +5,7 @@
 #include "gui/src/image/CSectorImageObject.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/format/CSectorImage.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 
 #include <gtest/gtest.h>
 

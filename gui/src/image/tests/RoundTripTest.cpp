@@ -11,9 +11,9 @@
 #include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/ImageFileAccess.h"
+#include "gui/src/image/testing/FsFacts.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/ChainSupport.h"
-#include "gui/src/image/tests/FsFacts.h"
-#include "gui/src/image/tests/MemoryDevice.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "testing/TempDir.h"
 

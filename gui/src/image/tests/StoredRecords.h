@@ -4,7 +4,7 @@
 // share.
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageRecords.h"
-#include "gui/src/image/tests/CreateFixture.h"
+#include "gui/src/image/testing/CreateFixture.h"
 
 #include <filesystem>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The image reader as a virtual disk: a volume and a whole drive of builder images read back
 // byte for byte across block boundaries, gaps as zeros, parents of a chain, refused objects.
 #include "gui/src/mountd/CImageObjectSource.h"
-#include "gui/src/mountd/tests/VolumeImage.h"
+#include "gui/src/mountd/testing/VolumeImage.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 

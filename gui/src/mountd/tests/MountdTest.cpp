@@ -1,6 +1,6 @@
 // Starts the service program as root on its own runtime and media folders, registers and
 // releases disks through the control channel and ends it with SIGTERM.
-#include "gui/src/mountd/tests/VolumeImage.h"
+#include "gui/src/mountd/testing/VolumeImage.h"
 #include "platform/imgmount/ControlChannel.h"
 #include "platform/native/MountTable.h"
 #include "testing/HostFacilities.h"

@@ -7,7 +7,7 @@
 #include "gui/src/image/ImageRead.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/TargetWrite.h"
-#include "gui/src/image/tests/FileIo.h"
+#include "gui/src/image/testing/FileIo.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"

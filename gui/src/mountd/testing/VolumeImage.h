@@ -3,7 +3,7 @@
 // (object 2) at 1 MiB that carries the volume (object 3), written by the image builder; each
 // 64 KiB of the volume a compressed block, all-zero stretches as gaps.
 #include "gui/src/image/compression/Compression.h"
-#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/testing/ImageBuilder.h"
 
 #include <algorithm>
 #include <cstdint>

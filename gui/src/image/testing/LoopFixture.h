@@ -5,8 +5,8 @@
 // files. Needs root and loop devices; skips elsewhere.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/CImageEngineLib.h"
-#include "gui/src/image/tests/CreateFixture.h"
-#include "gui/src/image/tests/MemoryDevice.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/MemoryDevice.h"
 #include "platform/volfilter/Router.h"
 #include "testing/HostFacilities.h"
 #include "testing/LoopVolume.h"

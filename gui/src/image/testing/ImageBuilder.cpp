@@ -1,4 +1,4 @@
-#include "gui/src/image/tests/ImageBuilder.h"
+#include "gui/src/image/testing/ImageBuilder.h"
 
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "gui/src/image/compression/Compression.h"
