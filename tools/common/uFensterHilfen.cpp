@@ -107,6 +107,9 @@ void TFensterSteuerung::LaufZuruecksetzen()
     LabelPartProgress->clear();
     pbMainPart->setValue(0);
     pbMainTotal->setValue(0);
+    // the focus left the start button when it was disabled for the run and went on to
+    // "Schließen": Enter would close the window instead of starting the next step
+    btnBackup->setFocus();
 }
 
 TFensterSteuerung BaueFenster(QDialog& w, const TToolsCommon& tools, const QString& title, const QString& instructions,

@@ -36,7 +36,8 @@ struct TDataModuleMainDienste
     std::function<void(const QString& text)> SplashStatus;
     // ends the program's own further attachments to the database (the document numbering's
     // lock); they attach again when next needed. The reorganisation calls it before it
-    // counts the users attached. Empty: the program has none.
+    // counts the users attached, backup and restore before they start their tool. Empty: the
+    // program has none.
     std::function<void()> WeitereVerbindungenTrennen;
     // the reminder window; called while the reminder query is open. Empty: nothing.
     std::function<int()> ErinnerungenZeigen;

@@ -294,9 +294,13 @@ void TFormMain::entwicklerBefehleVerbinden()
 
 bool TFormMain::werkzeugStartenUndWarten(const QString& werkzeug)
 {
-    // the window stays painted but takes no input; the database stays closed meanwhile
+    // the window stays painted but takes no input; the database stays closed meanwhile, also
+    // the program's further attachments (a local database is opened by one engine at a time,
+    // and the tool's backup and restore open it themselves)
     if (DataModuleMain)
         DataModuleMain->IB_ConnectionMain.disconnect();
+    if (DataModuleMainDienste().WeitereVerbindungenTrennen)
+        DataModuleMainDienste().WeitereVerbindungenTrennen();
     repaint();
     setEnabled(false);
     bool gestartet = true;

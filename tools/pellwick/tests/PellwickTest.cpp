@@ -114,6 +114,8 @@ TEST_F(PellwickInstallation, RestoresBothClientsAndAllGroupsIntoAFreshInstallati
     oeffne(w, q(sicherung->path()));
     ASSERT_TRUE(w.RzGroupBox1->isVisible());
     EXPECT_EQ(w.height(), 489);
+    // Enter now starts the restore, as it opened the archive
+    EXPECT_EQ(w.focusWidget(), w.btnBackup);
     EXPECT_EQ(w.RzCheckBoxMandant1->text(), "Mandant1: Beispieldaten");
     EXPECT_EQ(w.RzCheckBoxMandant2->text(), "Mandant2: Meine Firma");
     EXPECT_TRUE(w.RzCheckBoxMandant1->isChecked() && w.RzCheckBoxMandant1Reports->isChecked());

@@ -41,6 +41,8 @@
 #include <QTabWidget>
 #include <QWizard>
 
+#include <fcntl.h>
+
 using namespace programmweg;
 
 namespace {
@@ -510,6 +512,12 @@ TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
     qputenv("HOME", heim.toLocal8Bit());
     auto bedienen = [&](QProcess& p, const char* modus) {
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // the driver inherits none of the program's open files: the engine's lock on the open
+        // database file would go with it and keep the tool's gbak out
+        p.setChildProcessModifier([] {
+            for (int fd = 3; fd < 1024; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        });
         p.start(S("bash"),
             { qEnvironmentVariable("VELMARO_SOURCE_DIR") + S("/velmaro/app/tests/werkzeugfenster.sh"), S(modus),
                 bilder });
@@ -521,7 +529,7 @@ TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
     bedienen(sichern, "sichern");
     ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatensicherung")));
     ui::test::processEvents(20);
-    EXPECT_TRUE(sichern.waitForFinished(60000));
+    EXPECT_TRUE(sichern.state() == QProcess::NotRunning || sichern.waitForFinished(60000));
     EXPECT_EQ(sichern.exitCode(), 0) << sichern.readAll().toStdString();
     const QString archiv = QDir(heim).filePath(S("Datensicherung Velmaro.qvb"));
     EXPECT_TRUE(QFileInfo(archiv).size() > 0) << protokoll().toStdString();
@@ -536,7 +544,7 @@ TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
     bedienen(wiederherstellen, "wiederherstellen");
     ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatenwiederherstellung")));
     ui::test::processEvents(20);
-    EXPECT_TRUE(wiederherstellen.waitForFinished(60000));
+    EXPECT_TRUE(wiederherstellen.state() == QProcess::NotRunning || wiederherstellen.waitForFinished(60000));
     EXPECT_EQ(wiederherstellen.exitCode(), 0) << wiederherstellen.readAll().toStdString();
     // logged in anew, the customer list shows the restored customers
     ASSERT_TRUE(FormMain);
