@@ -420,6 +420,9 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
     branding(3);
     // the pre-return forms the program ships are those of 2006: the booking year of the run
     ausfuehren(S("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (14, '2006') matching (ID)"));
+    // the firm with its tax office and tax number, as typed into "Meine Firma"
+    ausfuehren(S("update or insert into BAS_COMPANY (ID, NAME1, STREET, ZIPCODE, CITY, TAXOFFICE, TAXNUMBER) values "
+                 "(1, 'Schreinerei Holm', 'Lindenweg 4', '77652', 'Offenburg', '2801', '01 815 08155') matching (ID)"));
     int formulare = 0;
     bool formGezeigt = false;
     QString ergebnis;
