@@ -1080,7 +1080,10 @@ void detailsAnzeigen(int art, int id)
             a->trigger();
         }
     }
-    FormMain->SelectFrame(kunde ? kFrameKunden : kFrameLieferanten);
+    // the switch a user makes with the list's command: the list becomes the window's current
+    // frame (kept after a backup or a change of client, stored on exit)
+    FormMain->FrameBefehl(kunde ? kFrameKunden : kFrameLieferanten,
+        FormMain->Aktion(kunde ? QStringLiteral("ActionKunden") : QStringLiteral("ActionLieferanten")));
     if (TFramePartnerListe* f = kunde ? FrameKunden() : FrameLieferanten())
         f->DetailsAnzeigen(id);
 }
