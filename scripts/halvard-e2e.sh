@@ -138,11 +138,12 @@ same_status() {
 
 # ---- windows and keys
 
-# the id of the first visible window whose name matches, within $2 seconds (default 20)
+# the id of the first visible window whose name matches, within $2 seconds (default 60: the
+# sanitizer build on a loaded machine can take that long to open a dialog)
 wait_window() {
-    local pattern="$1" limit="${2:-20}" id
-    local tries=$((limit * 20))
-    for ((i = 0; i < tries; i++)); do
+    local pattern="$1" limit="${2:-60}" id
+    local end=$((SECONDS + limit))
+    while ((SECONDS < end)); do
         id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vx "${main:-none}" | head -n1 || true)"
         if [[ -n "$id" ]]; then
             echo "$id"
