@@ -9,9 +9,9 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-conventions.py")
-spec = importlib.util.spec_from_file_location("check_conventions", SCRIPT)
-check_conventions = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_conventions)
+loader_def = importlib.util.spec_from_file_location("check_conventions", SCRIPT)
+check_conventions = importlib.util.module_from_spec(loader_def)
+loader_def.loader.exec_module(check_conventions)
 
 
 class CheckConventions(unittest.TestCase):
