@@ -115,6 +115,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
     DISPLAY=":$(head -n1 "$displayfile")"
     export DISPLAY
     rm -f "$displayfile"
+    # a German keyboard: xdotool then finds ä, ö, ü on keys of their own. Without them it binds
+    # a spare key for each such letter and unbinds it at once, and a program slow to read its
+    # input (a loaded machine) loses the letter.
+    setxkbmap -display "$DISPLAY" de >/dev/null 2>&1 || true
 fi
 export QT_QPA_PLATFORM=xcb
 
