@@ -14,6 +14,7 @@
 //   - "Daten sichern..." and "Daten wiederherstellen..." run the tools the run command installed
 #include "velmaro/app/tests/ProgrammWeg.h"
 
+#include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uFormMorvikService.h"
@@ -23,6 +24,8 @@
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
+#include "platform/report/layout/RenderedDocument.h"
+#include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/widgets/PageControl.h"
@@ -425,7 +428,8 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
                  "(1, 'Schreinerei Holm', 'Lindenweg 4', '77652', 'Offenburg', '2801', '01 815 08155') matching (ID)"));
     int formulare = 0;
     bool formGezeigt = false;
-    QString ergebnis;
+    QString ergebnis, schritte;
+    QStringList gedruckt;
     dialoge[S("FormSteuerVordruckAnzeigen")] = [&](QDialog& d) {
         if (formulare++ == 0) {
             ui::test::grabTo(&d, ausgabe("programmpfade", S("ustva.png")));
@@ -434,6 +438,11 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
         } else {
             // the preview: the form of the checked records
             formGezeigt = d.isVisible();
+            for (const report::RenderedPage& seite :
+                static_cast<TFormSteuerVordruckAnzeigen&>(d).ppViewer->document().pages)
+                for (const report::DisplayItem& feld : seite.items)
+                    for (const auto& zeile : feld.lines)
+                        gedruckt << zeile.text;
             ui::test::grabTo(&d, ausgabe("programmpfade", S("elster-vorschau.png")));
         }
         d.reject();
@@ -448,6 +457,8 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
         }
         for (QLabel* l : d.findChildren<QLabel*>(S("LabelErgebnisStatus")))
             ergebnis = l->text();
+        for (QLabel* l : d.findChildren<QLabel*>(S("RzLabelStatusAktuelleFunktionListeVorgaenge")))
+            schritte = l->text();
         ui::test::grabTo(&d, ausgabe("programmpfade", S("elster-ergebnis.png")));
         d.done(QDialog::Accepted);
     };
@@ -476,10 +487,14 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
     ui::test::processEvents(20);
     beenden();
 
-    const std::string log = protokoll().toStdString() + "\nwindows: " + fenster.join(S(", ")).toStdString();
+    const std::string log = protokoll().toStdString() + "\nwindows: " + fenster.join(S(", ")).toStdString()
+        + "\nwizard: " + ergebnis.toStdString() + "\n" + schritte.toStdString();
     EXPECT_FALSE(protokoll().contains(S("Es ist kein Steuervordruck zur Anzeige geöffnet."))) << log;
     EXPECT_TRUE(formGezeigt) << log;
     EXPECT_EQ(formulare, 2) << log;
+    // the firm's data on the form
+    for (const QString& soll : { S("Schreinerei Holm"), S("Lindenweg 4"), S("01 815 08155"), S("Januar 2006") })
+        EXPECT_TRUE(gedruckt.contains(soll)) << soll.toStdString() << "\n" << gedruckt.join(S(" | ")).toStdString();
 }
 
 // "Daten sichern..." and "Daten wiederherstellen..." start the tools that the run command

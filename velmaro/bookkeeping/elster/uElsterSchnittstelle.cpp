@@ -45,7 +45,7 @@ void TElsterSchnittstelle::esVeranlagungsZeitraumSetzen(const QString& zeitraum)
     protokoll_.Veranlagungszeitraum = zeitraum;
 }
 
-bool TElsterSchnittstelle::LadeDLLTeleModul()
+bool TElsterSchnittstelle::LadeDLLTeleModul(bool versand)
 {
     if (modul_)
         return true;
@@ -58,13 +58,13 @@ bool TElsterSchnittstelle::LadeDLLTeleModul()
         } else {
             const TElsterEinstellungen e = TElsterEinstellungen::Lesen(
                 u.EinstellungsDatei.isEmpty() ? TElsterEinstellungen::StandardDatei() : u.EinstellungsDatei);
-            if (!e.Endpunkt.isEmpty()) {
+            if (versand && e.Endpunkt.isEmpty()) {
+                fehler = QStringLiteral("Keine Empfangsadresse für die Übertragung eingerichtet.");
+            } else {
                 auto http = std::make_unique<HttpTransfer>(e);
                 if (u.TransferEinrichten)
                     u.TransferEinrichten(*http);
                 t = std::move(http);
-            } else {
-                fehler = QStringLiteral("Keine Empfangsadresse für die Übertragung eingerichtet.");
             }
         }
     } catch (...) {

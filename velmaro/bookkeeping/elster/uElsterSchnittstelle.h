@@ -73,9 +73,11 @@ public:
     const QString& Bundessteuernummer() const { return bundessteuernummer_; }
     QString Herstellernummer = QString::fromLatin1(kTestHerstellerNummer);
 
-    // Loads the transfer module: true when it is there. When it cannot be created (no
-    // endpoint configured) the log receives return error 4 and check error 7.
-    bool LadeDLLTeleModul();
+    // Loads the transfer module: true when it is there. Check, preview and print work on
+    // this machine; only `versand` needs the receiving address. When the module cannot be
+    // created (for a send: no endpoint configured) the log receives return error 4 and
+    // check error 7.
+    bool LadeDLLTeleModul(bool versand = false);
     // removes the record file and its folder, unloads the module; always true
     bool EntladeDLLTeleModul();
     bool ModulGeladen() const { return modul_ != nullptr; }

@@ -365,7 +365,7 @@ bool ElsterVerarbeiten(
     bool geladen = false;
     try {
         schritt("externes Elster-Modul wird gestartet...");
-        geladen = s.LadeDLLTeleModul();
+        geladen = s.LadeDLLTeleModul(senden);
         if (!geladen)
             schritt("Fehler: externes Elster-Modul konnte nicht gestartet werden!");
     } catch (const std::exception&) {

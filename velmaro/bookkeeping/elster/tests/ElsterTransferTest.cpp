@@ -174,6 +174,29 @@ TEST_F(ElsterTransferTest, NoEndpointGivesCheckError7)
     EXPECT_TRUE(bericht.contains(QStringLiteral("Die benötigten Dateien des ELSTER Telemoduls sind nicht vorhanden")));
 }
 
+// Without a receiving address only sending is refused (above): the preview shows the checked
+// records and the participation declaration is printed, both on this machine.
+TEST_F(ElsterTransferTest, PreviewAndDeclarationNeedNoEndpoint)
+{
+    endpunkt(QString());
+    QStringList vorschau;
+    ElsterUmgebung().TransferEinrichten = [&](HttpTransfer& t) {
+        t.Vorschau = [&](const QStringList& saetze, QString&) {
+            vorschau = saetze;
+            return 0;
+        };
+    };
+    TElsterSchnittstelle s(firma());
+    QString bericht;
+    EXPECT_TRUE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), false, bericht)) << bericht.toStdString();
+    EXPECT_EQ(vorschau.size(), 3);
+
+    const QString pdf = ordner_.filePath(QStringLiteral("ELSTER-Teilnahmeerklaerung.pdf"));
+    QString fehler;
+    EXPECT_TRUE(s.DruckeTeilnahmeErklaerung(fehler)) << fehler.toStdString();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
 TEST_F(ElsterTransferTest, PlainHttpOnlyToLoopback)
 {
     endpunkt(QStringLiteral("http://gateway.example/ustva"));
