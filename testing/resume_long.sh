@@ -11,4 +11,5 @@ if [ ! -x "$test_program" ]; then
     exit 2
 fi
 # the schema tool as ctest names it to the test
-VELMARO_DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool" VELMARO_RESUME_LANG=1 exec "$test_program" --gtest_filter='Fortsetzen.JedeStelleEinzeln'
+VELMARO_DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool" exec "$test_program" \
+    --gtest_also_run_disabled_tests --gtest_filter='Fortsetzen.DISABLED_JedeStelleEinzeln'

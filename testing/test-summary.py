@@ -10,9 +10,10 @@ script) counts as one case. A case that failed in a program's report fails the r
 ctest marked the whole program as skipped (SKIP_REGULAR_EXPRESSION hides the exit code).
 
 With --ci (the test command passes it when CI is set) every skip fails the run but those
-whose reason the machine cannot provide (KERNEL_SKIPS) or that are a separate run by design
-(SEPARATE_RUNS): a CI machine is root with loop devices, FUSE, the Firebird server, the
-print queue, SANE's test backend, Xvfb and every package of scripts/deps.
+whose reason the machine cannot provide (KERNEL_SKIPS): a CI machine is root with loop
+devices, FUSE, the Firebird server, the print queue, SANE's test backend, Xvfb and every
+package of scripts/deps. A case that is a run of its own by design is a disabled GoogleTest
+case (DISABLED_ prefix); it is counted apart and never ran, so it is no skip.
 """
 import argparse
 import os
@@ -26,15 +27,11 @@ KERNEL_SKIPS = [
     (r"the kernel cannot mount", "the kernel lacks that file-system driver"),
     (r"has no FIEMAP", "the file system of the build folder does not map extents (overlay, tmpfs)"),
 ]
-# Cases that are a run of their own by design, not part of the test command.
-SEPARATE_RUNS = [
-    (r"^long variant: set VELMARO_RESUME_LANG=1", "hours of schema updates: testing/resume_long.sh"),
-]
 
 
 def allowed(reason):
     """the why of a skip that stays a skip in CI, or None"""
-    for pattern, why in KERNEL_SKIPS + SEPARATE_RUNS:
+    for pattern, why in KERNEL_SKIPS:
         if re.search(pattern, reason, re.IGNORECASE):
             return why
     return None

@@ -4,8 +4,8 @@
 // the tool's own backup. Every run that finishes must leave the catalogue of the golden
 // file and the same rows as an update that was never cut off.
 //
-// VELMARO_RESUME_LANG=1 runs every place of the chain on a fresh copy of its own instead
-// of the short table (long; testing/resume_long.sh).
+// The disabled case runs every place of the chain on a fresh copy of its own instead of
+// the short table (long; testing/resume_long.sh).
 #include "velmaro/dbadmin/tests/Katalog.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
@@ -323,11 +323,10 @@ TEST(Fortsetzen, AbgebrocheneUpdatesLaufenBeimNaechstenMalZuEnde)
     erwarteFertig(k.pfad);
 }
 
-// the long variant: every place on a copy of its own (VELMARO_RESUME_LANG=1)
-TEST(Fortsetzen, JedeStelleEinzeln)
+// The long variant: every place on a copy of its own. It runs for hours, so it is not part
+// of the test run; testing/resume_long.sh runs it.
+TEST(Fortsetzen, DISABLED_JedeStelleEinzeln)
 {
-    if (!qEnvironmentVariableIsSet("VELMARO_RESUME_LANG"))
-        GTEST_SKIP() << "long variant: set VELMARO_RESUME_LANG=1 (testing/resume_long.sh)";
     for (const Stelle& s : referenz().stellen) {
         SCOPED_TRACE(text(s));
         Kopie k;
