@@ -58,21 +58,28 @@ rm -f "$dir"/woche*.kzi "$dir"/kaputt*.kzi "$dir"/mounted.sha256 "$dir"/d0.sha25
 
 xvfb_pid=""
 run_pid=""
+# how the program ended at the last stop: the run script's status, and whether it had to be
+# killed
+program_status=0
+program_killed=0
 # A termination request closes the program; one that a modal box holds up is killed after
 # ten seconds (the run script then stops the mount service and ends).
 stop_program() {
     local child
+    program_status=0
+    program_killed=0
     kill -TERM "$run_pid" 2>/dev/null || true
     for _ in $(seq 200); do
         kill -0 "$run_pid" 2>/dev/null || break
         sleep 0.05
     done
     if kill -0 "$run_pid" 2>/dev/null; then
+        program_killed=1
         for child in $(pgrep -P "$run_pid" -x halvard || true); do
             kill -KILL "$child" 2>/dev/null || true
         done
     fi
-    wait "$run_pid" 2>/dev/null || true
+    wait "$run_pid" 2>/dev/null || program_status=$?
     run_pid=""
 }
 cleanup() {
@@ -95,6 +102,21 @@ fail() {
     echo "halvard-e2e: $*" >&2
     shot "failure" || true
     exit 1
+}
+
+# The end of a run with no box open: the program closes on the termination request by
+# itself and the run script ends with 0 (a crash, a sanitizer report or a service that did
+# not stop would end it otherwise).
+stop_program_cleanly() {
+    stop_program
+    if [[ $program_killed -eq 1 ]]; then
+        tail -n 20 "$dir/run.log" >&2
+        fail "the program did not end on the termination request within ten seconds"
+    fi
+    if [[ $program_status -ne 0 ]]; then
+        tail -n 20 "$dir/run.log" >&2
+        fail "the program ended with status $program_status"
+    fi
 }
 
 # ---- the display
@@ -540,7 +562,7 @@ close_dialog "$restore"
 
 # ---- the program ends; the checks
 
-stop_program
+stop_program_cleanly
 if findmnt -rn -o TARGET | grep -qF "$home"; then
     fail "a mount of the run remains: $(findmnt -rn -o TARGET | grep -F "$home")"
 fi
@@ -680,7 +702,7 @@ same_status "$dir/status-18-damaged.png" "$dir/status-succeeded.png" \
 restore_disk "$image" 19-whole
 same_status "$dir/status-19-whole.png" "$dir/status-succeeded.png" \
     || fail "the restore of the whole disk did not succeed (screenshot 19-whole-restore-report)"
-stop_program
+stop_program_cleanly
 
 # outside readers: d0's partition table, clean file systems and d0's files on the disk
 # $1 (a file in $dir) that a whole-disk restore made of a blank one ($2 says how)
