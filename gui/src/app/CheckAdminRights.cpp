@@ -2,143 +2,20 @@
 
 #include "gui/src/app/Log.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kLevel = CLog::kAlwaysLevel;
 constexpr const char* kChannel = "GOC";
-constexpr qsizetype kComputerNameChars = 15;
 constexpr qsizetype kPathChars = 999;
-// the authority and sub-authorities of the Administrators alias
-constexpr uint64_t kNtAuthority = 5;
-constexpr uint32_t kBuiltinDomain = 32;
-constexpr uint32_t kAdministratorsAlias = 544;
-// Unix users and groups as SIDs: S-1-22-1-<uid>, S-1-22-2-<gid>
-constexpr uint64_t kUnixAuthority = 22;
-// the group of gid 0 stands for the Administrators alias under this name
-constexpr const char* kAdministratorsName = "Administrators";
 
 QByteArray U8(const QString& s)
 {
     return s.toUtf8();
 }
 
-QString NamePart(const QString& qualified)
-{
-    const qsizetype slash = qualified.lastIndexOf(u'\\');
-    return slash < 0 ? qualified : qualified.mid(slash + 1);
-}
-
 } // namespace
-
-SID SID::Make(uint64_t authority, std::vector<uint32_t> subs)
-{
-    SID s;
-    for (int i = 0; i < 6; ++i)
-        s.authority[5 - i] = static_cast<uint8_t>(authority >> (8 * i));
-    s.subAuthorities = std::move(subs);
-    return s;
-}
-
-const char* SidTypeName(int type)
-{
-    static const char* const names[] = { "none", "SidTypeUser", "SidTypeGroup", "SidTypeDomain", "SidTypeAlias",
-        "SidTypeWellKnownGroup", "SidTypeDeletedAccount", "SidTypeInvalid", "SidTypeUnknown", "SidTypeComputer" };
-    return type >= 0 && type <= 9 ? names[type] : "none";
-}
-
-// ---- the system's user and group database
-
-QString NssAccountDirectory::ComputerName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return QStringLiteral("localhost");
-    return QString::fromUtf8(name).left(kComputerNameChars);
-}
-
-bool NssAccountDirectory::CurrentUser(QString* name, QString* domain)
-{
-    const passwd* pw = getpwuid(geteuid());
-    if (!pw)
-        return false;
-    if (name)
-        *name = QString::fromUtf8(pw->pw_name);
-    if (domain)
-        *domain = ComputerName();
-    return true;
-}
-
-int NssAccountDirectory::LocalGroups(const QString&, QStringList* names)
-{
-    names->clear();
-    setgrent();
-    while (const group* g = getgrent())
-        names->append(g->gr_gid == 0 ? QString::fromLatin1(kAdministratorsName) : QString::fromUtf8(g->gr_name));
-    endgrent();
-    return 0;
-}
-
-int NssAccountDirectory::LocalGroupMembers(const QString&, const QString& groupName, QStringList* members)
-{
-    members->clear();
-    const QString plain = NamePart(groupName);
-    const group* g = plain == QLatin1String(kAdministratorsName) ? getgrgid(0) : getgrnam(U8(plain).constData());
-    if (!g)
-        return 2220;
-    const gid_t gid = g->gr_gid;
-    const QString host = ComputerName();
-    for (char** m = g->gr_mem; m && *m; ++m)
-        members->append(host + u'\\' + QString::fromUtf8(*m));
-    setpwent();
-    while (const passwd* pw = getpwent())
-        if (pw->pw_gid == gid) {
-            const QString qualified = host + u'\\' + QString::fromUtf8(pw->pw_name);
-            if (!members->contains(qualified))
-                members->append(qualified);
-        }
-    endpwent();
-    return 0;
-}
-
-int NssAccountDirectory::GroupUsers(const QString&, const QString&, QStringList* users)
-{
-    users->clear();
-    return 2220;
-}
-
-bool NssAccountDirectory::LookupAccountName(const QString&, const QString& name, SID* sid, QString* domain, int* type)
-{
-    if (NamePart(name) == QLatin1String(kAdministratorsName)) {
-        *sid = SID::Make(kNtAuthority, { kBuiltinDomain, kAdministratorsAlias });
-        *domain = QStringLiteral("BUILTIN");
-        *type = SidTypeAlias;
-        return true;
-    }
-    const QByteArray plain = U8(NamePart(name));
-    if (const passwd* pw = getpwnam(plain.constData())) {
-        *sid = SID::Make(kUnixAuthority, { 1, static_cast<uint32_t>(pw->pw_uid) });
-        *domain = ComputerName();
-        *type = SidTypeUser;
-        return true;
-    }
-    if (const group* g = getgrnam(plain.constData()); g && g->gr_gid != 0) {
-        *sid = SID::Make(kUnixAuthority, { 2, static_cast<uint32_t>(g->gr_gid) });
-        *domain = ComputerName();
-        *type = SidTypeAlias;
-        return true;
-    }
-    return false;
-}
-
-int NssAccountDirectory::GetDCName(const QString&, QString* controller)
-{
-    *controller = ComputerName();
-    return 0;
-}
 
 // ---- the walk
 
@@ -149,8 +26,8 @@ CCheckAdminRights::CCheckAdminRights(AccountDirectory* directory)
         ownDirectory_ = std::make_unique<NssAccountDirectory>();
         directory_ = ownDirectory_.get();
     }
-    adminSid_ = SID::Make(kNtAuthority, { kBuiltinDomain, kAdministratorsAlias });
-    computerName_ = directory_->ComputerName().left(kComputerNameChars);
+    adminSid_ = winsys::AdministratorsSid();
+    computerName_ = directory_->ComputerName().left(winsys::kComputerNameChars);
     CLog::GetInstance().Configure(kChannel, 0, kLevel, 1);
     CLog::GetInstance().Write(kLevel, kChannel, "Log initialisiert");
 }
@@ -285,7 +162,7 @@ int CCheckAdminRights::SearchGroup(
             "&handle)",
             U8(hostIn).constData(), U8(groupName).constData());
         QStringList users;
-        if (const int rc = directory_->GroupUsers(hostIn, NamePart(groupName), &users); rc != 0) {
+        if (const int rc = directory_->GroupUsers(hostIn, winsys::AccountNamePart(groupName), &users); rc != 0) {
             log.Write(kLevel, kChannel, "Error: NetGroupGetUsers() failed %i", rc);
             if (rc == 5)
                 log.Write(kLevel, kChannel, "Error 5: Access is denied.");
