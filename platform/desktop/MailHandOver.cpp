@@ -51,6 +51,8 @@ MailErgebnis mailUebergeben(const MailEntwurf& entwurf, std::chrono::millisecond
     p->setArguments(mailArgumente(entwurf));
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->setStandardInputFile(QProcess::nullDevice());
+    // the mail program stays open with the message: it must not hold our open files
+    p->setChildProcessModifier(winsys::closeInheritedDescriptorsOnExec);
     p->start();
     if (!p->waitForStarted()) {
         r.status = MailStatus::KeinProgramm;

@@ -49,6 +49,7 @@ bool hasApplicationFor(const QString& fileName)
     if (!type.isValid() || type.isDefault() || xdgMime.isEmpty())
         return false;
     QProcess p;
+    p.setChildProcessModifier(winsys::closeInheritedDescriptorsOnExec);
     p.start(xdgMime, { QStringLiteral("query"), QStringLiteral("default"), type.name() });
     if (!p.waitForFinished(kAnswerMs)) {
         p.kill();

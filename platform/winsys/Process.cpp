@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,9 @@ extern char** environ;
 namespace winsys {
 
 namespace {
+
+// a child keeps standard input, output and error; the descriptors from here on stay behind
+constexpr int kFirstPrivateDescriptor = 3;
 
 std::vector<std::string> buildEnvironment(const std::map<std::string, std::string>& extra)
 {
@@ -58,7 +63,7 @@ RunResult runProcess(const std::vector<std::string>& argvIn, const RunOptions& o
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kFirstPrivateDescriptor);
     if (!options.workDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
@@ -140,7 +145,7 @@ pid_t spawnDetached(const std::vector<std::string>& argvIn, const std::string& w
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kFirstPrivateDescriptor);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.empty() ? "/" : workDir.c_str());
 
     posix_spawnattr_t attr;
@@ -161,6 +166,20 @@ pid_t spawnDetached(const std::vector<std::string>& argvIn, const std::string& w
         return -1;
     }
     return pid;
+}
+
+void closeInheritedDescriptorsOnExec()
+{
+    // close-on-exec rather than closed: the starter may still need a descriptor of its own
+    // until the exec (QProcess reports a failed exec through one)
+    if (::close_range(kFirstPrivateDescriptor, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // kernels before 5.11: each possible descriptor
+    rlimit limit {};
+    const rlim_t end
+        = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : rlim_t(1) << 20;
+    for (rlim_t fd = kFirstPrivateDescriptor; fd < end; ++fd)
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
 }
 
 std::vector<std::string> splitCommandLine(const std::string& line)

@@ -31,6 +31,14 @@ RunResult runProcess(const std::vector<std::string>& argv, const RunOptions& opt
 // set when the program could not be executed.
 pid_t spawnDetached(const std::vector<std::string>& argv, const std::string& workDir = {});
 
+// For starts made elsewhere: marks every descriptor above standard error close-on-exec, so
+// that the program started inherits none of this process's open files, as with the two
+// functions above. A viewer or mail program left open would otherwise hold the database
+// engine's files and locks. QProcess::start: pass it to setChildProcessModifier (only
+// async-signal-safe calls, it runs between fork and exec). QProcess::startDetached runs no
+// child modifier: call it just before, in this process.
+void closeInheritedDescriptorsOnExec();
+
 // Splits a command line into arguments at blanks; double quotes group, a backslash before a
 // double quote or a backslash escapes it. No other shell syntax is understood.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);

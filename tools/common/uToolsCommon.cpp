@@ -5,6 +5,7 @@
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
@@ -523,6 +524,7 @@ bool TToolsCommon::StartGbak(
     // gbak asks on its input for the next volume when a backup ends early; the empty input
     // ends that question at once instead of leaving the tool waiting for an answer forever
     proc.setStandardInputFile(QProcess::nullDevice());
+    proc.setChildProcessModifier(winsys::closeInheritedDescriptorsOnExec);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(10000)) {
         JvCreateProcessMainRead(

@@ -1,5 +1,6 @@
 #include "velmaro/core/uAnwendungStarten.h"
 
+#include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ int StarteAnwendungUndWarte(const QString& programm, const QStringList& argument
     p.setWorkingDirectory(arbeitsordner.isEmpty() ? QFileInfo(programm).absolutePath() : arbeitsordner);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
+    p.setChildProcessModifier(winsys::closeInheritedDescriptorsOnExec);
     p.start();
     QCoreApplication::processEvents();
     if (!p.waitForStarted(kStartZeitMs))

@@ -5,6 +5,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "platform/winsys/Process.h"
 #include "velmaro/output/uPortoDienst.h"
 
 #include <QAction>
@@ -200,6 +201,8 @@ std::function<bool(const QString&, const QStringList&)>& TFO_STAMPITDM::Programm
 {
     static std::function<bool(const QString&, const QStringList&)> f
         = [](const QString& programm, const QStringList& argumente) {
+              // a detached start runs no child modifier: our files are marked beforehand
+              winsys::closeInheritedDescriptorsOnExec();
               return QProcess::startDetached(programm, argumente);
           };
     return f;

@@ -8,6 +8,7 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/update/Installation.h"
 #include "platform/update/Paket.h"
+#include "platform/winsys/Process.h"
 #include "velmaro/core/uArbeitsplatzEinstellungen.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/settings/uFO_OnlineUpdateEinstellungen01.h"
@@ -637,7 +638,9 @@ void TFO_OnlineUpdate01::EndeAktion()
     if (neustart) {
         gestartet = neustart(staging);
     } else {
-        // the installing run waits for this process to end
+        // the installing run waits for this process to end; it holds none of our files (a
+        // detached start runs no child modifier: they are marked beforehand)
+        winsys::closeInheritedDescriptorsOnExec();
         gestartet = QProcess::startDetached(QCoreApplication::applicationFilePath(),
             { QString::fromLatin1(update::AnwendenSchalter), staging,
                 QString::number(QCoreApplication::applicationPid()) });

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/update/Installation.h"
+#include "platform/winsys/Process.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/settings/uFO_OnlineUpdate01.h"
@@ -63,6 +64,8 @@ std::optional<int> OnlineUpdateAnwenden(int argc, char** argv)
     return update::updateAnwendenBefehl(args, rtl::programFolder(), [&programm]() -> qint64 {
         QProcess p;
         p.setProgram(programm);
+        // a detached start runs no child modifier: our files are marked beforehand
+        winsys::closeInheritedDescriptorsOnExec();
         qint64 pid = 0;
         return p.startDetached(&pid) ? pid : 0;
     });

@@ -1,6 +1,7 @@
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/winsys/Process.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -125,6 +126,7 @@ bool Vosk_InternetZugangKonfigurieren()
     // the set-up program gets the configuration file and the command as two arguments; the
     // wait for it to end keeps the windows painted
     QProcess p;
+    p.setChildProcessModifier(winsys::closeInheritedDescriptorsOnExec);
     p.start(QFileInfo(programm).absoluteFilePath(),
         { rtl::programFile(QStringLiteral("update.cfg")), QStringLiteral("config") });
     if (p.waitForStarted(10000))

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tools;
 
 namespace {
@@ -92,6 +95,20 @@ TEST_F(GbakFixture, SuccessWithProgressAndCredentialsOnlyInTheEnvironment)
     tool.unattended = true;
     EXPECT_TRUE(run("ok", target, true));
     EXPECT_TRUE(sizes.isEmpty());
+}
+
+// gbak inherits none of the tool's open files (the engine's database files and locks among
+// them): it sees only its standard descriptors and what it opens itself
+TEST_F(GbakFixture, GbakInheritsNoOpenFileOfTheTool)
+{
+    const std::string gehalten = p.writeFile("FIRMA1.GDB", "x").string();
+    const int fd = ::open(gehalten.c_str(), O_RDWR); // as the engine opens it: inherited
+    ASSERT_GE(fd, 3);
+    EXPECT_TRUE(run("fds", QString::fromStdString((p / "FIRMA1.bak").string())));
+    ::close(fd);
+    const std::string rec = testing_support::TempDir::readFile(record);
+    EXPECT_NE(rec.find("password:"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find(gehalten), std::string::npos) << rec;
 }
 
 TEST_F(GbakFixture, FindGbakPrefersTheServerFolder)

@@ -3,6 +3,7 @@
 //   fail    prints two error lines, exit 1
 //   silent  prints nothing, exit 3
 //   crash   ends by a signal
+//   fds     writes what its descriptors from 3 up name into the record ("fd:<target>"), exit 0
 // FAKE_GBAK_RECORD names a file that receives the arguments (one a line) and the user and
 // password the environment carried.
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -25,6 +27,17 @@ int main(int argc, char** argv)
         const char* u = std::getenv("ISC_USER");
         const char* p = std::getenv("ISC_PASSWORD");
         out << "user:" << (u ? u : "") << "\npassword:" << (p ? p : "") << "\n";
+    }
+    if (m == "fds") {
+        // the record itself is open now no more
+        std::ofstream out(std::getenv("FAKE_GBAK_RECORD"), std::ios::app);
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code fehler;
+            const std::string nummer = e.path().filename().string();
+            if (std::atoi(nummer.c_str()) >= 3)
+                out << "fd:" << std::filesystem::read_symlink(e.path(), fehler).string() << "\n";
+        }
+        return 0;
     }
     if (m == "fail") {
         std::printf("gbak: ERROR:Unable to complete network request to host \"srv\".\n");
