@@ -506,7 +506,7 @@ bool StartGuardianServer()
         if (!IsServerInstall())
             return true;
         GuardianServerOptions o;
-        o.port = static_cast<quint16>(settingInt("GuardianPort", 12567, 0, 65535));
+        o.port = static_cast<quint16>(settingInt("GuardianPort", kStandardPort, 0, 65535));
         o.maxConnections = settingInt("MaxConnections", 32, 1, 10000);
         o.readTimeout = std::chrono::seconds(settingInt("ReadTimeout", 30, 1, 86400));
         auto server = std::make_unique<GuardianServer>(o);

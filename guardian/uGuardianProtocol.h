@@ -3,7 +3,7 @@
 // TCP port. Each connection is served on a thread of its own; a connection may carry any number
 // of requests, answered in order. A connection takes in at most 64 KB of requests ahead and
 // stops reading while 64 KB of its replies are not taken.
-#include "platform/net/uGuardianRecord.h"
+#include "guardian/protocol/uGuardianRecord.h"
 
 #include <QString>
 #include <chrono>
@@ -26,7 +26,7 @@ bool IsValidNewDatabaseName(const QString& name);
 
 struct GuardianServerOptions
 {
-    quint16 port = 12567;
+    quint16 port = kStandardPort;
     bool anyAddress = true; // false: 127.0.0.1 only
     // at the limit a new connection takes the place of the one that has waited longest for its
     // next request; when every connection is busy with a request it is closed at once

@@ -1,7 +1,7 @@
 #include "guardian/uServerFunktionen.h"
 
+#include "guardian/protocol/uGuardianRecord.h"
 #include "platform/fb/ServerFacts.h"
-#include "platform/net/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/Process.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/net/uGuardianRecord.h"
+#include "guardian/protocol/uGuardianRecord.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 

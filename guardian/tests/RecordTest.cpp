@@ -1,4 +1,4 @@
-#include "platform/net/uGuardianRecord.h"
+#include "guardian/protocol/uGuardianRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "velmaro/core/uServerFunktionen.h"
 
+#include "guardian/protocol/uGuardianRecord.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/ServerFacts.h"
 #include "platform/fb/Services.h"
 #include "platform/net/Reachability.h"
-#include "platform/net/uGuardianRecord.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
@@ -25,7 +25,6 @@ namespace {
 constexpr const char* GuardianOrdner = "DB-Server/bin/";
 constexpr const char* GuardianProgramm = "brenlow";
 
-constexpr int GuardianStandardPort = 12567;
 constexpr int GuardianVerbindenMs = 3000;
 constexpr int GuardianAntwortMs = 15000; // a start waits for the service up to six seconds there
 constexpr int KeineAntwort = -1;
@@ -40,7 +39,7 @@ int guardianFragen(const QString& server, const char* befehl)
     if (!net::isPlainHostName(rechner))
         return KeineAntwort;
     QTcpSocket s;
-    s.connectToHost(rechner, quint16(port > 0 && port <= 65535 ? port : GuardianStandardPort));
+    s.connectToHost(rechner, quint16(port > 0 && port <= 65535 ? port : guardian::kStandardPort));
     if (!s.waitForConnected(GuardianVerbindenMs))
         return KeineAntwort;
     guardian::TGuardianRecord anfrage;

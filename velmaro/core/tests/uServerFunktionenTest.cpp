@@ -1,5 +1,5 @@
 #include "velmaro/core/uServerFunktionen.h"
-#include "platform/net/uGuardianRecord.h"
+#include "guardian/protocol/uGuardianRecord.h"
 #include "velmaro/core/uNetworks.h"
 
 #include "platform/fb/Error.h"

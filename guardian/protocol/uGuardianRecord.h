@@ -1,13 +1,16 @@
 #pragma once
 // The guardian record: requests and replies of the guardian protocol are records of exactly
 // 2624 bytes. Texts are a length byte followed by the characters in Windows-1252; bytes behind
-// a text and fields a message does not use are zero.
+// a text and fields a message does not use are zero. The guardian listens on "GuardianPort"
+// of its settings, kStandardPort when that is missing.
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstddef>
 
 namespace guardian {
+
+inline constexpr quint16 kStandardPort = 12567;
 
 class TGuardianRecord
 {
