@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="${1:-/tmp/fb-bench}"
 build="$root/build/bench-fb"
-bench_build "$build" "platform/rtl;platform/fb;bench" bench_fb_fetch
+bench_build "$build" "platform/rtl;platform/winsys;platform/fb;bench" bench_fb_fetch
 mkdir -p "$work"
 db="$work/bench.fdb"
 [[ -f "$db" ]] || "$build/bench/bench_fb_fetch" create "$db" 100000

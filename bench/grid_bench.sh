@@ -16,7 +16,7 @@ work="${1:-/tmp/grid-bench}"
 sizes="${2:-10000 100000 1000000}"
 runs="${3:-5}"
 build="$root/build/bench-grid"
-bench_build "$build" "platform/rtl;platform/memtable;platform/fb;platform/ui;bench" bench_grid_list bench_fb_fetch
+bench_build "$build" "platform/rtl;platform/winsys;platform/memtable;platform/fb;platform/ui;bench" bench_grid_list bench_fb_fetch
 mkdir -p "$work"
 select='select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES'
 printf '%s;\n' "$select" >"$work/select.sql"

@@ -159,27 +159,42 @@ QString Query::textToPrepare() const
     return QStringLiteral("select * from (\n") + base + QStringLiteral("\n) FLT where ") + serverWhere_;
 }
 
-uint8_t* Query::newRow()
+uint8_t* Query::keepRow(const uint8_t* message)
 {
-    return store_.add();
+    uint8_t* slot = store_.add(packing_.packedSize(message));
+    packing_.pack(message, slot);
+    return slot;
+}
+
+const uint8_t* Query::unpacked(const uint8_t* packed) const
+{
+    if (packed != rowBufOf_) {
+        packing_.unpack(packed, rowBuf_.data());
+        rowBufOf_ = packed;
+    }
+    return rowBuf_.data();
+}
+
+const uint8_t* Query::cell(int row, int field) const
+{
+    packing_.unpackColumn(rows_[size_t(physical(row))], field, cellBuf_.data());
+    return cellBuf_.data();
 }
 
 bool Query::fetchOne()
 {
     if (!cursor_)
         return false;
-    uint8_t* slot = spare_ ? spare_ : newRow();
-    spare_ = nullptr;
-    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, slot); });
+    uint8_t* message = fetchBuf_.data();
+    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, message); });
     if (r != IStatus::RESULT_OK) {
-        spare_ = slot;
         cursor_.close();
         return false;
     }
     if (!blobColumns_.empty())
-        readBlobs(slot, transaction().handle());
-    rows_.push_back(slot);
-    if (filtered_ && filterExpr_.matches(slot, blobs_))
+        readBlobs(message, transaction().handle());
+    rows_.push_back(keepRow(message));
+    if (filtered_ && filterExpr_.matches(message, blobs_))
         visible_.push_back(int(rows_.size()) - 1);
     return true;
 }
@@ -221,7 +236,7 @@ void Query::resetFilterView()
         return;
     filterExpr_ = Filter::parse(filterText_, columns_, filterCi_);
     for (int i = 0; i < int(rows_.size()); ++i)
-        if (filterExpr_.matches(rows_[size_t(i)], blobs_))
+        if (filterExpr_.matches(unpacked(rows_[size_t(i)]), blobs_))
             visible_.push_back(i);
 }
 
@@ -272,9 +287,13 @@ void Query::open()
                 paramByName(filterSql_.names[i]).setValue(filterSql_.values[i]);
         blobs_.clear();
         rows_.clear();
-        spare_ = nullptr;
         rowLength_ = (outLength_ + 7u) & ~7u;
         store_.reset(rowLength_);
+        packing_.reset(columns_, rowLength_);
+        fetchBuf_.assign(rowLength_, 0);
+        rowBuf_.assign(rowLength_, 0);
+        cellBuf_.assign(rowLength_, 0);
+        rowBufOf_ = nullptr;
         ITransaction* t = transaction().handle();
         wroteRows_ = false;
         rowsRound_ = transaction().round();
@@ -321,7 +340,7 @@ void Query::close()
     rows_.clear();
     visible_.clear();
     store_.reset(rowLength_);
-    spare_ = nullptr;
+    rowBufOf_ = nullptr;
     blobs_.clear();
     recNo_ = -1;
     eof_ = bof_ = true;
@@ -549,17 +568,17 @@ qint64 Query::serverRecordCount()
 
 QVariant Query::value(int row, int field) const
 {
-    return values::get(columns_[size_t(field)], rowData(row), blobs_);
+    return values::get(columns_[size_t(field)], cell(row, field), blobs_);
 }
 
 QString Query::text(int row, int field) const
 {
-    return values::asString(columns_[size_t(field)], rowData(row), blobs_);
+    return values::asString(columns_[size_t(field)], cell(row, field), blobs_);
 }
 
 bool Query::isNull(int row, int field) const
 {
-    return values::isNull(columns_[size_t(field)], rowData(row));
+    return values::isNull(columns_[size_t(field)], cell(row, field));
 }
 
 const uint8_t* Query::currentRow() const
@@ -777,11 +796,12 @@ bool Query::post()
                        .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     } else {
         QStringList sets, where;
+        const uint8_t* stored = unpacked(rows_[size_t(editRow_)]);
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column& c = columns_[i];
             if (!changed_[i] || !writable(c))
                 continue;
-            if (values::equal(c, editBuf_.data(), blobs_, rows_[size_t(editRow_)], blobs_))
+            if (values::equal(c, editBuf_.data(), blobs_, stored, blobs_))
                 continue;
             sets << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
@@ -790,7 +810,7 @@ bool Query::post()
         if (needSql) {
             for (const QString& k : keyFields()) {
                 const Column& c = columns_[size_t(fieldByName(k).index())];
-                const QVariant kv = values::get(c, rows_[size_t(editRow_)], blobs_);
+                const QVariant kv = values::get(c, stored, blobs_);
                 if (kv.isNull()) {
                     where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
                 } else {
@@ -815,15 +835,12 @@ bool Query::post()
     }
     // the buffer takes the posted row
     int row;
-    if (inserting) {
-        uint8_t* slot = newRow();
-        std::memcpy(slot, editBuf_.data(), rowLength_);
-        rows_.insert(rows_.begin() + editRow_, slot);
-        row = editRow_;
-    } else {
-        std::memcpy(rows_[size_t(editRow_)], editBuf_.data(), rowLength_);
-        row = editRow_;
-    }
+    // (an edited row is packed anew: its texts may have grown)
+    if (inserting)
+        rows_.insert(rows_.begin() + editRow_, keepRow(editBuf_.data()));
+    else
+        rows_[size_t(editRow_)] = keepRow(editBuf_.data());
+    row = editRow_;
     if (filtered_) {
         resetFilterView();
         auto it = std::find(visible_.begin(), visible_.end(), row);
@@ -902,7 +919,7 @@ void Query::remove()
     const int phys = physical(recNo_);
     for (const QString& k : keyFields()) {
         const Column& c = columns_[size_t(fieldByName(k).index())];
-        const QVariant kv = values::get(c, rows_[size_t(phys)], blobs_);
+        const QVariant kv = values::get(c, unpacked(rows_[size_t(phys)]), blobs_);
         if (kv.isNull()) {
             where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
         } else {
@@ -1038,6 +1055,7 @@ void Query::keepRows()
     k->text = preparedText_;
     k->store.swap(store_);
     k->rows.swap(rows_);
+    rowBufOf_ = nullptr;
     std::swap(k->blobs, blobs_);
     kept_.push_back(std::move(k));
 }
@@ -1061,6 +1079,7 @@ bool Query::takeKeptRows(const QVariant& key)
         return false;
     store_.swap((*it)->store);
     rows_.swap((*it)->rows);
+    rowBufOf_ = nullptr;
     std::swap(blobs_, (*it)->blobs);
     kept_.erase(it);
     return true;

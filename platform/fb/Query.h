@@ -129,7 +129,6 @@ public:
     QVariant value(int row, int field) const;
     QString text(int row, int field) const;
     bool isNull(int row, int field) const;
-    const uint8_t* rowData(int row) const { return rows_[size_t(filtered_ ? visible_[size_t(row)] : row)]; }
 
     // ---- filter
     void setFilter(const QString& text);
@@ -188,7 +187,13 @@ private:
     std::map<QString, std::unique_ptr<Statement>> writes_;
     unsigned writesGeneration_ = 0;
     struct MasterLink;
-    uint8_t* newRow();
+    // keeps a message row packed in the store
+    uint8_t* keepRow(const uint8_t* message);
+    // a packed row as the message it came as: valid until the next row is unpacked
+    const uint8_t* unpacked(const uint8_t* packed) const;
+    const uint8_t* rowData(int row) const { return unpacked(rows_[size_t(physical(row))]); }
+    // one column of a row in a message buffer of its own
+    const uint8_t* cell(int row, int field) const;
     bool fetchOne();
     void setState(DataSetState s);
     void scrolled();
@@ -211,9 +216,12 @@ private:
     DataSetState state_ = DataSetState::Inactive;
     OpenCursor cursor_ { *this };
     unsigned rowLength_ = 0;
-    RowStore store_;
+    RowStore store_; // the rows, packed
+    RowPacking packing_;
     std::vector<uint8_t*> rows_;
-    uint8_t* spare_ = nullptr; // a fetched slot not used (end of data)
+    std::vector<uint8_t> fetchBuf_; // the message a row is fetched into
+    mutable std::vector<uint8_t> rowBuf_, cellBuf_; // a row, a column unpacked
+    mutable const uint8_t* rowBufOf_ = nullptr; // the packed row in rowBuf_
     int recNo_ = -1;
     bool eof_ = true, bof_ = true;
 

@@ -1,11 +1,13 @@
 // The memory of a data set's rows: rows keep their place and contents while the store
-// grows through small blocks into huge-page blocks, and start at zero.
+// grows through small blocks into huge-page blocks, and start at zero; packed rows give back
+// the message they were packed from.
 #include "platform/fb/RowStore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +37,118 @@ TEST(FbRowStore, RowsKeepTheirPlaceAcrossBlocksAndStartAtZero)
         uint8_t* again = store.add();
         EXPECT_TRUE(std::all_of(again, again + length, [](uint8_t b) { return b == 0; }));
         EXPECT_LE(store.capacity(), std::max<size_t>(32 * 1024, length));
+    }
+}
+
+// a message as the server lays it out: values and two-byte null indicators
+struct Message
+{
+    std::vector<fb::Column> columns;
+    unsigned length = 0;
+
+    void add(fb::FieldType type, unsigned length, unsigned charSet = 0)
+    {
+        fb::Column c;
+        c.type = type;
+        c.length = length;
+        c.charSet = charSet;
+        c.offset = this->length;
+        c.nullOffset = c.offset + length + (length & 1);
+        this->length = c.nullOffset + 2;
+        columns.push_back(c);
+    }
+    std::vector<uint8_t> row() const { return std::vector<uint8_t>((length + 7) & ~7u, 0); }
+    static void setNull(std::vector<uint8_t>& row, const fb::Column& c)
+    {
+        const int16_t n = -1;
+        std::memcpy(row.data() + c.nullOffset, &n, 2);
+    }
+    static void setText(std::vector<uint8_t>& row, const fb::Column& c, const std::string& text)
+    {
+        if (c.type == fb::FieldType::VarChar) {
+            const uint16_t n = uint16_t(text.size());
+            std::memcpy(row.data() + c.offset, &n, 2);
+            std::memcpy(row.data() + c.offset + 2, text.data(), text.size());
+        } else {
+            std::memset(row.data() + c.offset, c.charSet == 1 ? 0 : ' ', c.length);
+            std::memcpy(row.data() + c.offset, text.data(), text.size());
+        }
+    }
+};
+
+TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
+{
+    Message m;
+    m.add(fb::FieldType::Integer, 4);
+    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20)
+    m.add(fb::FieldType::Char, 10); // CHAR(10), padded with blanks
+    m.add(fb::FieldType::Char, 4, 1); // CHAR(4) CHARACTER SET OCTETS, padded with zeros
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): its length takes two bytes packed
+    m.add(fb::FieldType::BigInt, 8);
+    const auto& c = m.columns;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> texts; // columns 1 to 4; "-" is NULL
+        bool nullNumbers;
+    };
+    const std::string wide(600, 'x'), longer(300, 'y');
+    const std::vector<Case> cases = {
+        { "all NULL", { "-", "-", "-", "-" }, true },
+        { "empty texts", { "", "", "", "" }, false },
+        { "texts at full width", { "ABCDEFGHIJKLMNOPQRST", "0123456789", std::string("\x01\x02\x03\x04"), wide },
+            false },
+        { "blanks kept inside and at the end of a VARCHAR", { "a b  ", " c", std::string("a \0", 3), longer }, false },
+        { "a text of 256 bytes", { "z", "Müller", "-", std::string(256, 'q') }, false },
+    };
+    fb::RowPacking packing;
+    packing.reset(c, unsigned(m.row().size()));
+    fb::RowStore store;
+    store.reset(unsigned(m.row().size()));
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint8_t*> packed;
+    for (int round = 0; round < 2000; ++round) // well into the second block of the store
+        for (const Case& k : cases) {
+            std::vector<uint8_t> row = m.row();
+            const int32_t id = round;
+            const int64_t big = -int64_t(round) * 1000003;
+            if (k.nullNumbers) {
+                Message::setNull(row, c[0]);
+                Message::setNull(row, c[5]);
+            } else {
+                std::memcpy(row.data() + c[0].offset, &id, 4);
+                std::memcpy(row.data() + c[5].offset, &big, 8);
+            }
+            for (size_t t = 0; t < k.texts.size(); ++t) {
+                if (k.texts[t] == "-")
+                    Message::setNull(row, c[t + 1]);
+                else
+                    Message::setText(row, c[t + 1], k.texts[t]);
+            }
+            const size_t size = packing.packedSize(row.data());
+            ASSERT_LT(size, row.size()) << k.name;
+            uint8_t* slot = store.add(size);
+            packing.pack(row.data(), slot);
+            messages.push_back(std::move(row));
+            packed.push_back(slot);
+        }
+    std::vector<uint8_t> back(m.row().size());
+    for (size_t i = 0; i < packed.size(); ++i) {
+        const char* name = cases[i % cases.size()].name;
+        std::fill(back.begin(), back.end(), uint8_t(0xAA));
+        packing.unpack(packed[i], back.data());
+        ASSERT_EQ(back, messages[i]) << name << ", row " << i;
+        for (int col = 0; col < int(c.size()); ++col) {
+            std::vector<uint8_t> one(back.size(), 0xAA);
+            packing.unpackColumn(packed[i], col, one.data());
+            const fb::Column& k = c[size_t(col)];
+            const auto from = messages[i].begin();
+            ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + k.length, one.begin() + k.offset))
+                << name << ", row " << i << ", column " << col;
+            ASSERT_TRUE(std::equal(from + k.nullOffset, from + k.nullOffset + 2, one.begin() + k.nullOffset))
+                << name << ", row " << i << ", column " << col;
+        }
     }
 }
 

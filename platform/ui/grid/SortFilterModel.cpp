@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <numeric>
 
@@ -116,6 +117,45 @@ std::vector<int> rankByCompare(
     return rank;
 }
 
+// ranks from whole keys that rank holds in place of its ranks (rows with a value, flagged in
+// has): a dense range of keys (dates, small numbers) is counted in a bitmap, any other range
+// ranked by its sorted distinct keys; no room beyond the keys' own
+void rankKeysInPlace(std::vector<int>& rank, const std::vector<bool>& has, int lo, int hi)
+{
+    const size_t n = rank.size();
+    const uint64_t range = uint64_t(qint64(hi) - qint64(lo)) + 1;
+    if (range <= 8 * uint64_t(n) + 64) {
+        std::vector<uint64_t> bits(size_t((range + 63) / 64), 0);
+        for (size_t i = 0; i < n; ++i)
+            if (has[i]) {
+                const uint64_t k = uint64_t(qint64(rank[i]) - lo);
+                bits[size_t(k / 64)] |= uint64_t(1) << (k % 64);
+            }
+        std::vector<int> before(bits.size(), 0); // distinct keys in the words before
+        int count = 0;
+        for (size_t w = 0; w < bits.size(); ++w) {
+            before[w] = count;
+            count += std::popcount(bits[w]);
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (has[i]) {
+                const uint64_t k = uint64_t(qint64(rank[i]) - lo);
+                const uint64_t below = bits[size_t(k / 64)] & ((uint64_t(1) << (k % 64)) - 1);
+                rank[i] = before[size_t(k / 64)] + std::popcount(below) + 1;
+            }
+        return;
+    }
+    std::vector<int> keys;
+    for (size_t i = 0; i < n; ++i)
+        if (has[i])
+            keys.push_back(rank[i]);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (size_t i = 0; i < n; ++i)
+        if (has[i])
+            rank[i] = int(std::lower_bound(keys.begin(), keys.end(), rank[i]) - keys.begin()) + 1;
+}
+
 qint64 wholeKey(const QVariant& v, ValueKind k)
 {
     switch (k) {
@@ -146,6 +186,19 @@ std::vector<int> rankRows(
     std::vector<QString> texts;
     std::vector<std::pair<qint64, int>> wholes;
     std::vector<std::pair<double, int>> reals;
+    // whole keys that fit an int stay in rank itself until one does not (then they move to wholes)
+    std::vector<bool> hasKey;
+    bool keysInPlace = true;
+    int lo = INT_MAX, hi = INT_MIN;
+    const auto keysToWholes = [&] {
+        for (size_t i = 0; i < hasKey.size(); ++i)
+            if (hasKey[i]) {
+                wholes.emplace_back(rank[i], int(i));
+                rank[i] = 0;
+            }
+        hasKey.clear();
+        keysInPlace = false;
+    };
     for (int r = 0; r < n && kind != ValueKind::Mixed; ++r) {
         const QVariant v = valueOf(r);
         if (v.isNull() || !v.isValid())
@@ -156,6 +209,8 @@ std::vector<int> rankRows(
         } else if (k != kind) {
             if (kind == ValueKind::Whole && k == ValueKind::Real) {
                 // whole numbers and fractions in one column compare as fractions
+                if (keysInPlace)
+                    keysToWholes();
                 for (const auto& [w, row] : wholes)
                     reals.emplace_back(double(w), row);
                 wholes.clear();
@@ -183,11 +238,22 @@ std::vector<int> rankRows(
             break;
         case ValueKind::Mixed:
             break;
-        default:
-            if (wholes.empty())
-                wholes.reserve(static_cast<size_t>(n - r)); // room only where the column holds numbers
-            wholes.emplace_back(wholeKey(v, k), r);
+        default: {
+            const qint64 key = wholeKey(v, k);
+            if (keysInPlace && key >= INT_MIN && key <= INT_MAX) {
+                if (hasKey.empty())
+                    hasKey.assign(size_t(n), false);
+                hasKey[size_t(r)] = true;
+                rank[size_t(r)] = int(key);
+                lo = std::min(lo, int(key));
+                hi = std::max(hi, int(key));
+                break;
+            }
+            if (keysInPlace)
+                keysToWholes();
+            wholes.emplace_back(key, r);
             break;
+        }
         }
     }
     switch (kind) {
@@ -221,7 +287,12 @@ std::vector<int> rankRows(
     case ValueKind::None:
         break;
     default:
-        rankSorted(wholes, rank);
+        if (keysInPlace) {
+            if (!hasKey.empty())
+                rankKeysInPlace(rank, hasKey, lo, hi);
+        } else {
+            rankSorted(wholes, rank);
+        }
         break;
     }
     return rank;
@@ -334,18 +405,17 @@ void SortFilterModel::mapSourceRows()
 
 void SortFilterModel::rebuild()
 {
-    toSource_.clear();
     const int n = sourceModel() ? sourceModel()->rowCount() : 0;
-    toSource_.reserve(size_t(n));
     if (sortColumns_.empty()) {
-        for (int r = 0; r < n; ++r)
-            if (filterAcceptsRow(r))
-                toSource_.push_back(r);
+        toSource_.resize(size_t(n));
+        std::iota(toSource_.begin(), toSource_.end(), 0);
     } else {
-        for (const int r : sortedRows())
-            if (filterAcceptsRow(r))
-                toSource_.push_back(r);
+        toSource_.clear();
+        toSource_.shrink_to_fit();
+        toSource_ = sortedRows();
     }
+    if (!filters_.empty())
+        std::erase_if(toSource_, [this](int r) { return !filterAcceptsRow(r); });
     toSource_.shrink_to_fit();
     mapSourceRows();
 }

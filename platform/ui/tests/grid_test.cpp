@@ -38,6 +38,8 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 // texts in failure messages as a person reads them
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -148,6 +150,9 @@ TEST(GridRanks, EqualValuesShareARankNullRanksLowest)
             { 4, 1, 0, 3, 4, 2 } },
         { "ß beside ss", { u("Strauss"), u("Straub"), u("Strauß") }, { 2, 1, 3 } },
         { "whole numbers", { 10, -3, QVariant(), 10, qint64(1) << 40 }, { 2, 1, 0, 2, 3 } },
+        { "whole numbers close together", { 3, QVariant(), 1, 3, 2 }, { 3, 0, 1, 3, 2 } },
+        { "whole numbers far apart", { 1000000000, 7, INT_MIN, QVariant(), 7, INT_MAX }, { 3, 2, 1, 0, 2, 4 } },
+        { "a whole number beyond int first", { qint64(1) << 40, 5, 5, -(qint64(1) << 40) }, { 3, 2, 2, 1 } },
         { "whole numbers and fractions", { 2, 1.5, 2.0, -7 }, { 3, 2, 3, 1 } },
         { "dates", { QDate(2026, 1, 2), QDate(2025, 12, 31), QDate(2026, 1, 2) }, { 2, 1, 2 } },
         { "times of day", { dt(14), dt(9), QVariant(), dt(14) }, { 2, 1, 0, 2 } },
