@@ -1,6 +1,7 @@
 #include "platform/datev/DatevFormat.h"
 
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -618,8 +619,8 @@ bool Writer::publish()
 {
     if (pending_.isEmpty())
         return false;
-    QFile::remove(final_);
-    const bool ok = QFile::rename(pending_, final_);
+    // the finished batch takes the place of one of the same name in one step
+    const bool ok = rtl::publishFile(pending_, final_) == 0;
     if (ok)
         pending_.clear();
     return ok;

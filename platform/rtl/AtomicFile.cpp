@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,15 +43,44 @@ int writeAll(int fd, std::string_view bytes)
     return 0;
 }
 
+// a new file beside path under a name nobody else holds, made with creation mode (less the
+// umask); -1 with errno when none can be made
+int createBeside(const std::string& path, std::string& temp, mode_t creation)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::minstd_rand random(std::random_device {}());
+    std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + ".";
+        for (int i = 0; i < 6; ++i)
+            temp += kLetters[pick(random)];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creation);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+int flushFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
 } // namespace
 
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, Flush flush)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const bool umaskMode = mode == kNewFileMode;
+    const int fd = createBeside(path, temp, umaskMode ? 0666 : 0600);
     if (fd < 0)
         return errno;
-    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    int err = umaskMode || ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (!err)
         err = writeAll(fd, bytes);
     if (!err && flush == Flush::Yes && ::fsync(fd) != 0)
@@ -69,17 +99,35 @@ int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, Fl
 int PublishFile(const std::string& finished, const std::string& path, mode_t mode, Flush flush)
 {
     if (flush == Flush::Yes) {
-        const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return errno;
-        const int err = ::fsync(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        if (err)
+        if (const int err = flushFile(finished))
             return err;
     }
     if (::chmod(finished.c_str(), mode) != 0 || ::rename(finished.c_str(), path.c_str()) != 0)
         return errno;
     return flush == Flush::Yes ? flushFolder(path) : 0;
+}
+
+int MoveFile(const std::string& from, const std::string& to, Flush flush)
+{
+    if (flush == Flush::Yes) {
+        struct stat st
+        {
+        };
+        if (::lstat(from.c_str(), &st) != 0)
+            return errno;
+        // a link or a folder has no content of its own to flush
+        if (S_ISREG(st.st_mode)) {
+            if (const int err = flushFile(from))
+                return err;
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return errno;
+    if (flush == Flush::No)
+        return 0;
+    if (const int err = flushFolder(to))
+        return err;
+    return folderOf(from) == folderOf(to) ? 0 : flushFolder(from);
 }
 
 mode_t ModeOf(const std::string& path, mode_t otherwise)

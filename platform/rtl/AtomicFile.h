@@ -11,6 +11,9 @@ namespace rtl {
 // whether the new content and the folder entry are flushed to the disk before the call returns
 enum class Flush { Yes, No };
 
+// the mode to pass for a file that gets what a newly made file gets: 0666 less the umask
+inline constexpr mode_t kNewFileMode = static_cast<mode_t>(-1);
+
 // Replaces the content of the file at path (created when missing) with bytes: they go to a new
 // file beside it, which gets mode (exactly, whatever the umask), is flushed and renamed over
 // path; the folder is flushed after. 0 on success, else the errno of the step that failed: path
@@ -21,6 +24,11 @@ int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, Fl
 // name) in place of path the same way: mode, flush, rename, the folder flushed. 0 on success,
 // else the errno; path is then unchanged and the finished file stays for the caller.
 int PublishFile(const std::string& finished, const std::string& path, mode_t mode, Flush flush = Flush::Yes);
+
+// Moves a file, link or folder to the name to in the same file system in one rename, replacing
+// a file there; with Flush::Yes a file is flushed before and both folders after. 0 on success,
+// else the errno; nothing has moved then.
+int MoveFile(const std::string& from, const std::string& to, Flush flush = Flush::Yes);
 
 // the permission bits of the file at path, or otherwise when there is none: the mode a
 // replacement keeps

@@ -1,7 +1,8 @@
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -74,14 +75,27 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes)
 
 bool replaceFileContent(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // a link is followed: the file it leads to gets the content
+    const QFileInfo info(path);
+    const std::string name = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path).toStdString();
+    const int err
+        = ReplaceFile(name, std::string_view(bytes.constData(), size_t(bytes.size())), ModeOf(name, kNewFileMode));
+    // a folder that allows no new file: the existing file is rewritten where it stands
+    if (err == EACCES || err == EPERM)
         return QFile::exists(path) && rewriteInPlace(path, bytes);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return err == 0;
+}
+
+int publishFile(const QString& finished, const QString& path)
+{
+    const std::string from = QFile::encodeName(finished).toStdString();
+    const std::string to = QFile::encodeName(path).toStdString();
+    return PublishFile(from, to, ModeOf(to, ModeOf(from, 0644)));
+}
+
+int moveFile(const QString& from, const QString& to)
+{
+    return MoveFile(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString());
 }
 
 } // namespace rtl

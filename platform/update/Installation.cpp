@@ -2,6 +2,8 @@
 
 #include "platform/update/Paket.h"
 
+#include "platform/rtl/FileReplace.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -94,10 +96,10 @@ bool installieren(const QString& staging, const QString& programmOrdner, QString
             return zurueck(QStringLiteral("cannot write the journal"));
         if (ersetzt) {
             const QString kopie = alt.filePath(rel);
-            if (!QDir().mkpath(QFileInfo(kopie).absolutePath()) || !QFile::rename(ziel, kopie))
+            if (!QDir().mkpath(QFileInfo(kopie).absolutePath()) || rtl::moveFile(ziel, kopie) != 0)
                 return zurueck(QStringLiteral("cannot keep %1").arg(rel));
         }
-        if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) || !QFile::rename(QDir(staging).filePath(rel), ziel))
+        if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) || rtl::moveFile(QDir(staging).filePath(rel), ziel) != 0)
             return zurueck(QStringLiteral("cannot install %1").arg(rel));
     }
     j.close();
@@ -129,9 +131,7 @@ bool updateZuruecknehmen(const QString& programmOrdner)
             // the kept file is only missing when the run broke off before moving it
             if (!vorhanden(kopie))
                 continue;
-            if (vorhanden(ziel))
-                QFile::remove(ziel);
-            ok = QFile::rename(kopie, ziel) && ok;
+            ok = rtl::moveFile(kopie, ziel) == 0 && ok;
         } else if (vorhanden(ziel)) {
             ok = QFile::remove(ziel) && ok;
         }
@@ -149,7 +149,7 @@ void updateAbschliessen(const QString& programmOrdner)
         return;
     const QString weg = alt + QStringLiteral(".weg");
     QDir(weg).removeRecursively();
-    QDir(QFile::rename(alt, weg) ? weg : alt).removeRecursively();
+    QDir(rtl::moveFile(alt, weg) == 0 ? weg : alt).removeRecursively();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/update/Paket.h"
 
+#include "platform/rtl/FileReplace.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -281,7 +283,7 @@ PaketErgebnis paketBereitstellen(const UpdateDatei& datei, const QString& stagin
         QDir().mkpath(QFileInfo(ziel).absolutePath());
         if (QFileInfo(ziel).exists() || QFileInfo(ziel).isSymLink())
             QFile::remove(ziel);
-        if (!QFile::rename(QDir(tmp).filePath(rel), ziel))
+        if (rtl::moveFile(QDir(tmp).filePath(rel), ziel) != 0)
             return zuruecknehmen(QStringLiteral("cannot stage %1").arg(rel));
         dateien << rel;
     }

@@ -4,11 +4,12 @@
 //   velmaro-update-sign --entry <package>                       prints "size=" and "sha256="
 // The secret key file holds 64 raw bytes (or a 32-byte seed); it is read, never written by
 // the signing run. The public key file holds 32 raw bytes and is shipped with the program.
+#include "platform/rtl/AtomicFile.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/update/Steuerdatei.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -25,12 +26,13 @@ bool lesen(const QString& pfad, QByteArray& inhalt)
 
 bool schreiben(const QString& pfad, const QByteArray& inhalt, bool geheim)
 {
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (geheim)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.write(inhalt) == inhalt.size() && f.commit();
+    // a secret key is its owner's alone from the first byte on
+    if (geheim) {
+        return rtl::ReplaceFile(QFile::encodeName(pfad).toStdString(),
+                   std::string_view(inhalt.constData(), size_t(inhalt.size())), 0600)
+            == 0;
+    }
+    return rtl::replaceFileContent(pfad, inhalt);
 }
 
 int fehler(const char* text)

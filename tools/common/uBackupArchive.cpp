@@ -1,6 +1,7 @@
 #include "tools/common/uBackupArchive.h"
 
 #include "platform/native/Endian.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -178,16 +178,6 @@ bool PruefeGeschriebenesArchiv(const QString& archive, const std::vector<ArchivP
     return true;
 }
 
-// Flushes a file or folder to the medium; false when it cannot be done.
-bool AufDenDatentraeger(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 } // namespace
 
 bool SchreibeArchiv(const QString& root, const QString& archive, QString* error, const TArchivFortschritt& progress)
@@ -286,12 +276,9 @@ bool SchreibeArchiv(const QString& root, const QString& archive, QString* error,
     QString why;
     if (!PruefeGeschriebenesArchiv(fresh, items, &why))
         return fail(why);
-    if (!AufDenDatentraeger(fresh, false))
-        return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(fresh));
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(archive).constData()) != 0)
+    // on the medium before it takes the old archive's name, and the new name after
+    if (rtl::publishFile(fresh, archive) != 0)
         return fail(QStringLiteral("Die Datei %1 kann nicht ersetzt werden.").arg(archive));
-    // the new name on the medium too; the archive itself is complete already
-    AufDenDatentraeger(QFileInfo(archive).absolutePath(), true);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/ServerFacts.h"
+#include "platform/rtl/FileReplace.h"
 #include "velmaro/core/MyINIRoutines.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ bool StelleDatenbankWiederHer(TToolsCommon& tools, const TINIEntry& entry, const
         && tools.WaitForGbak(fresh, true) && QFileInfo(fresh).size() > 0;
     // one step: the old file stays until the new one takes its name
     if (ok)
-        ok = ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0;
+        ok = rtl::publishFile(fresh, target) == 0;
     if (!ok)
         QFile::remove(fresh);
     return ok;

@@ -1,6 +1,7 @@
 #include "velmaro/core/uFormDatenbankReorganisieren.h"
 
 #include "platform/fb/Services.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
@@ -176,20 +177,20 @@ void DatenbankNeuAufbauen(const TReorganisationsZiel& z, const std::function<voi
         // the new file takes the place of the old one, which stays until the new one opened
         const QString alt = z.datenbank + QLatin1String(kAltEndung);
         QFile::remove(alt);
-        if (!QFile::rename(z.datenbank, alt)) {
+        if (rtl::moveFile(z.datenbank, alt) != 0) {
             aufraeumen();
             fehlschlag(QStringLiteral("Die Datenbank %1 kann nicht ersetzt werden.").arg(z.datenbank));
         }
-        if (!QFile::rename(pruefKopie, z.datenbank)) {
-            QFile::rename(alt, z.datenbank);
+        if (rtl::publishFile(pruefKopie, z.datenbank) != 0) {
+            rtl::moveFile(alt, z.datenbank);
             aufraeumen();
             fehlschlag(QStringLiteral("Die Datenbank %1 kann nicht ersetzt werden.").arg(z.datenbank));
         }
         try {
             oeffnenPruefen(z, z.datenbank);
         } catch (...) {
-            QFile::remove(z.datenbank);
-            QFile::rename(alt, z.datenbank);
+            // the old file goes back over the new one that does not open
+            rtl::moveFile(alt, z.datenbank);
             aufraeumen();
             throw;
         }

@@ -179,6 +179,7 @@ TEST(AtomicFile, ReplacesWhollyOrNotAtAll)
         { "new file", false, 0644, rtl::Flush::Yes, false, 0 },
         { "replaced, owner only", true, 0600, rtl::Flush::Yes, false, 0 },
         { "replaced without flush", true, 0640, rtl::Flush::No, false, 0 },
+        { "new file, mode of a new file", false, rtl::kNewFileMode, rtl::Flush::Yes, false, 0 },
         { "full disk", true, 0644, rtl::Flush::Yes, true, EFBIG },
     };
     const mode_t umaskBefore = ::umask(077); // the mode is exact, whatever the umask
@@ -200,7 +201,7 @@ TEST(AtomicFile, ReplacesWhollyOrNotAtAll)
         const std::string now = TempDir::readFile(path);
         EXPECT_TRUE(now == (c.error ? before : after)) << now.size() << " bytes";
         if (!c.error)
-            EXPECT_EQ(modeOf(path), c.mode);
+            EXPECT_EQ(modeOf(path), c.mode == rtl::kNewFileMode ? 0600u : c.mode); // 0666 less the umask
     }
     ::umask(umaskBefore);
 }

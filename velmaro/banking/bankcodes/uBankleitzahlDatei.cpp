@@ -1,4 +1,5 @@
 #include "velmaro/banking/bankcodes/uBankleitzahlDatei.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/GermanFormat.h"
 
 #include <QFile>
@@ -175,8 +176,8 @@ bool VerzeichnisSchreiben(const std::vector<TBundesbankSatz>& saetze, const QStr
         QFile::remove(neu);
         return false;
     }
-    QFile::remove(ziel);
-    if (!QFile::rename(neu, ziel)) {
+    // the finished directory takes the place of the old one in one step
+    if (rtl::publishFile(neu, ziel) != 0) {
         fehler = QStringLiteral("Das Bankleitzahlenverzeichnis \"%1\" kann nicht ersetzt werden.").arg(ziel);
         QFile::remove(neu);
         return false;

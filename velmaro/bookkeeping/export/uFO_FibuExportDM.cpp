@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -221,7 +222,7 @@ short FibuDatenExportieren_Diamant(bool buchungen, bool debitoren, const QString
         t.commit();
         if (!vorlaeufig.isEmpty()) {
             // the stamps stand: the file takes its final name
-            if (!QFile::rename(vorlaeufig, datei)) {
+            if (rtl::publishFile(vorlaeufig, datei) != 0) {
                 hinweis(QStringLiteral("Die Exportdatei konnte nicht umbenannt werden.\r\nSie liegt unter \"%1\".")
                             .arg(QDir::toNativeSeparators(vorlaeufig)),
                     ui::Icon::Error);

@@ -13,6 +13,7 @@
 #include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
@@ -25,7 +26,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -434,7 +434,8 @@ void sichern(const QString& pfad, const QString& datei)
     }
     const QFileInfo fi(teil);
     // the file system keeps whole seconds on some volumes
-    if (!fi.exists() || fi.size() <= 0 || fi.lastModified() < beginn.addSecs(-2) || !QFile::rename(teil, datei)) {
+    if (!fi.exists() || fi.size() <= 0 || fi.lastModified() < beginn.addSecs(-2)
+        || rtl::publishFile(teil, datei) != 0) {
         QFile::remove(teil);
         throw std::runtime_error(QString("Die Sicherung %1 ist leer oder nicht aktuell.").arg(datei).toStdString());
     }
@@ -444,22 +445,22 @@ void sichern(const QString& pfad, const QString& datei)
 // system it is first copied beside the database.
 void anDieStelleBringen(const QString& neu, const QString& pfad)
 {
-    std::error_code fehler;
-    std::filesystem::rename(neu.toStdString(), pfad.toStdString(), fehler);
-    if (!fehler)
+    if (rtl::publishFile(neu, pfad) == 0)
         return;
     const QString daneben = pfad + ".neu";
-    QFile::remove(daneben);
-    if (QFile::copy(neu, daneben)) {
-        std::filesystem::rename(daneben.toStdString(), pfad.toStdString(), fehler);
-        if (!fehler) {
+    auto kopieren = [&] {
+        QFile::remove(daneben);
+        if (QFile::copy(neu, daneben) && rtl::publishFile(daneben, pfad) == 0) {
             QFile::remove(neu);
-            return;
+            return true;
         }
         QFile::remove(daneben);
-    }
+        return false;
+    };
+    if (kopieren())
+        return;
     // no room beside the database for a second copy: the failed one makes room
-    if (!QFile::remove(pfad) || !QFile::rename(neu, pfad))
+    if (!QFile::remove(pfad) || !kopieren())
         throw std::runtime_error(
             QString("Die wiederhergestellte Datenbank %1 konnte nicht an die Stelle von %2 gebracht werden.")
                 .arg(neu, pfad)
