@@ -5,6 +5,7 @@
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/ui/core/Termination.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -574,6 +575,11 @@ bool TToolsCommon::WaitForGbak(const QString& file, bool measure)
                 onWaitProgress(GetFileByNameSize(file));
         }
         QCoreApplication::processEvents();
+        // a termination request ends the program with the run (it shows as cancelled)
+        if (ui::terminationRequested()) {
+            proc.kill();
+            proc.waitForFinished(3000);
+        }
         proc.waitForFinished(pollIntervalMs);
         drain(false);
     }

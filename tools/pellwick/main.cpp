@@ -1,4 +1,5 @@
 // The restore tool.
+#include "platform/ui/core/Termination.h"
 #include "tools/common/uBackupArchive.h"
 #include "tools/pellwick/uFormMain.h"
 #include "tools/pellwick/uPellwick.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     if (ohneFenster && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // a logout or service stop ends a run at once and the tool with it (also in the modes
+    // without a window)
+    ui::endOnTerminationRequest();
     QApplication app(argc, argv);
     VelmaroRegistryEinrichten();
     if (ohneFenster) {

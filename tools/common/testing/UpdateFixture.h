@@ -11,7 +11,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
 
 namespace tools_test {
 
@@ -135,6 +139,62 @@ protected:
     Lauf isql(const QString& sql) const { return isqlIn(db, sql); }
 
     QString upd() const { return q(home / "UPDBCK"); }
+
+    // What a tool in mode "U" did with SIGTERM (a logout, a service stop) while its backup
+    // program ran: the stand-in in the server folder of the program folder, where the tools
+    // look first, stays until it is ended; savrow's engine has attached before it starts.
+    struct Beendet
+    {
+        bool rechtzeitig = false; // the tool ended within five seconds
+        bool normal = false; // by its own exit, not by the signal
+        int code = -1;
+        bool gbakEnde = false; // the backup program was ended with it
+        QString output;
+    };
+    Beendet beendetWaehrendGbak(const char* werkzeug, const QString& nummer = QStringLiteral("0"))
+    {
+        const std::string laeuft = (home / "gbak-laeuft").string();
+        const auto gbak
+            = home.writeFile("DB-Server/bin/gbak", "#!/bin/sh\necho $$ > '" + laeuft + "'\nexec sleep 120\n");
+        std::filesystem::permissions(gbak, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMARO_HOME", q(home.path()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programm(werkzeug), { "U", nummer });
+        Beendet b;
+        qint64 gbakPid = 0;
+        for (int i = 0; i < 600 && gbakPid <= 0 && p.state() != QProcess::NotRunning; ++i) {
+            p.waitForFinished(100);
+            gbakPid = QString::fromStdString(testing_support::TempDir::readFile(laeuft)).trimmed().toLongLong();
+        }
+        if (gbakPid <= 0) {
+            p.kill();
+            p.waitForFinished();
+            b.output = "the backup program did not start: " + QString::fromUtf8(p.readAll());
+            return b;
+        }
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        b.rechtzeitig = p.waitForFinished(5000);
+        if (!b.rechtzeitig) {
+            p.kill();
+            p.waitForFinished();
+        }
+        b.normal = p.exitStatus() == QProcess::NormalExit;
+        b.code = p.exitCode();
+        b.output = QString::fromUtf8(p.readAll());
+        for (int i = 0; i < 50 && !b.gbakEnde; ++i) {
+            b.gbakEnde = ::kill(static_cast<pid_t>(gbakPid), 0) != 0;
+            if (!b.gbakEnde)
+                QThread::msleep(100);
+        }
+        if (!b.gbakEnde)
+            ::kill(static_cast<pid_t>(gbakPid), SIGKILL);
+        std::filesystem::remove(gbak);
+        return b;
+    }
 };
 
 } // namespace tools_test

@@ -64,6 +64,22 @@ TEST_F(PellwickUpdate, ADamagedBackupLeavesTheDatabaseAndTheFile)
     EXPECT_FALSE(QFileInfo::exists(db + ".restore"));
 }
 
+// SIGTERM ends the restore at once: the restore program is ended, the half-written new file
+// goes, the database and the backup stay, and the tool exits by itself reporting a failure
+TEST_F(PellwickUpdate, TerminationRequestEndsTheRun)
+{
+    ASSERT_EQ(starte(programm("SAVROW"), { "U", "0" }, q(home.path())).code, 0);
+    const auto before = zeilen();
+    const Beendet b = beendetWaehrendGbak("PELLWICK");
+    EXPECT_TRUE(b.rechtzeitig) << b.output.toStdString();
+    EXPECT_TRUE(b.normal) << b.output.toStdString();
+    EXPECT_NE(b.code, 0);
+    EXPECT_TRUE(b.gbakEnde);
+    EXPECT_FALSE(QFileInfo::exists(db + ".restore"));
+    EXPECT_TRUE(QFileInfo::exists(upd() + "/FIRMA.bak"));
+    EXPECT_EQ(zeilen(), before);
+}
+
 TEST_F(PellwickUpdate, NothingToRestore)
 {
     // no folder, or numbers out of range: nothing happens

@@ -50,6 +50,18 @@ TEST_F(SavrowUpdate, WritesTheBackupFileOfTheDatabase)
     EXPECT_GT(QFileInfo(upd() + "/FIRMA.bak").size(), 10);
 }
 
+// SIGTERM ends the run at once, also with the engine attached: the backup program is ended,
+// its unfinished file goes and the tool exits by itself, reporting the run as failed
+TEST_F(SavrowUpdate, TerminationRequestEndsTheRun)
+{
+    const Beendet b = beendetWaehrendGbak("SAVROW");
+    EXPECT_TRUE(b.rechtzeitig) << b.output.toStdString();
+    EXPECT_TRUE(b.normal) << b.output.toStdString();
+    EXPECT_NE(b.code, 0);
+    EXPECT_TRUE(b.gbakEnde);
+    EXPECT_FALSE(QFileInfo::exists(upd() + "/FIRMA.bak"));
+}
+
 TEST_F(SavrowUpdate, FailuresLeaveNothingAndReportIt)
 {
     // numbers out of range or missing: nothing happens

@@ -23,7 +23,7 @@ werkzeug_pid=""
 fail() {
     echo "werkzeugfenster $modus: $*" >&2
     shot fehler
-    # the tool's database engine takes over SIGTERM once it has attached: KILL follows
+    # the tool ends on TERM; KILL follows should it hang
     if [[ -n "$werkzeug_pid" ]]; then
         kill -TERM "$werkzeug_pid" 2>/dev/null || true
         sleep 3

@@ -46,6 +46,16 @@ protected:
         ElsterUmgebung().TempBasis = ordner_.path();
     }
     void endpunkt(const QString& url) { ASSERT_TRUE(EndpunktSchreiben(url, ordner_.path())); }
+    // the records the preview is given land in `saetze`
+    static void vorschauMerken(QStringList& saetze)
+    {
+        ElsterUmgebung().TransferEinrichten = [&saetze](HttpTransfer& t) {
+            t.Vorschau = [&saetze](const QStringList& s, QString&) {
+                saetze = s;
+                return 0;
+            };
+        };
+    }
     Umgebung umgebung_;
     QTemporaryDir ordner_;
 };
@@ -54,12 +64,7 @@ TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
 {
     endpunkt(server().url("/ustva"));
     QStringList vorschau;
-    ElsterUmgebung().TransferEinrichten = [&](HttpTransfer& t) {
-        t.Vorschau = [&](const QStringList& saetze, QString&) {
-            vorschau = saetze;
-            return 0;
-        };
-    };
+    vorschauMerken(vorschau);
     TElsterSchnittstelle s(firma());
     QString bericht;
     EXPECT_TRUE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), false, bericht)) << bericht.toStdString();
@@ -180,12 +185,7 @@ TEST_F(ElsterTransferTest, PreviewAndDeclarationNeedNoEndpoint)
 {
     endpunkt(QString());
     QStringList vorschau;
-    ElsterUmgebung().TransferEinrichten = [&](HttpTransfer& t) {
-        t.Vorschau = [&](const QStringList& saetze, QString&) {
-            vorschau = saetze;
-            return 0;
-        };
-    };
+    vorschauMerken(vorschau);
     TElsterSchnittstelle s(firma());
     QString bericht;
     EXPECT_TRUE(ElsterVerarbeiten(s, 1, voranmeldungMaerz2006(), false, bericht)) << bericht.toStdString();
