@@ -492,6 +492,7 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
     EXPECT_FALSE(protokoll().contains(S("Es ist kein Steuervordruck zur Anzeige geöffnet."))) << log;
     EXPECT_TRUE(formGezeigt) << log;
     EXPECT_EQ(formulare, 2) << log;
+    EXPECT_EQ(ergebnis, S("Elster-Vorschau wurde durchgeführt.")) << log;
     // the firm's data on the form
     for (const QString& soll : { S("Schreinerei Holm"), S("Lindenweg 4"), S("01 815 08155"), S("Januar 2006") })
         EXPECT_TRUE(gedruckt.contains(soll)) << soll.toStdString() << "\n" << gedruckt.join(S(" | ")).toStdString();
