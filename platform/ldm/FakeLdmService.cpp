@@ -1,25 +1,14 @@
 #include "platform/ldm/FakeLdmService.h"
 
-#include <cstring>
+#include "platform/native/Endian.h"
 
 namespace ldm {
 
 namespace {
 
-void Append(std::vector<uint8_t>& answer, const std::vector<uint8_t>& item)
-{
-    const uint32_t n = uint32_t(item.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(&n);
-    answer.insert(answer.end(), p, p + 4);
-    answer.insert(answer.end(), item.begin(), item.end());
-}
-
 uint64_t U64(const std::vector<uint8_t>& b, size_t at)
 {
-    uint64_t v = 0;
-    if (b.size() >= at + 8)
-        std::memcpy(&v, b.data() + at, 8);
-    return v;
+    return b.size() >= at + 8 ? native::GetLe64(b.data() + at) : 0;
 }
 
 // the enumeration and start-up methods of either mode
@@ -88,7 +77,7 @@ uint32_t FakeLdmService::Answer(uint32_t method, const std::vector<uint8_t>& arg
     calls_.push_back({ method, arguments });
     const auto list = [&answer](const std::vector<std::vector<uint8_t>>& items) {
         for (const auto& i : items)
-            Append(answer, i);
+            AppendRecord(answer, i);
         return ERROR_SUCCESS;
     };
     switch (method) {
@@ -97,7 +86,7 @@ uint32_t FakeLdmService::Answer(uint32_t method, const std::vector<uint8_t>& arg
     case 4:
         for (const auto& r : regions)
             if (U64(r, 8) == U64(arguments, 0))
-                Append(answer, r);
+                AppendRecord(answer, r);
         return ERROR_SUCCESS;
     case 13:
         return list(volumes);

@@ -1,5 +1,7 @@
 #include "platform/ldm/LdmService.h"
 
+#include "platform/native/Endian.h"
+
 #include <atomic>
 
 namespace ldm {
@@ -18,6 +20,14 @@ ILdmService& Service()
 void SetService(ILdmService* service)
 {
     g_service.store(service);
+}
+
+void AppendRecord(std::vector<uint8_t>& answer, const std::vector<uint8_t>& record)
+{
+    uint8_t length[4];
+    native::PutLe32(length, uint32_t(record.size()));
+    answer.insert(answer.end(), length, length + 4);
+    answer.insert(answer.end(), record.begin(), record.end());
 }
 
 bool HaveService()

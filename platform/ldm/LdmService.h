@@ -31,6 +31,10 @@ public:
     virtual void Disconnect() = 0;
 };
 
+// Appends one record to an enumeration answer: its length (32 bits, little-endian), then
+// its bytes.
+void AppendRecord(std::vector<uint8_t>& answer, const std::vector<uint8_t>& record);
+
 class NullLdmService : public ILdmService
 {
 public:

@@ -59,6 +59,11 @@ constexpr uint32_t GetLe32(const uint8_t* p)
 {
     return endian_detail::Get<uint32_t>(p);
 }
+// a three-byte field
+constexpr uint32_t GetLe24(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
 constexpr uint64_t GetLe64(const uint8_t* p)
 {
     return endian_detail::Get<uint64_t>(p);

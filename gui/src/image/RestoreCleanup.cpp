@@ -3,6 +3,7 @@
 #include "gui/src/image/RestoreCleanup.h"
 
 #include "platform/native/DeviceNamespace.h"
+#include "platform/native/Endian.h"
 #include "platform/native/LoopDevice.h"
 
 #include <array>
@@ -210,12 +211,12 @@ private:
             return;
         uint8_t boot[512];
         if (pread(fd, boot, sizeof boot, 0) == ssize_t(sizeof boot)) {
-            const uint32_t sectorBytes = boot[11] | boot[12] << 8;
-            const uint32_t reserved = boot[14] | boot[15] << 8;
+            const uint32_t sectorBytes = native::GetLe16(boot + 11);
+            const uint32_t reserved = native::GetLe16(boot + 14);
             const uint32_t copies = boot[16];
-            uint32_t fatSectors = boot[22] | boot[23] << 8;
+            uint32_t fatSectors = native::GetLe16(boot + 22);
             if (fatSectors == 0)
-                fatSectors = uint32_t(boot[36] | boot[37] << 8 | boot[38] << 16 | uint32_t(boot[39]) << 24);
+                fatSectors = native::GetLe32(boot + 36);
             const bool sane = (sectorBytes == 512 || sectorBytes == 1024 || sectorBytes == 2048 || sectorBytes == 4096)
                 && reserved > 0 && copies > 0 && copies <= 4 && fatSectors > 0;
             for (uint32_t i = 0; sane && i < copies; ++i) {

@@ -6,6 +6,7 @@
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
+#include "platform/native/Endian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -303,8 +304,8 @@ native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseD
     CSectorImageDeviceObject part;
     if (st == native::STATUS_SUCCESS) {
         part.length = device->GetSize();
-        part.dataStart = kProductFieldSize + static_cast<uint64_t>(buffer[16] | (buffer[17] << 8) | (buffer[18] << 16))
-            + (static_cast<uint64_t>(buffer[19]) << 24) + local.objectTableBlock.size();
+        part.dataStart
+            = kProductFieldSize + uint64_t(native::GetLe32(buffer.data() + 16)) + local.objectTableBlock.size();
         st = ReadPartTrailer(device, &part);
     }
     if (st != native::STATUS_SUCCESS) {

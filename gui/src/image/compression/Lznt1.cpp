@@ -33,8 +33,7 @@ struct MaximumWork
 
 inline uint32_t Hash3(const uint8_t* p)
 {
-    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (native::GetLe24(p) * 2654435761u) >> (32 - kHashBits);
 }
 
 // Bits of the displacement field of a copy token when u bytes of the chunk are

@@ -4,6 +4,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
+#include "platform/native/Endian.h"
 
 #include <cstring>
 
@@ -76,7 +77,7 @@ native::NTSTATUS ReadHeaderBlock(windows_system::CBaseDevice* device, compressio
     }
     if (blockSize < kProductFieldSize + 12)
         return BadHeader(__LINE__);
-    const uint16_t id = static_cast<uint16_t>(buffer->data()[22] | (buffer->data()[23] << 8));
+    const uint16_t id = native::GetLe16(buffer->data() + 22);
     compression::CBaseCompression* decompressor = nullptr;
     if (id != 0) {
         decompressor = factory ? factory->Create(id) : nullptr;

@@ -2,6 +2,7 @@
 
 #include "gui/src/storage/windows_system/CSystemObject.h"
 #include "platform/native/DiskControl.h"
+#include "platform/native/Endian.h"
 #include "platform/native/NtFile.h"
 
 #include <cstring>
@@ -62,7 +63,7 @@ std::u16string TextAt(const std::vector<uint8_t>& buffer, size_t offset)
 {
     std::u16string text;
     for (size_t i = offset; i + 1 < buffer.size(); i += 2) {
-        const char16_t c = char16_t(buffer[i] | buffer[i + 1] << 8);
+        const char16_t c = char16_t(native::GetLe16(buffer.data() + i));
         if (!c)
             break;
         text.push_back(c);

@@ -1,6 +1,7 @@
 #include "gui/src/storage/volumeclient/LdmDatabaseService.h"
 
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
+#include "platform/native/Endian.h"
 #include "platform/native/fs/FsReader.h"
 
 #include <algorithm>
@@ -22,14 +23,6 @@ constexpr uint32_t kEnumDisks = 3, kEnumRegions = 4, kEnumVolumes = 13, kEnumVol
                    kRefreshSecond = 70, kSignOff = 69;
 // where a file system's id lies above its volume's
 constexpr uint64_t kFileSystemIds = 1ull << 31;
-
-void Append(std::vector<uint8_t>& answer, const std::vector<uint8_t>& item)
-{
-    const uint32_t n = uint32_t(item.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(&n);
-    answer.insert(answer.end(), p, p + 4);
-    answer.insert(answer.end(), item.begin(), item.end());
-}
 
 std::u16string Wide(const std::string& s)
 {
@@ -238,12 +231,12 @@ uint32_t LdmDatabaseService::Call(uint32_t method, const std::vector<uint8_t>& a
     answer.clear();
     const auto list = [&answer](const std::vector<std::vector<uint8_t>>& items) {
         for (const auto& i : items)
-            Append(answer, i);
+            ldm::AppendRecord(answer, i);
         return ldm::ERROR_SUCCESS;
     };
     uint64_t id = 0;
     if (arguments.size() >= 8)
-        std::memcpy(&id, arguments.data(), 8);
+        id = native::GetLe64(arguments.data());
     switch (method) {
     case kEnumDisks:
         return list(disks_);
