@@ -8,6 +8,7 @@
 #include "gui/src/storage/windows_system/DeviceRegistration.h"
 
 #include "platform/native/NtFile.h"
+#include "platform/native/layout/DriveLayout.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -36,29 +37,15 @@ unsigned UsableCores()
 }
 
 constexpr uint32_t kSectorSize = 512;
-constexpr size_t kMbrTableOffset = 446;
-constexpr size_t kMbrEntrySize = 16;
 constexpr size_t kMbrEntries = 4;
 constexpr uint8_t kBootActive = 0x80;
 constexpr uint8_t kTypeExtended = 0x05;
 constexpr uint8_t kTypeLinux = 0x83;
-constexpr uint8_t kTypeProtective = 0xEE;
-
-// a GUID partition table: 128 entries of 128 bytes behind a header sector
-constexpr uint32_t kGptEntries = 128;
-constexpr uint32_t kGptEntrySize = 128;
-constexpr uint64_t kGptEntrySectors = kGptEntries * kGptEntrySize / kSectorSize;
-constexpr uint32_t kGptHeaderSize = 92;
-using Guid = std::array<uint8_t, 16>;
-// partition kinds as stored (the first three fields little-endian)
-constexpr Guid kGuidLinuxData
-    = { 0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47, 0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4 };
-constexpr Guid kGuidBasicData
-    = { 0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44, 0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7 };
-constexpr Guid kGuidEfiSystem
-    = { 0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B };
-constexpr Guid kGuidReserved
-    = { 0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D, 0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x02, 0x15, 0xAE };
+// the sectors of a GUID partition table at either end: a header and 128 entries of 128 bytes
+constexpr uint64_t kGptTableSectors = 1 + 128 * 128 / kSectorSize;
+constexpr size_t kGptEntries = 128;
+using native::layout::Guid;
+namespace GptType = native::layout::GptType;
 
 // the images' keys: the file name of each entry's first part
 PasswordMap PasswordsOf(const std::vector<imgmount::RegisterEntry>& entries)
@@ -85,22 +72,6 @@ CImageDrive* DriveOfNumber(const CSectorImageObject& image, uint32_t number)
     return nullptr;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-template<typename T> void Put(uint8_t* at, T value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-
 // A GUID of its own for each drive layout and number: the same disk gets the same ones
 // at every mount. Random-kind bits set.
 Guid MadeGuid(uint64_t seed, uint64_t number)
@@ -120,13 +91,13 @@ Guid MadeGuid(uint64_t seed, uint64_t number)
 const Guid& KindOf(const CImageVolume* volume)
 {
     if (!volume)
-        return kGuidLinuxData;
+        return GptType::kLinuxData;
     const bool fat = volume->fileSystem == storage::FileSystemFat || volume->fileSystem == storage::FileSystemFat32;
     if (volume->flags & storage::VolumeEfiOrReserved)
-        return fat ? kGuidEfiSystem : kGuidReserved;
+        return fat ? GptType::kEfiSystem : GptType::kMicrosoftReserved;
     if (fat || volume->fileSystem == storage::FileSystemNtfs)
-        return kGuidBasicData;
-    return kGuidLinuxData;
+        return GptType::kBasicData;
+    return GptType::kLinuxData;
 }
 
 } // namespace
@@ -282,25 +253,23 @@ void CImageObjectSource::MakeMasterBootRecord(const CImageDrive& drive, const st
     const uint32_t sector = drive.bytesPerSector ? drive.bytesPerSector : kSectorSize;
     if (entries.empty() || entries.size() > kMbrEntries || sector != kSectorSize)
         return;
-    masterBootRecord.assign(kSectorSize, 0);
+    native::layout::DriveLayout table;
+    table.style = native::layout::Style::Mbr;
+    table.entries.resize(kMbrEntries);
     for (size_t i = 0; i < entries.size(); ++i) {
         const CImageRegion& r = *entries[i];
         const CImageVolume* volume = r.GetImageVolume();
-        uint8_t* e = &masterBootRecord[kMbrTableOffset + kMbrEntrySize * i];
-        e[0] = volume && volume->bootIndicator == kBootActive ? kBootActive : 0;
-        // addresses beyond what CHS can name: readers take the LBA fields
-        e[1] = e[5] = 0xFE;
-        e[2] = e[3] = e[6] = e[7] = 0xFF;
-        e[4] = (r.flags & storage::RegionExtended) ? kTypeExtended
-            : volume && volume->partitionType      ? volume->partitionType
-                                                   : kTypeLinux;
-        const uint32_t first = static_cast<uint32_t>(r.start / sector);
-        const uint32_t count = static_cast<uint32_t>(r.length / sector);
-        std::memcpy(e + 8, &first, 4);
-        std::memcpy(e + 12, &count, 4);
+        native::layout::LayoutEntry& e = table.entries[i];
+        e.start = r.start;
+        e.length = r.length;
+        e.boot = volume && volume->bootIndicator == kBootActive;
+        e.type = (r.flags & storage::RegionExtended) ? kTypeExtended
+            : volume && volume->partitionType        ? volume->partitionType
+                                                     : kTypeLinux;
     }
-    masterBootRecord[kSectorSize - 2] = 0x55;
-    masterBootRecord[kSectorSize - 1] = 0xAA;
+    // a table the layout code refuses (not on sectors, past the drive) is not shown
+    if (native::layout::MbrCodec::Encode(table, size, kSectorSize, masterBootRecord) != native::STATUS_SUCCESS)
+        masterBootRecord.clear();
 }
 
 void CImageObjectSource::MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions)
@@ -308,80 +277,38 @@ void CImageObjectSource::MakeGuidPartitionTable(const CImageDrive& drive, const 
     // Like the MBR: the table sectors at both ends of the drive made from its partitions,
     // behind a protective MBR. The backup only where the image holds nothing at the end.
     const uint32_t sector = drive.bytesPerSector ? drive.bytesPerSector : kSectorSize;
-    const uint64_t sectors = size / kSectorSize;
-    const uint64_t tableSectors = 1 + kGptEntrySectors;
-    if (sector != kSectorSize || sectors < 2 * tableSectors + 2
-        || pieces.front().length < (tableSectors + 1) * kSectorSize)
+    if (sector != kSectorSize || pieces.front().length < (kGptTableSectors + 1) * kSectorSize)
         return;
-    std::vector<const CImageRegion*> partitions;
+    native::layout::DriveLayout table;
+    table.style = native::layout::Style::Gpt;
     uint64_t seed = size;
     for (const CImageRegion* r : regions)
         if ((r->flags & storage::RegionPartition) && !(r->flags & storage::RegionDynamicExtent)) {
-            partitions.push_back(r);
+            const CImageVolume* volume = r->GetImageVolume();
+            native::layout::LayoutEntry e;
+            e.start = r->start;
+            e.length = r->length;
+            e.typeGuid = KindOf(volume);
+            if (volume && volume->GetLabel().c_str())
+                e.name = reinterpret_cast<const char16_t*>(volume->GetLabel().c_str());
+            table.entries.push_back(std::move(e));
             seed = seed * 31 + r->start / kSectorSize;
         }
-    if (partitions.empty() || partitions.size() > kGptEntries)
+    if (table.entries.empty() || table.entries.size() > kGptEntries)
         return;
+    for (size_t i = 0; i < table.entries.size(); ++i)
+        table.entries[i].uniqueGuid = MadeGuid(seed, i + 1);
+    table.diskGuid = MadeGuid(seed, 0);
 
-    std::vector<uint8_t> entries(kGptEntries * kGptEntrySize, 0);
-    for (size_t i = 0; i < partitions.size(); ++i) {
-        const CImageRegion& r = *partitions[i];
-        const CImageVolume* volume = r.GetImageVolume();
-        uint8_t* e = &entries[i * kGptEntrySize];
-        const Guid& kind = KindOf(volume);
-        const Guid unique = MadeGuid(seed, i + 1);
-        std::memcpy(e, kind.data(), kind.size());
-        std::memcpy(e + 16, unique.data(), unique.size());
-        Put<uint64_t>(e + 32, r.start / kSectorSize);
-        Put<uint64_t>(e + 40, (r.start + r.length) / kSectorSize - 1);
-        if (volume && volume->GetLabel().c_str()) {
-            const std::u16string label(reinterpret_cast<const char16_t*>(volume->GetLabel().c_str()));
-            for (size_t k = 0; k < label.size() && k < 36; ++k)
-                Put<uint16_t>(e + 56 + 2 * k, label[k]);
-        }
-    }
-    const uint32_t entriesCrc = Crc32(entries.data(), entries.size());
-    const Guid diskGuid = MadeGuid(seed, 0);
-    const uint64_t last = sectors - 1;
-    auto header = [&](uint64_t self, uint64_t other, uint64_t entriesAt) {
-        std::vector<uint8_t> h(kSectorSize, 0);
-        std::memcpy(h.data(), "EFI PART", 8);
-        Put<uint32_t>(&h[8], 0x00010000);
-        Put<uint32_t>(&h[12], kGptHeaderSize);
-        Put<uint64_t>(&h[24], self);
-        Put<uint64_t>(&h[32], other);
-        Put<uint64_t>(&h[40], tableSectors + 1);
-        Put<uint64_t>(&h[48], last - tableSectors);
-        std::memcpy(&h[56], diskGuid.data(), diskGuid.size());
-        Put<uint64_t>(&h[72], entriesAt);
-        Put<uint32_t>(&h[80], kGptEntries);
-        Put<uint32_t>(&h[84], kGptEntrySize);
-        Put<uint32_t>(&h[88], entriesCrc);
-        Put<uint32_t>(&h[16], Crc32(h.data(), kGptHeaderSize));
-        return h;
-    };
-
-    // the protective MBR: one partition of type 0xEE over the whole drive
-    masterBootRecord.assign(kSectorSize, 0);
-    uint8_t* p = &masterBootRecord[kMbrTableOffset];
-    p[2] = 0x02;
-    p[4] = kTypeProtective;
-    p[5] = p[6] = p[7] = 0xFF;
-    Put<uint32_t>(p + 8, 1);
-    Put<uint32_t>(p + 12, static_cast<uint32_t>(std::min<uint64_t>(last, 0xFFFFFFFF)));
-    masterBootRecord[kSectorSize - 2] = 0x55;
-    masterBootRecord[kSectorSize - 1] = 0xAA;
-    const std::vector<uint8_t> primary = header(1, last, 2);
-    masterBootRecord.insert(masterBootRecord.end(), primary.begin(), primary.end());
-    masterBootRecord.insert(masterBootRecord.end(), entries.begin(), entries.end());
-
-    const uint64_t backupAt = (last - kGptEntrySectors) * kSectorSize;
+    std::vector<uint8_t> head, tail;
+    if (native::layout::GptCodec::Encode(table, size, kSectorSize, head, tail) != native::STATUS_SUCCESS)
+        return;
+    masterBootRecord = std::move(head);
+    const uint64_t backupAt = size / kSectorSize * kSectorSize - tail.size();
     const Piece& end = pieces.back();
     if (end.object == 0 && end.at <= backupAt) {
         tailStart = backupAt;
-        tailSectors = entries;
-        const std::vector<uint8_t> backup = header(last, 1, last - kGptEntrySectors);
-        tailSectors.insert(tailSectors.end(), backup.begin(), backup.end());
+        tailSectors = std::move(tail);
     }
 }
 

@@ -18,6 +18,23 @@ enum class Style { Raw = 0, Mbr = 1, Gpt = 2 };
 
 using Guid = std::array<uint8_t, 16>;
 
+// GPT partition type ids in the byte order the layout records keep (the first three groups
+// little-endian)
+namespace GptType {
+// 0FC63DAF-8483-4772-8E79-3D69D8477DE4
+inline constexpr Guid kLinuxData
+    = { 0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47, 0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4 };
+// EBD0A0A2-B9E5-4433-87C0-68B6B72699C7
+inline constexpr Guid kBasicData
+    = { 0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44, 0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7 };
+// C12A7328-F81F-11D2-BA4B-00A0C93EC93B
+inline constexpr Guid kEfiSystem
+    = { 0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B };
+// E3C9E316-0B5C-4DB8-817D-F92DF00215AE
+inline constexpr Guid kMicrosoftReserved
+    = { 0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D, 0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x02, 0x15, 0xAE };
+} // namespace GptType
+
 struct LayoutEntry
 {
     uint64_t start = 0; // bytes from the start of the disk
@@ -69,6 +86,10 @@ NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, Drive
 NTSTATUS Write(
     const ReadAt& read, const WriteAt& write, uint64_t diskBytes, uint32_t sectorSize, const DriveLayout& layout);
 
+// The master boot record of a layout of four entries made in memory, for a disk that
+// exists only as a view: no boot code, the layout's signature. Refused as by Write.
+NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSize, std::vector<uint8_t>& sector);
+
 } // namespace MbrCodec
 
 namespace GptCodec {
@@ -82,6 +103,14 @@ NTSTATUS Read(const std::string& path, DriveLayout& layout);
 // disk id and its non-empty entries; an entry keeps its slot (number - 1, or its index
 // when it has no number). An all-zero type id becomes Linux data.
 NTSTATUS Write(const std::string& path, const DriveLayout& layout);
+
+// The sectors of such a table made in memory, for a disk that exists only as a view: head
+// holds the protective MBR, the header and the entries (the disk's first sectors), tail the
+// entries and the backup header (its last sectors). Entries as Write takes them, names cut
+// to 36 characters. STATUS_INVALID_PARAMETER for a disk too small for both tables or an
+// entry outside the usable sectors.
+NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSize, std::vector<uint8_t>& head,
+    std::vector<uint8_t>& tail);
 
 } // namespace GptCodec
 

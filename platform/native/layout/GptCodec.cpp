@@ -1,9 +1,12 @@
+#include "platform/native/Endian.h"
 #include "platform/native/StatusFromErrno.h"
 #include "platform/native/layout/DriveLayout.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <libfdisk/libfdisk.h>
 #include <linux/fs.h>
@@ -21,6 +24,26 @@ int HexDigit(char c)
         return c - '0';
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// the table: 128 entries of 128 bytes behind a header of 92
+constexpr uint32_t kEntries = 128;
+constexpr uint32_t kEntrySize = 128;
+constexpr uint32_t kHeaderSize = 92;
+constexpr uint32_t kRevision = 0x00010000;
+constexpr size_t kNameChars = 36;
+constexpr uint8_t kProtectiveType = 0xEE;
+
+// the CRC-32 of the header and the entries (reflected, polynomial 0x04C11DB7)
+uint32_t Crc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
 }
 
 // the context and table of one read, released together
@@ -152,8 +175,7 @@ NTSTATUS Write(const std::string& path, const DriveLayout& layout)
         fdisk_partition_set_start(pa, e.start / sector);
         fdisk_partition_set_size(pa, e.length / sector);
         fdisk_partition_size_explicit(pa, 1);
-        const std::string typeText
-            = e.typeGuid == kZero ? "0FC63DAF-8483-4772-8E79-3D69D8477DE4" : GuidText(e.typeGuid);
+        const std::string typeText = GuidText(e.typeGuid == kZero ? GptType::kLinuxData : e.typeGuid);
         fdisk_parttype* type = fdisk_label_get_parttype_from_string(label, typeText.c_str());
         if (!type)
             type = fdisk_new_unknown_parttype(0, typeText.c_str());
@@ -173,6 +195,81 @@ NTSTATUS Write(const std::string& path, const DriveLayout& layout)
         return StatusFromErrno(-err);
     if (int err = fdisk_deassign_device(f.context, 0); err != 0)
         return StatusFromErrno(-err);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSize, std::vector<uint8_t>& head,
+    std::vector<uint8_t>& tail)
+{
+    head.clear();
+    tail.clear();
+    constexpr uint32_t kTableBytes = kEntries * kEntrySize;
+    if (layout.style != Style::Gpt || sectorSize < 512 || (sectorSize & (sectorSize - 1)) != 0
+        || kTableBytes % sectorSize != 0)
+        return STATUS_INVALID_PARAMETER;
+    const uint64_t sectors = diskBytes / sectorSize;
+    const uint64_t entrySectors = kTableBytes / sectorSize;
+    if (sectors < 2 * (1 + entrySectors) + 2)
+        return STATUS_INVALID_PARAMETER;
+    const uint64_t last = sectors - 1;
+    const uint64_t firstUsable = 2 + entrySectors, lastUsable = last - 1 - entrySectors;
+
+    static const Guid kZero {};
+    std::vector<uint8_t> entries(kTableBytes, 0);
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const LayoutEntry& e = layout.entries[i];
+        if (e.length == 0)
+            continue;
+        const size_t slot = e.number ? e.number - 1 : i;
+        if (slot >= kEntries || e.start % sectorSize || e.length % sectorSize || e.start / sectorSize < firstUsable
+            || (e.start + e.length) / sectorSize - 1 > lastUsable)
+            return STATUS_INVALID_PARAMETER;
+        uint8_t* p = &entries[slot * kEntrySize];
+        const Guid& type = e.typeGuid == kZero ? GptType::kLinuxData : e.typeGuid;
+        std::memcpy(p, type.data(), type.size());
+        std::memcpy(p + 16, e.uniqueGuid.data(), e.uniqueGuid.size());
+        PutLe64(p + 32, e.start / sectorSize);
+        PutLe64(p + 40, (e.start + e.length) / sectorSize - 1);
+        for (size_t k = 0; k < e.name.size() && k < kNameChars; ++k)
+            PutLe16(p + 56 + 2 * k, e.name[k]);
+    }
+    const uint32_t entriesCrc = Crc32(entries.data(), entries.size());
+    auto header = [&](uint64_t self, uint64_t other, uint64_t entriesAt) {
+        std::vector<uint8_t> h(sectorSize, 0);
+        std::memcpy(h.data(), "EFI PART", 8);
+        PutLe32(&h[8], kRevision);
+        PutLe32(&h[12], kHeaderSize);
+        PutLe64(&h[24], self);
+        PutLe64(&h[32], other);
+        PutLe64(&h[40], firstUsable);
+        PutLe64(&h[48], lastUsable);
+        std::memcpy(&h[56], layout.diskGuid.data(), layout.diskGuid.size());
+        PutLe64(&h[72], entriesAt);
+        PutLe32(&h[80], kEntries);
+        PutLe32(&h[84], kEntrySize);
+        PutLe32(&h[88], entriesCrc);
+        PutLe32(&h[16], Crc32(h.data(), kHeaderSize));
+        return h;
+    };
+
+    // the protective MBR: one entry of its type over the disk, as far as 32 bits reach
+    DriveLayout protective;
+    protective.style = Style::Mbr;
+    protective.entries.resize(4);
+    protective.entries[0].type = kProtectiveType;
+    protective.entries[0].start = sectorSize;
+    protective.entries[0].length = std::min<uint64_t>(last, UINT32_MAX) * sectorSize;
+    std::vector<uint8_t> mbr;
+    if (const NTSTATUS s = MbrCodec::Encode(protective, diskBytes, sectorSize, mbr); s != STATUS_SUCCESS)
+        return s;
+
+    head = std::move(mbr);
+    const std::vector<uint8_t> primary = header(1, last, 2);
+    head.insert(head.end(), primary.begin(), primary.end());
+    head.insert(head.end(), entries.begin(), entries.end());
+    tail = entries;
+    const std::vector<uint8_t> backup = header(last, 1, last - entrySectors);
+    tail.insert(tail.end(), backup.begin(), backup.end());
     return STATUS_SUCCESS;
 }
 

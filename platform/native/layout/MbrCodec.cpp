@@ -249,6 +249,30 @@ NTSTATUS Write(
     return write(0, mbr.data(), sectorSize) ? STATUS_SUCCESS : STATUS_IO_DEVICE_ERROR;
 }
 
+NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSize, std::vector<uint8_t>& sector)
+{
+    sector.clear();
+    if (layout.entries.size() != 4 || sectorSize < 512 || sectorSize > 65536)
+        return STATUS_INVALID_PARAMETER;
+    std::vector<uint8_t> made(sectorSize, 0);
+    const ReadAt read = [&made](uint64_t offset, void* buffer, size_t length) {
+        if (offset + length > made.size())
+            return false;
+        std::memcpy(buffer, made.data() + offset, length);
+        return true;
+    };
+    const WriteAt write = [&made](uint64_t offset, const void* buffer, size_t length) {
+        if (offset + length > made.size())
+            return false;
+        std::memcpy(made.data() + offset, buffer, length);
+        return true;
+    };
+    const NTSTATUS s = Write(read, write, diskBytes, sectorSize, layout);
+    if (s == STATUS_SUCCESS)
+        sector = std::move(made);
+    return s;
+}
+
 } // namespace MbrCodec
 
 } // namespace native::layout

@@ -177,6 +177,27 @@ TEST(GptCodec, GuidTexts)
         EXPECT_FALSE(GuidFromText(bad, g)) << bad;
 }
 
+// the type ids against the texts partitioning tools show for them
+TEST(GptCodec, TypeIdsAreTheirTexts)
+{
+    const struct
+    {
+        const Guid& id;
+        const char* text;
+    } cases[] = {
+        { GptType::kLinuxData, "0FC63DAF-8483-4772-8E79-3D69D8477DE4" },
+        { GptType::kBasicData, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7" },
+        { GptType::kEfiSystem, "C12A7328-F81F-11D2-BA4B-00A0C93EC93B" },
+        { GptType::kMicrosoftReserved, "E3C9E316-0B5C-4DB8-817D-F92DF00215AE" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GuidText(c.id), c.text);
+        Guid g {};
+        ASSERT_TRUE(GuidFromText(c.text, g));
+        EXPECT_EQ(g, c.id) << c.text;
+    }
+}
+
 TEST(GptCodec, FixtureDiskEqualsSgdiskAndBlkid)
 {
     testing_support::TempDir dir;

@@ -192,6 +192,78 @@ TEST(LayoutWrite, GptTablesPassSgdiskWithTheirIds)
     EXPECT_EQ(back.entries[0].number, 2u);
 }
 
+// The tables a disk that exists only as a view shows (the mount service's), made in memory
+// and put at both ends of a file: sgdisk finds no problem, the backup alone serves too, and
+// an entry outside the usable sectors makes no table.
+TEST(LayoutWrite, GptTablesMadeInMemoryPassSgdisk)
+{
+    TempDir dir;
+    HALVARD_SKIP_UNLESS(HaveTool("sgdisk"), "sgdisk missing");
+    constexpr uint64_t kDisk = 64 * kMiB;
+    DriveLayout l;
+    l.style = Style::Gpt;
+    ASSERT_TRUE(GuidFromText("0A0B0C0D-1111-2222-3333-444455556666", l.diskGuid));
+    LayoutEntry data;
+    data.start = kMiB;
+    data.length = 16 * kMiB;
+    data.typeGuid = GptType::kBasicData;
+    ASSERT_TRUE(GuidFromText("12345678-9ABC-DEF0-1234-56789ABCDEF0", data.uniqueGuid));
+    data.name = u"Daten mit einem Namen, der länger ist als sechsunddreißig Zeichen";
+    LayoutEntry linux; // no type: Linux data
+    linux.start = 17 * kMiB;
+    linux.length = kDisk - 17 * kMiB - 33 * kSector;
+    linux.uniqueGuid = data.uniqueGuid;
+    linux.uniqueGuid[0] ^= 1;
+    l.entries = { data, linux };
+
+    std::vector<uint8_t> head, tail;
+    ASSERT_EQ(GptCodec::Encode(l, kDisk, kSector, head, tail), STATUS_SUCCESS);
+    ASSERT_EQ(head.size(), 34 * kSector);
+    ASSERT_EQ(tail.size(), 33 * kSector);
+    for (const bool backupOnly : { false, true }) {
+        SCOPED_TRACE(backupOnly);
+        const std::string img = EmptyDisk(dir, backupOnly ? "b.img" : "g.img", kDisk);
+        {
+            std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
+            // the backup alone: the first header's sector stays empty
+            f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(backupOnly ? kSector : head.size()));
+            f.seekp(std::streamoff(kDisk - tail.size()));
+            f.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+        }
+        const ToolResult verify = RunTool({ "sgdisk", "-v", img });
+        if (!backupOnly)
+            EXPECT_NE(verify.output.find("No problems found"), std::string::npos) << verify.output;
+        const std::string info = RunTool({ "sgdisk", "-i", "1", img }).output;
+        EXPECT_NE(info.find("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"), std::string::npos) << info;
+        EXPECT_NE(info.find("12345678-9ABC-DEF0-1234-56789ABCDEF0"), std::string::npos) << info;
+        EXPECT_NE(info.find("'Daten mit einem Namen, der länger is'"), std::string::npos) << info;
+        EXPECT_NE(RunTool({ "sgdisk", "-i", "2", img }).output.find("0FC63DAF-8483-4772-8E79-3D69D8477DE4"),
+            std::string::npos);
+        EXPECT_NE(
+            RunTool({ "sgdisk", "-p", img }).output.find("0A0B0C0D-1111-2222-3333-444455556666"), std::string::npos);
+    }
+
+    const struct
+    {
+        const char* what;
+        uint64_t start, length, disk;
+    } refused[] = {
+        { "over the first table", 33 * kSector, kMiB, kDisk },
+        { "over the backup table", kMiB, kDisk - kMiB - 32 * kSector, kDisk },
+        { "not on a sector", kMiB + 1, kMiB, kDisk },
+        { "a disk too small for both tables", 34 * kSector, kSector, 67 * kSector },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        DriveLayout bad = l;
+        bad.entries = { data };
+        bad.entries[0].start = c.start;
+        bad.entries[0].length = c.length;
+        EXPECT_EQ(GptCodec::Encode(bad, c.disk, kSector, head, tail), STATUS_INVALID_PARAMETER);
+        EXPECT_TRUE(head.empty() && tail.empty());
+    }
+}
+
 TEST(LayoutWrite, DeletedTablesLeaveNoCopyBehind)
 {
     TempDir dir;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -212,7 +213,14 @@ TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
     std::copy(bytes.begin(), bytes.end(), expected.begin() + kRegionStart);
     // the image keeps no partition table: one is made of the partition region
     const uint32_t first = kRegionStart / 512, count = static_cast<uint32_t>(bytes.size() / 512);
-    const uint8_t entry[16] = { 0, 0xFE, 0xFF, 0xFF, 0x83, 0xFE, 0xFF, 0xFF, static_cast<uint8_t>(first),
+    // cylinder, head and sector on the 255 x 63 geometry every partitioning tool uses (a
+    // small drive: all below cylinder 1024)
+    auto chs = [](uint32_t lba) {
+        const uint32_t c = lba / (255 * 63), h = lba / 63 % 255, s = lba % 63 + 1;
+        return std::array<uint8_t, 3> { uint8_t(h), uint8_t(s | (c >> 2 & 0xC0)), uint8_t(c) };
+    };
+    const auto from = chs(first), to = chs(first + count - 1);
+    const uint8_t entry[16] = { 0, from[0], from[1], from[2], 0x83, to[0], to[1], to[2], static_cast<uint8_t>(first),
         static_cast<uint8_t>(first >> 8), 0, 0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0, 0 };
     std::copy(std::begin(entry), std::end(entry), expected.begin() + 446);
     expected[510] = 0x55;

@@ -5,6 +5,7 @@
 #include "gui/src/storage/windows_system/DriveLetters.h"
 #include "platform/native/DiskControl.h"
 #include "platform/native/NtFile.h"
+#include "platform/native/layout/DriveLayout.h"
 
 #include <cstring>
 #include <new>
@@ -22,16 +23,11 @@ constexpr int32_t kUnitFunctional = 4;
 constexpr uint8_t kDynamicPartitionType = 0x42;
 constexpr uint32_t kDeviceCdRomFileSystem = 3, kDeviceDvd = 51;
 
-// EFI system partition and reserved partition type ids in the byte order of the records
-const uint8_t kEfiSystem[16]
-    = { 0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11, 0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B };
-const uint8_t kReserved[16]
-    = { 0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D, 0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x0A, 0xE2, 0x15 };
-
 bool IsEfiOrReserved(const PARTITION_INFORMATION_EX& p)
 {
-    return std::memcmp(p.Gpt.PartitionType.bytes, kEfiSystem, 16) == 0
-        || std::memcmp(p.Gpt.PartitionType.bytes, kReserved, 16) == 0;
+    namespace GptType = native::layout::GptType;
+    return std::memcmp(p.Gpt.PartitionType.bytes, GptType::kEfiSystem.data(), 16) == 0
+        || std::memcmp(p.Gpt.PartitionType.bytes, GptType::kMicrosoftReserved.data(), 16) == 0;
 }
 
 NTSTATUS QueryFs(HANDLE h, std::vector<uint8_t>& buffer, uint32_t cls)

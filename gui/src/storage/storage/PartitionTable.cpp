@@ -69,24 +69,22 @@ PARTITION_INFORMATION_EX Cleared()
 // the type id a GPT partition gets for an MBR type byte
 void TypeGuidOf(uint8_t type, GUID_BYTES& out)
 {
-    const char* text = "0FC63DAF-8483-4772-8E79-3D69D8477DE4"; // Linux data
+    const layout::Guid* g = &layout::GptType::kLinuxData;
     switch (type) {
     case 0x06:
     case 0x07:
     case 0x0B:
     case 0x0C:
     case 0x0E:
-        text = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"; // basic data
+        g = &layout::GptType::kBasicData;
         break;
     case 0xEF:
-        text = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"; // EFI system
+        g = &layout::GptType::kEfiSystem;
         break;
     default:
         break;
     }
-    layout::Guid g {};
-    layout::GuidFromText(text, g);
-    std::memcpy(out.bytes, g.data(), 16);
+    std::memcpy(out.bytes, g->data(), g->size());
 }
 
 bool RandomGuid(GUID_BYTES& out)
