@@ -3,12 +3,8 @@
 // "FIXEXT" volumes holding a marker text a thousand times, a "*.swp" file and some data,
 // and an NTFS "FIXNTFS" volume (mkntfs, ntfscp) copied into its sixth partition. Also the
 // restore of an image's objects into files, for comparing them with the source.
-#include "gui/src/image/CSectorImageReader.h"
-#include "gui/src/image/ImageRead.h"
-#include "gui/src/image/ProcessThread.h"
-#include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/testing/FileIo.h"
-#include "gui/src/storage/windows_system/CNativeFileSystem.h"
+#include "gui/src/image/testing/RestoreChain.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -257,23 +253,10 @@ inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, 
     const fs::path& outDir, uint64_t diskSize, std::vector<RestoredObject>& restored)
 {
     using namespace image;
-    windows_system::CDeviceFactory devices;
-    compression::CompressionFactory compressions;
-    encryption::EncryptionFactory encryptions;
-    devices.Register<windows_system::CNativeFileSystem>(2, native::UNICODE_STRING {});
-    compressions.Register<compression::CLZNT1Standard>(1, native::UNICODE_STRING {});
-    encryptions.Register<encryption::CAESCFB256>(encryption::EncryptionAES256, native::UNICODE_STRING {});
-
-    windows_system::CNativeFileSystem device;
-    const std::u16string name = Wide(imagePath.string());
-    if (NTSTATUS s = device.Open(name.c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions))
+    ImageToRestore image;
+    if (NTSTATUS s = image.Open(imagePath, kind, password))
         return s;
-    CSectorImageReader reader(kind);
-    const PasswordMap passwords { { Wide(imagePath.filename().string()), password } };
-    if (NTSTATUS s = reader.Initialize(
-            &device, &devices, &compressions, ReaderSetUp | ReaderFollowParents, true, &encryptions, passwords))
-        return s;
-
+    CSectorImageReader& reader = image.Reader();
     const fs::path diskOut = outDir / "disk.out";
     ZeroFile(diskOut, diskSize);
     std::vector<uint32_t> items;
@@ -301,28 +284,7 @@ inline image::NTSTATUS RestoreObjects(const fs::path& imagePath, uint16_t kind, 
             items.push_back(number);
         }
     }
-    basement::CErrorInformation::GetInstance().Reset();
-    std::vector<ImageReadEntry> list { { &reader, items } };
-    CImageBlockQueue read(32), plain(32);
-    ImageReadParameter source;
-    source.output = &read;
-    source.kind = kind;
-    source.list = &list;
-    ProcessThreadParameter decode;
-    decode.input = &read;
-    decode.output = &plain;
-    decode.encode = false;
-    TargetWriteParameter target;
-    target.input = &plain;
-    target.fill = false;
-    target.kind = kind;
-    CPipeline pipeline;
-    const int a = pipeline.Add(&ImageReadThread, &source);
-    const int b = pipeline.Add(&ProcessThread, &decode, a);
-    pipeline.Add(&TargetWriteThread, &target, b);
-    const NTSTATUS s = pipeline.Run();
-    device.Close();
-    return s;
+    return image.Restore(items, false);
 }
 
 } // namespace image_test

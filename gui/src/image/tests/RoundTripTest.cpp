@@ -4,15 +4,14 @@
 // (every byte for a forensic image); without fill the free blocks keep their old bytes.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
-#include "gui/src/image/ImageRead.h"
 #include "gui/src/image/ImageWrite.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/SourceRead.h"
-#include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
+#include "gui/src/image/testing/RestoreChain.h"
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 #include "testing/TempDir.h"
@@ -71,9 +70,7 @@ protected:
         basement::CErrorInformation::GetInstance().Reset();
         basement::CCommuncation::GetInstance().ResetCancel();
         basement::CCommuncation::GetInstance().SetClient(&client, false);
-        devices.Register<windows_system::CNativeFileSystem>(2, native::UNICODE_STRING {});
         compressions.Register<compression::CLZNT1Standard>(1, native::UNICODE_STRING {});
-        encryptions.Register<encryption::CAESCFB256>(encryption::EncryptionAES256, native::UNICODE_STRING {});
         tree = dir.path() / "tree";
         fs::create_directories(tree / "sub");
         WriteFile(tree / "a.bin", 2500000, 1);
@@ -180,53 +177,22 @@ protected:
     // restores the image's volume onto the target file
     NTSTATUS Restore(const Case& c, const fs::path& targetFile, int32_t* code = nullptr)
     {
-        windows_system::CNativeFileSystem device;
-        const std::u16string name = U16((dir.path() / "x.kzi").string());
-        EXPECT_EQ(device.Open(name.c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions), 0u);
-        CSectorImageReader reader(c.kind);
-        const PasswordMap passwords { { u"x.kzi", u"Geheim" } };
-        EXPECT_EQ(reader.Initialize(&device, &devices, &compressions, ReaderSetUp | ReaderFollowParents, true,
-                      &encryptions, passwords),
-            0u);
+        image_test::ImageToRestore image;
+        EXPECT_EQ(image.Open(dir.path() / "x.kzi", c.kind, u"Geheim"), 0u);
         const uint32_t number = volume->GetObjectNumber();
         CImageVolume* restored = nullptr;
         CImageRegion* region = nullptr;
-        EXPECT_EQ(reader.FindObject(number, &restored, &region, nullptr), 0u);
+        EXPECT_EQ(image.Reader().FindObject(number, &restored, &region, nullptr), 0u);
         if (!restored)
             return native::STATUS_UNSUCCESSFUL;
         // the operation names the target device of each restored volume
         restored->GetDeviceName() = basement::CUString(U16(targetFile.string()).c_str());
-
-        std::vector<ImageReadEntry> list { { &reader, { number } } };
-        CImageBlockQueue read(32), plain(32);
-        ImageReadParameter image;
-        image.output = &read;
-        image.kind = c.kind;
-        image.list = &list;
-        ProcessThreadParameter decode;
-        decode.input = &read;
-        decode.output = &plain;
-        decode.encode = false;
-        TargetWriteParameter target;
-        target.input = &plain;
-        target.fill = c.fill;
-        target.kind = c.kind;
-        CPipeline pipeline;
-        const int a = pipeline.Add(&ImageReadThread, &image);
-        const int b = pipeline.Add(&ProcessThread, &decode, a);
-        const int t = pipeline.Add(&TargetWriteThread, &target, b);
-        const NTSTATUS s = pipeline.Run();
-        if (code)
-            *code = pipeline.Thread(t)->code;
-        device.Close();
-        return s;
+        return image.Restore({ number }, c.fill, code);
     }
 
     testing_support::TempDir dir { "halvard-test-roundtrip" };
     fs::path tree;
-    windows_system::CDeviceFactory devices;
     compression::CompressionFactory compressions;
-    encryption::EncryptionFactory encryptions;
     compression::CLZNT1Standard lznt1;
     encryption::CAESCFB256 aes;
     std::unique_ptr<CImageVolume> volume;
