@@ -4,6 +4,7 @@
 #include "platform/report/Error.h"
 #include "platform/report/layout/RenderedDocument.h"
 #include "platform/report/output/Print.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -35,8 +36,6 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -525,8 +524,7 @@ void TFormArtikelZeichnungen::Scannen(bool dialogZeigen)
         QFile::remove(ziel);
         return;
     }
-    if (std::rename(QFile::encodeName(seite).constData(), QFile::encodeName(ziel).constData()) != 0
-        || ZeichnungLesen(ziel).isNull()) {
+    if (rtl::moveFile(seite, ziel) != 0 || ZeichnungLesen(ziel).isNull()) {
         QFile::remove(seite);
         QFile::remove(ziel);
         scanFehler(this);

@@ -5,6 +5,7 @@
 #include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -362,7 +363,7 @@ int TFormDBConvert::lokal(const QString& db, const QString& ordner, const QStrin
     const QString pfad = datenbankPfad(db);
     // the old file goes to a free temporary name
     const QString temp = temporaererName(ordner, name);
-    if (!QFile::rename(pfad, temp)) {
+    if (rtl::moveFile(pfad, temp) != 0) {
         fehler(QStringLiteral("Der Zugriff auf die Datenbank wird verweigert. Sie ist möglicherweise geöffnet."),
             CaptionOeffnen);
         return -1;

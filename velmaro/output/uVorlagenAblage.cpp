@@ -1,6 +1,7 @@
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include "platform/report/model/Template.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -68,19 +68,6 @@ void fehler(const QString& text)
     r.caption = QStringLiteral("Fehler...");
     r.text = text;
     ui::showMessage(r);
-}
-
-// writes `daten` to `ziel` through a temporary file; the target changes only on success
-bool sicherSchreiben(const QString& ziel, const QByteArray& daten)
-{
-    QSaveFile f(ziel);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(daten) != daten.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 } // namespace
@@ -379,7 +366,7 @@ bool VorlageWiederherstellen(TVorlagenKategorie k, const QString& vorlagenName)
         return false;
     }
     const QByteArray daten = master.readAll();
-    if (master.error() != QFileDevice::NoError || !sicherSchreiben(VorlagenDatei(k, vorlagenName), daten)) {
+    if (master.error() != QFileDevice::NoError || !rtl::replaceFileContent(VorlagenDatei(k, vorlagenName), daten)) {
         fehler(QStringLiteral("Die ausgewählte Vorlage konnte nicht wieder hergestellt werden."));
         return false;
     }
@@ -394,7 +381,7 @@ bool VorlageKopieren(const QString& quelle, const QString& ziel)
     const QByteArray daten = q.readAll();
     if (q.error() != QFileDevice::NoError || !VorhandeneDatei(ziel).isEmpty())
         return false;
-    return sicherSchreiben(ziel, daten);
+    return rtl::replaceFileContent(ziel, daten);
 }
 
 TUmbenennen VorlageUmbenennen(TVorlagenKategorie k, const QString& vorlagenName, const QString& neuerBasisname)

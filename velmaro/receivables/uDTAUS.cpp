@@ -1,4 +1,5 @@
 #include "velmaro/receivables/uDTAUS.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/uDiensteVerzeichnis.h"
@@ -371,10 +372,8 @@ bool TDTAUS::DateiUebernehmen()
 {
     if (!gehalten_)
         return true;
-    const QString ziel = Zieldatei();
-    if (QFileInfo::exists(ziel) && !QFile::remove(ziel))
-        return false;
-    if (!QFile::rename(DTAUSTemporaer(), ziel))
+    // the old file stays until the new one has taken its place
+    if (rtl::publishFile(DTAUSTemporaer(), Zieldatei()) != 0)
         return false;
     gehalten_ = false;
     return true;

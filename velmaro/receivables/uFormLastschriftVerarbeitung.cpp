@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/report/data/Pipeline.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -123,12 +123,8 @@ QList<TLastschrift> ohneGutschriften(const QList<TLastschrift>& liste)
 struct Zurueckgehalten
 {
     QString ziel, temp;
-    bool uebernehmen()
-    {
-        if (QFileInfo::exists(ziel) && !QFile::remove(ziel))
-            return false;
-        return QFile::rename(temp, ziel);
-    }
+    // the old file stays until the new one has taken its place
+    bool uebernehmen() const { return rtl::publishFile(temp, ziel) == 0; }
     void verwerfen() const { QFile::remove(temp); }
 };
 

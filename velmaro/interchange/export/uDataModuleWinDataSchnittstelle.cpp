@@ -246,13 +246,6 @@ int TDataModuleWinDataSchnittstelle::OPDebitorenExport(const QString& datei, boo
         }
         const QFileInfo fi(datei);
         QDir().mkpath(fi.absolutePath());
-        if (fi.exists() && !QFile::remove(datei)) {
-            if (meldungen)
-                fehler(QStringLiteral("Die Exportdatei ") + datei
-                    + QStringLiteral(" konnte nicht überschrieben werden!") + QStringLiteral("\n\r\n\r")
-                    + QStringLiteral("Die OP-Liste Debitoren wurde nicht aktualisiert."));
-            return -2;
-        }
         double gebuehr[4];
         for (int i = 0; i < 4; ++i)
             gebuehr[i] = optionZahl(kOptionGebuehrStufe1 + i);
@@ -297,8 +290,16 @@ int TDataModuleWinDataSchnittstelle::OPDebitorenExport(const QString& datei, boo
         q.close();
         lesen.commit();
         const QByteArray inhalt = zeilenText(zeilen);
-        if (!rtl::replaceFileContent(datei, inhalt))
-            throw std::runtime_error("the open-items file cannot be written");
+        // the old file stays as it was when the new one cannot take its place
+        if (!rtl::replaceFileContent(datei, inhalt)) {
+            if (!fi.exists())
+                throw std::runtime_error("the open-items file cannot be written");
+            if (meldungen)
+                fehler(QStringLiteral("Die Exportdatei ") + datei
+                    + QStringLiteral(" konnte nicht überschrieben werden!") + QStringLiteral("\n\r\n\r")
+                    + QStringLiteral("Die OP-Liste Debitoren wurde nicht aktualisiert."));
+            return -2;
+        }
         OPLogDateiSpeichern(inhalt, fi.fileName());
         return 2;
     } catch (const std::exception&) {
@@ -317,8 +318,7 @@ bool TDataModuleWinDataSchnittstelle::uebernehmen(const QString& von, const QStr
     const int fd = ::open(v.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok
-        = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && std::rename(v.constData(), QFile::encodeName(nach).constData()) == 0;
+    const bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && rtl::moveFile(von, nach) == 0;
     ::close(fd);
     return ok;
 }
@@ -339,7 +339,7 @@ int TDataModuleWinDataSchnittstelle::OPZahlungseingaengeImport(const QString& da
         for (int n = 2; QFileInfo::exists(behalten); ++n)
             behalten = fi.absolutePath() + QStringLiteral("/Process.failed.") + zeitstempel() + QLatin1Char('_')
                 + QString::number(n);
-        if (!QFile::rename(arbeit, behalten))
+        if (rtl::moveFile(arbeit, behalten) != 0)
             return;
         // the error log of the booking says where the file waits for booking again
         QFile log(letztesFehlerprotokoll_);
