@@ -28,6 +28,12 @@ QString option(int id)
 
 } // namespace
 
+QString FensterEinstellungsDatei(const QString& dateiName)
+{
+    const QString ordner = Global && Global->Pfade ? Global->Pfade->Settings : QString();
+    return QDir(ordner.isEmpty() ? QDir::currentPath() : ordner).filePath(dateiName);
+}
+
 // --- TPfade --------------------------------------------------------------------------------------
 
 QString TPfade::GetFrontendPath()

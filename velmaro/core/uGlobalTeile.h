@@ -158,6 +158,9 @@ public:
 
 // The one instance (created by GlobalErzeugen, which the program runs once at start).
 extern TGlobal* Global;
+// A window's settings file dateiName in the settings folder; in the working folder while no
+// settings folder is known (no global instance yet).
+QString FensterEinstellungsDatei(const QString& dateiName);
 // Creates the instance when it does not exist yet and returns it: switches the exception
 // log on when "LOG_EXCEPTIONS" of "System Configuration" is "true" (any case), chooses the
 // registry files, creates the members, sets the user defaults and the edition (2, or 1 to 3

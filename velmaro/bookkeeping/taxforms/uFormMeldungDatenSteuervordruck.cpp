@@ -3,8 +3,8 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/PropertyStore.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
+#include "velmaro/core/uGlobalTeile.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -66,7 +66,7 @@ TFormMeldungDatenSteuervordruck::TFormMeldungDatenSteuervordruck(QWidget* parent
 
 QString TFormMeldungDatenSteuervordruck::EinstellungsDatei()
 {
-    return QDir::current().filePath(QStringLiteral("QVFormMain.ini"));
+    return FensterEinstellungsDatei(QStringLiteral("QVFormMain.ini"));
 }
 
 void TFormMeldungDatenSteuervordruck::FormShow()

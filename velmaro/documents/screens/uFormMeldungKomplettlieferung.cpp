@@ -8,7 +8,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -32,8 +31,7 @@ QLabel* erklaerung(QWidget* parent, const QString& text)
 
 QString TFormMeldungKomplettlieferung::Einstellungsdatei()
 {
-    const QString ordner = Global && Global->Pfade ? Global->Pfade->Settings : QString();
-    return QDir(ordner.isEmpty() ? QDir::currentPath() : ordner).filePath(QStringLiteral("QVFormMain.ini"));
+    return FensterEinstellungsDatei(QStringLiteral("QVFormMain.ini"));
 }
 
 TFormMeldungKomplettlieferung::TFormMeldungKomplettlieferung(QWidget* parent)

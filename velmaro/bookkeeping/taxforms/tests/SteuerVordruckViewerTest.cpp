@@ -14,6 +14,7 @@
 #include "velmaro/bookkeeping/taxforms/uFO_SteuerVordruckeMitwirkendePerson01.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
+#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/output/testsupport/VorlagenBaum.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +327,29 @@ TEST_F(SteuerVordruckViewerTest, DataOriginQuestionAnswersOneTwoOrZero)
     });
     EXPECT_EQ(uFormMeldungDatenSteuervordruck::Anzeigen(), 0);
     QFile::remove(ini);
+}
+
+// The remembered choice lies in the settings folder, whatever folder the program runs in.
+TEST_F(SteuerVordruckViewerTest, DataOriginChoiceIsKeptInTheSettingsFolder)
+{
+    QTemporaryDir einstellungen, arbeitsordner;
+    ASSERT_TRUE(Global && Global->Pfade);
+    const QString vorher = Global->Pfade->Settings;
+    const QString vorherOrdner = QDir::currentPath();
+    Global->Pfade->Settings = einstellungen.path();
+    QDir::setCurrent(arbeitsordner.path());
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("FormMeldungDatenSteuervordruck"), [](QDialog& d) {
+            ui::test::find<QRadioButton>(d, QStringLiteral("RadioButtonNichtAusBuchungen"))->setChecked(true);
+            ui::test::trigger(d, QStringLiteral("ActionWeiter"));
+        });
+        EXPECT_EQ(uFormMeldungDatenSteuervordruck::Anzeigen(), 2);
+    }
+    QDir::setCurrent(vorherOrdner);
+    Global->Pfade->Settings = vorher;
+    EXPECT_TRUE(QFile::exists(QDir(einstellungen.path()).filePath(QStringLiteral("QVFormMain.ini"))));
+    EXPECT_FALSE(QFile::exists(QDir(arbeitsordner.path()).filePath(QStringLiteral("QVFormMain.ini"))));
 }
 
 } // namespace
