@@ -5,6 +5,7 @@
 #include "platform/native/StringResources.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
+#include "platform/winsys/Process.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,8 +280,12 @@ bool StartHelperProgram()
         ui::showMessage(r);
         return false;
     }
-    // by its absolute path, with no arguments and no shell in between
-    if (!info.isFile() || !info.isExecutable() || !QProcess::startDetached(info.absoluteFilePath(), {})) {
+    // by its absolute path, with no arguments and no shell in between; it inherits none of the
+    // program's open devices and files
+    const bool startable = info.isFile() && info.isExecutable();
+    if (startable)
+        winsys::closeInheritedDescriptorsOnExec();
+    if (!startable || !QProcess::startDetached(info.absoluteFilePath(), {})) {
         r.text = MakeResString(583);
         ui::showMessage(r);
         return false;
