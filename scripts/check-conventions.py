@@ -72,9 +72,6 @@ RULES = [
         "routine, which also serves removable media",
         "tools/common/uDatenbankSicherung.cpp": "the database server's backup tool writes the file; it keeps the "
         "owner and mode that tool gave it",
-        "velmaro/articles/uFormArtikelZeichnungen.cpp": "moves the page the scanner wrote to its drawing's name",
-        "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.cpp": "takes a file another program wrote, "
-        "under that program's lock",
     }, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
         "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",

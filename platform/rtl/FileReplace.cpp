@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes)
     return ::fsync(fd.get()) == 0;
 }
 
-bool replaceFileContent(const QString& path, const QByteArray& bytes)
+bool replaceFileContent(const QString& path, const QByteArray& bytes, QString* error)
 {
     // a link is followed: the file it leads to gets the content
     const QFileInfo info(path);
@@ -81,8 +82,10 @@ bool replaceFileContent(const QString& path, const QByteArray& bytes)
     const int err
         = ReplaceFile(name, std::string_view(bytes.constData(), size_t(bytes.size())), ModeOf(name, kNewFileMode));
     // a folder that allows no new file: the existing file is rewritten where it stands
-    if (err == EACCES || err == EPERM)
-        return QFile::exists(path) && rewriteInPlace(path, bytes);
+    if ((err == EACCES || err == EPERM) && QFile::exists(path) && rewriteInPlace(path, bytes))
+        return true;
+    if (err != 0 && error)
+        *error = QString::fromLocal8Bit(std::strerror(err));
     return err == 0;
 }
 

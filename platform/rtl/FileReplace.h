@@ -11,8 +11,8 @@ namespace rtl {
 // is written beside it and renamed over it (rtl::ReplaceFile), keeping the old file's
 // permissions; a new file gets 0666 less the umask. Where the folder allows no new file,
 // the file is rewritten in place (rewriteInPlace). False on any error; the old file is
-// then unchanged.
-bool replaceFileContent(const QString& path, const QByteArray& bytes);
+// then unchanged, and error (when given) holds the system's text for what failed.
+bool replaceFileContent(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Puts the finished file that other code wrote in place of path (rtl::PublishFile), flushed;
 // it keeps the mode of the file it replaces, else its own. 0 on success, else the errno:

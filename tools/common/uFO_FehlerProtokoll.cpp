@@ -1,5 +1,6 @@
 #include "tools/common/uFO_FehlerProtokoll.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace tools {
@@ -86,14 +86,10 @@ namespace uFO_FehlerProtokoll {
 
 bool SchreibeDatei(const QStringList& lines, const QString& file)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    for (const QString& l : lines) {
-        out.write(l.toUtf8());
-        out.write("\n");
-    }
-    return out.commit();
+    QByteArray text;
+    for (const QString& l : lines)
+        text += l.toUtf8() + '\n';
+    return rtl::replaceFileContent(file, text);
 }
 
 void Anzeigen(const QStringList& lines)

@@ -1,16 +1,17 @@
 #include "velmaro/articles/uArtikelZeichnungen.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/FileReplace.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace {
@@ -71,14 +72,11 @@ bool ZeichnungSchreiben(const QImage& bild, const QString& datei)
 {
     if (bild.isNull() || datei.isEmpty())
         return false;
-    QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly))
+    QByteArray png;
+    QBuffer puffer(&png);
+    if (!puffer.open(QIODevice::WriteOnly) || !bild.save(&puffer, "PNG"))
         return false;
-    if (!bild.save(&f, "PNG")) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return rtl::replaceFileContent(datei, png);
 }
 
 QImage ZeichnungGedreht(const QImage& bild, int winkel)

@@ -1,12 +1,12 @@
 #include "velmaro/calendar/uKalenderAustausch.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "velmaro/calendar/uKalenderSerie.h"
 
 #include "platform/rtl/ContentLine.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <map>
@@ -251,9 +251,9 @@ QByteArray KalenderAlsICalendar(const std::vector<Entry>& rows)
 
 bool KalenderExportieren(const std::vector<Entry>& rows, const QString& datei, QString& fehler)
 {
-    QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(KalenderAlsICalendar(rows)) < 0 || !f.commit()) {
-        fehler = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString());
+    QString grund;
+    if (!rtl::replaceFileContent(datei, KalenderAlsICalendar(rows), &grund)) {
+        fehler = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(datei, grund);
         return false;
     }
     return true;

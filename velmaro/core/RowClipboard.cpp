@@ -1,10 +1,10 @@
 #include "velmaro/core/RowClipboard.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -21,14 +21,10 @@ RowClipboard::RowClipboard(QString folder)
 
 bool RowClipboard::copy(const RowClipboardContent& content) const
 {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     QByteArray text = QByteArray(kKennung) + '\n' + content.FormName.toUtf8() + '\n' + content.GridName.toUtf8() + '\n';
     for (int id : content.Ids)
         text += QByteArray::number(id) + '\n';
-    f.write(text);
-    return f.commit();
+    return rtl::replaceFileContent(path_, text);
 }
 
 std::optional<RowClipboardContent> RowClipboard::read() const

@@ -4,6 +4,7 @@
 #include "platform/fb/ServerFacts.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/output/Print.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -35,7 +36,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -814,17 +814,11 @@ bool TFormEinstellungen::Speichern()
     }
 
     // the embedded fonts
-    QSaveFile fonts(pdfFontsDatei());
-    QDir().mkpath(QFileInfo(fonts.fileName()).absolutePath());
-    if (fonts.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&fonts);
-        for (const QString& f : gewaehlteSchriften_)
-            out << f << '\n';
-        out.flush();
-        gut = fonts.commit() && gut;
-    } else {
-        gut = false;
-    }
+    QDir().mkpath(QFileInfo(pdfFontsDatei()).absolutePath());
+    QString fonts;
+    for (const QString& f : gewaehlteSchriften_)
+        fonts += f + u'\n';
+    gut = rtl::replaceFileContent(pdfFontsDatei(), fonts.toUtf8()) && gut;
 
     // the PDF settings
     TAnwendungsparameter& ap = *Global->Anwendungsparameter;

@@ -6,7 +6,9 @@
 #include "testing/TempDir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
@@ -131,6 +133,14 @@ TEST(FileReplace, AFailedSaveLeavesTheOldFile)
         const std::string want = c.saved ? after.toStdString() : before;
         EXPECT_TRUE(now == want) << now.size() << " bytes instead of " << want.size();
     }
+}
+
+TEST(FileReplace, AFailureTellsWhy)
+{
+    TempDir t;
+    QString why;
+    EXPECT_FALSE(rtl::replaceFileContent(q(t / "no-folder" / "a.txt"), "x", &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(FileReplace, InPlaceNeedsAnExistingFile)

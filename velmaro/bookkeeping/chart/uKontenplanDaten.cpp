@@ -3,11 +3,11 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/FileReplace.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/dbadmin/uKontenplanDatei.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace bookkeeping {
@@ -198,10 +198,10 @@ bool KontenplanExportieren(fb::Transaction& t, const QString& datei, QString& fe
         }
         q.close();
     }
-    QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit()) {
+    QString grund;
+    if (!rtl::replaceFileContent(datei, inhalt, &grund)) {
         fehler = QStringLiteral("Der Kontenplan konnte nicht in die Datei \"%1\" geschrieben werden.\r\n\r\n(%2)")
-                     .arg(datei, f.errorString());
+                     .arg(datei, grund);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -8,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -78,12 +78,12 @@ QPlainTextEdit* ProtokollFeldAnlegen(
 
 bool ProtokollDateiSchreiben(QWidget* fenster, const QString& datei, const QByteArray& text)
 {
-    QSaveFile f(datei);
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+    QString grund;
+    if (rtl::replaceFileContent(datei, text, &grund))
         return true;
     ui::MessageRequest m;
     m.icon = ui::Icon::Error;
-    m.text = f.errorString();
+    m.text = grund;
     m.parent = fenster;
     ui::showMessage(m);
     return false;

@@ -1,5 +1,6 @@
 #include "velmaro/interchange/webshop/uWebshopDateiImport.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTableWidget>
@@ -99,9 +99,6 @@ bool TImportVorlage::Laden(const QString& pfad, QString* fehlerText)
 bool TImportVorlage::Speichern(const QString& pfad) const
 {
     QDir().mkpath(QFileInfo(pfad).absolutePath());
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     QString t = QStringLiteral("# Importvorlage der Webshop-Bestellungen\n");
     t += QStringLiteral("Datei=") + Datei + u'\n';
     t += QStringLiteral("Kodierung=") + Kodierung + u'\n';
@@ -109,8 +106,7 @@ bool TImportVorlage::Speichern(const QString& pfad) const
     t += QStringLiteral("Ueberschrift=") + (Ueberschrift ? u'1' : u'0') + u'\n';
     for (auto i = Zuordnung.cbegin(); i != Zuordnung.cend(); ++i)
         t += kFeld + i.key() + u'=' + QString::number(i.value()) + u'\n';
-    f.write(t.toUtf8());
-    return f.commit();
+    return rtl::replaceFileContent(pfad, t.toUtf8());
 }
 
 QString ImportVorlageDatei(const QString& name)
