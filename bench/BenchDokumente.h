@@ -5,11 +5,11 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uIndexStatistik.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 #include <QLocale>
 #include <QtGlobal>

@@ -4,7 +4,8 @@
 Every module folder has a place in VELMARO_ALL_MODULES of the top-level CMakeLists.txt,
 lowest layer first. A file may include headers of its own folder and of folders listed
 before it; an include of a folder listed after it is an upward edge and fails the check.
-Headers in an `internal/` or `tests/` folder below a module belong to that module alone.
+Headers in an `internal/` or `tests/` folder below a module belong to that module alone; test
+support that the tests of higher modules borrow lives in a `testing/` folder of its module.
 
     scripts/check-layers.py [--root DIR]
 
@@ -18,47 +19,14 @@ import sys
 
 # Edges allowed on purpose: (folder or file that includes, module folder or header it reaches).
 ALLOWED = {
-    # the test fixtures of `testing` build databases on the Firebird layer and the client
-    # database of the program's schema version; only tests link them
-    ("testing/TestDatabase.h", "platform/fb"),
-    ("testing/TestDatabase.cpp", "platform/fb"),
-    ("testing/ClientDatabase.h", "platform/fb"),
-    ("testing/ClientDatabase.cpp", "platform/fb"),
-    ("testing/ClientDatabase.cpp", "velmaro/dbadmin"),
     # the host's facilities ask the system layer which file systems the kernel knows
     ("testing/HostFacilities.cpp", "platform/winsys"),
-    # the quantity test runs the document engine on the engine's test database
-    ("velmaro/articles/tests/MengenVerechnenTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    # the line-item editor's tests run the document engine on the engine's header fixture
-    ("velmaro/documents/screens/tests/PositionenTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
-    # the shipped templates print records the document engine fills on its test database
-    ("velmaro/output/tests/GelieferteVorlagenBelegeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/output/tests/SeitenansichtTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/output/tests/DokumentAusgabeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    # the address and header screens run on the engine's header fixture, and their test fills
-    # the customer-writer slot with the data interchange's writer, as the program does
-    ("velmaro/documents/screens/tests/MaskenTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
+    # the core's tests run on the client database of the program's schema, which the schema
+    # module above the core builds from its scripts and steps
+    ("velmaro/core", "velmaro/dbadmin/testing/ClientDatabase.h"),
+    # the address and header screens' test fills the customer-writer slot with the data
+    # interchange's writer, as the program does
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
-    # the document lists' tests run the document engine on the engine's test database
-    ("velmaro/documents/screens/tests/RechnungenListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/documents/screens/tests/AngeboteListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/documents/screens/tests/AuftraegeListeTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/documents/screens/tests/LaufzettelTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    ("velmaro/documents/screens/tests/LieferscheineListeTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    ("velmaro/documents/screens/tests/BriefeListeTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    ("velmaro/documents/screens/tests/AboRechnungenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    # the partial delivery and invoice tests stand on the engine fixture with its master data
-    ("velmaro/documents/screens/tests/TeilmengenTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    # the editor's text dialogs edit the engine's header on the same fixture
-    ("velmaro/documents/screens/tests/EditorTexteTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    ("velmaro/documents/screens/tests/SperrStatusTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    ("velmaro/documents/screens/tests/EditorTest.cpp", "velmaro/documents/engine/tests/KopfTest.h"),
-    ("velmaro/documents/screens/tests/VorgangsdruckTest.cpp", "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"),
-    # the purchase-order screens stand on the same fixture
-    ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h", "velmaro/documents/engine/tests/KopfTest.h"),
-    # and read their stored lines and save their grabs as the sales line tests do
-    ("velmaro/purchasing/screens/tests/BestellungTestDatenbank.h",
-     "velmaro/documents/screens/tests/PositionenTestHilfen.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")

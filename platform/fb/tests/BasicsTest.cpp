@@ -3,7 +3,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "platform/fb/Services.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/winsys/ProcessTable.h"
-#include "testing/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/Cp1252.h"
-#include "testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/testing/ReportFixtures.h"
 
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

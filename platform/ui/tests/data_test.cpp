@@ -3,6 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/GermanCollation.h"
 #include "platform/ui/data/DataSource.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "testing/TestDatabase.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,6 +2,7 @@
 // layouts in INI files, grid mode over a large Firebird set, groups, footers, export.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/data/DbNumberEdit.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 
 #include <QApplication>
 #include <QDir>

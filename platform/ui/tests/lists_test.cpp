@@ -2,6 +2,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/data/DataSource.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>

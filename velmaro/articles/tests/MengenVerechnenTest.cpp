@@ -1,6 +1,6 @@
 // The document engine's quantity in price units with the real formula interpreter.
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 using namespace vorgang_test;
 

@@ -3,8 +3,8 @@
 // object read and write, in the shape of schema version 6.00.000, and a temporary program
 // folder whose settings file points at it. When the full test database of that version is
 // available, CoreTestDatenbank::erzeugen() is the one place to switch over.
+#include "platform/fb/testing/TestDatabase.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "velmaro/core/uFormServerWaehlen.h"
 
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uProgrammPfade.h"
 

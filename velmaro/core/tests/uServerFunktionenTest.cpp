@@ -4,9 +4,9 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Services.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/IniFile.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uProgrammPfade.h"
 

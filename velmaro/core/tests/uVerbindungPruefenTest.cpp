@@ -1,10 +1,10 @@
 #include "velmaro/core/uVerbindungPruefen.h"
 
 #include "platform/fb/Services.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uProgrammPfade.h"

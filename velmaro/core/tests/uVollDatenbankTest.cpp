@@ -3,11 +3,11 @@
 #include "velmaro/core/tests/CoreTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/SecretStore.h"
-#include "testing/ClientDatabase.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 namespace core_testsupport {
 

@@ -3,8 +3,8 @@
 // settings object and the main data module are created for each test and connected to
 // that copy (no login), client database 0 is the current one. Subsystems above the core
 // derive their database fixtures from it and add what their tests need on top.
+#include "platform/fb/testing/TestDatabase.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 
 #include <QString>
 #include <QVariant>

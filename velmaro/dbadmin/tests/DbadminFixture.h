@@ -4,8 +4,8 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/testing/TestDatabase.h"
 #include "testing/TempDir.h"
-#include "testing/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,9 +15,9 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Services.h"
 #include "platform/fb/Statement.h"
-#include "testing/ClientDatabase.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>

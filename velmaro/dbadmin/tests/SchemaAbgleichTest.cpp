@@ -6,7 +6,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Transaction.h"
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

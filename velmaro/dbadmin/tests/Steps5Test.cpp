@@ -1,7 +1,7 @@
 // Schema steps 5.00.000 to 6.00.000: the whole chain from the base schema, the catalogue
 // of the result against its golden file, the default chart of 2006, and the data
 // migrations of the range on small fixtures.
-#include "testing/ClientDatabase.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 #include "velmaro/dbadmin/tests/Katalog.h"
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"

@@ -3,7 +3,7 @@
 // fax and mail whose output did not happen, the invoice archive, the document names and the
 // recipient menu of "E-Mail...". The database is read back through a second attachment; the
 // printed and archived PDFs are read with pdftotext and pdfinfo and kept as print-*.pdf.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 #include "velmaro/output/tests/KommTestHilfen.h"
 

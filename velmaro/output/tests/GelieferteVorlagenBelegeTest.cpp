@@ -2,7 +2,7 @@
 // letters and purchase orders print the report record the document engine fills from
 // documents of a client database, on letter-paper layout 4; the PDFs are read back by
 // pdftotext and kept with a picture of their first page.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/output/tests/BelegDaten.h"
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 

@@ -2,7 +2,7 @@
 // the show routines and their template choice, the template list, the letter paper (PDFs
 // read back by pdftotext), the clickable data with its colouring, the popup, zoom and paging.
 // Grabs of the frame are kept as pageview-*.png.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/output/tests/BelegDaten.h"
 #include "velmaro/output/tests/BriefpapierHilfen.h"
 

@@ -1,10 +1,10 @@
 // The dialog "Einstellungen allgemein": the workstation's keys of the settings file, the checks
 // that run before any key is written, the sealed automatic-login password and the users of
 // another client database.
+#include "platform/fb/testing/TestDatabase.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "testing/TestDatabase.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"

@@ -2,7 +2,7 @@
 // terms by name, prices from the price list, the price kind per line, the amounts of a
 // three-line record against decimal arithmetic, numbers and the uncommitted result. Stored
 // rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

@@ -1,7 +1,7 @@
 // A quote made into an order and the user's choice how an order is delivered and invoiced,
 // on the client database; the dialogs, lists and copies of the program are fakes that record
 // their calls, and the stored rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

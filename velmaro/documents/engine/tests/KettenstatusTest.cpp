@@ -1,6 +1,6 @@
 // The states of orders and delivery notes and the 1:1 test of invoices, on the client
 // database; stored states are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 using namespace vorgang_test;
 

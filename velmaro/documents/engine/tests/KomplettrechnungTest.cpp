@@ -1,6 +1,6 @@
 // The complete invoice of a delivery note, on the client database; the stored rows are read
 // back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uAnwendungsparameter.h"

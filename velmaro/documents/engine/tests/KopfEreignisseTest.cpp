@@ -1,7 +1,7 @@
 // Header field events of existing documents: payment terms and dunning days, the customer
 // of an order with its totals and direct-debit account, delivery dates and numbers carried
 // into the lines, the text module of a letter and the purchase window's actions.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

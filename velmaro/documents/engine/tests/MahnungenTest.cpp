@@ -2,7 +2,7 @@
 // texts, the raised levels kept only on "Ja", the direct-debit retry, the placeholders of
 // the payment term, the print window's failure and an invoice another workstation holds.
 // Stored rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uGlobalTeile.h"

@@ -2,7 +2,7 @@
 // The fixture of the operation tests: the engine's services, which the tests replace by
 // fakes, are saved before and restored after each test; rows and counts are read committed
 // or inside the engine's document transaction.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"

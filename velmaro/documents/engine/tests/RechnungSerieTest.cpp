@@ -1,7 +1,7 @@
 // Recurring invoices on the client database: the date rule, the next invoice of a series, the
 // repair before a delete, the series' delete and the forecast. The series dialogs and the
 // purchase proposals are fakes; the stored rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uGlobalTeile.h"

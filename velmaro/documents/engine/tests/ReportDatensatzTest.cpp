@@ -4,7 +4,7 @@
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 
 #include "platform/report/data/MemTablePipeline.h"

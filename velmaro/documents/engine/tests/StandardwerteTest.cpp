@@ -1,6 +1,6 @@
 // Defaults of new documents and the header field events, on the client database; every
 // stored state is read back through an attachment of its own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 

@@ -1,5 +1,5 @@
 // Prices, quantities, terms by name and the document totals on the client database.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyMathRoutines.h"

@@ -1,7 +1,7 @@
 // Copies of quotes, orders, purchase orders and letters and the copy-and-edit operations, on the
 // client database; the editors and the purchase proposals are fakes that record their calls, and
 // the stored rows are read back through an attachment of their own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"

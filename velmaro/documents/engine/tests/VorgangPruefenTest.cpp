@@ -1,6 +1,6 @@
 // Validation before output and the issue mark, on the client database; stored states are
 // read back through an attachment of its own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

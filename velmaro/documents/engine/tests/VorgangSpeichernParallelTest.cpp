@@ -1,6 +1,6 @@
 // Two workstations saving new documents at the same instant: each engine on an attachment of
 // its own, in a thread of its own, as two programs would run them.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"

@@ -1,6 +1,6 @@
 // The engine frame: in-use probes between two workstations, savepoints, the post events of
 // order and invoice headers, the lookups following the open header and the start-up slot.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

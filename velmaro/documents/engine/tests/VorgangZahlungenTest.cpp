@@ -1,6 +1,6 @@
 // Payments the engine books itself, on the client database; the rows are read back through an
 // attachment of its own.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uGlobalTeile.h"

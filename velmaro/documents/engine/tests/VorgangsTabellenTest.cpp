@@ -1,6 +1,6 @@
 // The columns and kinds of the nine document tables as the engine relies on them, against
 // the catalogue of the client database of the program's version.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
 

@@ -1,7 +1,7 @@
 // Document numbers: the four schemes with an injected date and start-up year, range-full
 // messages, duplicates, the copy of a changed number into the lines and the renumbering of a
 // number another workstation took meanwhile.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"

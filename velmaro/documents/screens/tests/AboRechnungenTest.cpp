@@ -11,7 +11,7 @@
 #include "testing/TestEnv.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"
 

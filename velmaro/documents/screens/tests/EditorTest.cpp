@@ -10,7 +10,7 @@
 #include "platform/ui/widgets/ActionButton.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFramePositionenAnzeigen.h"

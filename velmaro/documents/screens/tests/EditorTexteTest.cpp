@@ -1,6 +1,6 @@
 // The texts of the document editor: the condition editor, the intro and closing text dialogs
 // with their variables and the replacement by a text module, and the text-module picker.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/grid/DataGrid.h"

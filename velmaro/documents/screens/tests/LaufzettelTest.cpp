@@ -14,7 +14,7 @@
 #include "velmaro/articles/uFormArtikelZeichnungen.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/uFormLaufzettelDrucken.h"
 #include "velmaro/documents/screens/uLaufzettel.h"
 

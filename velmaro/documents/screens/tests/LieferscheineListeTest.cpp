@@ -7,7 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/screens/tests/ListenFrameTest.h"

@@ -3,7 +3,7 @@
 // 7101, invoice 4101, letter 6101, all without an address), a customer 501 with three
 // different addresses and a customer 504 whose addresses are equal. The customer writer of
 // the data interchange fills its slot; the receivables and bank slots record their calls.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include <QList>
 #include <QString>

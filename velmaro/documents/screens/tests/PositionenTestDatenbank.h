@@ -2,8 +2,8 @@
 // The engine fixture with articles for the line-item editor: screws with scale prices, a
 // formula article, numbers 1000 and 1001 for the type-ahead, a stock article, and an order,
 // a quote and a 1:1 invoice whose lines the editor opens in the document transaction.
-#include "velmaro/documents/engine/tests/KopfTest.h"
-#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
+#include "velmaro/documents/screens/testing/PositionenTestHilfen.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The issued-state lock of an invoice: the controls of a frame switched off and on, the
 // release by an administrator only, and the state line by payment state and dunning level.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Tag.h"

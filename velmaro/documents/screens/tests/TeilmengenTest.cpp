@@ -2,7 +2,7 @@
 // runs in the engine's document transaction, which is committed, and the rows are read back
 // through an attachment of their own; an invariant check of orders, notes and invoices
 // follows every move.
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/TColor.h"

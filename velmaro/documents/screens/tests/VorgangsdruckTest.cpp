@@ -5,7 +5,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/uFormVorgangsdruck.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // scales, supplier article numbers and an order unit, a VAT-free supplier 702 with another
 // discount, and purchase order 1501 of supplier 701 whose lines the screens open in the
 // document transaction.
-#include "velmaro/documents/engine/tests/KopfTest.h"
-#include "velmaro/documents/screens/tests/PositionenTestHilfen.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
+#include "velmaro/documents/screens/testing/PositionenTestHilfen.h"
 
 #include <QString>
 #include <QStringList>

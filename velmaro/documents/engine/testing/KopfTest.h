@@ -3,7 +3,7 @@
 // and delivery terms (options 6 and 7), customers with contacts and an invoice address, a
 // supplier with a contact and default text modules of every kind. A German workstation, the
 // clerk logged in and the engine's day fixed.
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include <QDate>
 #include <QVariant>

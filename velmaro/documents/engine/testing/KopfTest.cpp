@@ -1,4 +1,4 @@
-#include "velmaro/documents/engine/tests/KopfTest.h"
+#include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
 #include "velmaro/core/uAnwendungsparameter.h"

@@ -4,7 +4,7 @@
 // (shared by all test processes of the run: a file lock makes sure only one of them
 // builds it; the file name carries a digest of the scripts, the chart file and the
 // steps' library, so a change of any of them builds a new one), then copied for each test.
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "velmaro/documents/engine/tests/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
 #include "velmaro/core/uDataModuleMain.h"

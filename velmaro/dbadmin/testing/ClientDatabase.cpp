@@ -1,4 +1,4 @@
-#include "testing/ClientDatabase.h"
+#include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 #include "velmaro/dbadmin/tools/DatenbankAnlegen.h"
 #include "velmaro/dbadmin/uUpdateSchritte.h"

@@ -1,4 +1,4 @@
-#include "testing/TestDatabase.h"
+#include "platform/fb/testing/TestDatabase.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Script.h"
