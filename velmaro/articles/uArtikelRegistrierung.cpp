@@ -2,7 +2,7 @@
 
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/partners/uPartnerDienste.h"
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"

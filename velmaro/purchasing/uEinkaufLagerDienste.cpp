@@ -1,6 +1,6 @@
 #include "velmaro/purchasing/uEinkaufLagerDienste.h"
 
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 void EinkaufLagerDiensteEinrichten()

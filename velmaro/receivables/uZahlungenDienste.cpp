@@ -1,6 +1,6 @@
 #include "velmaro/receivables/uZahlungenDienste.h"
 
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormMahnhistory.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"

@@ -24,136 +24,22 @@ VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("BestellungLieferaktionenFreigeben"),
         QStringLiteral("filled by the purchase-order window while it is open") })
 
-// ---------------------------------------------------------------- data source
-
-TDatenquelle::TDatenquelle(fb::Query* dataSet)
+// hears the end of the document transaction: lookups and options are read again after it
+class TDataModuleVorgaenge::Transaktionsende : public fb::TransactionClient
 {
-    SetDataSet(dataSet);
-}
+public:
+    Transaktionsende(fb::Transaction& t, std::function<void()> beendet);
+    ~Transaktionsende() override;
+    Transaktionsende(const Transaktionsende&) = delete;
+    Transaktionsende& operator=(const Transaktionsende&) = delete;
+    void transactionEnding(bool) override { beendet_(); }
+    void transactionRefresh() override { beendet_(); }
+    void transactionGone() override { transaktion_ = nullptr; }
 
-TDatenquelle::~TDatenquelle()
-{
-    if (dataSet_)
-        dataSet_->removeObserver(this);
-}
-
-void TDatenquelle::SetDataSet(fb::Query* dataSet)
-{
-    if (dataSet == dataSet_)
-        return;
-    if (dataSet_)
-        dataSet_->removeObserver(this);
-    dataSet_ = dataSet;
-    if (dataSet_)
-        dataSet_->addObserver(this);
-    for (const auto& l : lookups_) {
-        if (!l->tabelle)
-            continue;
-        const bool offen = l->tabelle->active();
-        l->tabelle->setMasterSource(dataSet_, l->masterFeld, l->indexFeld);
-        if (offen)
-            l->tabelle->open();
-    }
-}
-
-void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
-{
-    lookups_.push_back(std::make_unique<Lookup>(*this, tabelle, masterFeld, indexFeld));
-    tabelle.setMasterSource(dataSet_, masterFeld, indexFeld);
-}
-
-void TDatenquelle::LookupsVeraltet()
-{
-    ++stand_;
-    for (const auto& l : lookups_)
-        if (l->tabelle)
-            l->tabelle->dropKeptRows();
-}
-
-bool TDatenquelle::Folgt(const fb::Table& tabelle) const
-{
-    return std::any_of(lookups_.begin(), lookups_.end(), [&](const auto& l) { return l->tabelle == &tabelle; });
-}
-
-void TDatenquelle::LookupLesen(fb::Table& tabelle)
-{
-    for (const auto& l : lookups_) {
-        if (l->tabelle == &tabelle) {
-            if (!l->aktuell())
-                tabelle.open();
-            return;
-        }
-    }
-    // not bound to this source: nothing tells whether its row is current
-    tabelle.open();
-}
-
-bool TDatenquelle::LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const
-{
-    for (const auto& l : lookups_)
-        if (l->tabelle == &tabelle)
-            return l->aktuell() && !schluessel.isNull() && schluessel == l->gelesenFuer;
-    return false;
-}
-
-// A lookup that follows the source reads its row again by itself when the key changed; one
-// whose row went out of date under the same key is read again here.
-void TDatenquelle::dataSetOpened(fb::Query&)
-{
-    for (const auto& l : lookups_)
-        if (l->tabelle && l->tabelle->active() && !l->aktuell())
-            l->tabelle->open();
-    geaendert();
-}
-
-TDatenquelle::Lookup::Lookup(
-    TDatenquelle& quelle, fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld)
-    : quelle(quelle)
-    , tabelle(&tabelle)
-    , masterFeld(masterFeld)
-    , indexFeld(indexFeld)
-{
-    tabelle.addObserver(this);
-}
-
-TDatenquelle::Lookup::~Lookup()
-{
-    if (tabelle)
-        tabelle->removeObserver(this);
-}
-
-// the key field of the source's current row (null without one)
-QVariant TDatenquelle::Lookup::schluessel() const
-{
-    fb::Query* kopf = quelle.dataSet_;
-    if (!kopf || !kopf->active() || !kopf->currentRow())
-        return QVariant();
-    const int i = kopf->fieldIndex(masterFeld);
-    return i >= 0 ? kopf->fields(i).value() : QVariant();
-}
-
-void TDatenquelle::Lookup::gelesen()
-{
-    hatGelesen = true;
-    gelesenVon = quelle.dataSet_;
-    gelesenFuer = schluessel();
-    gelesenImStand = quelle.stand_;
-}
-
-bool TDatenquelle::Lookup::aktuell() const
-{
-    if (!tabelle || !tabelle->active() || !hatGelesen || gelesenVon != quelle.dataSet_
-        || gelesenImStand != quelle.stand_)
-        return false;
-    const QVariant jetzt = schluessel();
-    return jetzt.isNull() == gelesenFuer.isNull() && jetzt == gelesenFuer;
-}
-
-void TDatenquelle::geaendert()
-{
-    if (OnDataChange)
-        OnDataChange();
-}
+private:
+    fb::Transaction* transaktion_;
+    std::function<void()> beendet_;
+};
 
 // ---------------------------------------------------------------- creation
 
@@ -163,6 +49,54 @@ void tabelle(fb::Table& t, const char* name)
 {
     t.setTableName(QString::fromUtf8(name));
 }
+
+// Invoice and delivery-note lines take article, texts and prices from their order line; the
+// order's and the order line's keys come as ORDERID and ORDERPOSID.
+struct ZeilenAusAuftrag
+{
+    const char* tabelle; // the lines' table
+    const char* kopfSpalte; // the key of their header, also the parameter's name
+    std::vector<const char*> auftrag; // columns of the order (MOV_ORDERS)
+    std::vector<const char*> auftragszeile; // columns of the order line (MOV_ORDERS_POSITIONS)
+};
+
+QString zeilenAbfrage(const ZeilenAusAuftrag& z)
+{
+    const QString t = QString::fromLatin1(z.tabelle);
+    QStringList spalten { t + QStringLiteral(".*") };
+    for (const char* s : z.auftrag)
+        spalten << QStringLiteral("MOV_ORDERS.") + QString::fromLatin1(s);
+    for (const char* s : z.auftragszeile)
+        spalten << QStringLiteral("MOV_ORDERS_POSITIONS.") + QString::fromLatin1(s);
+    return QStringLiteral("select %1 from %2"
+                          " inner join MOV_ORDERS_POSITIONS on (%2.ORDPOSID = MOV_ORDERS_POSITIONS.ID)"
+                          " inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID)"
+                          " where %2.%3 = :%3 order by %2.POSID")
+        .arg(spalten.join(QStringLiteral(", ")), t, QString::fromLatin1(z.kopfSpalte));
+}
+
+// the columns that invoice lines take from their order and from their order line
+const ZeilenAusAuftrag kRechnungszeilenAusAuftrag { "MOV_INVOICES_POSITIONS", "INVID",
+    { "ID as ORDERID", "ORDERCATEGORY", "CUSTORDERNO", "CUSTORDDATE", "INDIVIDUAL1 as ORDER_INDIVIDUAL1",
+        "INDIVIDUAL2 as ORDER_INDIVIDUAL2", "INDIVIDUAL3 as ORDER_INDIVIDUAL3", "INDIVIDUAL4 as ORDER_INDIVIDUAL4",
+        "INDIVIDUAL5 as ORDER_INDIVIDUAL5" },
+    { "ID as ORDERPOSID", "ARTNO", "CUSTARTNO", "ARTDESCR", "UNITCODE", "PRICENET", "PRICENET_AD", "PRICEGROSS",
+        "PRICEGROSS_AD", "TOTALNET", "TOTALNET_AD", "TOTALGROSS", "TOTALGROSS_AD", "DISCPERC", "DISCOUNT", "REVISIONNO",
+        "DELDATE as DELDATE_DESIRED", "ADDINFO01", "ADDINFO02", "ADDINFO03", "ADDINFO04", "ADDINFO05", "INPUTVALUE1",
+        "INPUTVALUE2", "INPUTVALUE3", "INPUTVALUE4", "INPUTVALUE5", "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3",
+        "INDIVIDUAL4", "INDIVIDUAL5", "WEIGHTSINGLE", "VOLUMESINGLE", "PROJECTNOTES" } };
+
+// the columns that delivery-note lines take from their order and from their order line
+const ZeilenAusAuftrag kLieferscheinzeilenAusAuftrag { "MOV_DELIVERIES_POSITIONS", "DELID",
+    { "ID as ORDERID", "ORDERCATEGORY", "PRICEKIND", "VAT1PERC", "VAT2PERC", "CUSTORDERNO", "CUSTORDDATE",
+        "INDIVIDUAL1 as ORDER_INDIVIDUAL1", "INDIVIDUAL2 as ORDER_INDIVIDUAL2", "INDIVIDUAL3 as ORDER_INDIVIDUAL3",
+        "INDIVIDUAL4 as ORDER_INDIVIDUAL4", "INDIVIDUAL5 as ORDER_INDIVIDUAL5" },
+    { "ID as ORDERPOSID", "ARTID", "ARTNO", "CUSTARTNO", "ARTDESCR", "PRICENET", "PRICENET_AD", "PRICEGROSS",
+        "PRICEGROSS_AD", "TOTALNET", "TOTALNET_AD", "TOTALGROSS", "TOTALGROSS_AD", "DISCPERC", "DISCOUNT", "REVISIONNO",
+        "UNITCODE", "DELDATE as DELDATE_DESIRED", "ADDINFO01", "ADDINFO02", "ADDINFO03", "ADDINFO04", "ADDINFO05",
+        "INPUTVALUE1", "INPUTVALUE2", "INPUTVALUE3", "INPUTVALUE4", "INPUTVALUE5", "INDIVIDUAL1", "INDIVIDUAL2",
+        "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5", "WEIGHTSINGLE", "VATCODE", "VOLUMESINGLE", "PROJECTNOTES",
+        "AMOUNT as ORDERAMOUNT", "DELAMOUNT as ORDERDELAMOUNT" } };
 
 QString betragsformat()
 {
@@ -246,56 +180,10 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
         { "select * ", "from MOV_PURCHASE_POSITIONS ", "where PURCHASEID= :PURCHASEID  ", "order by POSID" }));
     IBOQueryMOV_PURCHASE_POSITIONS.setRequestLive(true);
     IBOQueryMOV_PURCHASE_POSITIONS.setGeneratorLinks({ QStringLiteral("ID=MOV_PURP_PRIMARYKEY") });
-    // invoice and delivery-note lines take article, texts and prices from their order line;
-    // the order's and the order line's keys come as ORDERID and ORDERPOSID
-    IBOQueryMOV_INVOICES_POSITIONS.setSql(SqlZeilen({ "select MOV_INVOICES_POSITIONS.*, MOV_ORDERS.ID as ORDERID,",
-        " MOV_ORDERS.ORDERCATEGORY, MOV_ORDERS.CUSTORDERNO, MOV_ORDERS.CUSTORDDATE,",
-        " MOV_ORDERS.INDIVIDUAL1 as ORDER_INDIVIDUAL1, MOV_ORDERS.INDIVIDUAL2 as ORDER_INDIVIDUAL2,",
-        " MOV_ORDERS.INDIVIDUAL3 as ORDER_INDIVIDUAL3, MOV_ORDERS.INDIVIDUAL4 as ORDER_INDIVIDUAL4,",
-        " MOV_ORDERS.INDIVIDUAL5 as ORDER_INDIVIDUAL5,",
-        " MOV_ORDERS_POSITIONS.ID as ORDERPOSID, MOV_ORDERS_POSITIONS.ARTNO, MOV_ORDERS_POSITIONS.CUSTARTNO,",
-        " MOV_ORDERS_POSITIONS.ARTDESCR, MOV_ORDERS_POSITIONS.UNITCODE, MOV_ORDERS_POSITIONS.PRICENET,",
-        " MOV_ORDERS_POSITIONS.PRICENET_AD, MOV_ORDERS_POSITIONS.PRICEGROSS, MOV_ORDERS_POSITIONS.PRICEGROSS_AD,",
-        " MOV_ORDERS_POSITIONS.TOTALNET, MOV_ORDERS_POSITIONS.TOTALNET_AD, MOV_ORDERS_POSITIONS.TOTALGROSS,",
-        " MOV_ORDERS_POSITIONS.TOTALGROSS_AD, MOV_ORDERS_POSITIONS.DISCPERC, MOV_ORDERS_POSITIONS.DISCOUNT,",
-        " MOV_ORDERS_POSITIONS.REVISIONNO, MOV_ORDERS_POSITIONS.DELDATE as DELDATE_DESIRED,",
-        " MOV_ORDERS_POSITIONS.ADDINFO01, MOV_ORDERS_POSITIONS.ADDINFO02, MOV_ORDERS_POSITIONS.ADDINFO03,",
-        " MOV_ORDERS_POSITIONS.ADDINFO04, MOV_ORDERS_POSITIONS.ADDINFO05,",
-        " MOV_ORDERS_POSITIONS.INPUTVALUE1, MOV_ORDERS_POSITIONS.INPUTVALUE2, MOV_ORDERS_POSITIONS.INPUTVALUE3,",
-        " MOV_ORDERS_POSITIONS.INPUTVALUE4, MOV_ORDERS_POSITIONS.INPUTVALUE5,",
-        " MOV_ORDERS_POSITIONS.INDIVIDUAL1, MOV_ORDERS_POSITIONS.INDIVIDUAL2, MOV_ORDERS_POSITIONS.INDIVIDUAL3,",
-        " MOV_ORDERS_POSITIONS.INDIVIDUAL4, MOV_ORDERS_POSITIONS.INDIVIDUAL5,",
-        " MOV_ORDERS_POSITIONS.WEIGHTSINGLE, MOV_ORDERS_POSITIONS.VOLUMESINGLE, MOV_ORDERS_POSITIONS.PROJECTNOTES",
-        "from MOV_INVOICES_POSITIONS",
-        " inner join MOV_ORDERS_POSITIONS on (MOV_INVOICES_POSITIONS.ORDPOSID = MOV_ORDERS_POSITIONS.ID)",
-        " inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID)",
-        "where MOV_INVOICES_POSITIONS.INVID = :INVID", "order by MOV_INVOICES_POSITIONS.POSID" }));
+    // invoice and delivery-note lines with what they take from their order line
+    IBOQueryMOV_INVOICES_POSITIONS.setSql(zeilenAbfrage(kRechnungszeilenAusAuftrag));
     IBOQueryMOV_INVOICES_POSITIONS.setFetchWholeRows(true);
-    IBOQueryMOV_DELIVERIES_POSITIONS.setSql(SqlZeilen({ "select MOV_DELIVERIES_POSITIONS.*, MOV_ORDERS.ID as ORDERID,",
-        " MOV_ORDERS.ORDERCATEGORY, MOV_ORDERS.PRICEKIND, MOV_ORDERS.VAT1PERC, MOV_ORDERS.VAT2PERC,",
-        " MOV_ORDERS.CUSTORDERNO, MOV_ORDERS.CUSTORDDATE,",
-        " MOV_ORDERS.INDIVIDUAL1 as ORDER_INDIVIDUAL1, MOV_ORDERS.INDIVIDUAL2 as ORDER_INDIVIDUAL2,",
-        " MOV_ORDERS.INDIVIDUAL3 as ORDER_INDIVIDUAL3, MOV_ORDERS.INDIVIDUAL4 as ORDER_INDIVIDUAL4,",
-        " MOV_ORDERS.INDIVIDUAL5 as ORDER_INDIVIDUAL5,",
-        " MOV_ORDERS_POSITIONS.ID as ORDERPOSID, MOV_ORDERS_POSITIONS.ARTID, MOV_ORDERS_POSITIONS.ARTNO,",
-        " MOV_ORDERS_POSITIONS.CUSTARTNO, MOV_ORDERS_POSITIONS.ARTDESCR,",
-        " MOV_ORDERS_POSITIONS.PRICENET, MOV_ORDERS_POSITIONS.PRICENET_AD, MOV_ORDERS_POSITIONS.PRICEGROSS,",
-        " MOV_ORDERS_POSITIONS.PRICEGROSS_AD, MOV_ORDERS_POSITIONS.TOTALNET, MOV_ORDERS_POSITIONS.TOTALNET_AD,",
-        " MOV_ORDERS_POSITIONS.TOTALGROSS, MOV_ORDERS_POSITIONS.TOTALGROSS_AD,",
-        " MOV_ORDERS_POSITIONS.DISCPERC, MOV_ORDERS_POSITIONS.DISCOUNT, MOV_ORDERS_POSITIONS.REVISIONNO,",
-        " MOV_ORDERS_POSITIONS.UNITCODE, MOV_ORDERS_POSITIONS.DELDATE as DELDATE_DESIRED,",
-        " MOV_ORDERS_POSITIONS.ADDINFO01, MOV_ORDERS_POSITIONS.ADDINFO02, MOV_ORDERS_POSITIONS.ADDINFO03,",
-        " MOV_ORDERS_POSITIONS.ADDINFO04, MOV_ORDERS_POSITIONS.ADDINFO05,",
-        " MOV_ORDERS_POSITIONS.INPUTVALUE1, MOV_ORDERS_POSITIONS.INPUTVALUE2, MOV_ORDERS_POSITIONS.INPUTVALUE3,",
-        " MOV_ORDERS_POSITIONS.INPUTVALUE4, MOV_ORDERS_POSITIONS.INPUTVALUE5,",
-        " MOV_ORDERS_POSITIONS.INDIVIDUAL1, MOV_ORDERS_POSITIONS.INDIVIDUAL2, MOV_ORDERS_POSITIONS.INDIVIDUAL3,",
-        " MOV_ORDERS_POSITIONS.INDIVIDUAL4, MOV_ORDERS_POSITIONS.INDIVIDUAL5,",
-        " MOV_ORDERS_POSITIONS.WEIGHTSINGLE, MOV_ORDERS_POSITIONS.VATCODE, MOV_ORDERS_POSITIONS.VOLUMESINGLE,",
-        " MOV_ORDERS_POSITIONS.PROJECTNOTES, MOV_ORDERS_POSITIONS.AMOUNT as ORDERAMOUNT,",
-        " MOV_ORDERS_POSITIONS.DELAMOUNT as ORDERDELAMOUNT", "from MOV_DELIVERIES_POSITIONS",
-        " inner join MOV_ORDERS_POSITIONS on (MOV_DELIVERIES_POSITIONS.ORDPOSID = MOV_ORDERS_POSITIONS.ID)",
-        " inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID)",
-        "where MOV_DELIVERIES_POSITIONS.DELID = :DELID", "order by MOV_DELIVERIES_POSITIONS.POSID" }));
+    IBOQueryMOV_DELIVERIES_POSITIONS.setSql(zeilenAbfrage(kLieferscheinzeilenAusAuftrag));
     IBOQueryMOV_DELIVERIES_POSITIONS.setFetchWholeRows(true);
 
     // lookup tables

@@ -4,7 +4,8 @@
 // numbered and totalled. It owns the document transaction, one header query per header
 // table and one per line table, the lookup tables that follow the open header, the small
 // cursors of numbering, prices and delivery states, the savepoint statement and the state
-// of the open document.
+// of the open document. The services of later subsystems it calls are declared in
+// uVorgaengeDienste.h, its data sources in uDatenquelle.h.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -12,7 +13,9 @@
 #include "platform/memtable/MemTable.h"
 #include "velmaro/core/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
+#include "velmaro/documents/engine/uDatenquelle.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
 
 #include <QDate>
@@ -28,167 +31,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Services of later subsystems that the engine calls. Each is filled by its subsystem
-// when that is linked into the program; the comment says what an empty slot means.
-struct TVorgaengeDienste
-{
-    // The formula interpreter: evaluates formel with the variables bound (names and values
-    // of equal number); 1 evaluated (wert holds the value), 252 an error of the formula,
-    // 254 names and values differ in number, 255 an exception (meldung holds its text).
-    // Empty: 255.
-    std::function<int(const QStringList& namen, const QList<double>& werte, const QString& formel,
-        QString& ergebnisText, QString& meldung, double& wert)>
-        Rechnen;
-    // The net purchase price per unit of an article from a supplier for a quantity, read in
-    // transaktion (none: the main transaction); -1 after an error (shown). Empty: -1.
-    std::function<double(fb::Transaction* transaktion, int artId, int lieferantId, double menge)> ArtikelpreisErmitteln;
-    // The purchase-order window: enables its actions "Komplettlieferung" and
-    // "Teillieferung..." when goods can be received, disables them otherwise. Empty: no
-    // such window is shown.
-    std::function<void(bool wareneingangMoeglich)> BestellungLieferaktionenFreigeben;
-    // The origin dialog of receivables: the own bank account (0 cash) that received a
-    // payment, with vorgabe preselected; -1 when cancelled. Empty: -1.
-    std::function<int(int vorgabe)> ZahlungsherkunftAuswaehlen;
-    // Records the bank-account side of the payment groups just booked in transaktion.
-    // Empty: nothing is recorded.
-    std::function<void(fb::Transaction& transaktion, int gruppe1, int gruppe2)> BankingPaymentZuMainPaymentIDErstellen;
-    // Re-evaluates the statement lines whose payment rows changed (after an invoice was
-    // deleted) in transaktion: 1, or 255 at the first line that failed. Empty: 1, nothing done.
-    std::function<int(fb::Transaction& transaktion, const QList<int>& zeilen)> BankingPaymentsAktualisieren;
-    // The stock issues of a delivery note, booked in transaktion without messages: -1 failed,
-    // anything else done. Empty: no stock is booked.
-    std::function<int(fb::Transaction& transaktion, int lieferscheinID, int lieferscheinNr, const QDateTime& datum)>
-        LagerbewegungenAusLieferscheinErzeugen;
-    // Prints a delivery note through the print dialog (refresh goes to its in-use probe).
-    // Empty: nothing is printed.
-    std::function<void(int lieferscheinID, bool refresh)> LieferscheinDrucken;
-    // Prints an invoice through the print dialog with a preview. Empty: nothing is printed.
-    std::function<void(int rechnungID)> RechnungDrucken;
-    // The question how an order is to be delivered and invoiced ("Auswahl..."): 0 cancelled,
-    // 1 delivery note, 2 delivery note and invoice, 3 as 2 with the note printed, 4 partial or
-    // collective delivery. Empty: 0.
-    std::function<int()> Anzeigen_FormMeldungKomplettlieferung;
-    // Copies a quote into a new order in transaktion (the quote is marked converted) and gives
-    // its ID. Empty: the engine's own copy.
-    std::function<void(fb::Transaction& transaktion, int angebotID, int& auftragID)> AngebotInAuftragKopieren;
-    // The purchase proposals for an order (fragen: the user is asked first): 1 written, 128 to
-    // 255 failed (the error was shown), anything else nothing written. Empty: none.
-    std::function<int(int auftragID, fb::Transaction& transaktion, bool fragen)> BestellVorschlagAusAuftragErzeugen;
-    // The complete goods receipt of a purchase order in transaktion (meldungen: the success,
-    // no-lines and failure boxes): 1 received, 0 the order has no lines, -1 failed; the
-    // caller commits on 1. Empty: no goods can be received.
-    std::function<int(int bestellungID, bool meldungen, fb::Transaction& transaktion)> BestellungKomplettlieferung;
-    // The partial-delivery dialog for an order; 0 when it was cancelled. Empty: 0.
-    std::function<int(int auftragID, int lieferscheinID, const QString& aufrufer)> Teillieferung;
-    // The lists that open a document in their editor. Empty: nothing is shown.
-    std::function<void(int auftragID)> FrameAuftraegeAuftragAnzeigen;
-    std::function<void(int lieferscheinID)> FrameLieferscheineNeuenLieferscheinAnzeigen;
-    std::function<void(int rechnungID)> FrameRechnungenRechnungAnzeigen;
-    // Writes a quote or an order from a record filled from outside data (a web-shop order)
-    // in transaktion (none: the document transaction) without committing; its ID, -1 after a
-    // failure the user was told of, -2 when the record names a document that does not exist.
-    // Empty: -1, no document can be made from a record.
-    std::function<int(fb::Transaction* transaktion, TAuftrag& auftrag)> AuftragAnlegen;
-    // The print windows of the dunning letters per invoice and per customer account: they
-    // read the report record (inside the document transaction); 1 output, anything else an
-    // error. Empty: 0, no letter can be output.
-    std::function<int(bool vorschau)> Vorgangsdruck_MahnungenOffeneRechnungen;
-    std::function<int(bool vorschau)> Vorgangsdruck_MahnungenKundenKonten;
-    // The document editors of the open document (its header query and report record): 1 OK,
-    // 20 or 21 OK with the editor's first or second follow-up, anything else cancelled; an
-    // editor may commit the document transaction itself (printed and issued from its page
-    // view). Empty: cancelled.
-    std::function<int()> AngebotZeigen, AuftragZeigen, LieferscheinZeigen, RechnungZeigen, BriefZeigen;
-    // The print windows of the open document: preview shows the page view, else dialog prints
-    // with the printer dialog, else without; speichern prints with issue and save. 1 done, 255
-    // failed. Empty: 255.
-    std::function<int(bool vorschau, bool dialog, bool speichern)> Vorgangsdruck_Angebot, Vorgangsdruck_Auftrag,
-        Vorgangsdruck_Lieferschein, Vorgangsdruck_Rechnung, Vorgangsdruck_RechnungAlsLieferschein;
-    // The purchase-order window of the engine's open purchase order: 1 OK, 20 partial goods
-    // receipt, 21 complete goods receipt, anything else cancelled. Empty: cancelled.
-    std::function<int()> BestellungZeigen;
-    // The print window of the open purchase order (preview, else printed with or without the
-    // printer dialog): 1 done, anything else failed. Empty: failed.
-    std::function<int(bool vorschau, bool dialog)> Vorgangsdruck_Bestellung;
-    // The stock-movement dialog for a partial goods receipt of the purchase order in
-    // transaktion: 1 saved, 0 cancelled, 255 an error. Empty: 0.
-    std::function<int(int artikelID, int bestellungID, fb::Transaction& transaktion)> LagerbewegungenNeu;
-    // The choice of the supplier's purchase order to extend ("Bestellung auswählen..."): its
-    // ID, 0 for a new order, -1 cancelled. Empty: 0.
-    std::function<int(int lieferantID)> BestellungAuswahlAnzeigen;
-    // The series dialogs of a recurring invoice: a new series on the base invoice, and the
-    // series with this ID, in transaktion (none: their own). Above 0 when saved. Empty: 0.
-    std::function<int(int rechnungID, fb::Transaction* transaktion)> VorgangSerieNeu;
-    std::function<int(int serieID, fb::Transaction* transaktion)> VorgangSerieBearbeiten;
-    // The routing sheets of an order, read in transaktion. Empty: none can be printed.
-    std::function<void(int auftragID, fb::Transaction& transaktion)> LaufzettelDrucken;
-};
-TVorgaengeDienste& VorgaengeDienste();
-
-// A data source: the data set that lookups and change events follow. The engine points
-// one of them at the header query of whichever document is open.
-class TDatenquelle : private fb::DataSetObserver
-{
-public:
-    explicit TDatenquelle(fb::Query* dataSet = nullptr);
-    ~TDatenquelle() override;
-    TDatenquelle(const TDatenquelle&) = delete;
-    TDatenquelle& operator=(const TDatenquelle&) = delete;
-
-    fb::Query* DataSet() const { return dataSet_; }
-    // points the source (and every lookup that follows it) at another data set
-    void SetDataSet(fb::Query* dataSet);
-    // a lookup table that follows masterFeld of the source's data set by its indexFeld
-    void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
-    // tabelle is bound as a lookup of this source
-    bool Folgt(const fb::Table& tabelle) const;
-    // Brings the lookup tabelle to the row of the current key. It is read again only when it
-    // is closed, its key changed since it was read or the rows read before may have changed
-    // (LookupsVeraltet); otherwise the row it holds is the current one.
-    void LookupLesen(fb::Table& tabelle);
-    // the lookup tabelle holds the current row of this key (read for it and not out of date)
-    bool LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const;
-    // the rows the lookups hold may be out of date: each is read again when it is next needed
-    void LookupsVeraltet();
-    // the data set opened, moved to another row or a field changed
-    std::function<void()> OnDataChange;
-
-private:
-    void geaendert();
-    void dataSetOpened(fb::Query&) override;
-    void dataSetScrolled(fb::Query&) override { geaendert(); }
-    void dataSetRefreshed(fb::Query&) override { geaendert(); }
-    void dataSetFieldChanged(fb::Query&, int) override { geaendert(); }
-    void dataSetDestroyed(fb::Query&) override { dataSet_ = nullptr; }
-
-    // the key a lookup table was last read for, noted whenever it opens (also when it follows
-    // a changed key by itself)
-    struct Lookup : fb::DataSetObserver
-    {
-        Lookup(TDatenquelle& quelle, fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
-        ~Lookup() override;
-        Lookup(const Lookup&) = delete;
-        Lookup& operator=(const Lookup&) = delete;
-        QVariant schluessel() const;
-        bool aktuell() const;
-        void gelesen();
-        void dataSetOpened(fb::Query&) override { gelesen(); }
-        void dataSetRefreshed(fb::Query&) override { gelesen(); }
-        void dataSetDestroyed(fb::Query&) override { tabelle = nullptr; }
-
-        TDatenquelle& quelle;
-        fb::Table* tabelle;
-        QString masterFeld, indexFeld;
-        bool hatGelesen = false;
-        const fb::Query* gelesenVon = nullptr;
-        QVariant gelesenFuer;
-        unsigned gelesenImStand = 0;
-    };
-    fb::Query* dataSet_ = nullptr;
-    std::vector<std::unique_ptr<Lookup>> lookups_;
-    unsigned stand_ = 0;
-};
 
 class TDataModuleVorgaenge
 {
@@ -551,35 +393,12 @@ private:
     void briefTextbausteinGeaendert(fb::Query& kopf, const QVariant& alt);
     bool textbausteinAbfrageLaeuft_ = false;
 
-    // a number field whose duplicate the validation may replace
-    struct NummernPruefung
-    {
-        TVorgangsart art;
-        const char* feld;
-        int id; // the document, left out of the duplicate test
-        const char* nomen; // "Die Angebotsnummer" ...
-        const char* frage; // the question for a new number
-        std::function<int()> naechste;
-        std::function<void(int)> merken; // the engine's state takes the new number
-        std::function<bool(int alt, int neu)> kaskade;
-    };
+    // a number field whose duplicate the validation may replace (uVorgangPruefen.cpp)
+    struct NummernPruefung;
     bool nummerErneuern(fb::Query& kopf, const NummernPruefung& p, bool fragen);
 
-    // saving: what differs between the kinds
-    struct SpeicherArt
-    {
-        TVorgangsart art;
-        const char* sicherungspunkt; // also the kind's name in the messages
-        const char* nummernFeld;
-        std::function<int(int id)> naechste;
-        std::function<void(int)> merken;
-        std::function<bool(int alt, int neu, int id)> kaskade; // empty: the lines carry no number
-        const char* kaskadenName;
-        bool projektnotizen;
-        const char* sperrMeldung;
-        // the in-use probe of the kind, which also takes the row locks
-        bool (TDataModuleVorgaenge::*sperren)(int id, fb::Transaction* transaktion, bool refresh);
-    };
+    // saving: what differs between the kinds (uVorgangSpeichern.cpp)
+    struct SpeicherArt;
     void nummerBeimSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
     QString wiederSperren(const SpeicherArt& art, int id);
     unsigned char einfachSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
@@ -597,21 +416,7 @@ private:
     std::map<int, std::optional<int>> optionen_;
     unsigned optionenStand_ = 0;
     // hears the end of the document transaction: lookups and options are read again after it
-    class Transaktionsende : public fb::TransactionClient
-    {
-    public:
-        Transaktionsende(fb::Transaction& t, std::function<void()> beendet);
-        ~Transaktionsende() override;
-        Transaktionsende(const Transaktionsende&) = delete;
-        Transaktionsende& operator=(const Transaktionsende&) = delete;
-        void transactionEnding(bool) override { beendet_(); }
-        void transactionRefresh() override { beendet_(); }
-        void transactionGone() override { transaktion_ = nullptr; }
-
-    private:
-        fb::Transaction* transaktion_;
-        std::function<void()> beendet_;
-    };
+    class Transaktionsende;
     std::unique_ptr<Transaktionsende> transaktionsende_;
     // the highest number of each kind (by its scheme option) found before
     std::map<int, qint64> hoechsteGesehen_;

@@ -65,6 +65,19 @@ bool hatArtikel(fb::Connection& v, fb::Transaction& t, const char* tabelle, cons
 
 } // namespace
 
+// a number field whose duplicate the validation may replace
+struct TDataModuleVorgaenge::NummernPruefung
+{
+    TVorgangsart art;
+    const char* feld;
+    int id; // the document, left out of the duplicate test
+    const char* nomen; // "Die Angebotsnummer" ...
+    const char* frage; // the question for a new number
+    std::function<int()> naechste;
+    std::function<void(int)> merken; // the engine's state takes the new number
+    std::function<bool(int alt, int neu)> kaskade;
+};
+
 // The document's number is taken by another document of its kind: with the user's consent
 // (or without asking) it gets the next one, which its change event carries into the lines.
 // False when the user declined, the range is full or the lines could not follow.

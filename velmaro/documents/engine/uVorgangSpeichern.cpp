@@ -38,6 +38,22 @@ struct Abbruch
 
 } // namespace
 
+// saving: what differs between the kinds
+struct TDataModuleVorgaenge::SpeicherArt
+{
+    TVorgangsart art;
+    const char* sicherungspunkt; // also the kind's name in the messages
+    const char* nummernFeld;
+    std::function<int(int id)> naechste;
+    std::function<void(int)> merken;
+    std::function<bool(int alt, int neu, int id)> kaskade; // empty: the lines carry no number
+    const char* kaskadenName;
+    bool projektnotizen;
+    const char* sperrMeldung;
+    // the in-use probe of the kind, which also takes the row locks
+    bool (TDataModuleVorgaenge::*sperren)(int id, fb::Transaction* transaktion, bool refresh);
+};
+
 // The kind's number is taken by another committed document: the next one, into the header
 // and (through the cascade) the lines. Throws Abbruch when the range is full or the lines
 // could not follow.

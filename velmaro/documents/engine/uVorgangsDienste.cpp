@@ -1,7 +1,7 @@
 #include "velmaro/documents/engine/uVorgangsDienste.h"
 
 #include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 void VorgangsDiensteEinrichten()

@@ -1,6 +1,6 @@
 #include "velmaro/documents/screens/uVorgangsmaskenRegistrierung.h"
 
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/screens/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/screens/uFormMeldungKomplettlieferung.h"
 #include "velmaro/documents/screens/uFormTextFunktionBearbeiten.h"

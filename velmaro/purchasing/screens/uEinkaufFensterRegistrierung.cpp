@@ -1,7 +1,7 @@
 #include "velmaro/purchasing/screens/uEinkaufFensterRegistrierung.h"
 
 #include "velmaro/articles/uArtikelFensterDienste.h"
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/partners/uFormLieferantenDialog.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFormLagerUebersicht.h"

@@ -5,7 +5,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QStringList>
 
