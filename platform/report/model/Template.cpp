@@ -1,9 +1,9 @@
 #include "platform/report/model/Template.h"
 
 #include "platform/report/Error.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -93,10 +93,9 @@ Template Template::noDataPage()
 
 void Template::save(const QString& path) const
 {
-    QSaveFile f(path);
-    const QByteArray bytes = toXml();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Die Vorlage kann nicht gespeichert werden (%1).").arg(f.errorString()), path);
+    QString grund;
+    if (!rtl::replaceFileContent(path, toXml(), &grund))
+        throw Error(QStringLiteral("Die Vorlage kann nicht gespeichert werden (%1).").arg(grund), path);
 }
 
 Template Template::clone() const

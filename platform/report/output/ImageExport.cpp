@@ -1,12 +1,13 @@
 #include "platform/report/Error.h"
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/output/Pdf.h"
+#include "platform/rtl/FileReplace.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -37,15 +38,18 @@ QStringList writePageImages(
             PagePainter::paint(doc, i, p, dpi, Target::File);
         }
         const QString path = QDir(folder).filePath(QStringLiteral("%1%2.%3").arg(baseName).arg(i + 1).arg(suffix));
-        QSaveFile file(path);
-        QImageWriter writer(&file, suffix.toLatin1());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, suffix.toLatin1());
         if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
             writer.setQuality(90);
-        if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit())
+        if (!writer.write(image))
             throw Error(
-                QStringLiteral("Das Seitenbild kann nicht geschrieben werden (%1).")
-                    .arg(writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString()),
-                path);
+                QStringLiteral("Das Seitenbild kann nicht geschrieben werden (%1).").arg(writer.errorString()), path);
+        QString grund;
+        if (!rtl::replaceFileContent(path, bytes, &grund))
+            throw Error(QStringLiteral("Das Seitenbild kann nicht geschrieben werden (%1).").arg(grund), path);
         paths.append(path);
     }
     for (const auto& c : live)

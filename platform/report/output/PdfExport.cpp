@@ -1,12 +1,13 @@
 #include "platform/report/Error.h"
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/output/Pdf.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace report {
 
@@ -48,15 +49,16 @@ QByteArray pdfBytes(const RenderedDocument& doc, const PdfOptions& options)
 
 void writePdf(const RenderedDocument& doc, const QString& path, const PdfOptions& options)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Die PDF-Datei kann nicht angelegt werden (%1).").arg(file.errorString()), path);
-    // from here on a failure leaves an existing file as it was
+    // a failure leaves an existing file as it was
     if (doc.pages.empty())
         throw Error(QStringLiteral("Der Bericht hat keine Seiten."), path);
-    const QByteArray bytes = pdfBytes(doc, options);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Die PDF-Datei kann nicht geschrieben werden (%1).").arg(file.errorString()), path);
+    const bool vorhanden = QFileInfo::exists(path);
+    QString grund;
+    if (!rtl::replaceFileContent(path, pdfBytes(doc, options), &grund))
+        throw Error((vorhanden ? QStringLiteral("Die PDF-Datei kann nicht geschrieben werden (%1).")
+                               : QStringLiteral("Die PDF-Datei kann nicht angelegt werden (%1)."))
+                        .arg(grund),
+            path);
 }
 
 } // namespace report

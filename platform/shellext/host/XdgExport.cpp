@@ -1,12 +1,12 @@
 #include "platform/shellext/host/XdgExport.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "platform/shellext/Resources.h"
 #include "platform/shellext/host/HandlerRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 namespace shellhost {
@@ -28,8 +28,7 @@ bool WriteFile(const QString& prefix, const QString& relative, const QString& te
         *why = "cannot make the folder of " + path.toStdString();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!rtl::replaceFileContent(path, text.toUtf8())) {
         *why = "cannot write " + path.toStdString();
         return false;
     }

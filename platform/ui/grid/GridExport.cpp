@@ -1,9 +1,9 @@
 #include "platform/ui/grid/GridExport.h"
 
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace ui {
@@ -41,19 +41,13 @@ bool exportText(const GridSnapshot& s, const QString& path)
     }
     if (s.hasFooter())
         out += line(s.footer);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(rtl::toCp1252(out));
-    return f.commit();
+    return rtl::replaceFileContent(path, rtl::toCp1252(out));
 }
 
 bool exportXml(const GridSnapshot& s, const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QXmlStreamWriter w(&f);
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
     w.setAutoFormatting(true);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("grid"));
@@ -100,7 +94,7 @@ bool exportXml(const GridSnapshot& s, const QString& path)
     }
     w.writeEndElement();
     w.writeEndDocument();
-    return !w.hasError() && f.commit();
+    return !w.hasError() && rtl::replaceFileContent(path, xml);
 }
 
 } // namespace ui
