@@ -1,6 +1,7 @@
 #include "velmaro/output/uDataModulePaketscheinDruck.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -273,8 +273,7 @@ std::int16_t exportieren(fb::Transaction* transaktion, int quelle, int id)
         inhalt += kopf.join(QLatin1Char(';')).toUtf8() + "\r\n";
     inhalt += zeile.join(QLatin1Char(';')).toUtf8() + "\r\n";
     // written beside and renamed: a reader never sees half a file
-    QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit())
+    if (!rtl::replaceFileContent(datei, inhalt))
         throw std::runtime_error(("Die Datei " + datei + " kann nicht geschrieben werden.").toStdString());
     meldung(QStringLiteral("Die Paketscheindaten wurden erstellt!"));
     return 1;

@@ -1,5 +1,6 @@
 #include "velmaro/output/uFO_BriefpapierEMF01.h"
 
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -23,7 +24,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -32,6 +32,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace output {
@@ -70,10 +72,26 @@ void bildAnzeigen(QPainter& p, const BriefkopfObjekt& o)
     p.restore();
 }
 
-void schreiben(QSaveFile& f, const QByteArray& daten)
+// writes daten to a new file beside ziel and returns its name; nothing is left on failure
+QString nebenSchreiben(const QString& ziel, const QByteArray& daten)
 {
-    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size())
-        throw std::runtime_error(f.errorString().toStdString());
+    // a name that a file cannot take fails here, before either file is replaced
+    if (QFileInfo(ziel).isDir())
+        throw std::runtime_error(std::strerror(EISDIR));
+    QFile f(ziel + QStringLiteral(".neu"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(daten) == daten.size() && f.flush())
+        return f.fileName();
+    const QString grund = f.errorString();
+    f.remove();
+    throw std::runtime_error(grund.toStdString());
+}
+
+void veroeffentlichen(const QString& neu, const QString& ziel)
+{
+    if (const int fehler = rtl::publishFile(neu, ziel); fehler != 0) {
+        QFile::remove(neu);
+        throw std::runtime_error(std::strerror(fehler));
+    }
 }
 
 } // namespace
@@ -312,13 +330,22 @@ int TFO_BriefpapierEMF01::Speichern(const QString& definitionDatei)
     ScrollBox->verticalScrollBar()->setValue(0);
     const QByteArray definition = entwurf_.definition();
     // both files are complete on disk before either replaces its predecessor
-    QSaveFile bildFile(bildDatei), definitionFile(DateiOhneGrossKlein(definitionDatei));
-    schreiben(bildFile, bild);
-    schreiben(definitionFile, definition);
-    if (!bildFile.commit())
-        throw std::runtime_error(bildFile.errorString().toStdString());
-    if (!definitionFile.commit())
-        throw std::runtime_error(definitionFile.errorString().toStdString());
+    const QString definitionZiel = DateiOhneGrossKlein(definitionDatei);
+    const QString bildNeu = nebenSchreiben(bildDatei, bild);
+    QString definitionNeu;
+    try {
+        definitionNeu = nebenSchreiben(definitionZiel, definition);
+    } catch (...) {
+        QFile::remove(bildNeu);
+        throw;
+    }
+    try {
+        veroeffentlichen(bildNeu, bildDatei);
+    } catch (...) {
+        QFile::remove(definitionNeu);
+        throw;
+    }
+    veroeffentlichen(definitionNeu, definitionZiel);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/fb/Field.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -101,8 +101,7 @@ QByteArray karteErsetzen(const QByteArray& roh, int position, const QByteArray& 
 
 void schreiben(const QString& pfad, const QByteArray& inhalt)
 {
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit())
+    if (!rtl::replaceFileContent(pfad, inhalt))
         throw std::runtime_error("Die Datei " + pfad.toStdString() + " kann nicht geschrieben werden.");
 }
 

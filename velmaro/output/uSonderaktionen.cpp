@@ -3,6 +3,7 @@
 
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/core/uAnwendungStarten.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace output {
 
@@ -128,11 +128,7 @@ bool etiketten()
                 feldEinsetzen(zeilen[n - 1], zeilen[n - 1].mid(blank + 1), satz);
         }
         const QString ende = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        QSaveFile prn(programmDatei(kEtikettDatei));
-        if (!prn.open(QIODevice::WriteOnly))
-            return false;
-        prn.write(rtl::toCp1252(zeilen.join(ende) + ende));
-        if (!prn.commit())
+        if (!rtl::replaceFileContent(programmDatei(kEtikettDatei), rtl::toCp1252(zeilen.join(ende) + ende)))
             return false;
         // started by its path, never through a shell, and waited for
         StarteAnwendungUndWarte(programm, {}, TPfade::GetFrontendPath());
