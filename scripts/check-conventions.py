@@ -9,6 +9,7 @@
     fb::kAdministrator, fb::WithServerPort)
     no file renamed by the C library outside platform/rtl/AtomicFile.cpp (rtl::ReplaceFile and
     rtl::PublishFile replace a file in one step, flushed and with its mode)
+    no QSaveFile outside platform/rtl (rtl::replaceFileContent and rtl::publishFile, flushed)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
@@ -73,6 +74,9 @@ RULES = [
         "tools/common/uDatenbankSicherung.cpp": "the database server's backup tool writes the file; it keeps the "
         "owner and mode that tool gave it",
     }, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
+    Rule("savefile", r"\bQSaveFile\b", ["platform/rtl"], {},
+         message="a file replaced through QSaveFile (rtl::replaceFileContent or rtl::publishFile in "
+         "platform/rtl/FileReplace.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
         "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",

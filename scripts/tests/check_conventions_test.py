@@ -50,6 +50,8 @@ class CheckConventions(unittest.TestCase):
              "platform/winsys/S.cpp:1: std::rename("),
             ("the replace in its home", {"platform/rtl/AtomicFile.cpp": "if (::rename(t, p) != 0)\n"}, None),
             ("a method of that name", {"velmaro/core/R.cpp": "fs.rename(a, b); QDir().rename(a, b);\n"}, None),
+            ("a save file in business code", {"velmaro/output/W.cpp": "QSaveFile f(pfad);\n"},
+             "velmaro/output/W.cpp:1: QSaveFile"),
             ("a locale in rtl", {"platform/rtl/GermanFormat.cpp": "QLocale german;\n"}, None),
             ("a locale elsewhere", {"velmaro/reports/A.cpp": "QLocale::German;\n"}, "velmaro/reports/A.cpp:1: QLocale"),
             ("a locale in a string", {"velmaro/reports/A.cpp": 'auto s = "QLocale";\n'}, "QLocale"),
