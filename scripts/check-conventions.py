@@ -68,12 +68,7 @@ RULES = [
         "velmaro/core/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
     }, message="the database server's port or administrator outside platform/fb (fb::kServerPort, "
          "fb::kAdministrator, fb::WithServerPort in platform/fb/ServerFacts.h)"),
-    Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {
-        "tools/common/uBackupArchive.cpp": "the archive and its folder are flushed through the medium's own "
-        "routine, which also serves removable media",
-        "tools/common/uDatenbankSicherung.cpp": "the database server's backup tool writes the file; it keeps the "
-        "owner and mode that tool gave it",
-    }, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
+    Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {}, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
     Rule("savefile", r"\bQSaveFile\b", ["platform/rtl"], {},
          message="a file replaced through QSaveFile (rtl::replaceFileContent or rtl::publishFile in "
          "platform/rtl/FileReplace.h)"),
