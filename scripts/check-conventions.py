@@ -68,7 +68,8 @@ RULES = [
         "velmaro/core/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
     }, message="the database server's port or administrator outside platform/fb (fb::kServerPort, "
          "fb::kAdministrator, fb::WithServerPort in platform/fb/ServerFacts.h)"),
-    Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {}, message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
+    Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {},
+         message="a file renamed by hand (rtl::ReplaceFile or rtl::PublishFile in platform/rtl/AtomicFile.h)"),
     Rule("savefile", r"\bQSaveFile\b", ["platform/rtl"], {},
          message="a file replaced through QSaveFile (rtl::replaceFileContent or rtl::publishFile in "
          "platform/rtl/FileReplace.h)"),
