@@ -185,12 +185,6 @@ void CVolumeClient::ClearLists()
     paths_.clear();
 }
 
-template<class T> T* CVolumeClient::Find(uint64_t id) const
-{
-    const auto found = objects_.find(id);
-    return found == objects_.end() ? nullptr : dynamic_cast<T*>(found->second);
-}
-
 uint32_t CVolumeClient::Refresh()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);

@@ -221,7 +221,12 @@ public:
         const std::vector<uint64_t>& sizes, bool flag);
 
 private:
-    template<class T> T* Find(uint64_t id) const;
+    // the object of that id when it is a T (in the header: both the client's files use it)
+    template<class T> T* Find(uint64_t id) const
+    {
+        const auto found = objects_.find(id);
+        return found == objects_.end() ? nullptr : dynamic_cast<T*>(found->second);
+    }
     uint32_t Call(uint32_t oldMethod, uint32_t newMethod, const std::vector<uint8_t>& args);
     uint32_t Enumerate(uint32_t method, const std::vector<uint8_t>& args, std::vector<std::vector<uint8_t>>& records);
     void Apply(uint32_t type, uint32_t action, const uint8_t* data, size_t size);
