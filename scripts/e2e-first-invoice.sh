@@ -115,9 +115,8 @@ if [[ -z "${DISPLAY:-}" ]]; then
     DISPLAY=":$(head -n1 "$displayfile")"
     export DISPLAY
     rm -f "$displayfile"
-    # a German keyboard: xdotool then finds ä, ö, ü on keys of their own. Without them it binds
-    # a spare key for each such letter and unbinds it at once, and a program slow to read its
-    # input (a loaded machine) loses the letter.
+    # a German keyboard where the server takes the map: xdotool then finds ä, ö, ü on keys of
+    # their own (type_text copes without them)
     setxkbmap -display "$DISPLAY" de >/dev/null 2>&1 || true
 fi
 export QT_QPA_PLATFORM=xcb
@@ -177,8 +176,29 @@ click() {
     xdotool mousemove "$1" "$2" click 1
     settle "${3:-0.5}"
 }
+# A letter that the keyboard map lacks (ä, ö, ü where setxkbmap cannot change the map) is
+# typed on a spare key that xdotool binds for it and unbinds after the key's delay. The
+# program reads the binding only when it gets to the event, so a program slow to read its
+# input (a loaded machine) would find the key unbound and lose the letter: such letters get a
+# delay of two seconds.
 type_text() {
-    xdotool type --delay 40 "$1"
+    local LC_ALL=C.UTF-8
+    local text="$1" run="" c i
+    for ((i = 0; i < ${#text}; i++)); do
+        c="${text:i:1}"
+        if [[ "$c" == [[:ascii:]] ]]; then
+            run+="$c"
+            continue
+        fi
+        if [[ -n "$run" ]]; then
+            xdotool type --delay 40 "$run"
+            run=""
+        fi
+        xdotool type --delay 2000 "$c"
+    done
+    if [[ -n "$run" ]]; then
+        xdotool type --delay 40 "$run"
+    fi
 }
 # a cell of the line editor: the first key opens its editor with the old text, which the
 # new one replaces
