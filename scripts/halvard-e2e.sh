@@ -172,7 +172,8 @@ wait_window() {
             return 0
         fi
         if [[ -n "${run_pid:-}" ]] && ! kill -0 "$run_pid" 2>/dev/null; then
-            echo "halvard-e2e: the program has ended" >&2
+            echo "halvard-e2e: the program has ended; the end of its log:" >&2
+            tail -n 20 "$dir/run.log" >&2 || true
             return 1
         fi
         sleep 0.05
