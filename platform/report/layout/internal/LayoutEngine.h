@@ -1,6 +1,6 @@
 #pragma once
 // The engine of the band layout, shared by its units: the data, programs and variables it
-// reads (LayoutData.cpp), the band instances it builds from components (LayoutPieces.cpp) and
+// reads (LayoutData.cpp), the band instances it builds from components (BandInstances.cpp) and
 // the pages it fills band by band (LayoutEngine.cpp).
 #include "platform/report/layout/Report.h"
 #include "platform/report/layout/TextLayout.h"
