@@ -488,7 +488,7 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     AB_Transaction_List2_PushBack(auftraege.get(), umsaetze);
 
     log(QStringLiteral("Umsätze werden abgerufen"));
-    const QDateTime abrufBeginn = QDateTime::currentDateTime();
+    const intern::LogStand logsVorher = intern::LogStandJetzt(folder_);
     const int rv = AB_Banking_SendCommands(ab, auftraege.get(), ctx.get());
     if (rv == GWEN_ERROR_USER_ABORTED || abgebrochen_)
         return fehlerAntwort(RC_USER_CANCELLED, QStringLiteral("Abbruch durch den Benutzer."), true);
@@ -503,7 +503,7 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
 
     // the statement as the bank sent it: a malformed one is reported and nothing of it handed
     // on (AqBanking's import drops what it cannot read without a word)
-    const QByteArray roh = intern::HikazAusLogs(folder_, abrufBeginn);
+    const QByteArray roh = intern::HikazAusLogs(folder_, logsVorher);
     const intern::Mt940Pruefung auszug = roh.isEmpty() ? intern::Mt940Pruefung {} : intern::Mt940Pruefen(roh);
     if (!auszug.fehler.isEmpty()) {
         log(auszug.fehler);

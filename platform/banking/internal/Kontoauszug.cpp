@@ -53,16 +53,34 @@ struct Feld
 
 } // namespace
 
-QByteArray HikazAusLogs(const QString& aqbankingOrdner, const QDateTime& seit)
+namespace {
+
+QList<QFileInfo> logDateien(const QString& aqbankingOrdner)
 {
     QList<QFileInfo> logs;
     QDirIterator it(aqbankingOrdner + QStringLiteral("/backends/aqhbci/data/banks"), { QStringLiteral("*.log") },
         QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo f(it.next());
-        if (f.lastModified() >= seit)
+    while (it.hasNext())
+        logs << QFileInfo(it.next());
+    return logs;
+}
+
+} // namespace
+
+LogStand LogStandJetzt(const QString& aqbankingOrdner)
+{
+    LogStand stand;
+    for (const QFileInfo& f : logDateien(aqbankingOrdner))
+        stand.insert(f.filePath(), f.size());
+    return stand;
+}
+
+QByteArray HikazAusLogs(const QString& aqbankingOrdner, const LogStand& vorher)
+{
+    QList<QFileInfo> logs;
+    for (const QFileInfo& f : logDateien(aqbankingOrdner))
+        if (f.size() > vorher.value(f.filePath(), 0))
             logs << f;
-    }
     std::sort(logs.begin(), logs.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.lastModified() != b.lastModified() ? a.lastModified() < b.lastModified() : a.fileName() < b.fileName();
     });
@@ -70,7 +88,7 @@ QByteArray HikazAusLogs(const QString& aqbankingOrdner, const QDateTime& seit)
     QList<QByteArray> teile;
     for (const QFileInfo& f : logs) {
         QFile datei(f.filePath());
-        if (!datei.open(QIODevice::ReadOnly))
+        if (!datei.open(QIODevice::ReadOnly) || !datei.seek(vorher.value(f.filePath(), 0)))
             continue;
         const QByteArray log = datei.readAll();
         for (qsizetype pos = log.indexOf("HIKAZ:"); pos >= 0; pos = log.indexOf("HIKAZ:", pos + 6)) {

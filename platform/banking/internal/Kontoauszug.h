@@ -5,7 +5,7 @@
 // whether the lines lead from the opening balance (:60F:) to the closing one (:62F:).
 #include <QByteArray>
 #include <QDate>
-#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 namespace banking::intern {
@@ -26,9 +26,15 @@ struct Mt940Pruefung
     bool leer = true; // no statement at all
 };
 
-// The booked MT940 data of every HIKAZ answer in the message logs under the AqBanking folder
-// written since `seit`, in order; empty when there is none.
-QByteArray HikazAusLogs(const QString& aqbankingOrdner, const QDateTime& seit);
+// How far each message log under the AqBanking folder reached: its size by path. AqHBCI names
+// a dialog's log by the second it began, so a second dialog within that second appends to the
+// first one's file.
+using LogStand = QHash<QString, qint64>;
+LogStand LogStandJetzt(const QString& aqbankingOrdner);
+
+// The booked MT940 data of every HIKAZ answer written to the message logs under the AqBanking
+// folder after `vorher`, in order; empty when there is none.
+QByteArray HikazAusLogs(const QString& aqbankingOrdner, const LogStand& vorher);
 
 // Checks an MT940 text of one or more statements.
 Mt940Pruefung Mt940Pruefen(const QByteArray& text);

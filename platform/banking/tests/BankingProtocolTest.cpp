@@ -1,10 +1,12 @@
 // The engine documents: requests byte for byte against the kept copies, the response
 // parsers with their result rules, defaults and conversion failures, and the fixture engine.
 #include "platform/banking/Engine.h"
+#include "platform/banking/internal/Kontoauszug.h"
 #include "platform/banking/uBankingXml.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -298,6 +300,31 @@ TEST(BankingResults, AStatementThatDoesNotConvertFailsWithTheParserMessage)
 }
 
 // ---- account set-up
+
+// AqHBCI names a dialog's message log by the second it began: a second fetch within that second
+// appends to the first one's file, and only its own answer is the statement it fetched
+TEST(BankingStatementLog, OnlyAnswersWrittenSinceTheFetchBeganAreRead)
+{
+    const QString ordner = QString::fromStdString(testing_support::TestOutputFile("banking", "statement-logs"));
+    QDir(ordner).removeRecursively();
+    const QString logs = ordner + QStringLiteral("/backends/aqhbci/data/banks/de/10020030/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const auto anhaengen = [&](const QString& name, const QByteArray& mt940) {
+        QFile f(logs + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("HNHBK:1:3+000000000123+300+0+2'HIKAZ:4:5:3+@" + QByteArray::number(mt940.size()) + "@" + mt940
+            + "'HNHBS:5:1+2'\n");
+    };
+    anhaengen(QStringLiteral("20261216-055615-001.log"), ":20:ALT\r\n-");
+    const intern::LogStand vorher = intern::LogStandJetzt(ordner);
+    EXPECT_TRUE(intern::HikazAusLogs(ordner, vorher).isEmpty());
+
+    anhaengen(QStringLiteral("20261216-055615-001.log"), ":20:NEU\r\n-");
+    EXPECT_EQ(intern::HikazAusLogs(ordner, vorher), QByteArray(":20:NEU\r\n-"));
+    anhaengen(QStringLiteral("20261216-055616-001.log"), ":20:DANACH\r\n-");
+    EXPECT_EQ(intern::HikazAusLogs(ordner, vorher), QByteArray(":20:NEU\r\n-:20:DANACH\r\n-"));
+    EXPECT_EQ(intern::HikazAusLogs(ordner, {}), QByteArray(":20:ALT\r\n-:20:NEU\r\n-:20:DANACH\r\n-"));
+}
 
 TEST(BankingSetup, AccessKindsParametersAndOnlinePeriod)
 {
