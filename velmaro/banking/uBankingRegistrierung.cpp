@@ -3,9 +3,9 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #ifdef VELMARO_BANKING_ONLINE
-#include "platform/banking/uPaydrelTresor.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 #endif
 #ifdef VELMARO_BANKING_WORKBENCH
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"

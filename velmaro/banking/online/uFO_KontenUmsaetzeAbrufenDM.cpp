@@ -1,6 +1,5 @@
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 
-#include "platform/banking/uPaydrelTresor.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -14,6 +13,7 @@
 #include "velmaro/banking/online/uKontoUmsatzDaten.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"

@@ -4,8 +4,8 @@
 // It is not modal; while the engine works, its progress lines keep the window painted.
 #include "platform/banking/Engine.h"
 #include "platform/banking/uBankingXml.h"
-#include "platform/banking/uPaydrelTresor.h"
 #include "velmaro/banking/online/uFO_Statusanzeige03.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 
 #include <QDate>
 #include <QString>

@@ -3,7 +3,7 @@
 // on the user's folder of the current client, with the PIN kept in the account's vault
 // entry; a test puts a fixture engine or a prepared vault in its place.
 #include "platform/banking/Engine.h"
-#include "platform/banking/uPaydrelTresor.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "velmaro/banking/online/uPaydrel.h"
 
-#include "platform/banking/uPaydrelTresor.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
 #include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 #include "velmaro/core/uFormMainBefehle.h"
 
 #include <memory>

@@ -3,7 +3,6 @@
 // with a fixture engine, and the whole set-up against the fake bank on 127.0.0.1.
 #include "platform/banking/AqBankingEngine.h"
 #include "platform/banking/Engine.h"
-#include "platform/banking/uPaydrelTresor.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -21,6 +20,7 @@
 #include "velmaro/banking/online/uFO_Statusanzeige03.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 #include "velmaro/core/testsupport/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainBefehle.h"

@@ -1,4 +1,4 @@
-#include "platform/banking/uPaydrelTresor.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 
 #include "platform/banking/AqBankingEngine.h"
 #include "platform/rtl/AtomicFile.h"

@@ -1,12 +1,12 @@
 // The credential vault: creation, registration and opening, the missing and the foreign
 // vault file, the password, entries and their replacement, and the account set-up in the
 // engine for a user whose vault lacks the account.
-#include "platform/banking/uPaydrelTresor.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
+#include "velmaro/banking/online/uPaydrelTresor.h"
 
 #include <QDialog>
 #include <QFile>
