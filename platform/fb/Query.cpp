@@ -159,17 +159,11 @@ QString Query::textToPrepare() const
     return QStringLiteral("select * from (\n") + base + QStringLiteral("\n) FLT where ") + serverWhere_;
 }
 
-uint8_t* Query::keepRow(const uint8_t* message)
+const uint8_t* Query::unpacked(RowRef row) const
 {
-    uint8_t* slot = store_.add(packing_.packedSize(message));
-    packing_.pack(message, slot);
-    return slot;
-}
-
-const uint8_t* Query::unpacked(const uint8_t* packed) const
-{
+    const uint8_t* packed = store_.at(row);
     if (packed != rowBufOf_) {
-        packing_.unpack(packed, rowBuf_.data());
+        packing_.unpack(store_, packed, rowBuf_.data());
         rowBufOf_ = packed;
     }
     return rowBuf_.data();
@@ -177,7 +171,7 @@ const uint8_t* Query::unpacked(const uint8_t* packed) const
 
 const uint8_t* Query::cell(int row, int field) const
 {
-    packing_.unpackColumn(rows_[size_t(physical(row))], field, cellBuf_.data());
+    packing_.unpackColumn(store_, store_.at(rows_[size_t(physical(row))]), field, cellBuf_.data());
     return cellBuf_.data();
 }
 

@@ -188,9 +188,9 @@ private:
     unsigned writesGeneration_ = 0;
     struct MasterLink;
     // keeps a message row packed in the store
-    uint8_t* keepRow(const uint8_t* message);
+    RowRef keepRow(const uint8_t* message) { return packing_.pack(message, store_); }
     // a packed row as the message it came as: valid until the next row is unpacked
-    const uint8_t* unpacked(const uint8_t* packed) const;
+    const uint8_t* unpacked(RowRef row) const;
     const uint8_t* rowData(int row) const { return unpacked(rows_[size_t(physical(row))]); }
     // one column of a row in a message buffer of its own
     const uint8_t* cell(int row, int field) const;
@@ -218,7 +218,7 @@ private:
     unsigned rowLength_ = 0;
     RowStore store_; // the rows, packed
     RowPacking packing_;
-    std::vector<uint8_t*> rows_;
+    std::vector<RowRef> rows_;
     std::vector<uint8_t> fetchBuf_; // the message a row is fetched into
     mutable std::vector<uint8_t> rowBuf_, cellBuf_; // a row, a column unpacked
     mutable const uint8_t* rowBufOf_ = nullptr; // the packed row in rowBuf_
@@ -253,7 +253,7 @@ private:
         unsigned rowLength = 0;
         QByteArray text; // the statement they were read with
         RowStore store;
-        std::vector<uint8_t*> rows;
+        std::vector<RowRef> rows;
         BlobStore blobs;
     };
     bool keepsRows_ = false;

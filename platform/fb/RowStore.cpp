@@ -1,11 +1,15 @@
 #include "platform/fb/RowStore.h"
 
+#include "platform/fb/Error.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace fb {
@@ -14,7 +18,79 @@ namespace {
 constexpr size_t kFirstBlock = 32 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kMinRows = 16;
+constexpr size_t kMostBlockBytes = size_t(1) << RowStore::kBlockBits;
+constexpr size_t kMostBlocks = size_t(1) << (32 - RowStore::kBlockBits);
+constexpr size_t kFirstSlots = 64;
+
+size_t hashOf(const uint8_t* text, unsigned length)
+{
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(text), length));
+}
 } // namespace
+
+// ---------------------------------------------------------------- TextDictionary
+
+int TextDictionary::intern(const uint8_t* text, unsigned length)
+{
+    if (!finding_)
+        return -1;
+    if (slots_.empty())
+        slots_.assign(kFirstSlots, 0);
+    const size_t mask = slots_.size() - 1;
+    size_t at = hashOf(text, length) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+        const unsigned number = slots_[at] - 1;
+        unsigned len = 0;
+        const uint8_t* held = this->text(number, len);
+        if (len == length && std::memcmp(held, text, length) == 0) {
+            ++found_;
+            return int(number);
+        }
+    }
+    if (!taking_)
+        return -1;
+    if (size() == kMostTexts) {
+        // full: a column whose texts came back less often than it holds them will hardly
+        // repeat its further texts either, and stops looking them up
+        taking_ = false;
+        if (found_ < size()) {
+            finding_ = false;
+            slots_ = {};
+            bytes_.shrink_to_fit();
+            starts_.shrink_to_fit();
+        }
+        return -1;
+    }
+    const unsigned number = size();
+    bytes_.insert(bytes_.end(), text, text + length);
+    starts_.push_back(uint32_t(bytes_.size()));
+    slots_[at] = number + 1;
+    if (size_t(size()) * 2 > slots_.size())
+        grow();
+    return int(number);
+}
+
+void TextDictionary::grow()
+{
+    std::vector<uint32_t> table(slots_.size() * 2, 0);
+    const size_t mask = table.size() - 1;
+    for (unsigned number = 0; number < size(); ++number) {
+        unsigned len = 0;
+        const uint8_t* t = text(number, len);
+        size_t at = hashOf(t, len) & mask;
+        while (table[at] != 0)
+            at = (at + 1) & mask;
+        table[at] = number + 1;
+    }
+    slots_.swap(table);
+}
+
+size_t TextDictionary::capacity() const
+{
+    return starts_.capacity() * sizeof(uint32_t) + bytes_.capacity() + slots_.capacity() * sizeof(uint32_t);
+}
+
+// ---------------------------------------------------------------- RowStore
 
 RowStore::~RowStore()
 {
@@ -31,6 +107,7 @@ void RowStore::release()
     }
     blocks_.clear();
     used_ = 0;
+    texts_.clear();
 }
 
 void RowStore::reset(unsigned rowLength)
@@ -44,6 +121,7 @@ void RowStore::swap(RowStore& other) noexcept
     blocks_.swap(other.blocks_);
     std::swap(used_, other.used_);
     std::swap(rowLength_, other.rowLength_);
+    texts_.swap(other.texts_);
 }
 
 size_t RowStore::capacity() const
@@ -54,7 +132,14 @@ size_t RowStore::capacity() const
     return n;
 }
 
-uint8_t* RowStore::add(size_t length)
+TextDictionary& RowStore::texts(unsigned textColumn)
+{
+    if (textColumn >= texts_.size())
+        texts_.resize(textColumn + 1);
+    return texts_[textColumn];
+}
+
+RowRef RowStore::add(size_t length)
 {
     length = std::max<size_t>(length, 1);
     if (blocks_.empty() || used_ + length > blocks_.back().bytes) {
@@ -62,8 +147,15 @@ uint8_t* RowStore::add(size_t length)
         // to blocks of huge pages, each twice the last up to a few huge pages
         // (a set of one wide row, a lookup's, takes no more than that row)
         static constexpr size_t kSteps[] = { kFirstBlock, 8 * kFirstBlock, kHugePage, 2 * kHugePage, 4 * kHugePage };
+        static_assert(4 * kHugePage <= kMostBlockBytes);
         size_t bytes = kSteps[std::min(blocks_.size(), std::size(kSteps) - 1)];
         bytes = std::max(bytes, (blocks_.empty() ? 1 : kMinRows) * std::max<size_t>(rowLength_, length));
+        bytes = std::max(std::min(bytes, kMostBlockBytes), length);
+        if (bytes > kMostBlockBytes)
+            throw Error(QStringLiteral("a row of %1 bytes is too long to keep").arg(length));
+        if (blocks_.size() == kMostBlocks)
+            throw Error(
+                QStringLiteral("a data set keeps at most %1 MB of rows").arg(kMostBlocks * kMostBlockBytes >> 20));
         Block b;
         if (bytes >= kHugePage) {
             bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -84,59 +176,14 @@ uint8_t* RowStore::add(size_t length)
         blocks_.push_back(b);
         used_ = 0;
     }
-    uint8_t* row = blocks_.back().data + used_;
-    used_ += length;
+    const RowRef row = RowRef((blocks_.size() - 1) << kBlockBits) | RowRef(used_);
     if (!blocks_.back().map)
-        std::memset(row, 0, length);
+        std::memset(blocks_.back().data + used_, 0, length);
+    used_ += length;
     return row;
 }
 
 // ---------------------------------------------------------------- RowPacking
-
-void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLength)
-{
-    slots_.clear();
-    texts_.clear();
-    messageLength_ = messageLength;
-    nullBytes_ = unsigned(columns.size() + 7) / 8;
-    unsigned at = nullBytes_;
-    for (const Column& c : columns) {
-        Slot s;
-        s.offset = c.offset;
-        s.nullOffset = c.nullOffset;
-        s.length = c.length;
-        if (c.type == FieldType::VarChar) {
-            s.kind = Slot::VarChar;
-            s.length = c.length >= 2 ? c.length - 2 : 0;
-        } else if (c.type == FieldType::Char) {
-            s.kind = Slot::Char;
-            s.pad = c.charSet == 1 ? 0 : ' '; // OCTETS pads with zeros
-        }
-        if (s.kind == Slot::Fixed) {
-            s.packedOffset = at;
-            at += s.length;
-        } else {
-            s.packedOffset = unsigned(texts_.size());
-            texts_.push_back(int(slots_.size()));
-        }
-        slots_.push_back(s);
-    }
-    fixedEnd_ = at;
-}
-
-unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
-{
-    const uint8_t* p = message + s.offset;
-    if (s.kind == Slot::VarChar) {
-        uint16_t len;
-        std::memcpy(&len, p, 2);
-        return std::min<unsigned>(len, s.length);
-    }
-    unsigned len = s.length;
-    while (len > 0 && p[len - 1] == s.pad)
-        --len;
-    return len;
-}
 
 namespace {
 
@@ -153,23 +200,68 @@ unsigned lengthBytes(unsigned columnLength)
     return columnLength > 255 ? 2 : 1;
 }
 
+// a reference to a text of the dictionary takes two bytes
+constexpr unsigned kReferenceBytes = 2;
+
 } // namespace
 
-size_t RowPacking::packedSize(const uint8_t* message) const
+void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLength)
 {
-    size_t n = fixedEnd_;
-    for (const int t : texts_) {
-        const Slot& s = slots_[size_t(t)];
-        n += lengthBytes(s.length);
-        if (!nullIn(message, s.nullOffset))
-            n += textLength(s, message);
+    slots_.clear();
+    texts_.clear();
+    messageLength_ = messageLength;
+    unsigned fixed = 0;
+    for (const Column& c : columns) {
+        Slot s;
+        s.offset = c.offset;
+        s.nullOffset = c.nullOffset;
+        s.length = c.length;
+        if (c.type == FieldType::VarChar) {
+            s.kind = Slot::VarChar;
+            s.length = c.length >= 2 ? c.length - 2 : 0;
+        } else if (c.type == FieldType::Char) {
+            s.kind = Slot::Char;
+            s.pad = c.charSet == 1 ? 0 : ' '; // OCTETS pads with zeros
+        }
+        if (s.kind == Slot::Fixed) {
+            s.packedOffset = fixed;
+            fixed += s.length;
+        } else {
+            s.packedOffset = unsigned(texts_.size());
+            texts_.push_back(int(slots_.size()));
+        }
+        slots_.push_back(s);
     }
-    return n;
+    flagBytes_ = unsigned(columns.size() + texts_.size() + 7) / 8;
+    for (Slot& s : slots_)
+        if (s.kind == Slot::Fixed)
+            s.packedOffset += flagBytes_;
+    fixedEnd_ = flagBytes_ + fixed;
+    // the flags and the fixed values, and each text with its length or a reference
+    size_t longest = fixedEnd_;
+    for (const int t : texts_)
+        longest += lengthBytes(slots_[size_t(t)].length) + slots_[size_t(t)].length;
+    packed_.assign(std::max<size_t>(longest, 1), 0);
 }
 
-void RowPacking::pack(const uint8_t* message, uint8_t* out) const
+unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
 {
-    std::memset(out, 0, nullBytes_);
+    const uint8_t* p = message + s.offset;
+    if (s.kind == Slot::VarChar) {
+        uint16_t len;
+        std::memcpy(&len, p, 2);
+        return std::min<unsigned>(len, s.length);
+    }
+    unsigned len = s.length;
+    while (len > 0 && p[len - 1] == s.pad)
+        --len;
+    return len;
+}
+
+RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
+{
+    uint8_t* out = packed_.data();
+    std::memset(out, 0, flagBytes_);
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
         const bool null = nullIn(message, s.nullOffset);
@@ -183,23 +275,45 @@ void RowPacking::pack(const uint8_t* message, uint8_t* out) const
         }
     }
     uint8_t* p = out + fixedEnd_;
-    for (const int t : texts_) {
-        const Slot& s = slots_[size_t(t)];
+    for (size_t k = 0; k < texts_.size(); ++k) {
+        const Slot& s = slots_[size_t(texts_[k])];
         const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
+        const uint8_t* text = message + s.offset + (s.kind == Slot::VarChar ? 2 : 0);
         const unsigned width = lengthBytes(s.length);
+        // a text longer than a reference is kept once in the column's dictionary
+        if (width + len > kReferenceBytes) {
+            if (const int number = store.texts(unsigned(k)).intern(text, len); number >= 0) {
+                const size_t flag = slots_.size() + k;
+                out[flag / 8] |= uint8_t(1u << (flag % 8));
+                p[0] = uint8_t(number & 0xff);
+                p[1] = uint8_t(number >> 8);
+                p += kReferenceBytes;
+                continue;
+            }
+        }
         p[0] = uint8_t(len & 0xff);
         if (width == 2)
             p[1] = uint8_t(len >> 8);
         p += width;
-        std::memcpy(p, message + s.offset + (s.kind == Slot::VarChar ? 2 : 0), len);
+        std::memcpy(p, text, len);
         p += len;
     }
+    const size_t size = size_t(p - out);
+    const RowRef row = store.add(size);
+    std::memcpy(store.at(row), out, size);
+    return row;
 }
 
-const uint8_t* RowPacking::textOf(const uint8_t* packed, const Slot& s, unsigned& length) const
+const uint8_t* RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const
 {
     const uint8_t* p = packed + fixedEnd_;
     for (unsigned k = 0;; ++k) {
+        if (isReference(packed, k)) {
+            if (k == s.packedOffset)
+                return store.texts(k).text(unsigned(p[0]) | unsigned(p[1]) << 8, length);
+            p += kReferenceBytes;
+            continue;
+        }
         const Slot& t = slots_[size_t(texts_[k])];
         const unsigned width = lengthBytes(t.length);
         const unsigned len = width == 2 ? unsigned(p[0]) | unsigned(p[1]) << 8 : p[0];
@@ -212,10 +326,10 @@ const uint8_t* RowPacking::textOf(const uint8_t* packed, const Slot& s, unsigned
     }
 }
 
-void RowPacking::unpackColumn(const uint8_t* packed, int column, uint8_t* message) const
+void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const
 {
     const Slot& s = slots_[size_t(column)];
-    const bool null = packed[column / 8] & (1u << (column % 8));
+    const bool null = isNull(packed, size_t(column));
     const int16_t indicator = null ? -1 : 0;
     std::memcpy(message + s.nullOffset, &indicator, 2);
     switch (s.kind) {
@@ -224,7 +338,7 @@ void RowPacking::unpackColumn(const uint8_t* packed, int column, uint8_t* messag
         break;
     case Slot::VarChar: {
         unsigned len = 0;
-        const uint8_t* text = textOf(packed, s, len);
+        const uint8_t* text = textOf(store, packed, s, len);
         const uint16_t word = uint16_t(len);
         std::memcpy(message + s.offset, &word, 2);
         std::memcpy(message + s.offset + 2, text, len);
@@ -233,7 +347,7 @@ void RowPacking::unpackColumn(const uint8_t* packed, int column, uint8_t* messag
     }
     case Slot::Char: {
         unsigned len = 0;
-        const uint8_t* text = textOf(packed, s, len);
+        const uint8_t* text = textOf(store, packed, s, len);
         std::memcpy(message + s.offset, text, len);
         std::memset(message + s.offset + len, null ? 0 : s.pad, s.length - len);
         break;
@@ -241,14 +355,12 @@ void RowPacking::unpackColumn(const uint8_t* packed, int column, uint8_t* messag
     }
 }
 
-void RowPacking::unpack(const uint8_t* packed, uint8_t* message) const
+void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* message) const
 {
     std::memset(message, 0, messageLength_);
-    const uint8_t* p = packed + fixedEnd_;
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
-        const bool null = packed[i / 8] & (1u << (i % 8));
-        if (null) {
+        if (isNull(packed, i)) {
             const int16_t indicator = -1;
             std::memcpy(message + s.nullOffset, &indicator, 2);
         }
@@ -256,22 +368,30 @@ void RowPacking::unpack(const uint8_t* packed, uint8_t* message) const
             std::memcpy(message + s.offset, packed + s.packedOffset, s.length);
     }
     // the texts in their packed order
-    for (const int t : texts_) {
-        const Slot& s = slots_[size_t(t)];
-        const unsigned width = lengthBytes(s.length);
-        const unsigned len = width == 2 ? unsigned(p[0]) | unsigned(p[1]) << 8 : p[0];
-        p += width;
-        const bool null = packed[size_t(t) / 8] & (1u << (size_t(t) % 8));
+    const uint8_t* p = packed + fixedEnd_;
+    for (size_t k = 0; k < texts_.size(); ++k) {
+        const size_t column = size_t(texts_[k]);
+        const Slot& s = slots_[column];
+        unsigned len = 0;
+        const uint8_t* text = nullptr;
+        if (isReference(packed, k)) {
+            text = store.texts(unsigned(k)).text(unsigned(p[0]) | unsigned(p[1]) << 8, len);
+            p += kReferenceBytes;
+        } else {
+            const unsigned width = lengthBytes(s.length);
+            len = width == 2 ? unsigned(p[0]) | unsigned(p[1]) << 8 : p[0];
+            text = p + width;
+            p = text + len;
+        }
         if (s.kind == Slot::VarChar) {
             const uint16_t word = uint16_t(len);
             std::memcpy(message + s.offset, &word, 2);
-            std::memcpy(message + s.offset + 2, p, len);
+            std::memcpy(message + s.offset + 2, text, len);
         } else {
-            std::memcpy(message + s.offset, p, len);
-            if (!null)
+            std::memcpy(message + s.offset, text, len);
+            if (!isNull(packed, column))
                 std::memset(message + s.offset + len, s.pad, s.length - len);
         }
-        p += len;
     }
 }
 

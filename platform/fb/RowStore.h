@@ -2,11 +2,15 @@
 // The memory the rows of a data set live in: blocks that grow with the set. Large blocks lie
 // on huge pages where the system offers them, so that a set of 100,000 rows is not paid for
 // page by page. A row's place never moves while the store holds it; all bytes start at zero.
+// A row is named by a four-byte reference (its block and its place in it), so that a list of a
+// million rows does not hold a pointer per row.
 //
 // A data set keeps its rows packed (RowPacking): the server's message gives every text its
 // declared width and every value a two-byte null indicator, so that a list of a million rows
 // would hold mostly padding. A packed row has one bit per column for NULL, the fixed-width
-// values one after another, and each text at its actual length.
+// values one after another, and each text at its actual length, or, where the column's texts
+// repeat (a customer's name on each of his invoices), a two-byte reference to the text kept
+// once in the store's dictionary of that column.
 #include "platform/fb/Field.h"
 
 #include <cstddef>
@@ -14,6 +18,39 @@
 #include <vector>
 
 namespace fb {
+
+// where a row lies in its store
+using RowRef = uint32_t;
+
+// The distinct texts of one column, each kept once. It takes texts while they come; when it
+// is full, the texts that repeated keep being found, and a column whose texts hardly repeat
+// (invoice numbers) keeps its further texts in the rows.
+class TextDictionary
+{
+public:
+    // texts it holds at most (a reference takes two bytes)
+    static constexpr unsigned kMostTexts = 65535;
+    // the text's number, the text taken in when it is new; -1 when it takes no more texts
+    int intern(const uint8_t* text, unsigned length);
+    // a text by its number: valid until the next intern
+    const uint8_t* text(unsigned number, unsigned& length) const
+    {
+        length = starts_[number + 1] - starts_[number];
+        return bytes_.data() + starts_[number];
+    }
+    unsigned size() const { return unsigned(starts_.size() - 1); }
+    // bytes held (for tests)
+    size_t capacity() const;
+
+private:
+    void grow();
+    std::vector<uint32_t> starts_ { 0 }; // where each text starts in bytes_, and the end
+    std::vector<uint8_t> bytes_;
+    std::vector<uint32_t> slots_; // hash table: text number + 1, 0 for a free slot
+    size_t found_ = 0; // texts found again
+    bool taking_ = true; // new texts come in
+    bool finding_ = true; // texts are looked up
+};
 
 class RowStore
 {
@@ -23,16 +60,26 @@ public:
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
 
-    // empties the store for rows of at most this many bytes
+    // empties the store (rows and texts) for rows of at most this many bytes
     void reset(unsigned rowLength);
     // room for one more row of the longest length
-    uint8_t* add() { return add(rowLength_); }
+    RowRef add() { return add(rowLength_); }
     // room for one more row of this many bytes (at most the longest length)
-    uint8_t* add(size_t bytes);
-    // exchanges the rows (and their places) with another store
+    RowRef add(size_t bytes);
+    // a row's bytes
+    uint8_t* at(RowRef row) { return blocks_[row >> kBlockBits].data + (row & kPlaceMask); }
+    const uint8_t* at(RowRef row) const { return blocks_[row >> kBlockBits].data + (row & kPlaceMask); }
+    // the texts kept once for the column with this text number (RowPacking's)
+    TextDictionary& texts(unsigned textColumn);
+    const TextDictionary& texts(unsigned textColumn) const { return texts_[textColumn]; }
+    // exchanges the rows (and their places) and texts with another store
     void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)
     size_t capacity() const;
+
+    // a block holds at most 8 MB; a store at most 512 blocks
+    static constexpr unsigned kBlockBits = 23;
+    static constexpr RowRef kPlaceMask = (RowRef(1) << kBlockBits) - 1;
 
 private:
     struct Block
@@ -46,24 +93,23 @@ private:
     std::vector<Block> blocks_;
     size_t used_ = 0; // bytes used in the last block
     unsigned rowLength_ = 0;
+    std::vector<TextDictionary> texts_;
 };
 
-// Packs rows of a statement's output message and unpacks them again, byte for byte as the
-// message held them (the padding of CHAR texts and the bytes of NULL values aside, which read
-// as blanks and zeros).
+// Packs rows of a statement's output message into a store and unpacks them again, byte for
+// byte as the message held them (the padding of CHAR texts and the bytes of NULL values
+// aside, which read as blanks and zeros).
 class RowPacking
 {
 public:
     // for the columns of a message of messageLength bytes
     void reset(const std::vector<Column>& columns, unsigned messageLength);
-    // the bytes the packed form of a message row takes
-    size_t packedSize(const uint8_t* message) const;
-    // writes the packed form (packedSize bytes) of a message row to out
-    void pack(const uint8_t* message, uint8_t* out) const;
-    // the whole message row of a packed row
-    void unpack(const uint8_t* packed, uint8_t* message) const;
+    // keeps the packed form of a message row in the store
+    RowRef pack(const uint8_t* message, RowStore& store);
+    // the whole message row of a packed row of the store
+    void unpack(const RowStore& store, const uint8_t* packed, uint8_t* message) const;
     // one column of a packed row into a message buffer (its null indicator and its value)
-    void unpackColumn(const uint8_t* packed, int column, uint8_t* message) const;
+    void unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const;
     unsigned messageLength() const { return messageLength_; }
 
 private:
@@ -72,16 +118,20 @@ private:
         unsigned offset = 0; // in the message
         unsigned nullOffset = 0;
         unsigned length = 0; // value bytes in the message (a VARCHAR's without its length word)
-        unsigned packedOffset = 0; // fixed values: where in the packed row; texts: their rank
+        unsigned packedOffset = 0; // fixed values: where in the packed row; texts: their number
         enum Kind : uint8_t { Fixed, VarChar, Char } kind = Fixed;
         uint8_t pad = ' '; // the byte a CHAR is padded with
     };
-    // where the text of a text slot starts in the packed row, with its length
-    const uint8_t* textOf(const uint8_t* packed, const Slot& s, unsigned& length) const;
+    bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
+    // whether text number k of a packed row is a reference to the store's dictionary
+    bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
+    // the text of a text slot in a packed row, with its length
+    const uint8_t* textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const;
     static unsigned textLength(const Slot& s, const uint8_t* message);
     std::vector<Slot> slots_;
     std::vector<int> texts_; // the text slots in packed order
-    unsigned nullBytes_ = 0;
+    std::vector<uint8_t> packed_; // a row being packed
+    unsigned flagBytes_ = 0; // a bit per column for NULL, then one per text for a reference
     unsigned fixedEnd_ = 0; // where the texts begin in a packed row
     unsigned messageLength_ = 0;
 };

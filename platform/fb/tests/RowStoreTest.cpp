@@ -1,6 +1,6 @@
 // The memory of a data set's rows: rows keep their place and contents while the store
 // grows through small blocks into huge-page blocks, and start at zero; packed rows give back
-// the message they were packed from.
+// the message they were packed from, with repeated texts kept once per column.
 #include "platform/fb/RowStore.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +18,24 @@ TEST(FbRowStore, RowsKeepTheirPlaceAcrossBlocksAndStartAtZero)
         fb::RowStore store;
         store.reset(length);
         const int n = length < 1000 ? 200000 : 400; // well into the blocks of huge pages
-        std::vector<uint8_t*> rows;
+        std::vector<fb::RowRef> rows;
         for (int i = 0; i < n; ++i) {
-            uint8_t* r = store.add();
+            const fb::RowRef ref = store.add();
+            uint8_t* r = store.at(ref);
             ASSERT_TRUE(std::all_of(r, r + length, [](uint8_t b) { return b == 0; })) << length << " row " << i;
             std::memset(r, i & 0xff, length);
-            rows.push_back(r);
+            rows.push_back(ref);
         }
         for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(rows[size_t(i)][0], uint8_t(i & 0xff)) << length << " row " << i;
-            ASSERT_EQ(rows[size_t(i)][length - 1], uint8_t(i & 0xff)) << length << " row " << i;
+            ASSERT_EQ(store.at(rows[size_t(i)])[0], uint8_t(i & 0xff)) << length << " row " << i;
+            ASSERT_EQ(store.at(rows[size_t(i)])[length - 1], uint8_t(i & 0xff)) << length << " row " << i;
         }
         EXPECT_GE(store.capacity(), size_t(n) * length);
         // emptied, it starts small again with zeroed rows: a set of one row (a lookup's)
         // takes a small block, or that row alone where it is wider
         store.reset(length);
         EXPECT_EQ(store.capacity(), 0u);
-        uint8_t* again = store.add();
+        const uint8_t* again = store.at(store.add());
         EXPECT_TRUE(std::all_of(again, again + length, [](uint8_t b) { return b == 0; }));
         EXPECT_LE(store.capacity(), std::max<size_t>(32 * 1024, length));
     }
@@ -76,6 +77,50 @@ struct Message
     }
 };
 
+// message rows packed into a store, kept beside their messages
+struct PackedRows
+{
+    const Message& m;
+    fb::RowPacking packing;
+    fb::RowStore store;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<fb::RowRef> packed;
+
+    explicit PackedRows(const Message& message)
+        : m(message)
+    {
+        packing.reset(m.columns, unsigned(m.row().size()));
+        store.reset(unsigned(m.row().size()));
+    }
+    void add(std::vector<uint8_t> row)
+    {
+        packed.push_back(packing.pack(row.data(), store));
+        messages.push_back(std::move(row));
+    }
+    // unpacks each row whole and column by column and compares it with its message
+    template<class NameOf> void expectUnpacked(NameOf nameOf) const
+    {
+        const auto& c = m.columns;
+        std::vector<uint8_t> back(m.row().size());
+        for (size_t i = 0; i < packed.size(); ++i) {
+            const char* name = nameOf(i);
+            std::fill(back.begin(), back.end(), uint8_t(0xAA));
+            packing.unpack(store, store.at(packed[i]), back.data());
+            ASSERT_EQ(back, messages[i]) << name << ", row " << i;
+            for (int col = 0; col < int(c.size()); ++col) {
+                std::vector<uint8_t> one(back.size(), 0xAA);
+                packing.unpackColumn(store, store.at(packed[i]), col, one.data());
+                const fb::Column& k = c[size_t(col)];
+                const auto from = messages[i].begin();
+                ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + k.length, one.begin() + k.offset))
+                    << name << ", row " << i << ", column " << col;
+                ASSERT_TRUE(std::equal(from + k.nullOffset, from + k.nullOffset + 2, one.begin() + k.nullOffset))
+                    << name << ", row " << i << ", column " << col;
+            }
+        }
+    }
+};
+
 TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
 {
     Message m;
@@ -102,12 +147,7 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
         { "blanks kept inside and at the end of a VARCHAR", { "a b  ", " c", std::string("a \0", 3), longer }, false },
         { "a text of 256 bytes", { "z", "Müller", "-", std::string(256, 'q') }, false },
     };
-    fb::RowPacking packing;
-    packing.reset(c, unsigned(m.row().size()));
-    fb::RowStore store;
-    store.reset(unsigned(m.row().size()));
-    std::vector<std::vector<uint8_t>> messages;
-    std::vector<uint8_t*> packed;
+    PackedRows rows(m);
     for (int round = 0; round < 2000; ++round) // well into the second block of the store
         for (const Case& k : cases) {
             std::vector<uint8_t> row = m.row();
@@ -126,30 +166,77 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
                 else
                     Message::setText(row, c[t + 1], k.texts[t]);
             }
-            const size_t size = packing.packedSize(row.data());
-            ASSERT_LT(size, row.size()) << k.name;
-            uint8_t* slot = store.add(size);
-            packing.pack(row.data(), slot);
-            messages.push_back(std::move(row));
-            packed.push_back(slot);
+            rows.add(std::move(row));
         }
-    std::vector<uint8_t> back(m.row().size());
-    for (size_t i = 0; i < packed.size(); ++i) {
-        const char* name = cases[i % cases.size()].name;
-        std::fill(back.begin(), back.end(), uint8_t(0xAA));
-        packing.unpack(packed[i], back.data());
-        ASSERT_EQ(back, messages[i]) << name << ", row " << i;
-        for (int col = 0; col < int(c.size()); ++col) {
-            std::vector<uint8_t> one(back.size(), 0xAA);
-            packing.unpackColumn(packed[i], col, one.data());
-            const fb::Column& k = c[size_t(col)];
-            const auto from = messages[i].begin();
-            ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + k.length, one.begin() + k.offset))
-                << name << ", row " << i << ", column " << col;
-            ASSERT_TRUE(std::equal(from + k.nullOffset, from + k.nullOffset + 2, one.begin() + k.nullOffset))
-                << name << ", row " << i << ", column " << col;
+    rows.expectUnpacked([&](size_t i) { return cases[i % cases.size()].name; });
+}
+
+// Texts that repeat are kept once per column; a column whose texts hardly repeat fills its
+// dictionary once and keeps its further texts in the rows, a column whose texts repeat goes
+// on finding them when its dictionary is full. NULL, empty, short and long texts and texts
+// told apart only by their length or their last byte come back as they went in.
+TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
+{
+    Message m;
+    m.add(fb::FieldType::VarChar, 22); // an invoice number: a text of its own in each row
+    m.add(fb::FieldType::VarChar, 62); // a customer: texts that repeat
+    m.add(fb::FieldType::Char, 12); // CHAR(12): blanks at the end are padding
+    m.add(fb::FieldType::VarChar, 2002); // VARCHAR(2000): long notes that repeat
+    m.add(fb::FieldType::Integer, 4);
+    const auto& c = m.columns;
+    const int count = int(fb::TextDictionary::kMostTexts) + 5000; // past a full dictionary
+    const std::string note(1500, 'n');
+    // a customer's text by row: NULL, empty, one byte, texts that differ in their length or
+    // their last byte only, one with a zero byte inside
+    const auto customer = [&](int i) -> std::string {
+        switch (i % 9) {
+        case 0:
+            return "-";
+        case 1:
+            return "";
+        case 2:
+            return "x";
+        case 3:
+            return "Kunde";
+        case 4:
+            return "Kunde ";
+        case 5:
+            return "Kunde 1";
+        case 6:
+            return "Kunde 2";
+        case 7:
+            return std::string("Ku\0nde", 6);
+        default:
+            return "Kunde " + std::to_string(i % 500) + " Müller & Söhne";
         }
+    };
+    PackedRows rows(m);
+    size_t textBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> row = m.row();
+        const std::string number = "RE-" + std::to_string(100000 + i), name = customer(i);
+        Message::setText(row, c[0], number);
+        if (name == "-")
+            Message::setNull(row, c[1]);
+        else
+            Message::setText(row, c[1], name);
+        Message::setText(row, c[2], i % 3 ? "AB" : "AB  C");
+        if (i % 4 == 0)
+            Message::setNull(row, c[3]);
+        else
+            Message::setText(row, c[3], i % 4 == 1 ? note : note + std::to_string(i % 4));
+        std::memcpy(row.data() + c[4].offset, &i, 4);
+        textBytes += number.size() + name.size() + note.size();
+        rows.add(std::move(row));
     }
+    rows.expectUnpacked([](size_t) { return "a row"; });
+    const fb::RowStore& store = rows.store;
+    EXPECT_EQ(store.texts(0).size(), fb::TextDictionary::kMostTexts); // filled once, then no more
+    // 500 names and five other texts; NULL, "" and "x" take no more room in the row
+    EXPECT_EQ(store.texts(1).size(), 505u);
+    EXPECT_EQ(store.texts(3).size(), 3u);
+    // the long notes take their bytes once, not in each row
+    EXPECT_LT(store.capacity(), textBytes / 20);
 }
 
 } // namespace
