@@ -1,5 +1,6 @@
 #include "platform/ui/grid/GroupModel.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace ui {
@@ -53,15 +54,13 @@ void GroupModel::build()
 {
     nodes_.clear();
     top_.clear();
-    leafOfRow_.clear();
+    leaves_.clear();
+    groupedRows_ = 0;
     footerCache_.clear();
     if (groups_.empty())
         return;
     const int n = rows_->rowCount();
-    std::vector<int> source(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        source[size_t(r)] = rows_->sourceRow(r);
-    leafOfRow_.assign(size_t(n), -1);
+    groupedRows_ = n;
     RowSourceModel* m = rows_->rows();
 
     // splits [from, to) by the values of the group column of level into runs of equal values
@@ -69,8 +68,9 @@ void GroupModel::build()
         const int col = groups_[size_t(level)];
         int i = from;
         while (i < to) {
+            const int first = rows_->sourceRow(i);
             int j = i + 1;
-            while (j < to && rows_->compareSourceRows(source[size_t(i)], source[size_t(j)], col) == 0)
+            while (j < to && rows_->compareSourceRows(first, rows_->sourceRow(j), col) == 0)
                 ++j;
             const int node = int(nodes_.size());
             Group g;
@@ -78,7 +78,7 @@ void GroupModel::build()
             g.level = level;
             g.first = i;
             g.last = j;
-            g.value = m->value(source[size_t(i)], col);
+            g.value = m->value(first, col);
             if (parent < 0) {
                 g.rowInParent = int(top_.size());
                 top_.push_back(node);
@@ -90,12 +90,21 @@ void GroupModel::build()
             if (level + 1 < int(groups_.size()))
                 split(i, j, level + 1, node);
             else
-                for (int r = i; r < j; ++r)
-                    leafOfRow_[size_t(r)] = node;
+                leaves_.push_back(node);
             i = j;
         }
     };
     split(0, n, 0, -1);
+}
+
+int GroupModel::leafOf(int row) const
+{
+    if (row < 0 || row >= groupedRows_)
+        return -1;
+    // the leaves follow each other row by row: the last one starting at or before the row
+    const auto it = std::upper_bound(
+        leaves_.begin(), leaves_.end(), row, [this](int r, int node) { return r < nodes_[size_t(node)].first; });
+    return it == leaves_.begin() ? -1 : *(it - 1);
 }
 
 void GroupModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&)
@@ -108,12 +117,12 @@ void GroupModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex
         if (g >= topLeft.column() && g <= bottomRight.column())
             return regroup(); // a row may change its group
     footerCache_.clear();
-    for (int r = topLeft.row(); r <= bottomRight.row() && r < int(leafOfRow_.size()); ++r) {
+    for (int r = topLeft.row(); r <= bottomRight.row() && r < groupedRows_; ++r) {
         emit dataChanged(indexOfRow(r, topLeft.column()), indexOfRow(r, bottomRight.column()));
         if (!hasFooter())
             continue;
         // the footers of the groups around the row add it up
-        for (int node = leafOfRow_[size_t(r)]; node >= 0; node = nodes_[size_t(node)].parent) {
+        for (int node = leafOf(r); node >= 0; node = nodes_[size_t(node)].parent) {
             const int footerRow = childCount(node) - 1;
             const QModelIndex parent = indexOfGroup(node);
             emit dataChanged(index(footerRow, 0, parent), index(footerRow, columnCount() - 1, parent));
@@ -170,9 +179,9 @@ QModelIndex GroupModel::indexOfRow(int row, int column) const
         return {};
     if (groups_.empty())
         return createIndex(row, column, quintptr(0));
-    if (size_t(row) >= leafOfRow_.size())
+    const int leaf = leafOf(row);
+    if (leaf < 0)
         return {};
-    const int leaf = leafOfRow_[size_t(row)];
     return createIndex(row - nodes_[size_t(leaf)].first, column, quintptr(leaf + 1));
 }
 

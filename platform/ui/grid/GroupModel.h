@@ -77,6 +77,8 @@ private:
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     bool leafLevel(int node) const { return nodes_[size_t(node)].level + 1 == int(groups_.size()); }
     int childCount(int node) const;
+    // the leaf group a row of the sorted model belongs to, -1 for none
+    int leafOf(int row) const;
     bool hasFooter() const;
     QString footerText(int node, int column) const;
 
@@ -84,7 +86,8 @@ private:
     std::vector<int> groups_;
     std::vector<Group> nodes_;
     std::vector<int> top_;
-    std::vector<int> leafOfRow_; // leaf group node per sorted row
+    std::vector<int> leaves_; // the innermost groups in the order of their rows
+    int groupedRows_ = 0; // rows of the sorted model the groups were built over
     const std::vector<SummaryItem>* footerItems_ = nullptr;
     bool footersShown_ = true;
     mutable std::map<std::pair<int, int>, QString> footerCache_; // (node, column)

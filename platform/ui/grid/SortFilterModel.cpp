@@ -353,9 +353,9 @@ QModelIndex SortFilterModel::mapToSource(const QModelIndex& proxy) const
 
 QModelIndex SortFilterModel::mapFromSource(const QModelIndex& source) const
 {
-    if (!source.isValid() || size_t(source.row()) >= toProxy_.size())
+    if (!source.isValid() || !sourceModel() || source.row() >= sourceModel()->rowCount())
         return {};
-    const int row = toProxy_[size_t(source.row())];
+    const int row = proxyRow(source.row());
     return row < 0 ? QModelIndex() : createIndex(row, source.column());
 }
 
@@ -401,6 +401,24 @@ void SortFilterModel::mapSourceRows()
     toProxy_.assign(size_t(sourceModel() ? sourceModel()->rowCount() : 0), -1);
     for (size_t p = 0; p < toSource_.size(); ++p)
         toProxy_[size_t(toSource_[p])] = int(p);
+    mapped_ = true;
+}
+
+void SortFilterModel::ensureMapped()
+{
+    if (!mapped_)
+        mapSourceRows();
+}
+
+int SortFilterModel::proxyRow(int sourceRow) const
+{
+    if (mapped_)
+        return size_t(sourceRow) < toProxy_.size() ? toProxy_[size_t(sourceRow)] : -1;
+    // the rows stand in the order of rowBefore (of their numbers where nothing sorts)
+    const auto it = sortColumns_.empty() ? std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow)
+                                         : std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow,
+                                             [this](int row, int other) { return rowBefore(row, other); });
+    return it != toSource_.end() && *it == sourceRow ? int(it - toSource_.begin()) : -1;
 }
 
 void SortFilterModel::rebuild()
@@ -417,7 +435,10 @@ void SortFilterModel::rebuild()
     if (!filters_.empty())
         std::erase_if(toSource_, [this](int r) { return !filterAcceptsRow(r); });
     toSource_.shrink_to_fit();
-    mapSourceRows();
+    // the map back is built again where the rows follow a change
+    toProxy_.clear();
+    toProxy_.shrink_to_fit();
+    mapped_ = false;
 }
 
 void SortFilterModel::relayout()
@@ -432,7 +453,7 @@ void SortFilterModel::relayout()
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype k = 0; k < from.size(); ++k) {
-        const int row = toProxy_[size_t(sources[size_t(k)])];
+        const int row = proxyRow(sources[size_t(k)]);
         to << (row < 0 ? QModelIndex() : createIndex(row, from[k].column()));
     }
     changePersistentIndexList(from, to);
@@ -467,43 +488,61 @@ void SortFilterModel::setGroupColumns(std::vector<int> columns)
     groups_ = std::move(columns);
 }
 
+SortFilterModel::RankList::RankList(std::vector<int> ranks)
+    : size_(ranks.size())
+    , top_(ranks.empty() ? 0 : *std::max_element(ranks.begin(), ranks.end()))
+{
+    if (top_ <= int(UINT16_MAX))
+        small_.assign(ranks.begin(), ranks.end());
+    else
+        ranks_ = std::move(ranks);
+}
+
 int SortFilterModel::compareRows(int a, int b, int column) const
 {
-    const std::vector<int>& r = ranks(column);
+    const RankList& r = ranks(column);
     return r[size_t(a)] < r[size_t(b)] ? -1 : (r[size_t(a)] > r[size_t(b)] ? 1 : 0);
 }
 
-const std::vector<int>& SortFilterModel::ranks(int column) const
+const SortFilterModel::RankList& SortFilterModel::ranks(int column) const
 {
     RowSourceModel* m = rows();
     const int n = m->rowCount();
     if (auto it = ranks_.find(column); it != ranks_.end() && it->second.size() == size_t(n))
         return it->second;
     const GridColumn& c = m->columns()[size_t(column)];
-    std::vector<int> r = rankRows(
-        n, [&](int row) { return m->value(row, column); }, c.compare);
-    return ranks_[column] = std::move(r);
+    ranks_.erase(column);
+    return ranks_[column] = RankList(rankRows(
+               n, [&](int row) { return m->value(row, column); }, c.compare));
 }
 
 std::vector<int> SortFilterModel::sortedRows() const
 {
     const size_t n = size_t(rows()->rowCount());
+    for (const auto& [col, desc] : sortColumns_)
+        ranks(col); // before the order takes its room
     // ranks are small whole numbers: a stable counting sort by each column, the last first,
     // leaves rows of equal ranks in the data set's order
     std::vector<int> order(n), next(n);
     std::iota(order.begin(), order.end(), 0);
     for (auto it = sortColumns_.rbegin(); it != sortColumns_.rend(); ++it) {
-        const std::vector<int>& r = ranks(it->first);
+        const RankList& ranked = ranks(it->first);
         const bool desc = it->second;
-        const int top = n ? *std::max_element(r.begin(), r.end()) : 0;
-        std::vector<int> start(size_t(top) + 2, 0);
-        for (size_t i = 0; i < n; ++i)
-            ++start[size_t(desc ? top - r[i] : r[i]) + 1];
-        for (size_t k = 1; k < start.size(); ++k)
-            start[k] += start[k - 1];
-        for (const int row : order)
-            next[size_t(start[size_t(desc ? top - r[size_t(row)] : r[size_t(row)])]++)] = row;
+        const int top = ranked.top();
+        ranked.visit([&](const auto& r) {
+            std::vector<int> start(size_t(top) + 2, 0);
+            for (size_t i = 0; i < n; ++i)
+                ++start[size_t(desc ? top - r[i] : r[i]) + 1];
+            for (size_t k = 1; k < start.size(); ++k)
+                start[k] += start[k - 1];
+            for (const int row : order)
+                next[size_t(start[size_t(desc ? top - r[size_t(row)] : r[size_t(row)])]++)] = row;
+        });
         order.swap(next);
+        // the groups compare their rows by rank later; the other columns' ranks are read again
+        // when a sorting needs them
+        if (std::find(groups_.begin(), groups_.end(), it->first) == groups_.end())
+            ranks_.erase(it->first);
     }
     return order;
 }
@@ -572,6 +611,7 @@ void SortFilterModel::sourceRowsInserted(int first, int last)
 void SortFilterModel::sourceRowsAboutToBeRemoved(int first, int last)
 {
     // the rows shown go in runs of neighbouring proxy rows, the last run first
+    ensureMapped();
     std::vector<int> gone;
     for (int r = first; r <= last && size_t(r) < toProxy_.size(); ++r)
         if (toProxy_[size_t(r)] >= 0)
@@ -609,6 +649,7 @@ void SortFilterModel::sourceDataChanged(
         return;
     const QScopedValueRollback<bool> following(followingChange_, true);
     dropCache();
+    ensureMapped(); // the changed rows are found where they stand, not where they would sort
     const int c0 = topLeft.column(), c1 = bottomRight.column();
     bool moves = false;
     for (const auto& [col, desc] : sortColumns_)
@@ -618,6 +659,7 @@ void SortFilterModel::sourceDataChanged(
     const int r0 = topLeft.row(), r1 = std::min(bottomRight.row(), int(toProxy_.size()) - 1);
     if (moves && r1 - r0 >= 16) {
         relayout(); // many rows: sorted and filtered anew
+        ensureMapped();
     } else if (moves) {
         // rows the filter lets through now or no more come or go; the others go where
         // their values sort them, as a layout change

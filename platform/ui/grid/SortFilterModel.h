@@ -2,8 +2,10 @@
 // Sorting by several columns (text in German order with cached keys, numbers by value,
 // NULL first, a column's compare hook) and the view's column filters (case-insensitive
 // patterns with * and ?, or chosen values). The order is computed from each row's ranks by
-// a counting sort and kept as two plain row maps; rows the source inserts or changes find
-// their place by a binary search, so no comparison sort over model indexes is needed.
+// a counting sort and kept as one plain row map; rows the source inserts or changes find
+// their place by a binary search, so no comparison sort over model indexes is needed. The
+// way back from a source row to its row is searched in the sorted map (the map back is only
+// built while the rows follow a change).
 #include "platform/ui/grid/RowSourceModel.h"
 
 #include <QAbstractProxyModel>
@@ -61,11 +63,29 @@ public:
     QStringList distinctTexts(int column) const;
 
 private:
+    // each source row's rank by one column, in two bytes a row where the ranks allow it
+    class RankList
+    {
+    public:
+        RankList() = default;
+        explicit RankList(std::vector<int> ranks);
+        int operator[](size_t row) const { return small_.empty() ? ranks_[row] : small_[row]; }
+        size_t size() const { return size_; }
+        int top() const { return top_; } // the highest rank
+        // calls f with the ranks as a vector of their own width
+        template<class F> void visit(F f) const { small_.empty() ? f(ranks_) : f(small_); }
+
+    private:
+        std::vector<int> ranks_;
+        std::vector<uint16_t> small_;
+        size_t size_ = 0;
+        int top_ = 0;
+    };
     bool filterAcceptsRow(int sourceRow) const;
     int compareRows(int a, int b, int column) const;
     // each source row's rank by a column: equal values share one, NULL ranks lowest;
     // read once per sorting (text turns into a German sort key once per distinct text)
-    const std::vector<int>& ranks(int column) const;
+    const RankList& ranks(int column) const;
     // the source rows in the order of the sort columns (equal rows keep their order)
     std::vector<int> sortedRows() const;
     // a source row's place before another's by their values (rows the ranks do not know yet)
@@ -73,9 +93,13 @@ private:
     // the proxy row a source row that comes in goes to
     int placeOf(int sourceRow) const;
     void showRow(int sourceRow); // a source row comes in where it sorts
-    void rebuild(); // the maps from the filter and the order
+    void rebuild(); // the map from the filter and the order
     void relayout(); // rebuild() as a layout change the views follow
     void mapSourceRows(); // toProxy_ from toSource_
+    void ensureMapped(); // toProxy_, where the rows follow a change
+    // the proxy row of a source row (-1 when filtered out): from toProxy_, else searched in
+    // the sorted rows
+    int proxyRow(int sourceRow) const;
     void sourceRowsInserted(int first, int last);
     void sourceRowsAboutToBeRemoved(int first, int last);
     void sourceRowsRemoved(int first, int last);
@@ -84,7 +108,8 @@ private:
     void sourceLayoutChanged();
     void dropCache();
     std::vector<int> toSource_; // proxy row -> source row
-    std::vector<int> toProxy_; // source row -> proxy row, -1 when filtered out
+    std::vector<int> toProxy_; // source row -> proxy row, -1 when filtered out (where mapped_)
+    bool mapped_ = false;
     QList<QPersistentModelIndex> layoutSource_; // the persistent indexes' rows across a source layout change
     QModelIndexList layoutProxy_;
     QList<QMetaObject::Connection> conns_;
@@ -93,7 +118,7 @@ private:
     std::vector<int> groups_;
     std::map<int, ColumnFilter> filters_;
     std::map<int, QRegularExpression> patterns_;
-    mutable std::map<int, std::vector<int>> ranks_;
+    mutable std::map<int, RankList> ranks_;
 };
 
 // a column filter's pattern as a case-insensitive expression matching the whole text

@@ -1332,4 +1332,105 @@ TEST(GridMode, LargeSetFetchesOnlyThePagesScrolledTo)
     EXPECT_FALSE(view->gridMode());
 }
 
+// A Firebird set whose texts repeat, are NULL, empty, one letter or long: the list sorts,
+// groups and filters them as they are, finds the data set's row among the sorted groups and
+// follows a posted change of the grouped text.
+TEST(GridOverDataSet, RepeatedNullEmptyAndLongTextsSortGroupAndFilter)
+{
+    constexpr int kRows = 3000;
+    auto db = testing_support::TestDatabase::fromTemplate("ui-grid-texts", [](fb::Connection& c) {
+        c.executeImmediate("create table NOTES (ID integer not null primary key, NAME varchar(40), "
+                           "NOTE varchar(2000))");
+        c.defaultTransaction().commit();
+        c.executeImmediate(QString::fromUtf8(
+            "execute block as declare i integer = 1; begin while (i <= %1) do begin insert into NOTES values (:i, "
+            "decode(mod(:i, 7), 0, null, 1, '', 2, 'x', 3, 'Müller', 4, 'Mahler', 5, 'Äpfel', 'Kunde ' || :i), "
+            "iif(mod(:i, 2) = 0, null, rpad('', 1500, 'n') || mod(:i, 3))); i = i + 1; end end")
+                               .arg(kRows));
+        c.defaultTransaction().commit();
+    });
+    // the name of a row by its ID, "-" for NULL
+    const auto nameOf = [](int id) {
+        static const char* const names[] = { "-", "", "x", "Müller", "Mahler", "Äpfel" };
+        return id % 7 == 6 ? QString("Kunde %1").arg(id) : QString::fromUtf8(names[id % 7]);
+    };
+    auto conn = db->connect();
+    fb::Query q(*conn);
+    q.setSql("select ID, NAME, NOTE from NOTES");
+    q.setRequestLive(true);
+    q.open();
+    ui::DataGrid grid;
+    ui::DataSource source(q);
+    source.source()->setKeyField("ID");
+    auto* view = grid.addView("GridViewNotes");
+    view->setDataSource(&source);
+    ui::GridColumn id, name, note;
+    id.field = "ID";
+    name.field = "NAME";
+    note.field = "NOTE";
+    view->setColumns({ id, name, note });
+    view->column("ID")->sort = ui::SortDirection::Descending;
+    view->column("ID")->sortIndex = 0;
+    view->column("NAME")->groupIndex = 0;
+    view->applyGrouping();
+    grid.resize(500, 300);
+    grid.show();
+    ui::test::processEvents();
+    ASSERT_EQ(view->viewRowCount(), kRows);
+
+    // every value as it went in; the names in German order (NULL first, then the empty
+    // name), the IDs falling inside each name
+    QVariant before;
+    int beforeId = INT_MAX;
+    for (int r = 0; r < kRows; ++r) {
+        const int rowId = view->cellValue(r, "ID").toInt();
+        const QVariant n = view->cellValue(r, "NAME"), text = view->cellValue(r, "NOTE");
+        ASSERT_EQ(n.isNull() ? QString("-") : n.toString(), nameOf(rowId)) << "ID " << rowId;
+        ASSERT_EQ(text.isNull(), rowId % 2 == 0) << "ID " << rowId;
+        if (!text.isNull())
+            ASSERT_EQ(text.toString(), QString(1500, 'n') + QString::number(rowId % 3)) << "ID " << rowId;
+        const int order = r == 0 ? -1 : ui::compareGridValues(before, n);
+        ASSERT_TRUE(order < 0 || (order == 0 && rowId < beforeId)) << "row " << r << ", ID " << rowId;
+        before = n;
+        beforeId = rowId;
+    }
+    EXPECT_TRUE(view->cellValue(0, "NAME").isNull());
+    const int ownNames = (kRows - 6) / 7 + 1; // the IDs 6, 13, ... up to 2995
+    const auto& groups = view->groupModel()->groups();
+    ASSERT_EQ(view->groupModel()->topGroups().size(), size_t(6 + ownNames));
+    const auto groupOfName = [&](const QString& text) {
+        for (const auto& g : groups)
+            if (!g.value.isNull() && g.value.toString() == text)
+                return g.last - g.first;
+        return -1;
+    };
+    EXPECT_EQ(groupOfName(""), (kRows - 1) / 7 + 1);
+    EXPECT_EQ(groupOfName("Mahler"), (kRows - 4) / 7 + 1);
+    EXPECT_EQ(groupOfName(QString::fromUtf8("Äpfel")), (kRows - 5) / 7 + 1);
+    // Ä beside A: the first name after NULL and the empty one
+    EXPECT_EQ(groups[size_t(view->groupModel()->topGroups()[2])].value.toString(), QString::fromUtf8("Äpfel"));
+
+    // the data set's row is found among the sorted groups, and a posted name moves it
+    ASSERT_TRUE(q.locate("ID", 2000));
+    ui::test::processEvents();
+    EXPECT_EQ(view->cellValue(view->focusedRow(), "ID").toInt(), 2000);
+    q.edit();
+    q.fieldByName("NAME").setString("Mahler");
+    ASSERT_TRUE(q.post());
+    ui::test::processEvents();
+    EXPECT_EQ(view->cellValue(view->focusedRow(), "ID").toInt(), 2000);
+    EXPECT_EQ(view->cellText(view->focusedRow(), "NAME"), "Mahler");
+    EXPECT_EQ(groupOfName("Mahler"), (kRows - 4) / 7 + 2);
+    EXPECT_EQ(groupOfName(QString::fromUtf8("Äpfel")), (kRows - 5) / 7);
+
+    // a column filter reads the names as they show: "m*" takes Müller and Mahler only
+    ui::ColumnFilter f;
+    f.pattern = "m*";
+    view->setColumnFilter("NAME", f);
+    EXPECT_EQ(view->viewRowCount(), (kRows - 3) / 7 + 1 + (kRows - 4) / 7 + 2);
+    for (int r = 0; r < view->viewRowCount(); ++r)
+        ASSERT_TRUE(view->cellText(r, "NAME").startsWith('M')) << "row " << r;
+    q.close();
+}
+
 } // namespace
