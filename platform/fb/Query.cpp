@@ -293,7 +293,7 @@ void Query::open()
         rowsRound_ = transaction().round();
         rowsKey_ = masterLink_ ? masterLink_->last : QVariant();
         const bool sameKey = reopened && heldKey.isValid() && heldKey == rowsKey_;
-        if (nothingToRead || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
+        if (nothingToRead || openEmpty_ || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
             return;
         bindInput(t);
         cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
@@ -318,6 +318,17 @@ void Query::open()
     notify([&](DataSetObserver* o) { o->dataSetOpened(*this); });
     notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
     scrolled();
+}
+
+void Query::openEmpty()
+{
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset { openEmpty_ };
+    openEmpty_ = true;
+    open();
 }
 
 void Query::close()

@@ -88,6 +88,10 @@ public:
     void setFetchWholeRows(bool on) { fetchWhole_ = on; }
     bool fetchWholeRows() const { return fetchWhole_; }
     void open();
+    // Opens on no rows without asking the server (the columns come from the prepared
+    // statement), as open() does for parameters that match no row: for a data set that is
+    // opened only to take a new row. refresh() reads as usual.
+    void openEmpty();
     void close();
     bool active() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
@@ -210,6 +214,7 @@ private:
     bool live_ = false;
     bool readOnly_ = false;
     bool fetchWhole_ = false;
+    bool openEmpty_ = false; // the open in progress reads no rows (openEmpty)
     QStringList keyLinks_, genLinks_;
     QString updateTable_;
 

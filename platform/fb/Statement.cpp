@@ -3,6 +3,8 @@
 #include "platform/fb/Api.h"
 #include "platform/rtl/Cp1252.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 using namespace Firebird;
@@ -67,6 +69,53 @@ Error adjustError(const Error& e, const Transaction& t)
     return Error(isc::lock_conflict, QStringLiteral("lock conflict on no wait transaction\n-") + e.serverText(), codes,
         e.sqlCode());
 }
+
+namespace {
+
+// The head of an EXECUTE BLOCK (up to the AS before its declarations and body), where its
+// input parameters take values as ":NAME" like any statement's; 0 for another statement.
+qsizetype executeBlockHeadLength(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*EXECUTE\\s+BLOCK\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return 0;
+    const qsizetype n = sql.size();
+    int depth = 0;
+    auto identifier = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    for (qsizetype i = m.capturedEnd(); i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype j = sql.indexOf(c, i + 1);
+            i = j < 0 ? n : j + 1; // a doubled quote reads as two literals, which is the same here
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (identifier(c)) {
+            qsizetype j = i;
+            while (j < n && identifier(sql[j]))
+                ++j;
+            if (depth == 0 && sql.mid(i, j - i).compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0)
+                return i;
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 bool isPsqlDefinition(const QString& sql)
 {
@@ -228,6 +277,10 @@ void Dsql::parse()
     const QString text = textToPrepare();
     if (paramCheck_ && !isPsqlDefinition(text)) {
         parsedSql_ = parseParams(text);
+    } else if (const qsizetype head = paramCheck_ ? executeBlockHeadLength(text) : 0; head > 0) {
+        // an EXECUTE BLOCK's parameters are named in its head; its body's ":x" are its variables
+        parsedSql_ = parseParams(text.left(head));
+        parsedSql_.sql += text.mid(head);
     } else {
         parsedSql_.sql = text;
         parsedSql_.names.clear();

@@ -61,6 +61,33 @@ TEST(FbBasics, InsertSelectWithNamedParameters)
     EXPECT_THROW(ins.paramByName("NOPE"), fb::Error);
 }
 
+TEST(FbBasics, AnExecuteBlockTakesNamedParametersInItsHeadOnly)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate(kTable);
+    fb::Statement s(*c);
+    // ":NAME" in the head are parameters (one repeats), in the body the block's variables
+    s.setSql("execute block (ID integer = :ID, NAME varchar(40) = :NAME, AS_TOO integer = :ID) returns (N integer) "
+             "as\ndeclare variable X integer;\nbegin\n  X = :ID + :AS_TOO;\n"
+             "  insert into T (ID, NAME, QTY) values (:ID, :NAME, :X);\n"
+             "  select count(*) from T into :N; -- ':NOT_A_PARAMETER'\n  suspend;\nend");
+    ASSERT_EQ(s.paramCount(), 2);
+    s.paramByName("ID").setInteger(7);
+    s.paramByName("NAME").setString("Block");
+    s.execute();
+    ASSERT_TRUE(s.hasRow());
+    EXPECT_EQ(s.fields(0).asInteger(), 1);
+    EXPECT_THROW(s.paramByName("X"), fb::Error);
+
+    fb::Cursor t(*c);
+    t.setSql("select NAME, QTY from T where ID = 7");
+    t.open();
+    ASSERT_FALSE(t.eof());
+    EXPECT_EQ(t.fieldByName("NAME").asString(), QString("Block"));
+    EXPECT_DOUBLE_EQ(t.fieldByName("QTY").asDouble(), 14);
+}
+
 TEST(FbBasics, ErrorCarriesCodeAndParsableText)
 {
     TestDatabase db;

@@ -133,6 +133,49 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     EXPECT_EQ(count("select count(*) from MOV_ORDERS"), 0);
 }
 
+TEST_F(FbQuery, AnEmptyOpenReadsNoRowAndTakesANewOne)
+{
+    // a row of the key: an open would show it, the empty open does not ask for it
+    db->runScript("insert into MOV_ORDERS (ID, ORDERNO) values (-1000, 7); commit;");
+    fb::Transaction doc(*conn);
+    doc.setIsolation(fb::Isolation::Concurrency);
+    fb::Query q(*conn, &doc);
+    q.setSql("select * from MOV_ORDERS WHERE ID=:ID");
+    q.setRequestLive(true);
+    q.setGeneratorLinks({ "ID=MOV_ORD_PRIMARYKEY" });
+    int geoeffnet = 0;
+    q.beforeOpen = [&](fb::Query&) { ++geoeffnet; };
+    Recorder rec;
+    q.addObserver(&rec);
+    struct Detach
+    {
+        fb::Query& q;
+        Recorder& r;
+        ~Detach() { q.removeObserver(&r); }
+    } detach { q, rec };
+
+    q.paramByName("ID").setInteger(-1000);
+    q.openEmpty();
+    EXPECT_TRUE(q.active());
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_EQ(geoeffnet, 1);
+    EXPECT_EQ(rec.log.front(), "opened");
+    q.append();
+    q.fieldByName("ORDERNO").setInteger(8);
+    q.post();
+    EXPECT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 1);
+    EXPECT_EQ(count("select count(*) from MOV_ORDERS"), 1); // the new row is not committed yet
+    doc.commit();
+    EXPECT_EQ(count("select count(*) from MOV_ORDERS"), 2);
+
+    // a refresh reads as an open does
+    q.refresh();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.fieldByName("ORDERNO").asInteger(), 7);
+    doc.commit();
+}
+
 TEST_F(FbQuery, OptionRowWithDefaultsAndComputedColumns)
 {
     // the option reader: a live query, no row, append and post in the auto-commit transaction
