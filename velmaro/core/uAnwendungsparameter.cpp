@@ -204,6 +204,8 @@ bool TAnwendungsparameter::HoleAlleFibuParameter()
 
 void TAnwendungsparameter::HoleDaten()
 {
+    // the options below come from one read of the option table
+    const TOptionenVorrat vorrat;
     // bookkeeping values
     HoleAlleFibuParameter();
 

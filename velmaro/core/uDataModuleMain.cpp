@@ -223,6 +223,18 @@ TDataModuleMain::TDataModuleMain()
     // the members of the settings object read their options through this module
     TOptionenLeser::Quelle q;
     q.lesen = [this](int id) { return HoleOptionsWert(id); };
+    // every row of the option table in one statement, each value as HoleOptionsWert reads it
+    q.alleLesen = [this] {
+        LocationNummer();
+        std::map<int, QString> werte;
+        fb::Cursor c(IB_ConnectionMain);
+        c.setSql(QStringLiteral("SELECT ID, OPTIONVALUE FROM SYS_OPTIONS"));
+        const fb::CloseAtEnd schliessen(c);
+        for (c.open(); !c.eof(); c.next())
+            werte.emplace(c.fields(0).asInteger(), c.fields(1).asString());
+        return werte;
+    };
+    q.mitVorgabe = [](int id) { return standardOption(id) && id != 48; };
     q.schreiben = [this](int id, const QString& wert) { SchreibeOptionsWert(id, wert); };
     q.einzelwert = [this](const QString& ausdruck, const QString& tabelle, const QString& bedingung,
                        const QString& parameter, const QVariant& wert) {
@@ -752,6 +764,8 @@ QString TDataModuleMain::HoleOptionsWert(int optionId)
             }
         }
         IB_TransactionMain().autoCommitPoint();
+        // a default added is written like any option: options kept elsewhere are read again
+        ++OptionenGeschrieben();
         return standardWert(optionId);
     }
 }

@@ -143,6 +143,7 @@ void TFirmenDaten::HoleDaten()
 
 void TReportvorlagen::HoleDaten()
 {
+    const TOptionenVorrat vorrat;
     QString* felder[] = { &StandardVorlageAngebote, &StandardVorlageAuftraege, &StandardVorlageLieferscheine,
         &StandardVorlageRechnungen, &StandardVorlageGutschriften, &StandardVorlageMahnungenEinzeln,
         &StandardVorlageMahnungenKundenkonten, &StandardVorlageBriefe, &StandardVorlageBestellungen };
@@ -261,6 +262,8 @@ TGlobal::~TGlobal() = default;
 
 bool TGlobal::EinstellungenLaden()
 {
+    // the members read their options from one read of the option table
+    const TOptionenVorrat vorrat;
     TGlobal& g = *Global;
     g.Pfade->HoleDaten();
     g.Anwendungsparameter->HoleDaten();

@@ -1,5 +1,7 @@
 #include "velmaro/core/uOptionenLeser.h"
 
+#include "velmaro/core/uOptionenStand.h"
+
 #include <stdexcept>
 
 const TOptionenLeser::Quelle& TOptionenLeser::quelle() const
@@ -11,7 +13,35 @@ const TOptionenLeser::Quelle& TOptionenLeser::quelle() const
 
 QString TOptionenLeser::Option(int id) const
 {
-    return quelle().lesen(id);
+    const Quelle& q = quelle();
+    if (vorratTiefe_ > 0 && q.alleLesen) {
+        if (const unsigned stand = OptionenGeschrieben().load(); !vorrat_ || stand != vorratStand_) {
+            vorratStand_ = stand;
+            vorrat_ = q.alleLesen();
+        }
+        if (const auto zeile = vorrat_->find(id); zeile != vorrat_->end())
+            return zeile->second;
+        if (q.mitVorgabe && !q.mitVorgabe(id))
+            return QString();
+    }
+    return q.lesen(id);
+}
+
+TOptionenVorrat::TOptionenVorrat(TOptionenLeser& leser)
+    : leser_(leser)
+{
+    ++leser_.vorratTiefe_;
+}
+
+TOptionenVorrat::TOptionenVorrat()
+    : TOptionenVorrat(OptionenLeser())
+{
+}
+
+TOptionenVorrat::~TOptionenVorrat()
+{
+    if (--leser_.vorratTiefe_ == 0)
+        leser_.vorrat_.reset();
 }
 
 void TOptionenLeser::OptionSchreiben(int id, const QString& wert) const

@@ -6,6 +6,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace fb {
 class Connection;
@@ -18,6 +20,10 @@ public:
     struct Quelle
     {
         std::function<QString(int id)> lesen;
+        // every row of the option table with its value (empty when not set); may be empty
+        std::function<std::map<int, QString>()> alleLesen;
+        // lesen inserts the option with its default when it has no row (else it reads empty)
+        std::function<bool(int id)> mitVorgabe;
         std::function<void(int id, const QString& wert)> schreiben;
         // the first column of "select ausdruck from tabelle [where bedingung]" (invalid: no row)
         std::function<QVariant(const QString& ausdruck, const QString& tabelle, const QString& bedingung,
@@ -33,7 +39,8 @@ public:
     void quelleEntfernen() { quelle_ = {}; }
     bool hatQuelle() const { return bool(quelle_.lesen); }
 
-    // the value of an option row; throws std::logic_error without a source
+    // the value of an option row; throws std::logic_error without a source. While a
+    // TOptionenVorrat lives, the rows come from one read of the whole table.
     QString Option(int id) const;
     void OptionSchreiben(int id, const QString& wert) const;
     // the first column of "select ausdruck from tabelle [where bedingung]"; 0 or empty
@@ -46,8 +53,32 @@ public:
     QString Anwendungsname() const;
 
 private:
+    friend class TOptionenVorrat;
     const Quelle& quelle() const;
     Quelle quelle_;
+    // the rows of the whole table while a TOptionenVorrat lives (read at the first option
+    // needed, again after a write counted in OptionenGeschrieben)
+    int vorratTiefe_ = 0;
+    mutable std::optional<std::map<int, QString>> vorrat_;
+    mutable unsigned vorratStand_ = 0;
+};
+
+// For its lifetime the options come from one read of the option table instead of one
+// statement each (a routine that reads many of them at once, such as the settings object's
+// load). An option without a row reads empty, or, where it has a default, is read and
+// inserted as without a store; an option written meanwhile through the main data module (a
+// default inserted too) makes the table read again.
+class TOptionenVorrat
+{
+public:
+    explicit TOptionenVorrat(TOptionenLeser& leser);
+    TOptionenVorrat();
+    ~TOptionenVorrat();
+    TOptionenVorrat(const TOptionenVorrat&) = delete;
+    TOptionenVorrat& operator=(const TOptionenVorrat&) = delete;
+
+private:
+    TOptionenLeser& leser_;
 };
 
 // the one reader of the program

@@ -8,6 +8,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uOptionenLeser.h"
 
 #include <QDate>
 
@@ -109,6 +110,49 @@ TEST_F(OptionenTest, MissingOptionsAreInsertedWithTheirDefaults)
     EXPECT_EQ(ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("Location")),
         QStringLiteral("1000"));
     EXPECT_EQ(Global->Location->ID, 1000);
+}
+
+TEST_F(OptionenTest, AStoreReadsTheTableOnceAndSeesWhatThisProgramWritesMeanwhile)
+{
+    DataModuleMain->SchreibeOptionsWert(54, QStringLiteral("EUR"));
+    DataModuleMain->SchreibeOptionsWert(61, QStringLiteral("D"));
+    // a change that does not pass through the main data module, as another workstation's
+    auto aendern = [](int id, const char* wert) {
+        fb::Statement s(DataModuleMain->IB_ConnectionMain);
+        s.setSql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = :WERT where ID = :ID"));
+        s.paramByName(QStringLiteral("WERT")).setString(QString::fromLatin1(wert));
+        s.paramByName(QStringLiteral("ID")).setInteger(id);
+        s.execute();
+    };
+    TOptionenLeser& leser = OptionenLeser();
+    {
+        const TOptionenVorrat vorrat;
+        EXPECT_EQ(leser.Option(54), QStringLiteral("EUR"));
+        // the table was read once: a change made since is not seen while the store lives
+        aendern(61, "CH");
+        EXPECT_EQ(leser.Option(61), QStringLiteral("D"));
+        {
+            const TOptionenVorrat innen; // an inner store shares the outer one's rows
+            EXPECT_EQ(leser.Option(61), QStringLiteral("D"));
+        }
+        EXPECT_EQ(leser.Option(61), QStringLiteral("D"));
+        // the settings written through the main data module (the settings dialog) are seen at once
+        leser.OptionSchreiben(54, QStringLiteral("CHF"));
+        EXPECT_EQ(leser.Option(54), QStringLiteral("CHF"));
+        EXPECT_EQ(leser.Option(61), QStringLiteral("CH"));
+        // a missing option is read (and its default inserted) as without a store; 48 came
+        // with 47 and is seen
+        EXPECT_FALSE(zeile(47).gefunden);
+        EXPECT_EQ(leser.Option(47), QStringLiteral("0"));
+        EXPECT_TRUE(zeile(47).gefunden);
+        EXPECT_EQ(leser.Option(48), QStringLiteral("1000"));
+        // one without a default reads empty and is not inserted
+        EXPECT_TRUE(leser.Option(999).isEmpty());
+        EXPECT_FALSE(zeile(999).gefunden);
+    }
+    // without a store every option is read when asked for
+    aendern(61, "A");
+    EXPECT_EQ(leser.Option(61), QStringLiteral("A"));
 }
 
 TEST_F(OptionenTest, MissingOption48AloneIsNotInserted)
