@@ -560,51 +560,84 @@ void sperren(const SperrAnweisung& anweisung, const char* sql, const char* param
     s.execute();
 }
 
-// locks the rows of a table whose key holds one of the values the select gives: one keyed
-// update per value, since an update with "in (select ...)" reads the whole table every time
-void sperrenJe(const SperrAnweisung& anweisung, const char* auswahl, const char* parameter, const QVariant& wert,
-    const char* aktualisieren, const char* schluessel)
+// The probe of a document with its chain as one block on the server: it locks the rows of
+// every table whose key holds a value the block's selects give (one keyed update per value,
+// since an update with "in (select ...)" reads the whole table every time) and the
+// document's own row. In a transaction that does not wait, a row another transaction holds
+// is noted (BELEGT 1) and the block goes on with the next one; in one that waits, the
+// error passes as it comes.
+struct Kettensperre
 {
-    std::vector<QVariant> werte;
+    const char* eingabe; // the block's input parameter (the document's key)
+    const char* vorher; // statements before the locks (the number of an order), may be ""
+    const char* variablen; // further variables the statements use, may be ""
+    struct Schritt
     {
-        const fb::Statement& s = anweisung(aktualisieren);
-        fb::Cursor c(s.connection(), &s.transaction());
-        c.setSql(QString::fromUtf8(auswahl));
-        c.paramByName(QString::fromUtf8(parameter)).setValue(wert);
-        for (c.open(); !c.eof(); c.next())
-            if (!c.fields(0).isNull())
-                werte.push_back(c.fields(0).value());
-    }
-    for (const QVariant& w : werte)
-        sperren(anweisung, aktualisieren, schluessel, w);
+        const char* auswahl; // select distinct ... into :N
+        const char* aktualisieren; // the keyed update of one value :N
+    };
+    std::vector<Schritt> schritte;
+    const char* eigeneZeile; // the update of the document's own row
+};
+
+QString sperrBlock(const Kettensperre& k, bool ohneWarten)
+{
+    const QString wenn = ohneWarten
+        ? QStringLiteral("    when gdscode lock_conflict, gdscode deadlock, gdscode update_conflict do BELEGT = 1;\n")
+        : QString();
+    QString b = QStringLiteral("execute block (%1 integer = :%1) returns (BELEGT integer) as\n"
+                               "declare variable N integer;\n%2"
+                               "begin\n  BELEGT = 0;\n%3")
+                    .arg(QLatin1String(k.eingabe), QLatin1String(k.variablen), QLatin1String(k.vorher));
+    for (const Kettensperre::Schritt& s : k.schritte)
+        b += QStringLiteral("  for %1 into :N do\n    if (N is not null) then\n    begin\n      %2;\n  %3    end\n")
+                 .arg(QLatin1String(s.auswahl), QLatin1String(s.aktualisieren), wenn);
+    b += QStringLiteral("  begin\n    %1;\n%2  end\n  suspend;\nend").arg(QLatin1String(k.eigeneZeile), wenn);
+    return b;
 }
+
+// runs the block of the probe in the probe's transaction (its text for each kind of
+// transaction stays prepared with the other probes' statements)
+void kettePruefen(const SperrAnweisung& anweisung, const Kettensperre& k, fb::Transaction& t, int id, bool& belegt)
+{
+    const QByteArray text = sperrBlock(k, !t.lockWait()).toUtf8();
+    fb::Statement& s = anweisung(text.constData());
+    s.paramByName(QString::fromLatin1(k.eingabe)).setInteger(id);
+    s.execute();
+    if (s.hasRow() && s.fields(0).asInteger() == 1)
+        belegt = true;
+}
+
+const Kettensperre RechnungSperre { "INVID", "", "",
+    { { "select distinct ORDERNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
+          "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :N" },
+        { "select distinct DELNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
+            "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :N" } },
+    "update MOV_INVOICES set LOCATION = LOCATION where ID = :INVID" };
+
+const Kettensperre AuftragSperre { "ORDERID",
+    "  NR = null;\n  select ORDERNO from MOV_ORDERS where ID = :ORDERID into :NR;\n", "declare variable NR integer;\n",
+    { { "select distinct DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = :NR",
+          "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :N" },
+        { "select distinct INVID from MOV_INVOICES_POSITIONS where ORDERNO = :NR",
+            "update MOV_INVOICES set LOCATION = LOCATION where ID = :N" } },
+    "update MOV_ORDERS set LOCATION = LOCATION where ID = :ORDERID" };
 
 } // namespace
 
 bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperrenJe(s, "SELECT DISTINCT ORDERNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
-            "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ORDERNO=:ORDERNO", "ORDERNO");
-        sperrenJe(s, "SELECT DISTINCT DELNO FROM MOV_INVOICES_POSITIONS WHERE INVID=:INVID", "INVID", id,
-            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE DELNO=:DELNO", "DELNO");
-        sperren(s, "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID=:INVID;", "INVID", id);
+    fb::Transaction& t = transaktionOder(transaktion);
+    return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
+        kettePruefen(s, RechnungSperre, t, id, DatensatzInBearbeitungErkannt);
     });
 }
 
 bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        fb::Statement& auftrag = s("SELECT ORDERNO FROM MOV_ORDERS WHERE ID=:ORDERID");
-        auftrag.paramByName(QStringLiteral("ORDERID")).setInteger(id);
-        QVariant nummer;
-        if (auftrag.execute() && auftrag.hasRow())
-            nummer = auftrag.fields(0).value();
-        sperrenJe(s, "SELECT DISTINCT DELID FROM MOV_DELIVERIES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
-            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID", "ID");
-        sperrenJe(s, "SELECT DISTINCT INVID FROM MOV_INVOICES_POSITIONS WHERE ORDERNO=:ORDERNO", "ORDERNO", nummer,
-            "UPDATE MOV_INVOICES SET LOCATION=LOCATION WHERE ID=:ID", "ID");
-        sperren(s, "UPDATE MOV_ORDERS SET LOCATION=LOCATION WHERE ID=:ORDERID;", "ORDERID", id);
+    fb::Transaction& t = transaktionOder(transaktion);
+    return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
+        kettePruefen(s, AuftragSperre, t, id, DatensatzInBearbeitungErkannt);
     });
 }
 

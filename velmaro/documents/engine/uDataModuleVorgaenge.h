@@ -195,6 +195,13 @@ public:
     // true when another committed row of the kind (quote, order, delivery note, invoice,
     // purchase order) has the number; raises for another kind
     bool VorgangsnummerDoppelt(TVorgangsart art, int nummer, int id);
+    // the same for the numbers of several documents in one statement, one answer each
+    struct Nummernfrage
+    {
+        TVorgangsart art;
+        int nummer, id;
+    };
+    std::vector<bool> VorgangsnummernDoppelt(const std::vector<Nummernfrage>& fragen);
     // copy a changed number into the lines that carry it; false when a statement failed
     bool UpdateAngebotsnummer(int neu, int angebotID, fb::Transaction* transaktion = nullptr);
     bool UpdateAuftragsnummer(int alt, int neu, int auftragID, bool lieferscheinPositionen, bool rechnungsPositionen,
@@ -250,7 +257,8 @@ public:
     // a recurring series, commits and locks the document again. 1 saved; 255 not saved (the
     // message was shown)
     unsigned char VorgangSpeichern();
-    // the own order and delivery note of the open 1:1 invoice take its header data: 1, or 255
+    // the own order and delivery note of the open 1:1 invoice take its header data: 1, or 255.
+    // Both are read again first; their header queries stay open on the rows as posted.
     unsigned char Rechnung_AuftragUndLieferscheinKopfAktualisieren();
     // --- states of the chain -------------------------------------------------------------------
     // recomputes and stores the order's ORDERDELSTATE from its lines' entered and delivered
@@ -399,7 +407,8 @@ private:
 
     // saving: what differs between the kinds (uVorgangSpeichern.cpp)
     struct SpeicherArt;
-    void nummerBeimSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
+    // doppelt: the duplicate test already made for the number (not given: it is made here)
+    void nummerBeimSpeichern(fb::Query& kopf, const SpeicherArt& art, int id, std::optional<bool> doppelt = {});
     QString wiederSperren(const SpeicherArt& art, int id);
     unsigned char einfachSpeichern(fb::Query& kopf, const SpeicherArt& art, int id);
     unsigned char rechnungMitKetteSpeichern(
@@ -408,12 +417,16 @@ private:
     // numbering
     struct Nummernkreis;
     int naechsteNummer(const Nummernkreis& kreis, int id);
+    // the text of an option (none without a row or value), a number (vorgabe when it is none
+    // or no number), whether it reads "true"
+    std::optional<QString> optionsText(int option);
     int optionAlsZahl(int option, int vorgabe);
+    bool optionWahr(int option);
     // Options read during the current document transaction (unset: std::nullopt). Options
     // change rarely: one written by this program is read again at once (optionenStand_ notes
     // the writes counted when they were read); one another workstation wrote counts from the
     // next document transaction or operation on (GelesenesVergessen).
-    std::map<int, std::optional<int>> optionen_;
+    std::map<int, std::optional<QString>> optionen_;
     unsigned optionenStand_ = 0;
     // hears the end of the document transaction: lookups and options are read again after it
     class Transaktionsende;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 TDataModuleVorgangsFunktionen* DataModuleVorgangsFunktionen = nullptr;
 
@@ -23,18 +24,18 @@ const QString CRLF = QStringLiteral("\r\n");
 TDataModuleVorgangsFunktionen::TDataModuleVorgangsFunktionen(fb::Connection& verbindung)
     : IB_TransactionVorgangsfunktionen(verbindung)
     , IBOQueryAuftragsSummenJeMwst(verbindung)
-    , IBOQueryAuftragsSummeRohgewinn(verbindung)
     , IBOQueryRechnungsSummenJeMwst(verbindung)
     , IBOQueryRechnungSummeRohgewinn(verbindung)
     , IBOQueryBestellungSummenJeMwst(verbindung)
 {
     IB_TransactionVorgangsfunktionen.setIsolation(fb::Isolation::Concurrency);
-    // the three VAT codes in one statement: one row per code that has lines
-    IBOQueryAuftragsSummenJeMwst.setSql(
-        QStringLiteral("select VATCODE, sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as "
-                       "PositionssummeBrutto from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) group by VATCODE"));
-    IBOQueryAuftragsSummeRohgewinn.setSql(QStringLiteral(
-        "select sum(TOTALGROSSPROFIT) as Positionssumme from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
+    // the three VAT codes in one statement (part 0: one row per code that has lines) and the
+    // gross profit of all lines (part 1: one row)
+    IBOQueryAuftragsSummenJeMwst.setSql(QStringLiteral(
+        "select 0 as TEIL, VATCODE, sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as "
+        "PositionssummeBrutto, cast(null as double precision) as Rohgewinn from MOV_ORDERS_POSITIONS where (ORDERID = "
+        ":ORDERID) group by VATCODE union all select 1, null, null, null, sum(TOTALGROSSPROFIT) from "
+        "MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
     IBOQueryRechnungsSummenJeMwst.setSql(SqlZeilen(
         { "SELECT MOV_INVOICES_POSITIONS.ID, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICENET_AD) as "
           "PositionssummeNetto, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICEGROSS_AD) as "
@@ -117,10 +118,13 @@ double rohgewinn(fb::Cursor& c, fb::Transaction& t, const char* parameter, int i
     return summe;
 }
 
-// totals per VAT code into net and gross, both rounded to cents
+// totals per VAT code into net and gross, both rounded to cents; the gross profit of the lines
+// when the statement of the totals reads it too (null when no line has one)
 struct JeMwst
 {
     std::array<double, 3> netto {}, brutto {};
+    bool mitRohgewinn = false;
+    QVariant rohgewinn;
 };
 
 void bruttoUndMwst(const JeMwst& s, bool mwstFrei, double& mwst1, double& mwst2, double& netto, double& brutto)
@@ -144,7 +148,7 @@ namespace {
 
 // Totals of quotes, orders and invoices: the net and gross sums per VAT code (filled by
 // jeMwstLesen for codes 0 to 2 from the cursor jeMwst, its key parameter set, rounded to
-// cents), then gross, VAT and gross profit
+// cents), then gross, VAT and gross profit (from rohgewinnSumme unless jeMwstLesen read it)
 int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
     fb::Cursor TDataModuleVorgangsFunktionen::*jeMwst, fb::Cursor TDataModuleVorgangsFunktionen::*rohgewinnSumme,
     const char* parameter, const std::function<void(fb::Cursor&, JeMwst&)>& jeMwstLesen, double& mwst1, double& mwst2,
@@ -154,7 +158,10 @@ int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
     try {
         TDataModuleVorgangsFunktionen& m = modul();
         fb::Cursor& c = m.*jeMwst;
-        const fb::CloseAtEnd schliessen { &c, &(m.*rohgewinnSumme) };
+        const fb::CloseAtEnd schliessen(c);
+        std::optional<fb::CloseAtEnd> rohgewinnSchliessen;
+        if (rohgewinnSumme)
+            rohgewinnSchliessen.emplace(m.*rohgewinnSumme);
         c.setTransaction(&t);
         c.close();
         c.paramByName(QString::fromUtf8(parameter)).setInteger(id);
@@ -162,7 +169,13 @@ int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
         jeMwstLesen(c, s);
         double n = 0, b = 0, v1 = 0, v2 = 0;
         bruttoUndMwst(s, mwstFrei, v1, v2, n, b);
-        const double r = rohgewinn(m.*rohgewinnSumme, t, parameter, id, n);
+        double r = n;
+        if (s.mitRohgewinn) {
+            if (!s.rohgewinn.isNull())
+                r = s.rohgewinn.toDouble();
+        } else {
+            r = rohgewinn(m.*rohgewinnSumme, t, parameter, id, n);
+        }
         mwst1 = v1;
         mwst2 = v2;
         netto = n;
@@ -182,12 +195,17 @@ int SummenBerechnen_AngebotAuftrag(fb::Transaction& transaktion, int auftragID, 
 {
     return summenJeMwst(
         "SummenBerechnen_AngebotAuftrag", transaktion, auftragID, mwstFrei,
-        &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummenJeMwst,
-        &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummeRohgewinn, "ORDERID",
+        &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummenJeMwst, nullptr, "ORDERID",
         [](fb::Cursor& c, JeMwst& s) {
-            // lines of another or no VAT code count in none of the three
             for (c.open(); !c.eof(); c.next()) {
-                const fb::Field code = c.fields(0);
+                if (c.fields(0).asInteger() == 1) {
+                    s.mitRohgewinn = true;
+                    if (!c.fields(4).isNull())
+                        s.rohgewinn = c.fields(4).asDouble();
+                    continue;
+                }
+                // lines of another or no VAT code count in none of the three
+                const fb::Field code = c.fields(1);
                 if (code.isNull() || code.asInteger() < 0 || code.asInteger() > 2)
                     continue;
                 s.netto[size_t(code.asInteger())] = cent(wert(c, "PositionssummeNetto"));

@@ -20,7 +20,6 @@ public:
     fb::Transaction IB_TransactionVorgangsfunktionen; // snapshot
     // totals statements (bound to the transaction each routine is given)
     fb::Cursor IBOQueryAuftragsSummenJeMwst;
-    fb::Cursor IBOQueryAuftragsSummeRohgewinn;
     fb::Cursor IBOQueryRechnungsSummenJeMwst;
     fb::Cursor IBOQueryRechnungSummeRohgewinn;
     fb::Cursor IBOQueryBestellungSummenJeMwst;

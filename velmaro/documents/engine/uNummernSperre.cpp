@@ -65,37 +65,57 @@ fb::Connection& TNummernSperre::verbindung()
     return *verbindung_;
 }
 
+namespace {
+
+// Locks the option rows in ascending order in one statement; the options without a row come
+// back, in that order.
+std::vector<int> zeilenSperren(fb::Connection& v, fb::Transaction& t, const std::vector<int>& optionen)
+{
+    QString block
+        = QStringLiteral("execute block returns (FEHLT integer) as\ndeclare variable GEFUNDEN integer;\nbegin\n");
+    for (int option : optionen)
+        block += QStringLiteral("  GEFUNDEN = null;\n"
+                                "  select ID from SYS_OPTIONS where ID = %1 with lock into :GEFUNDEN;\n"
+                                "  if (GEFUNDEN is null) then begin FEHLT = %1; suspend; end\n")
+                     .arg(option);
+    block += QStringLiteral("end");
+    fb::Cursor c(v, &t);
+    c.setSql(block);
+    std::vector<int> fehlend;
+    for (c.open(); !c.eof(); c.next())
+        fehlend.push_back(c.fields(0).asInteger());
+    return fehlend;
+}
+
+} // namespace
+
 void TNummernSperre::sperren(std::vector<int> optionen)
 {
     std::sort(optionen.begin(), optionen.end());
     optionen.erase(std::unique(optionen.begin(), optionen.end()), optionen.end());
     try {
         fb::Connection& v = verbindung();
-        for (int option : optionen) {
-            fb::Statement s(v, transaktion_.get());
-            s.setSql(QStringLiteral("select ID from SYS_OPTIONS where ID = :ID with lock"));
-            s.paramByName(QStringLiteral("ID")).setInteger(option);
-            s.execute();
-            if (s.hasRow())
-                continue;
-            // an option never set has no row to lock: it gets one (another workstation may
-            // add it at the same moment, then its row is there)
-            {
-                fb::Transaction neu(v);
-                fb::Statement einfuegen(v, &neu);
-                einfuegen.setSql(QStringLiteral("insert into SYS_OPTIONS (ID) values (:ID)"));
-                einfuegen.paramByName(QStringLiteral("ID")).setInteger(option);
-                try {
-                    einfuegen.execute();
-                    neu.commit();
-                } catch (const fb::Error&) {
-                    neu.rollback();
-                }
+        const std::vector<int> fehlend = zeilenSperren(v, *transaktion_, optionen);
+        if (fehlend.empty())
+            return;
+        // an option never set has no row to lock: it gets one (another workstation may add it
+        // at the same moment, then its row is there)
+        for (int option : fehlend) {
+            fb::Transaction neu(v);
+            fb::Statement einfuegen(v, &neu);
+            einfuegen.setSql(QStringLiteral("insert into SYS_OPTIONS (ID) values (:ID)"));
+            einfuegen.paramByName(QStringLiteral("ID")).setInteger(option);
+            try {
+                einfuegen.execute();
+                neu.commit();
+            } catch (const fb::Error&) {
+                neu.rollback();
             }
-            s.execute();
-            if (!s.hasRow())
-                throw fb::Error(QStringLiteral("SYS_OPTIONS %1 konnte nicht gesperrt werden").arg(option));
         }
+        // all of them again, so that the rows are locked in ascending order
+        freigeben();
+        if (const std::vector<int> weiter = zeilenSperren(v, *transaktion_, optionen); !weiter.empty())
+            throw fb::Error(QStringLiteral("SYS_OPTIONS %1 konnte nicht gesperrt werden").arg(weiter.front()));
     } catch (...) {
         freigeben();
         throw;

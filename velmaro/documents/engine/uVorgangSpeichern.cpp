@@ -57,11 +57,12 @@ struct TDataModuleVorgaenge::SpeicherArt
 // The kind's number is taken by another committed document: the next one, into the header
 // and (through the cascade) the lines. Throws Abbruch when the range is full or the lines
 // could not follow.
-void TDataModuleVorgaenge::nummerBeimSpeichern(fb::Query& kopf, const SpeicherArt& art, int id)
+void TDataModuleVorgaenge::nummerBeimSpeichern(
+    fb::Query& kopf, const SpeicherArt& art, int id, std::optional<bool> doppelt)
 {
     const fb::Field feld = kopf.fieldByName(QString::fromLatin1(art.nummernFeld));
     const int alt = feld.asInteger();
-    if (!VorgangsnummerDoppelt(art.art, alt, id))
+    if (!(doppelt ? *doppelt : VorgangsnummerDoppelt(art.art, alt, id)))
         return;
     kopf.edit();
     const int neu = art.naechste(id);
@@ -211,21 +212,27 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
         // the numbers of all three kinds stay reserved until the commit
         const TNummernGesperrt gesperrt(
             NummernSperre, { nummernOption(vaAuftrag), nummernOption(vaLieferschein), nummernOption(vaRechnung) });
-        auftragKopf.close();
-        auftragKopf.paramByName(QStringLiteral("ID")).setInteger(AuftragID);
-        auftragKopf.open();
-        if (!auftragKopf.isEmpty()) {
-            nummerBeimSpeichern(auftragKopf, auftrag, AuftragID);
+        // the order and the delivery note stand open on their rows as just posted; the three
+        // numbers are tested at once (a new number of one reaches only lines, no header number)
+        const bool mitAuftrag = !auftragKopf.isEmpty(), mitLieferschein = !lieferscheinKopf.isEmpty();
+        const int lieferscheinID = mitLieferschein ? lieferscheinKopf.fieldByName(QStringLiteral("ID")).asInteger() : 0;
+        auto nummer = [](fb::Query& kopf, const SpeicherArt& art) {
+            return kopf.fieldByName(QString::fromLatin1(art.nummernFeld)).asInteger();
+        };
+        std::vector<Nummernfrage> fragen { { vaRechnung, nummer(rechnungKopf, rechnung), RechnungID } };
+        if (mitAuftrag)
+            fragen.push_back({ vaAuftrag, nummer(auftragKopf, auftrag), AuftragID });
+        if (mitLieferschein)
+            fragen.push_back({ vaLieferschein, nummer(lieferscheinKopf, lieferschein), lieferscheinID });
+        const std::vector<bool> doppelt = VorgangsnummernDoppelt(fragen);
+        if (mitAuftrag) {
+            nummerBeimSpeichern(auftragKopf, auftrag, AuftragID, doppelt[1]);
             MOV_ORDER_ProjektNotesinPositionenSchreiben(
                 AuftragID, auftragKopf.fieldByName(QStringLiteral("PROJECTNOTES")).value());
         }
-        lieferscheinKopf.close();
-        lieferscheinKopf.paramByName(QStringLiteral("DELNO")).setInteger(LieferscheinNr);
-        lieferscheinKopf.open();
-        if (!lieferscheinKopf.isEmpty())
-            nummerBeimSpeichern(
-                lieferscheinKopf, lieferschein, lieferscheinKopf.fieldByName(QStringLiteral("ID")).asInteger());
-        nummerBeimSpeichern(rechnungKopf, rechnung, RechnungID);
+        if (mitLieferschein)
+            nummerBeimSpeichern(lieferscheinKopf, lieferschein, lieferscheinID, doppelt[mitAuftrag ? 2 : 1]);
+        nummerBeimSpeichern(rechnungKopf, rechnung, RechnungID, doppelt[0]);
 
         // a recurring series advances only when this invoice is its latest
         const fb::Field serie = rechnungKopf.fieldByName(QStringLiteral("SERIESID"));
@@ -291,8 +298,7 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
     };
     try {
         const bool neu = RechnungNeuAktiv;
-        const bool individuell = DataModuleMain
-            && DataModuleMain->HoleOptionsWert(120).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        const bool individuell = optionWahr(OptionKetteIndividuell);
         wwDataSourceAktuellerVorgangskopf.LookupLesen(kunde);
         wwDataSourceAktuellerVorgangskopf.LookupLesen(kontakte);
         const bool kundenAnschrift = rechnung.fieldByName(QStringLiteral("CUSTID")).asInteger() > 0
@@ -373,8 +379,6 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
             for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
                 von(lieferschein, feld, rechnung, feld);
         lieferschein.post();
-        lieferschein.close();
-        auftrag.close();
         return Erledigt;
     } catch (const std::exception&) {
         // the save reports the failure and commits nothing

@@ -96,9 +96,9 @@ TDataModuleVorgaenge::Vorgaben TDataModuleVorgaenge::vorgabenLesen(int textbaust
 void TDataModuleVorgaenge::neuenKopfAnhaengen(fb::Query& kopf)
 {
     kopf.close();
-    // every header query has one key parameter
+    // every header query has one key parameter; no row has the key, so none is read
     kopf.params(0).setInteger(NeuerVorgangSchluessel);
-    kopf.open();
+    kopf.openEmpty();
     kopf.append();
 }
 

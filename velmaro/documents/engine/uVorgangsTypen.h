@@ -88,3 +88,6 @@ inline constexpr int NummernkreisVoll = -100;
 inline constexpr unsigned char NummernkreisVollErgebnis = static_cast<unsigned char>(NummernkreisVoll);
 // the key that opens a header query on no row (a new document is appended to it)
 inline constexpr int NeuerVorgangSchluessel = -1000;
+// the option ("true") that has the order and delivery note of a 1:1 invoice take its
+// individual fields
+inline constexpr int OptionKetteIndividuell = 120;

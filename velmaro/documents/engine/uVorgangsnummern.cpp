@@ -109,20 +109,12 @@ QString zweistellig(int n)
 
 namespace {
 
-// The options the engine reads as numbers: the default terms and the scheme, start and digits
-// of every kind's numbers. The first of them an operation needs brings all of them in one
-// statement; any other option is read by itself.
-constexpr std::array<int, 17> ZahlenOptionen { 3, 4, 5, 6, 7, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 43, 45 };
-
-// an option's text as a number; not set when empty or not a number
-std::optional<int> optionsZahl(const fb::Field& wert)
-{
-    if (wert.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int n = wert.asString().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
+// The options the engine reads: the default terms, the scheme, start and digits of every
+// kind's numbers and whether a 1:1 invoice's chain takes its individual fields. The first of
+// them an operation needs brings all of them in one statement; any other option is read by
+// itself.
+constexpr std::array<int, 18> EngineOptionen { 3, 4, 5, 6, 7, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 43, 45,
+    OptionKetteIndividuell };
 
 } // namespace
 
@@ -130,21 +122,21 @@ std::optional<int> optionsZahl(const fb::Field& wert)
 // (another thread) never shares the main module's statements. An option never set counts as
 // not set, as the main module reads it.
 // An option is read once per document transaction and operation (see GelesenesVergessen).
-int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
+std::optional<QString> TDataModuleVorgaenge::optionsText(int option)
 {
     if (const unsigned stand = OptionenGeschrieben().load(); stand != optionenStand_) {
         optionen_.clear();
         optionenStand_ = stand;
     }
     if (const auto gelesen = optionen_.find(option); gelesen != optionen_.end())
-        return gelesen->second.value_or(vorgabe);
-    const bool bekannt = std::find(ZahlenOptionen.begin(), ZahlenOptionen.end(), option) != ZahlenOptionen.end();
-    std::map<int, std::optional<int>> gelesen;
+        return gelesen->second;
+    const bool bekannt = std::find(EngineOptionen.begin(), EngineOptionen.end(), option) != EngineOptionen.end();
+    std::map<int, std::optional<QString>> gelesen;
     try {
         fb::Cursor c(verbindung_);
         if (bekannt) {
             QStringList ids;
-            for (int id : ZahlenOptionen) {
+            for (int id : EngineOptionen) {
                 ids << QString::number(id);
                 gelesen[id] = std::nullopt;
             }
@@ -155,13 +147,32 @@ int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
             gelesen[option] = std::nullopt;
         }
         for (c.open(); !c.eof(); c.next())
-            gelesen[c.fields(0).asInteger()] = optionsZahl(c.fields(1));
+            if (!c.fields(1).isNull())
+                gelesen[c.fields(0).asInteger()] = c.fields(1).asString();
     } catch (const std::exception&) {
         // an option that cannot be read counts as not set (and is tried again next time)
-        return vorgabe;
+        return std::nullopt;
     }
     optionen_.merge(gelesen);
-    return optionen_[option].value_or(vorgabe);
+    return optionen_[option];
+}
+
+// an option's text as a number; the default when empty or not a number
+int TDataModuleVorgaenge::optionAlsZahl(int option, int vorgabe)
+{
+    const std::optional<QString> text = optionsText(option);
+    if (!text)
+        return vorgabe;
+    bool ok = false;
+    const int n = text->trimmed().toInt(&ok);
+    return ok ? n : vorgabe;
+}
+
+// an option never set reads as not set, as the main module reads an option without a default
+bool TDataModuleVorgaenge::optionWahr(int option)
+{
+    const std::optional<QString> text = optionsText(option);
+    return text && text->trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 int TDataModuleVorgaenge::nummernOption(TVorgangsart art)
@@ -347,6 +358,31 @@ bool TDataModuleVorgaenge::VorgangsnummerDoppelt(TVorgangsart art, int nummer, i
     s.paramByName(QStringLiteral("VID")).setInteger(id);
     s.execute();
     return s.hasRow();
+}
+
+std::vector<bool> TDataModuleVorgaenge::VorgangsnummernDoppelt(const std::vector<Nummernfrage>& fragen)
+{
+    std::vector<bool> doppelt(fragen.size(), false);
+    if (fragen.empty())
+        return doppelt;
+    // the test of each number as above, a row with its index for each duplicate
+    QStringList teile;
+    for (size_t i = 0; i < fragen.size(); ++i) {
+        const Nummernspalte n = nummernspalte(fragen[i].art, "VorgangsnummerDoppelt");
+        teile << QStringLiteral("select %1 from RDB$DATABASE where exists (select ID from %2 where (%3%4=:VNO%1 and "
+                                "ID<>:VID%1))")
+                     .arg(i)
+                     .arg(n.tabelle, typBedingung(n, false), n.spalte);
+    }
+    fb::Cursor c(verbindung_);
+    c.setSql(teile.join(QStringLiteral(" union all ")));
+    for (size_t i = 0; i < fragen.size(); ++i) {
+        c.paramByName(QStringLiteral("VNO%1").arg(i)).setInteger(fragen[i].nummer);
+        c.paramByName(QStringLiteral("VID%1").arg(i)).setInteger(fragen[i].id);
+    }
+    for (c.open(); !c.eof(); c.next())
+        doppelt[size_t(c.fields(0).asInteger())] = true;
+    return doppelt;
 }
 
 // ---------------------------------------------------------------- cascade into the lines

@@ -5,6 +5,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 using namespace vorgang_test;
@@ -381,4 +382,69 @@ TEST_F(VorgangPruefenTest, SavingA1to1InvoiceUpdatesItsChainAndAdvancesOnlyItsOw
         { { "CUSTID", 501 }, { "DELINVSTATE", 2 }, { "DELCONDITION", 22 }, { "DELDATE", QDate(2026, 3, 16) } });
     pruefen(zeile(QStringLiteral("select DELDATE from MOV_ORDERS_POSITIONS where ID = 2111")),
         { { "DELDATE", QDate(2026, 3, 16) } });
+}
+
+TEST_F(VorgangPruefenTest, NumbersOfA1to1ChainTakenMeanwhileAreReplacedWithTheirLines)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2201, 2201, 2, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT) values (2211, 2201, 2201, "
+        "1, 1, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2221, 2221, 1);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values (2231, 2221, 1, "
+        "2211, 2201, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, EMPLID, LOCATION) values (2241, "
+        "2241, '2026-03-15', 501, 'Kunde', 12, 7, 1);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) values "
+        "(2251, 2241, 1, 2211, 2201, 2231, 2221, 1);"
+        // other workstations committed an order and a delivery note with the chain's numbers
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2202, 2201, 2, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2222, 2221, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2241, 2241);
+    e.AuftragID = 2201;
+    e.LieferscheinNr = 2221;
+    e.PositionenBearbeitbar = true;
+    EXPECT_EQ(e.VorgangSpeichern(), 1);
+    e.IB_TransactionVorgang.commit();
+
+    const int auftrag = zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 2201"));
+    const int lieferschein = zahl(QStringLiteral("select DELNO from MOV_DELIVERIES where ID = 2221"));
+    EXPECT_NE(auftrag, 2201);
+    EXPECT_NE(lieferschein, 2221);
+    EXPECT_EQ(e.AuftragNr, auftrag);
+    EXPECT_EQ(e.LieferscheinNr, lieferschein);
+    // the invoice's number was free and stays
+    EXPECT_EQ(zahl(QStringLiteral("select INVNO from MOV_INVOICES where ID = 2241")), 2241);
+    for (const char* zeile : { "select ORDERNO from MOV_ORDERS_POSITIONS where ID = 2211",
+             "select ORDERNO from MOV_DELIVERIES_POSITIONS where ID = 2231",
+             "select ORDERNO from MOV_INVOICES_POSITIONS where ID = 2251" })
+        EXPECT_EQ(zahl(QString::fromLatin1(zeile)), auftrag) << zeile;
+    EXPECT_EQ(zahl(QStringLiteral("select DELNO from MOV_INVOICES_POSITIONS where ID = 2251")), lieferschein);
+    // the other workstations' documents keep theirs
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 2202")), 2201);
+    EXPECT_EQ(zahl(QStringLiteral("select DELNO from MOV_DELIVERIES where ID = 2222")), 2221);
+}
+
+TEST_F(VorgangPruefenTest, TheChainTakesTheInvoicesOwnFieldsAsSoonAsTheOptionSaysSo)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2301, 2301, 2, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2321, 2321, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, EMPLID, INDIVIDUAL1, LOCATION) "
+        "values (2341, 2341, '2026-03-15', 501, 'Kunde', 12, 7, 'Baustelle Nord', 1);"));
+    DataModuleMain->SchreibeOptionsWert(OptionKetteIndividuell, QStringLiteral("false"));
+    TDataModuleVorgaenge& e = engine();
+    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2341, 2341);
+    e.AuftragID = 2301;
+    e.LieferscheinNr = 2321;
+    e.PositionenBearbeitbar = true;
+    // the engine has read its options in this operation; the settings dialog then turns it on
+    e.NaechsteRechnungsnummerErmitteln(2341);
+    DataModuleMain->SchreibeOptionsWert(OptionKetteIndividuell, QStringLiteral("true"));
+    EXPECT_EQ(e.VorgangSpeichern(), 1);
+    e.IB_TransactionVorgang.commit();
+    for (const char* abfrage : { "select INDIVIDUAL1 from MOV_ORDERS where ID = 2301",
+             "select INDIVIDUAL1 from MOV_DELIVERIES where ID = 2321" })
+        pruefen(zeile(QString::fromLatin1(abfrage)), { { "INDIVIDUAL1", "Baustelle Nord" } });
 }

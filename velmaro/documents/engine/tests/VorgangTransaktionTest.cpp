@@ -37,6 +37,19 @@ TEST_F(VorgangTransaktionTest, ProbesLockTheDocumentAndItsChainAgainstASecondWor
     EXPECT_TRUE(a.RechnungDatenSatzInBearbeitung(4001, nullptr, true));
     b.IB_TransactionVorgang.rollback();
 
+    // a row held elsewhere does not keep the probe from locking the rest of the chain
+    a.IB_TransactionVorgang.rollback();
+    EXPECT_FALSE(b.LieferscheinDatenSatzInBearbeitung(3001, nullptr, true));
+    EXPECT_TRUE(a.AuftragDatenSatzInBearbeitung(1001, nullptr, true));
+    for (const char* zeile : { "update MOV_INVOICES set LOCATION = LOCATION where ID = 4001",
+             "update MOV_ORDERS set LOCATION = LOCATION where ID = 1001" }) {
+        fb::Statement s(*verbindungB, &b.IB_TransactionVorgang);
+        s.setSql(QString::fromLatin1(zeile));
+        EXPECT_THROW(s.execute(), fb::Error) << zeile;
+    }
+    b.IB_TransactionVorgang.rollback();
+    a.IB_TransactionVorgang.rollback();
+
     // a change another workstation committed after A's snapshot began counts as in use too
     EXPECT_FALSE(a.BriefDatenSatzInBearbeitung(1, nullptr, true)); // starts A's snapshot
     sql(QStringLiteral("update MOV_ORDERS set LOCATION = 3 where ID = 1002;"));
