@@ -8,15 +8,17 @@
 # Afterwards isql-fb counts on both copies of the last pair the invoices issued (LOCKED 10)
 # and their distinct numbers.
 # Then the attach of one invoice: the whole process of the tool saving and issuing one chain
-# (start-up, attach, chain, detach) against isql-fb running the one chain's script.
+# (start-up, attach, chain, detach) against isql-fb running the one chain's script, in pairs
+# whose order alternates (a whole process is short and its time noisy: many pairs, medians).
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
-#        and 100000] [work folder] [pairs, default 3]
+#        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 counts="${1:-10000}"
 [[ "$counts" == sweep ]] && counts="1000 10000 100000"
 work="${2:-/tmp/documents-invoice-bench}"
 pairs="${3:-3}"
+attach_pairs="${4:-21}"
 build="$root/build/bench-documents"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
@@ -30,10 +32,18 @@ set heading off;
 select count(*), count(distinct INVNO) from MOV_INVOICES where LOCKED = 10;
 SQL
 
-# wall and user+system seconds of one run of the command, its output thrown away
+# wall and user+system seconds of one run of the command, its output thrown away; run in a
+# subshell of its own (as "< <(measure ...)" does), whose children are that command alone.
+# The shell's clock and its children's times count in micro- and milliseconds, where
+# /usr/bin/time rounds to hundredths, as long as a short run of the one invoice takes.
 measure() {
-    /usr/bin/time -o "$work/time.txt" -f '%e %U %S' "$@" >/dev/null 2>&1
-    awk '{printf "%.3f %.3f\n", $1, $2 + $3}' "$work/time.txt"
+    local start=$EPOCHREALTIME end
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    times >"$work/times.txt"
+    awk -v s="$start" -v e="$end" 'function sec(t) { sub(/,/, ".", t); split(t, p, "m"); return p[1] * 60 + p[2] }
+        NR == 2 { sub(/,/, ".", s); sub(/,/, ".", e); printf "%.3f %.3f\n", e - s, sec($1) + sec($2) }' \
+        "$work/times.txt"
 }
 # the median of the arguments
 median() { printf '%s\n' "$@" | bench_median; }
@@ -70,11 +80,16 @@ done
 # one invoice, whole processes
 "$tool" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
 walls=() cpus=() ew=() ec=() iw=() ic=()
-for ((p = 0; p < 2 * pairs + 1; p++)); do
+for ((p = 0; p < attach_pairs; p++)); do
     cp "$work/base.fdb" "$work/engine.fdb"
     cp "$work/base.fdb" "$work/isql.fdb"
-    read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
-    read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")
+    if ((p % 2 == 0)); then
+        read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
+        read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")
+    else
+        read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")
+        read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
+    fi
     ew+=("$w") ec+=("$c") iw+=("$i_w") ic+=("$i_c")
     walls+=("$(bench_ratio "$w" "$i_w")") cpus+=("$(bench_ratio "$c" "$i_c")")
 done
@@ -86,4 +101,4 @@ read -r e_issued e_distinct < <("${bench_isql[@]}" -i "$work/count.sql" "$work/e
 printf '%-46s %8s %8s\n' "isql-fb, one chain (whole process)" "$(median "${iw[@]}")" "$(median "${ic[@]}")"
 printf '%-46s %8s %8s\n' "engine, one chain (whole process)" "$(median "${ew[@]}")" "$(median "${ec[@]}")"
 printf 'attach wall ratio %s cpu ratio %s (medians of %d pairs; wall %s; cpu %s)\n' "$(median "${walls[@]}")" \
-    "$(median "${cpus[@]}")" "$((2 * pairs + 1))" "${walls[*]}" "${cpus[*]}"
+    "$(median "${cpus[@]}")" "$attach_pairs" "${walls[*]}" "${cpus[*]}"
