@@ -202,12 +202,101 @@ unsigned lengthBytes(unsigned columnLength)
 
 // a reference to a text of the dictionary takes two bytes
 constexpr unsigned kReferenceBytes = 2;
+// a whole number of eight bytes takes at most ten of seven bits
+constexpr unsigned kMostWholeBytes = 10;
+
+// whole numbers and dates: small values, positive or negative, in few bytes
+bool isWhole(const Column& c)
+{
+    switch (c.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Numeric:
+    case FieldType::Date:
+        return c.length == 2 || c.length == 4 || c.length == 8;
+    default:
+        return false;
+    }
+}
+
+int64_t wholeIn(const uint8_t* p, unsigned length)
+{
+    switch (length) {
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    }
+}
+
+void putWhole(int64_t v, uint8_t* p, unsigned length)
+{
+    switch (length) {
+    case 2: {
+        const auto w = int16_t(v);
+        std::memcpy(p, &w, 2);
+        break;
+    }
+    case 4: {
+        const auto w = int32_t(v);
+        std::memcpy(p, &w, 4);
+        break;
+    }
+    default:
+        std::memcpy(p, &v, 8);
+    }
+}
+
+// the sign in the lowest bit, seven bits a byte, the highest bit set where more follow
+uint8_t* encodeWhole(int64_t v, uint8_t* p)
+{
+    uint64_t u = (uint64_t(v) << 1) ^ uint64_t(v >> 63);
+    while (u >= 0x80) {
+        *p++ = uint8_t(u | 0x80);
+        u >>= 7;
+    }
+    *p++ = uint8_t(u);
+    return p;
+}
+
+const uint8_t* decodeWhole(const uint8_t* p, int64_t& v)
+{
+    uint64_t u = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const uint8_t b = *p++;
+        u |= uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    v = int64_t(u >> 1) ^ -int64_t(u & 1);
+    return p;
+}
+
+const uint8_t* skipWhole(const uint8_t* p)
+{
+    while (*p & 0x80)
+        ++p;
+    return p + 1;
+}
 
 } // namespace
 
 void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLength)
 {
     slots_.clear();
+    wholes_.clear();
     texts_.clear();
     messageLength_ = messageLength;
     unsigned fixed = 0;
@@ -222,8 +311,13 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         } else if (c.type == FieldType::Char) {
             s.kind = Slot::Char;
             s.pad = c.charSet == 1 ? 0 : ' '; // OCTETS pads with zeros
+        } else if (isWhole(c)) {
+            s.kind = Slot::Whole;
         }
-        if (s.kind == Slot::Fixed) {
+        if (s.kind == Slot::Whole) {
+            s.packedOffset = unsigned(wholes_.size());
+            wholes_.push_back(int(slots_.size()));
+        } else if (s.kind == Slot::Fixed) {
             s.packedOffset = fixed;
             fixed += s.length;
         } else {
@@ -238,7 +332,7 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
             s.packedOffset += flagBytes_;
     fixedEnd_ = flagBytes_ + fixed;
     // the flags and the fixed values, and each text with its length or a reference
-    size_t longest = fixedEnd_;
+    size_t longest = fixedEnd_ + wholes_.size() * kMostWholeBytes;
     for (const int t : texts_)
         longest += lengthBytes(slots_[size_t(t)].length) + slots_[size_t(t)].length;
     packed_.assign(std::max<size_t>(longest, 1), 0);
@@ -275,6 +369,10 @@ RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
         }
     }
     uint8_t* p = out + fixedEnd_;
+    for (const int w : wholes_) {
+        const Slot& s = slots_[size_t(w)];
+        p = encodeWhole(nullIn(message, s.nullOffset) ? 0 : wholeIn(message + s.offset, s.length), p);
+    }
     for (size_t k = 0; k < texts_.size(); ++k) {
         const Slot& s = slots_[size_t(texts_[k])];
         const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
@@ -304,9 +402,17 @@ RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
     return row;
 }
 
-const uint8_t* RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const
+const uint8_t* RowPacking::wholeAt(const uint8_t* packed, size_t k) const
 {
     const uint8_t* p = packed + fixedEnd_;
+    for (size_t i = 0; i < k; ++i)
+        p = skipWhole(p);
+    return p;
+}
+
+const uint8_t* RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const
+{
+    const uint8_t* p = wholeAt(packed, wholes_.size());
     for (unsigned k = 0;; ++k) {
         if (isReference(packed, k)) {
             if (k == s.packedOffset)
@@ -336,6 +442,12 @@ void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int 
     case Slot::Fixed:
         std::memcpy(message + s.offset, packed + s.packedOffset, s.length);
         break;
+    case Slot::Whole: {
+        int64_t v = 0;
+        decodeWhole(wholeAt(packed, s.packedOffset), v);
+        putWhole(v, message + s.offset, s.length);
+        break;
+    }
     case Slot::VarChar: {
         unsigned len = 0;
         const uint8_t* text = textOf(store, packed, s, len);
@@ -367,8 +479,13 @@ void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* m
         if (s.kind == Slot::Fixed)
             std::memcpy(message + s.offset, packed + s.packedOffset, s.length);
     }
-    // the texts in their packed order
+    // the whole numbers and the texts in their packed order
     const uint8_t* p = packed + fixedEnd_;
+    for (const int w : wholes_) {
+        int64_t v = 0;
+        p = decodeWhole(p, v);
+        putWhole(v, message + slots_[size_t(w)].offset, slots_[size_t(w)].length);
+    }
     for (size_t k = 0; k < texts_.size(); ++k) {
         const size_t column = size_t(texts_[k]);
         const Slot& s = slots_[column];

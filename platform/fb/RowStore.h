@@ -8,9 +8,10 @@
 // A data set keeps its rows packed (RowPacking): the server's message gives every text its
 // declared width and every value a two-byte null indicator, so that a list of a million rows
 // would hold mostly padding. A packed row has one bit per column for NULL, the fixed-width
-// values one after another, and each text at its actual length, or, where the column's texts
-// repeat (a customer's name on each of his invoices), a two-byte reference to the text kept
-// once in the store's dictionary of that column.
+// values one after another, the whole numbers and dates in as many bytes as their value
+// needs (seven bits a byte), and each text at its actual length, or, where the column's
+// texts repeat (a customer's name on each of his invoices), a two-byte reference to the text
+// kept once in the store's dictionary of that column.
 #include "platform/fb/Field.h"
 
 #include <cstddef>
@@ -118,8 +119,9 @@ private:
         unsigned offset = 0; // in the message
         unsigned nullOffset = 0;
         unsigned length = 0; // value bytes in the message (a VARCHAR's without its length word)
-        unsigned packedOffset = 0; // fixed values: where in the packed row; texts: their number
-        enum Kind : uint8_t { Fixed, VarChar, Char } kind = Fixed;
+        // fixed values: where in the packed row; whole numbers and texts: their number
+        unsigned packedOffset = 0;
+        enum Kind : uint8_t { Fixed, Whole, VarChar, Char } kind = Fixed;
         uint8_t pad = ' '; // the byte a CHAR is padded with
     };
     bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
@@ -127,12 +129,15 @@ private:
     bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
     // the text of a text slot in a packed row, with its length
     const uint8_t* textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const;
+    // where the whole number of slot k starts in a packed row (k = their count: the texts)
+    const uint8_t* wholeAt(const uint8_t* packed, size_t k) const;
     static unsigned textLength(const Slot& s, const uint8_t* message);
     std::vector<Slot> slots_;
+    std::vector<int> wholes_; // the whole-number slots in packed order
     std::vector<int> texts_; // the text slots in packed order
     std::vector<uint8_t> packed_; // a row being packed
     unsigned flagBytes_ = 0; // a bit per column for NULL, then one per text for a reference
-    unsigned fixedEnd_ = 0; // where the texts begin in a packed row
+    unsigned fixedEnd_ = 0; // where the whole numbers begin in a packed row
     unsigned messageLength_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,51 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
             rows.add(std::move(row));
         }
     rows.expectUnpacked([&](size_t i) { return cases[i % cases.size()].name; });
+}
+
+// Whole numbers and dates take the bytes their value needs: the smallest and largest of each
+// width, zero, -1 and NULL come back as they went in, and small values take a byte or two.
+TEST(FbRowPacking, WholeNumbersTakeTheBytesTheirValueNeeds)
+{
+    Message m;
+    m.add(fb::FieldType::SmallInt, 2);
+    m.add(fb::FieldType::Integer, 4);
+    m.add(fb::FieldType::BigInt, 8);
+    m.add(fb::FieldType::Numeric, 8); // NUMERIC(15,2) in cents
+    m.add(fb::FieldType::Date, 4);
+    m.add(fb::FieldType::Double, 8); // stays as it is
+    const auto& c = m.columns;
+    struct Case
+    {
+        const char* name;
+        int64_t value; // each column takes what of it fits its width
+    };
+    const Case cases[]
+        = { { "zero", 0 }, { "minus one", -1 }, { "one", 1 }, { "a byte's worth", 63 }, { "just past it", 64 },
+              { "a date of 2026", 61040 }, { "the smallest", INT64_MIN }, { "the largest", INT64_MAX }, { "NULL", 0 } };
+    PackedRows rows(m);
+    for (const Case& k : cases) {
+        std::vector<uint8_t> row = m.row();
+        const auto i16 = int16_t(k.value == INT64_MIN ? INT16_MIN : k.value == INT64_MAX ? INT16_MAX : k.value);
+        const auto i32 = int32_t(k.value == INT64_MIN ? INT32_MIN : k.value == INT64_MAX ? INT32_MAX : k.value);
+        const double d = double(k.value);
+        std::memcpy(row.data() + c[0].offset, &i16, 2);
+        std::memcpy(row.data() + c[1].offset, &i32, 4);
+        std::memcpy(row.data() + c[2].offset, &k.value, 8);
+        std::memcpy(row.data() + c[3].offset, &k.value, 8);
+        std::memcpy(row.data() + c[4].offset, &i32, 4);
+        std::memcpy(row.data() + c[5].offset, &d, 8);
+        if (std::string(k.name) == "NULL")
+            for (const fb::Column& col : c)
+                Message::setNull(row, col);
+        rows.add(std::move(row));
+    }
+    rows.expectUnpacked([&](size_t i) { return cases[i].name; });
+    // the flags, the double, and a byte for each of five small numbers
+    fb::RowStore& store = rows.store;
+    const uint8_t* small = store.at(rows.packed[0]);
+    const uint8_t* next = store.at(rows.packed[1]);
+    EXPECT_EQ(next - small, 1 + 8 + 5);
 }
 
 // Texts that repeat are kept once per column; a column whose texts hardly repeat fills its
