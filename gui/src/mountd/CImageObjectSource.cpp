@@ -612,6 +612,14 @@ native::NTSTATUS CImageObjectSource::Round(
             plan.begin(), plan.end(), [](const Use& u) { return u.block && u.block->state == Block::State::Decoding; });
         if (!unready)
             break;
+        // While a helper decodes a block of this round, this thread decodes the next block
+        // queued ahead instead of waiting idle: the reads of a stream mostly wait for the
+        // block the helper has just taken, and the one after it would otherwise be decoded
+        // only once that is done.
+        if (!queue.empty()) {
+            ProcessQueued(g, queue.begin());
+            continue;
+        }
         ++waiting;
         decoded.wait(g);
         --waiting;

@@ -236,9 +236,9 @@ TEST(Lznt1, MalformedStreamsAreRefused)
         std::vector<uint8_t> data;
     };
     // a compressed chunk of the given groups, with groups of 8 literals behind them, so that
-    // the fault lies well inside a long body
+    // the fault lies well inside a long body (where whole groups are decoded at once)
     auto longBody = [](std::vector<uint8_t> groups) {
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 8; ++k)
             groups.insert(groups.end(), { 0x00, 'l', 'i', 't', 'e', 'r', 'a', 'l', 's' });
         const auto header = static_cast<uint16_t>(0xB000 | (groups.size() - 1));
         groups.insert(groups.begin(), { static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8) });
@@ -259,6 +259,10 @@ TEST(Lznt1, MalformedStreamsAreRefused)
         { "long body: displacement beyond the output", longBody(after16({ 0x02, 'q', 0x00, 0x98 })) },
         // 'a', then a copy of 4098 bytes
         { "long body: copy past 4096 bytes", longBody({ 0x02, 'a', 0xFF, 0x0F }) },
+        // 'a', then 4096 more from one byte back: one byte past the chunk
+        { "long body: repeat of one byte past 4096 bytes", longBody({ 0x02, 'a', 0xFD, 0x0F }) },
+        // 16 literals, then a copy of 4081 bytes from 16 bytes back: one byte past the chunk
+        { "long body: wide copy past 4096 bytes", longBody(after16({ 0x01, 0xEE, 0xFF })) },
         { "copy before any byte", { 0x02, 0xB0, 0x01, 0x00, 0x00 } },
         { "displacement beyond the output", { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 } },
         { "copy token cut off", { 0x02, 0xB0, 0x02, 'a', 0x00 } },
