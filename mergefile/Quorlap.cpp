@@ -1,6 +1,8 @@
 // Quorlap: WordPerfect 6.x secondary merge data file writer.
 #include "mergefile/Quorlap.h"
 
+#include "platform/rtl/Endian.h"
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -194,18 +196,6 @@ constexpr std::array<Byte, 14> kIndexEntry
     = { 0x08, 0x56, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x1C, 0x02, 0x00, 0x00 };
 constexpr std::array<Byte, 2> kPacketData = { 0x04, 0x00 };
 
-void putU16(Byte* p, std::uint32_t v)
-{
-    p[0] = static_cast<Byte>(v);
-    p[1] = static_cast<Byte>(v >> 8);
-}
-
-void putU32(Byte* p, std::uint32_t v)
-{
-    putU16(p, v);
-    putU16(p + 2, v >> 16);
-}
-
 // Process-wide state: the library serves one file at a time.
 struct WriterState
 {
@@ -221,14 +211,14 @@ struct WriterState
         prefix.fill(0);
         const Byte ident[] = { 0xFF, 'W', 'P', 'C' };
         std::memcpy(prefix.data(), ident, sizeof ident);
-        putU32(&prefix[4], 542); // document area
+        rtl::PutLe32(&prefix[4], 542); // document area
         prefix[8] = 0x01; // product type: WordPerfect
         prefix[9] = 0x0A; // file type: document
         prefix[10] = 0x02; // major version: 6.x
         prefix[11] = (flag & 0xFF) != 0 ? 0x01 : 0x00;
-        putU16(&prefix[12], 0); // no encryption
-        putU16(&prefix[14], 512); // index area
-        putU32(&prefix[16], 5);
+        rtl::PutLe16(&prefix[12], 0); // no encryption
+        rtl::PutLe16(&prefix[14], 512); // index area
+        rtl::PutLe32(&prefix[16], 5);
         endOfRecord = kEndOfRecord;
         hardPage = kHardPageFirst;
         mergeCode = kMergeCode;
@@ -408,7 +398,7 @@ std::int32_t QUORLAP_CALL MRGCreateFieldNames(MRGHandle handle, const char* name
     const std::uint32_t c = static_cast<std::uint32_t>(count);
     const std::uint32_t result = (c & 0xFFFF0000u) | ((c + 1) & 0xFFFFu);
     s.hardPage = kHardPageSecond;
-    putU16(&s.endOfRecord[7], result);
+    rtl::PutLe16(&s.endOfRecord[7], static_cast<std::uint16_t>(result));
     return static_cast<std::int32_t>(result);
 }
 
@@ -442,7 +432,7 @@ std::int32_t QUORLAP_CALL MRGAddMergeCode(MRGHandle handle, std::uint32_t code)
 std::int32_t QUORLAP_CALL MRGCloseDataFile(MRGHandle handle)
 {
     WriterState& s = state();
-    putU32(&s.prefix[kSizeFieldOffset], s.length);
+    rtl::PutLe32(&s.prefix[kSizeFieldOffset], s.length);
     OpenFile* file = openFileOf(handle);
     if (file == nullptr)
         return 0;

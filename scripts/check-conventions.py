@@ -13,6 +13,8 @@
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
+    no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
+    (a byte and the one after it joined with << 8, or written or appended as v and then v >> 8)
 
 Comments do not count, except that a comment is what makes an empty catch (...) right.
 Each rule has a short list of files allowed on purpose, each with its reason.
@@ -34,9 +36,10 @@ TEST_FOLDERS = ("tests", "testing", "bench")
 
 
 class Rule:
-    def __init__(self, name, pattern, homes, allowed, tests=False, texts=True, message=""):
+    def __init__(self, name, pattern, homes, allowed, tests=False, texts=True, message="", find=None):
         self.name = name
-        self.pattern = re.compile(pattern)
+        self.pattern = re.compile(pattern) if pattern else None
+        self.find = find  # instead of a pattern: code -> (position, text) of each place
         self.homes = homes  # folders or files where the fact lives
         self.allowed = allowed  # {file or folder: reason}
         self.tests = tests  # whether test code is held to the rule too
@@ -51,6 +54,63 @@ class Rule:
         if not self.tests and is_test(path):
             return False
         return True
+
+
+# an lvalue or array: name, name.member, name->member
+_EXPR = r"(?<![\w.>])(?:[A-Za-z_]\w*\s*(?:\.|->)\s*)*[A-Za-z_]\w*"
+# casts before an operand: uint32_t(, static_cast<uint32_t>(, ((
+_CASTS = r"\(*\s*(?:[\w:]+\s*(?:<[^<>;]*>)?\s*\(\s*)*"
+# a byte and the next one joined, the second shifted by 8: p[0] | p[1] << 8, b[i] | (b[i + 1] << 8)
+_LE_JOIN = (rf"(?P<a>{_EXPR})\s*\[(?P<i>[^\[\];]+)\]\s*\)*\s*\|\s*{_CASTS}"
+            rf"(?P<b>{_EXPR})\s*\[(?P<j>[^\[\];]+)\]\s*\)*\s*<<\s*8\b")
+# a value written to a byte and its high byte to the next: p[0] = v; p[1] = v >> 8
+_LE_STORE = (rf"(?P<c>{_EXPR})\s*\[(?P<k>[^\[\];]+)\]\s*=(?P<low>(?:(?!>>)[^;])*);\s*"
+             rf"(?P<d>{_EXPR})\s*\[(?P<l>[^\[\];]+)\]\s*=[^;]*?(?P<v>[\w.]+(?:\(\))?)\s*\)*\s*>>\s*8\b")
+# a value appended and then its high byte: out.push_back(c & 0xFF); out.push_back(c >> 8)
+_LE_APPEND = (rf"(?P<e>{_EXPR})\s*(?:\.|->)\s*(?P<f>push_back|append|emplace_back)\s*\((?P<first>(?:(?!>>)[^;])*)\)\s*;\s*"
+              rf"(?P<g>{_EXPR})\s*(?:\.|->)\s*(?P=f)\s*\([^;]*?(?P<w>[\w.]+(?:\(\))?)\s*\)*\s*>>\s*8\b")
+
+
+def _next_index(index):
+    """The index one past the given one, spaces removed: 0 -> 1, i -> i+1, at+2 -> at+3."""
+    index = re.sub(r"\s+", "", index)
+    if index.isdigit():
+        return str(int(index) + 1)
+    m = re.fullmatch(r"(.+)\+(\d+)", index)
+    return f"{m.group(1)}+{int(m.group(2)) + 1}" if m else index + "+1"
+
+
+def _same(a, b):
+    return re.sub(r"\s+", "", a) == re.sub(r"\s+", "", b)
+
+
+def _mentions(text, operand):
+    return re.search(r"(?<![\w.])" + re.escape(operand) + r"(?![\w(])", text) is not None
+
+
+_LE_FORMS = re.compile("(?:" + "|".join((_LE_JOIN, _LE_STORE, _LE_APPEND)) + r")\Z")
+_SHIFT_8 = re.compile(r"(?:<<|>>)\s*8\b")
+
+
+def _hand_endian(code):
+    """The little-endian fields made byte by byte: each shift by 8 is looked at with the two
+    statements before it."""
+    for shift in _SHIFT_8.finditer(code):
+        start = shift.start()
+        for _ in range(3):
+            start = max(code.rfind(";", 0, start), code.rfind("{", 0, start), code.rfind("}", 0, start), 0)
+        m = _LE_FORMS.search(code, start, shift.end())
+        if not m:
+            continue
+        if m.group("a") is not None:
+            found = _same(m.group("a"), m.group("b")) and _same(_next_index(m.group("i")), m.group("j"))
+        elif m.group("c") is not None:
+            found = (_same(m.group("c"), m.group("d")) and _same(_next_index(m.group("k")), m.group("l"))
+                     and _mentions(m.group("low"), m.group("v")))
+        else:
+            found = _same(m.group("e"), m.group("g")) and _mentions(m.group("first"), m.group("w"))
+        if found:
+            yield m.start(), re.sub(r"\s+", " ", m.group(0))
 
 
 RULES = [
@@ -85,6 +145,16 @@ RULES = [
         "through their files in /sys",
     },
          message="a /proc or /sys path outside platform/native and platform/winsys"),
+    Rule("endian", None, ["platform/rtl/Endian.h"], {
+        # not yet moved over: reworked at the same time by the image format's and the row store's changes
+        "gui/src/image/format/ImageRecords.cpp": "moves with the image records' rework",
+        "gui/src/image/tests/ImageRecordsTest.cpp": "moves with the image records' rework",
+        "gui/src/image/tests/ImageRestoreTest.cpp": "moves with the image tests' rework",
+        "gui/src/image/tests/Lznt1Test.cpp": "moves with the image tests' rework",
+        "platform/fb/RowStore.cpp": "moves with the row store's rework",
+    }, tests=True, texts=False, find=_hand_endian,
+         message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "
+         "platform/rtl/Endian.h)"),
 ]
 
 EMPTY_CATCH = re.compile(r"catch\s*\(\s*\.\.\.\s*\)\s*\{\s*\}")
@@ -174,11 +244,13 @@ def check_file(root, path):
         if not rule.texts and bare is None:
             bare = strip_comments(text, texts=False)
         seen = set()
-        for m in rule.pattern.finditer(code if rule.texts else bare):
-            line = line_of(code, m.start())
+        source = code if rule.texts else bare
+        hits = rule.find(source) if rule.find else ((m.start(), m.group(0)) for m in rule.pattern.finditer(source))
+        for pos, what in hits:
+            line = line_of(code, pos)
             if line not in seen:
                 seen.add(line)
-                problems.append(f"{path}:{line}: {m.group(0)}: {rule.message}")
+                problems.append(f"{path}:{line}: {what}: {rule.message}")
     # an empty catch (...) in the code without a comment in it, on its line or on the line above
     lines = text.split("\n")
     for m in EMPTY_CATCH.finditer(code):

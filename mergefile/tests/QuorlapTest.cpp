@@ -1,4 +1,5 @@
 #include "mergefile/Quorlap.h"
+#include "platform/rtl/Endian.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,6 @@ Bytes loadHex(const fs::path& p)
             out.push_back(static_cast<unsigned char>(std::stoul(w, nullptr, 16)));
     }
     return out;
-}
-
-std::uint32_t u32At(const Bytes& b, std::size_t off)
-{
-    return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
 }
 
 Bytes documentArea(const Bytes& file)
@@ -228,7 +224,7 @@ TEST(Quorlap, SizeFieldEqualsFileSize)
         EXPECT_NE(writeDataFile(p, 2, c.names, 2, c.records), 0) << c.name;
         const Bytes b = readBytes(p);
         ASSERT_GE(b.size(), kDocumentArea) << c.name;
-        EXPECT_EQ(u32At(b, 20), b.size()) << c.name;
+        EXPECT_EQ(rtl::GetLe32(&b[20]), b.size()) << c.name;
         if (c.expected != 0) {
             EXPECT_EQ(b.size(), c.expected) << c.name;
         }
@@ -312,7 +308,7 @@ TEST(Quorlap, MissingHandleOrTextWritesNothing)
     EXPECT_NE(MRGCloseDataFile(h), 0);
     const Bytes b = readBytes(p);
     EXPECT_EQ(documentArea(b), endOfRecord(7) + kHardPageSecond);
-    EXPECT_EQ(u32At(b, 20), b.size());
+    EXPECT_EQ(rtl::GetLe32(&b[20]), b.size());
 }
 
 TEST(Quorlap, MergeCodeTakesLowByte)
@@ -459,7 +455,7 @@ TEST(Quorlap, ReplacesFileWithNormalPermissions)
     EXPECT_NE(writeDataFile(p, 2, "Name", 1, { { "Max" } }), 0);
     const Bytes b = readBytes(p);
     EXPECT_EQ(b, readBytes(fresh));
-    EXPECT_EQ(u32At(b, 20), b.size());
+    EXPECT_EQ(rtl::GetLe32(&b[20]), b.size());
 }
 
 // After a close the host may get the same descriptor for a file of its own; the stale handle

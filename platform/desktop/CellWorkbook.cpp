@@ -1,6 +1,7 @@
 #include "platform/desktop/CellWorkbook.h"
 
 #include "platform/desktop/Workbook.h"
+#include "platform/rtl/Endian.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -86,8 +87,9 @@ private:
         quint16 method = 0;
         quint32 packed = 0, size = 0, header = 0;
     };
-    quint16 u16(qsizetype p) const { return quint16(quint8(data_[p]) | quint8(data_[p + 1]) << 8); }
-    quint32 u32(qsizetype p) const { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; }
+    const uint8_t* at(qsizetype p) const { return reinterpret_cast<const uint8_t*>(data_.constData()) + p; }
+    quint16 u16(qsizetype p) const { return rtl::GetLe16(at(p)); }
+    quint32 u32(qsizetype p) const { return rtl::GetLe32(at(p)); }
 
     QByteArray data_;
     QHash<QString, Member> members_;

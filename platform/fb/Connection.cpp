@@ -5,6 +5,7 @@
 #include "platform/fb/Identifier.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <ibase.h>
@@ -236,11 +237,6 @@ static std::vector<uint8_t> dbInfo(IAttachment* att, uint8_t item)
     return buf;
 }
 
-static unsigned u16(const uint8_t* p)
-{
-    return unsigned(p[0]) | (unsigned(p[1]) << 8);
-}
-
 QString Connection::databaseFileName()
 {
     std::vector<uint8_t> buf = dbInfo(attachment(), isc_info_db_id);
@@ -260,7 +256,7 @@ QStringList Connection::userList()
     const uint8_t* p = buf.data();
     const uint8_t* end = buf.data() + buf.size();
     while (p < end && *p == isc_info_user_names) {
-        unsigned len = u16(p + 1);
+        unsigned len = rtl::GetLe16(p + 1);
         unsigned n = p[3];
         out << QString::fromUtf8(reinterpret_cast<const char*>(p + 4), n);
         p += 3 + len;
@@ -273,7 +269,7 @@ int Connection::databaseSqlDialect()
     std::vector<uint8_t> buf = dbInfo(attachment(), isc_info_db_sql_dialect);
     if (buf[0] != isc_info_db_sql_dialect)
         return 0;
-    unsigned len = u16(buf.data() + 1);
+    unsigned len = rtl::GetLe16(buf.data() + 1);
     return len >= 1 ? buf[3] : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Api.h"
 #include "platform/fb/Connection.h"
+#include "platform/rtl/Endian.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -91,7 +92,7 @@ std::vector<std::pair<QString, uint32_t>> parseBlock(const std::vector<uint8_t>&
             break;
         QString name = QString::fromLatin1(reinterpret_cast<const char*>(&b[p]), len);
         p += len;
-        uint32_t c = uint32_t(b[p]) | uint32_t(b[p + 1]) << 8 | uint32_t(b[p + 2]) << 16 | uint32_t(b[p + 3]) << 24;
+        const uint32_t c = rtl::GetLe32(&b[p]);
         p += 4;
         out.emplace_back(name, c);
     }

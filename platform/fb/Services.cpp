@@ -1,6 +1,7 @@
 #include "platform/fb/Services.h"
 
 #include "platform/fb/Api.h"
+#include "platform/rtl/Endian.h"
 #include "platform/winsys/ProcessTable.h"
 
 #include <QThread>
@@ -149,7 +150,7 @@ void Services::run(const std::vector<uint8_t>& spb, const QString& what)
                 const uint8_t* p = buf.data();
                 if (*p != isc_info_svc_line)
                     break;
-                unsigned len = unsigned(p[1]) | (unsigned(p[2]) << 8);
+                const unsigned len = rtl::GetLe16(p + 1);
                 if (len == 0)
                     break;
                 QString line = QString::fromUtf8(reinterpret_cast<const char*>(p + 3), int(len));

@@ -1,5 +1,7 @@
 #include "platform/imgmount/Protocol.h"
 
+#include "platform/rtl/Endian.h"
+
 #include <cstring>
 
 namespace imgmount {
@@ -31,7 +33,7 @@ bool HasPassword(const RegisterEntry& entry)
 size_t PutText(std::vector<uint8_t>& out, size_t at, const std::u16string& text)
 {
     for (char16_t unit : text) {
-        native::PutLe16(&out[at], unit);
+        rtl::PutLe16(&out[at], unit);
         at += 2;
     }
     return at;
@@ -42,7 +44,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
     std::vector<uint8_t> out(words.size() * 4);
     size_t at = 0;
     for (uint32_t w : words) {
-        native::PutLe32(&out[at], w);
+        rtl::PutLe32(&out[at], w);
         at += 4;
     }
     return out;
@@ -54,7 +56,7 @@ bool ReadWords(const void* data, size_t length, uint32_t* words, size_t count)
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < count; ++i)
-        words[i] = native::GetLe32(p + 4 * i);
+        words[i] = rtl::GetLe32(p + 4 * i);
     return true;
 }
 
@@ -85,26 +87,26 @@ NTSTATUS EncodeRegisterRequest(uint32_t signature, const std::vector<RegisterEnt
         return native::STATUS_INVALID_PARAMETER;
 
     out.assign(total, 0);
-    native::PutLe32(&out[kRegisterTotalOffset], static_cast<uint32_t>(total));
-    native::PutLe32(&out[kRegisterSignatureOffset], signature);
-    native::PutLe32(&out[kRegisterCountOffset], static_cast<uint32_t>(kept.size()));
+    rtl::PutLe32(&out[kRegisterTotalOffset], static_cast<uint32_t>(total));
+    rtl::PutLe32(&out[kRegisterSignatureOffset], signature);
+    rtl::PutLe32(&out[kRegisterCountOffset], static_cast<uint32_t>(kept.size()));
     size_t at = kRegisterFixedSize + 4 * kept.size();
     for (size_t i = 0; i < kept.size(); ++i) {
         const RegisterEntry& entry = *kept[i];
         const size_t base = at;
-        native::PutLe32(&out[kRegisterTableOffset + 4 * i], static_cast<uint32_t>(base));
+        rtl::PutLe32(&out[kRegisterTableOffset + 4 * i], static_cast<uint32_t>(base));
         const size_t count = entry.files.size();
         size_t text = base + kEntryFixedSize + kEntryNameSlotSize * count;
         if (HasPassword(entry)) {
-            native::PutLe32(&out[base], static_cast<uint32_t>(text));
-            native::PutLe16(&out[base + 4], static_cast<uint16_t>(TextBytes(*entry.password)));
+            rtl::PutLe32(&out[base], static_cast<uint32_t>(text));
+            rtl::PutLe16(&out[base + 4], static_cast<uint16_t>(TextBytes(*entry.password)));
             text = PutText(out, text, *entry.password);
         }
-        native::PutLe32(&out[base + 8], static_cast<uint32_t>(count));
+        rtl::PutLe32(&out[base + 8], static_cast<uint32_t>(count));
         for (size_t k = 0; k < count; ++k) {
             const size_t slot = base + 12 + kEntryNameSlotSize * k;
-            native::PutLe32(&out[slot], static_cast<uint32_t>(text));
-            native::PutLe16(&out[slot + 4], static_cast<uint16_t>(TextBytes(entry.files[k])));
+            rtl::PutLe32(&out[slot], static_cast<uint32_t>(text));
+            rtl::PutLe16(&out[slot + 4], static_cast<uint16_t>(TextBytes(entry.files[k])));
             text = PutText(out, text, entry.files[k]);
         }
         at = text;
@@ -116,11 +118,11 @@ void FillRegisterHeader(std::vector<uint8_t>& request, uint32_t driveId, uint32_
 {
     if (request.size() < kRegisterFixedSize)
         return;
-    native::PutLe32(&request[kRegisterDriveOffset], driveId);
-    native::PutLe32(&request[kRegisterVolumeOffset], volumeId);
+    rtl::PutLe32(&request[kRegisterDriveOffset], driveId);
+    rtl::PutLe32(&request[kRegisterVolumeOffset], volumeId);
     request[kRegisterVersionOffset] = kRegisterVersion;
     request[kRegisterVersionOffset + 1] = 0;
-    native::PutLe16(&request[kRegisterLetterOffset], letter);
+    rtl::PutLe16(&request[kRegisterLetterOffset], letter);
 }
 
 std::vector<uint8_t> EncodeRegisterAnswer(const RegisterAnswer& a)
@@ -176,10 +178,10 @@ NTSTATUS EncodeCall(
     if (inputLength > kMaxMessage - kCallHeaderSize || (inputLength && !input))
         return native::STATUS_INVALID_PARAMETER;
     message.assign(kCallHeaderSize + inputLength, 0);
-    native::PutLe32(&message[0], kWireMark);
-    native::PutLe16(&message[4], kWireVersion);
-    native::PutLe32(&message[8], code);
-    native::PutLe32(&message[12], answerCapacity);
+    rtl::PutLe32(&message[0], kWireMark);
+    rtl::PutLe16(&message[4], kWireVersion);
+    rtl::PutLe32(&message[8], code);
+    rtl::PutLe32(&message[12], answerCapacity);
     if (inputLength)
         std::memcpy(&message[kCallHeaderSize], input, inputLength);
     return native::STATUS_SUCCESS;
@@ -190,9 +192,9 @@ NTSTATUS EncodeReply(NTSTATUS status, const void* answer, size_t answerLength, s
     if (answerLength > kMaxMessage - kReplyHeaderSize || (answerLength && !answer))
         return native::STATUS_INVALID_PARAMETER;
     message.assign(kReplyHeaderSize + answerLength, 0);
-    native::PutLe32(&message[0], kWireMark);
-    native::PutLe32(&message[4], status);
-    native::PutLe32(&message[8], static_cast<uint32_t>(answerLength));
+    rtl::PutLe32(&message[0], kWireMark);
+    rtl::PutLe32(&message[4], status);
+    rtl::PutLe32(&message[8], static_cast<uint32_t>(answerLength));
     if (answerLength)
         std::memcpy(&message[kReplyHeaderSize], answer, answerLength);
     return native::STATUS_SUCCESS;
@@ -201,11 +203,11 @@ NTSTATUS EncodeReply(NTSTATUS status, const void* answer, size_t answerLength, s
 NTSTATUS DecodeCall(const void* message, size_t length, Call& call)
 {
     const auto* p = static_cast<const uint8_t*>(message);
-    if (!p || length < kCallHeaderSize || length > kMaxMessage || native::GetLe32(p) != kWireMark
-        || native::GetLe16(p + 4) != kWireVersion || native::GetLe16(p + 6) != 0)
+    if (!p || length < kCallHeaderSize || length > kMaxMessage || rtl::GetLe32(p) != kWireMark
+        || rtl::GetLe16(p + 4) != kWireVersion || rtl::GetLe16(p + 6) != 0)
         return native::STATUS_INVALID_PARAMETER;
-    call.code = native::GetLe32(p + 8);
-    call.answerCapacity = native::GetLe32(p + 12);
+    call.code = rtl::GetLe32(p + 8);
+    call.answerCapacity = rtl::GetLe32(p + 12);
     call.input.assign(p + kCallHeaderSize, p + length);
     return native::STATUS_SUCCESS;
 }
@@ -213,10 +215,10 @@ NTSTATUS DecodeCall(const void* message, size_t length, Call& call)
 NTSTATUS DecodeReply(const void* message, size_t length, Reply& reply)
 {
     const auto* p = static_cast<const uint8_t*>(message);
-    if (!p || length < kReplyHeaderSize || length > kMaxMessage || native::GetLe32(p) != kWireMark
-        || native::GetLe32(p + 8) != length - kReplyHeaderSize)
+    if (!p || length < kReplyHeaderSize || length > kMaxMessage || rtl::GetLe32(p) != kWireMark
+        || rtl::GetLe32(p + 8) != length - kReplyHeaderSize)
         return native::STATUS_INVALID_PARAMETER;
-    reply.status = native::GetLe32(p + 4);
+    reply.status = rtl::GetLe32(p + 4);
     reply.answer.assign(p + kReplyHeaderSize, p + length);
     return native::STATUS_SUCCESS;
 }

@@ -1,5 +1,7 @@
 #include "platform/imgmount/RegisterRequestView.h"
 
+#include "platform/rtl/Endian.h"
+
 #include <cstring>
 
 namespace imgmount {
@@ -47,40 +49,40 @@ NTSTATUS RegisterRequestView::Check(uint8_t* data, size_t length)
         return bad;
 
     // the header
-    if (native::GetLe32(data + kRegisterTotalOffset) != length
-        || native::GetLe32(data + kRegisterSignatureOffset) != kDriverSignature
+    if (rtl::GetLe32(data + kRegisterTotalOffset) != length
+        || rtl::GetLe32(data + kRegisterSignatureOffset) != kDriverSignature
         || data[kRegisterVersionOffset] != kRegisterVersion || data[kRegisterVersionOffset + 1] != 0)
         return bad;
-    const uint32_t driveId = native::GetLe32(data + kRegisterDriveOffset);
-    const uint32_t volumeId = native::GetLe32(data + kRegisterVolumeOffset);
-    const uint16_t letter = native::GetLe16(data + kRegisterLetterOffset);
+    const uint32_t driveId = rtl::GetLe32(data + kRegisterDriveOffset);
+    const uint32_t volumeId = rtl::GetLe32(data + kRegisterVolumeOffset);
+    const uint16_t letter = rtl::GetLe16(data + kRegisterLetterOffset);
     if (driveId == 0 && volumeId == 0)
         return bad;
     if (volumeId == 0 ? letter != 0 && letter != kWholeDriveLetter : letter != 0 && !IsLetter(letter))
         return bad;
-    const uint32_t count = native::GetLe32(data + kRegisterCountOffset);
+    const uint32_t count = rtl::GetLe32(data + kRegisterCountOffset);
     const size_t tableEnd = kRegisterFixedSize + 4 * static_cast<size_t>(count);
-    if (count == 0 || tableEnd > length || native::GetLe32(data + kRegisterTableOffset + 4 * count) != 0)
+    if (count == 0 || tableEnd > length || rtl::GetLe32(data + kRegisterTableOffset + 4 * count) != 0)
         return bad;
     tableEnd_ = tableEnd;
 
     // the entries: fixed part and name slots inside, then every text
     std::vector<Entry> entries;
     for (uint32_t i = 0; i < count; ++i) {
-        const size_t base = native::GetLe32(data + kRegisterTableOffset + 4 * i);
+        const size_t base = rtl::GetLe32(data + kRegisterTableOffset + 4 * i);
         if (!Inside(base, kEntryFixedSize, tableEnd, length))
             return bad;
-        const size_t names = native::GetLe32(data + base + 8);
+        const size_t names = rtl::GetLe32(data + base + 8);
         if (names == 0 || names > (length - base - kEntryFixedSize) / kEntryNameSlotSize)
             return bad;
         Entry entry;
-        entry.password = { native::GetLe32(data + base), native::GetLe16(data + base + 4) };
+        entry.password = { rtl::GetLe32(data + base), rtl::GetLe16(data + base + 4) };
         if (entry.password.bytes == 0 && entry.password.offset != 0)
             return bad;
         entry.files.reserve(names);
         for (size_t k = 0; k < names; ++k) {
             const uint8_t* slot = data + base + 12 + kEntryNameSlotSize * k;
-            entry.files.push_back({ native::GetLe32(slot), native::GetLe16(slot + 4) });
+            entry.files.push_back({ rtl::GetLe32(slot), rtl::GetLe16(slot + 4) });
         }
         entries.push_back(std::move(entry));
     }
@@ -106,7 +108,7 @@ std::u16string RegisterRequestView::TextOf(const Text& text) const
         return out;
     out.reserve(text.bytes / 2);
     for (size_t i = 0; i + 1 < text.bytes; i += 2)
-        out.push_back(static_cast<char16_t>(native::GetLe16(data_ + text.offset + i)));
+        out.push_back(static_cast<char16_t>(rtl::GetLe16(data_ + text.offset + i)));
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ldm/FakeLdmService.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 namespace ldm {
 
@@ -8,7 +8,7 @@ namespace {
 
 uint64_t U64(const std::vector<uint8_t>& b, size_t at)
 {
-    return b.size() >= at + 8 ? native::GetLe64(b.data() + at) : 0;
+    return b.size() >= at + 8 ? rtl::GetLe64(b.data() + at) : 0;
 }
 
 // the enumeration and start-up methods of either mode

@@ -1,6 +1,6 @@
 #include "platform/ldm/LdmService.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <atomic>
 
@@ -25,7 +25,7 @@ void SetService(ILdmService* service)
 void AppendRecord(std::vector<uint8_t>& answer, const std::vector<uint8_t>& record)
 {
     uint8_t length[4];
-    native::PutLe32(length, uint32_t(record.size()));
+    rtl::PutLe32(length, uint32_t(record.size()));
     answer.insert(answer.end(), length, length + 4);
     answer.insert(answer.end(), record.begin(), record.end());
 }

@@ -1,5 +1,6 @@
 #include "platform/registry/Hive.h"
 
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ void writeKey(std::string& out, const Key& k, const std::u16string& path, bool i
                 std::u16string text;
                 text.reserve(v.data.size() / 2);
                 for (size_t i = 0; i < v.data.size(); i += 2)
-                    text += char16_t(v.data[i] | (v.data[i + 1] << 8));
+                    text += char16_t(rtl::GetLe16(&v.data[i]));
                 out += "str(";
                 out += std::to_string(v.type);
                 out += "):\"";
@@ -302,11 +303,9 @@ std::optional<std::unique_ptr<Key>> hiveFromText(const std::string& text)
             std::u16string s;
             if (!unescape(line, pos, s) || pos != line.size())
                 return std::nullopt;
-            v.data.reserve(s.size() * 2);
-            for (char16_t c : s) {
-                v.data.push_back(std::uint8_t(c & 0xFF));
-                v.data.push_back(std::uint8_t(c >> 8));
-            }
+            v.data.resize(s.size() * 2);
+            for (size_t i = 0; i < s.size(); ++i)
+                rtl::PutLe16(&v.data[2 * i], s[i]);
         } else if (parseType(line, pos, "hex(", v.type)) {
             v.data.reserve((line.size() - pos + 1) / 3);
             while (pos < line.size()) {

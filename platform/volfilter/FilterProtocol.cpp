@@ -1,6 +1,6 @@
 #include "platform/volfilter/FilterProtocol.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@ namespace volfilter {
 std::vector<uint8_t> EncodeRange(const RangeRecord& range)
 {
     std::vector<uint8_t> record(kRangeRecordSize, 0);
-    native::PutLe32(record.data(), 1);
-    native::PutLe64(record.data() + 8, range.first);
-    native::PutLe64(record.data() + 16, range.second);
+    rtl::PutLe32(record.data(), 1);
+    rtl::PutLe64(record.data() + 8, range.first);
+    rtl::PutLe64(record.data() + 16, range.second);
     return record;
 }
 
@@ -19,10 +19,10 @@ bool DecodeRange(const void* data, size_t length, RangeRecord& range)
     if (!data || length != kRangeRecordSize)
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
-    if (native::GetLe32(p) != 1)
+    if (rtl::GetLe32(p) != 1)
         return false;
-    range.first = native::GetLe64(p + 8);
-    range.second = native::GetLe64(p + 16);
+    range.first = rtl::GetLe64(p + 8);
+    range.second = rtl::GetLe64(p + 16);
     return true;
 }
 
@@ -45,20 +45,19 @@ NTSTATUS EncodeFileList(const FileList& list, std::vector<uint8_t>& buffer)
     } catch (const std::bad_alloc&) {
         return native::STATUS_INSUFFICIENT_RESOURCES;
     }
-    native::PutLe32(buffer.data(), static_cast<uint32_t>(list.entries.size()));
+    rtl::PutLe32(buffer.data(), static_cast<uint32_t>(list.entries.size()));
     buffer[4] = list.option;
     size_t text = table;
     for (size_t k = 0; k < list.entries.size(); ++k) {
         const auto& e = list.entries[k];
         uint8_t* entry = buffer.data() + kFileListHeaderSize + kFileListEntrySize * k;
-        native::PutLe64(entry, e.value);
-        native::PutLe32(entry + 8, static_cast<uint32_t>(text));
+        rtl::PutLe64(entry, e.value);
+        rtl::PutLe32(entry + 8, static_cast<uint32_t>(text));
         const size_t bytes = 2 * e.name.size();
-        entry[12] = static_cast<uint8_t>(bytes);
-        entry[13] = static_cast<uint8_t>(bytes >> 8);
+        rtl::PutLe16(entry + 12, static_cast<uint16_t>(bytes));
         for (char16_t c : e.name) {
-            buffer[text++] = static_cast<uint8_t>(c);
-            buffer[text++] = static_cast<uint8_t>(c >> 8);
+            rtl::PutLe16(&buffer[text], c);
+            text += 2;
         }
     }
     return native::STATUS_SUCCESS;
@@ -70,22 +69,22 @@ NTSTATUS DecodeFileList(const void* data, size_t length, FileList& list)
     if (!data || length < kFileListHeaderSize)
         return native::STATUS_INVALID_PARAMETER;
     const auto* p = static_cast<const uint8_t*>(data);
-    const uint64_t count = native::GetLe32(p);
+    const uint64_t count = rtl::GetLe32(p);
     if (count == 0 || count > (length - kFileListHeaderSize) / kFileListEntrySize)
         return native::STATUS_INVALID_PARAMETER;
     list.option = p[4];
     const size_t table = kFileListHeaderSize + kFileListEntrySize * count;
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* entry = p + kFileListHeaderSize + kFileListEntrySize * k;
-        const uint64_t offset = native::GetLe32(entry + 8);
-        const uint64_t bytes = native::GetLe16(entry + 12);
+        const uint64_t offset = rtl::GetLe32(entry + 8);
+        const uint64_t bytes = rtl::GetLe16(entry + 12);
         if (bytes % 2 || offset < table || offset > length || bytes > length - offset)
             return native::STATUS_INVALID_PARAMETER;
         FileListEntry e;
-        e.value = native::GetLe64(entry);
+        e.value = rtl::GetLe64(entry);
         e.name.resize(bytes / 2);
         for (size_t i = 0; i < bytes / 2; ++i)
-            e.name[i] = static_cast<char16_t>(native::GetLe16(p + offset + 2 * i));
+            e.name[i] = static_cast<char16_t>(rtl::GetLe16(p + offset + 2 * i));
         list.entries.push_back(std::move(e));
     }
     return native::STATUS_SUCCESS;

@@ -65,6 +65,20 @@ class CheckConventions(unittest.TestCase):
             ("an empty catch (...) saying why", {"velmaro/core/C.cpp": "try {\n} catch (...) {\n    // nothing lost\n}\n"}, None),
             ("a comment on the line above", {"velmaro/core/C.cpp": "// the file may be gone\ntry { f(); } catch (...) {}\n"}, None),
             ("a catch that does something", {"velmaro/core/C.cpp": "try { f(); } catch (...) { g(); }\n"}, None),
+            ("a field read byte by byte", {"platform/fb/E.cpp": "uint32_t c = uint32_t(b[p]) | uint32_t(b[p + 1]) << 8;\n"},
+             "platform/fb/E.cpp:1: b[p]"),
+            ("a field read from fixed places", {"gui/src/app/tests/T.cpp": "n = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;\n"},
+             "gui/src/app/tests/T.cpp:1:"),
+            ("a field written byte by byte", {"mergefile/Q.cpp": "p[0] = Byte(v);\np[1] = Byte(v >> 8);\n"},
+             "mergefile/Q.cpp:1:"),
+            ("text appended byte by byte",
+             {"platform/registry/H.cpp": "for (char16_t c : s) {\n    v.data.push_back(c & 0xFF);\n    v.data.push_back(c >> 8);\n}\n"},
+             "platform/registry/H.cpp:2:"),
+            ("the fields in their home", {"platform/rtl/Endian.h": "return uint32_t(p[0]) | uint32_t(p[1]) << 8;\n"}, None),
+            ("big-endian fields", {"platform/ldm/L.cpp": "v = p[0] << 8 | p[1];\nw = p[0] << 16 | p[1] << 8 | p[2];\n"
+                                   "q[0] = v >> 8;\nq[1] = v;\nout.push_back(v >> 8);\nout.push_back(v);\n"}, None),
+            ("bytes of different fields", {"platform/fb/S.cpp": "n = p[1] | p[3] << 8;\nm = a[0] | b[1] << 8;\n"
+                                           "out.push_back(tag);\nout.push_back(len >> 8);\nq[0] = 1;\nq[1] = len >> 8;\n"}, None),
         ]
         for name, files, message in cases:
             with self.subTest(name):

@@ -1,6 +1,6 @@
 #include "tools/common/uBackupArchive.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/FileReplace.h"
 
 #include <QDir>
@@ -522,7 +522,7 @@ QList<TVolumeSchnitt> MarkiereVolumes(const QString& archive, qint64 volumeSize,
         return fail(QStringLiteral("Das Archiv ist unvollständig."));
     QByteArray end = f.read(kEndRecordSize);
     auto* e = reinterpret_cast<uchar*>(end.data());
-    if (end.size() != kEndRecordSize || native::GetLe32(e) != kEndRecordSignature || native::GetLe16(e + 20) != 0)
+    if (end.size() != kEndRecordSize || rtl::GetLe32(e) != kEndRecordSignature || rtl::GetLe16(e + 20) != 0)
         return fail(QStringLiteral("Das Archiv hat kein gültiges Ende."));
     const int commentSize = static_cast<int>(sizeof kVolumeComment - 1) + kCountDigits;
     const qint64 tail = kEndRecordSize + commentSize;
@@ -546,8 +546,7 @@ QList<TVolumeSchnitt> MarkiereVolumes(const QString& archive, qint64 volumeSize,
         slices.last().size += missing;
     }
     const QByteArray comment = QByteArray(kVolumeComment) + QByteArray::number(count).rightJustified(kCountDigits, '0');
-    e[20] = static_cast<uchar>(comment.size() & 0xff);
-    e[21] = static_cast<uchar>(comment.size() >> 8);
+    rtl::PutLe16(e + 20, static_cast<uint16_t>(comment.size()));
     if (!f.seek(size - kEndRecordSize) || f.write(end) != kEndRecordSize || f.write(comment) != comment.size()
         || !f.flush())
         return fail(f.errorString());
@@ -565,14 +564,14 @@ int VolumeAnzahl(const QString& lastVolume)
     if (size >= kEndRecordSize && f.seek(size - kEndRecordSize)) {
         const QByteArray end = f.read(kEndRecordSize);
         const auto* e = reinterpret_cast<const uchar*>(end.constData());
-        if (end.size() == kEndRecordSize && native::GetLe32(e) == kEndRecordSignature && native::GetLe16(e + 20) == 0)
+        if (end.size() == kEndRecordSize && rtl::GetLe32(e) == kEndRecordSignature && rtl::GetLe16(e + 20) == 0)
             return 1;
     }
     if (size < kEndRecordSize + commentSize || !f.seek(size - kEndRecordSize - commentSize))
         return 0;
     const QByteArray end = f.read(kEndRecordSize + commentSize);
     const auto* e = reinterpret_cast<const uchar*>(end.constData());
-    if (native::GetLe32(e) != kEndRecordSignature || native::GetLe16(e + 20) != commentSize
+    if (rtl::GetLe32(e) != kEndRecordSignature || rtl::GetLe16(e + 20) != commentSize
         || !end.mid(kEndRecordSize).startsWith(kVolumeComment))
         return 0;
     bool ok = false;

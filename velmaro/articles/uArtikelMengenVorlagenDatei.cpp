@@ -1,6 +1,7 @@
 #include "velmaro/articles/uArtikelMengenVorlagenDatei.h"
 
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/ProgramFolder.h"
 
@@ -60,18 +61,11 @@ public:
         rest_ -= n;
         return anfang;
     }
-    std::uint64_t zahl(int breite)
-    {
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes(breite));
-        std::uint64_t v = 0;
-        for (int i = breite - 1; i >= 0; --i)
-            v = v << 8 | b[i];
-        return v;
-    }
-    std::uint8_t u8() { return std::uint8_t(zahl(1)); }
-    std::uint16_t u16() { return std::uint16_t(zahl(2)); }
-    std::uint32_t u32() { return std::uint32_t(zahl(4)); }
-    double f64() { return std::bit_cast<double>(zahl(8)); }
+    const std::uint8_t* feld(qsizetype breite) { return reinterpret_cast<const std::uint8_t*>(bytes(breite)); }
+    std::uint8_t u8() { return *feld(1); }
+    std::uint16_t u16() { return rtl::GetLe16(feld(2)); }
+    std::uint32_t u32() { return rtl::GetLe32(feld(4)); }
+    double f64() { return std::bit_cast<double>(rtl::GetLe64(feld(8))); }
     QString text()
     {
         const std::uint32_t n = u32();
@@ -97,15 +91,16 @@ class Schreiber
 public:
     QByteArray out;
 
-    void zahl(std::uint64_t v, int breite)
+    // room for a field of the given width at the end
+    std::uint8_t* feld(qsizetype breite)
     {
-        for (int i = 0; i < breite; ++i)
-            out.append(char(v >> (8 * i) & 0xff));
+        out.resize(out.size() + breite);
+        return reinterpret_cast<std::uint8_t*>(out.data()) + out.size() - breite;
     }
-    void u8(std::uint8_t v) { zahl(v, 1); }
-    void u16(std::uint16_t v) { zahl(v, 2); }
-    void u32(std::uint32_t v) { zahl(v, 4); }
-    void f64(double v) { zahl(std::bit_cast<std::uint64_t>(v), 8); }
+    void u8(std::uint8_t v) { out.append(char(v)); }
+    void u16(std::uint16_t v) { rtl::PutLe16(feld(2), v); }
+    void u32(std::uint32_t v) { rtl::PutLe32(feld(4), v); }
+    void f64(double v) { rtl::PutLe64(feld(8), std::bit_cast<std::uint64_t>(v)); }
     void text(const QString& s)
     {
         const QByteArray b = rtl::toCp1252(s);

@@ -4,6 +4,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "platform/native/MountTable.h"
+#include "platform/rtl/Endian.h"
 #include "platform/ui/core/Message.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace gui {
 
@@ -192,16 +194,12 @@ QString DeviceDisplayText(int kind, const QString& name, const QString& number)
 QString VolumeIdentityKey(const QString& deviceName, uint32_t serialNumber, const QString& label)
 {
     const QString text = deviceName + QString::number(static_cast<int32_t>(serialNumber)) + label;
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
+    std::vector<uint8_t> bytes(size_t(text.size()) * 2);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        rtl::PutLe16(&bytes[size_t(i) * 2], text.at(i).unicode());
     checksum::detail::Md5Context ctx;
     checksum::detail::Md5Init(ctx);
-    checksum::detail::Md5Update(
-        ctx, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<uint32_t>(bytes.size()));
+    checksum::detail::Md5Update(ctx, bytes.data(), static_cast<uint32_t>(bytes.size()));
     uint8_t digest[16];
     checksum::detail::Md5Final(digest, ctx);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 16).toHex());

@@ -1,7 +1,7 @@
 #include "gui/src/app/OptionsList.h"
 
 #include "gui/src/app/ResourceLibrary.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstring>
 
@@ -22,16 +22,16 @@ void PutText(uint8_t* p, int units, const QString& text)
     std::memset(p, 0, static_cast<size_t>(units) * 2);
     const int n = std::min<int>(static_cast<int>(text.size()), units - 1);
     for (int i = 0; i < n; ++i)
-        native::PutLe16(p + 2 * i, text.at(i).unicode());
+        rtl::PutLe16(p + 2 * i, text.at(i).unicode());
 }
 // the text up to its terminator; false when the field holds none
 bool GetText(const uint8_t* p, int units, QString* text)
 {
     for (int i = 0; i < units; ++i) {
-        if (native::GetLe16(p + 2 * i) == 0) {
+        if (rtl::GetLe16(p + 2 * i) == 0) {
             text->resize(i);
             for (int j = 0; j < i; ++j)
-                (*text)[j] = QChar(native::GetLe16(p + 2 * j));
+                (*text)[j] = QChar(rtl::GetLe16(p + 2 * j));
             return true;
         }
     }
@@ -211,39 +211,36 @@ bool CCreateImageOptionsList::ConvertRegistryRecord(uint8_t* r, _OPTIONS_CREATEI
         return false;
     if (toRecord) {
         std::memset(r, 0, kCreateRecordBytes);
-        native::PutLe32(r + 0, p->reserved);
-        native::PutLe32(r + 4, p->id);
+        rtl::PutLe32(r + 0, p->reserved);
+        rtl::PutLe32(r + 4, p->id);
         PutText(r + 8, kProfileNameUnits, p->name);
-        native::PutLe32(r + 132, p->order);
-        native::PutLe16(r + 136, p->imageKind);
-        native::PutLe16(r + 138, p->compression);
-        native::PutLe16(r + 140, p->encryption);
-        native::PutLe16(r + 142, p->splitIndex);
-        const auto size = static_cast<uint64_t>(p->splitSize);
-        native::PutLe32(r + 144, static_cast<uint32_t>(size));
-        native::PutLe32(r + 148, static_cast<uint32_t>(size >> 32));
+        rtl::PutLe32(r + 132, p->order);
+        rtl::PutLe16(r + 136, p->imageKind);
+        rtl::PutLe16(r + 138, p->compression);
+        rtl::PutLe16(r + 140, p->encryption);
+        rtl::PutLe16(r + 142, p->splitIndex);
+        rtl::PutLe64(r + 144, static_cast<uint64_t>(p->splitSize));
         PutText(r + 152, kBasePathUnits, p->imageKind == kImageKindIncremental ? p->baseImagePath : QString());
-        native::PutLe32(r + 672, p->engineSwitch);
-        native::PutLe32(r + 676, p->parameterFlag);
+        rtl::PutLe32(r + 672, p->engineSwitch);
+        rtl::PutLe32(r + 676, p->parameterFlag);
         return true;
     }
     QString name, base;
     if (!GetText(r + 8, kProfileNameUnits, &name) || !GetText(r + 152, kBasePathUnits, &base))
         return false;
-    p->reserved = native::GetLe32(r + 0);
-    p->id = native::GetLe32(r + 4);
+    p->reserved = rtl::GetLe32(r + 0);
+    p->id = rtl::GetLe32(r + 4);
     p->name = name;
-    p->order = native::GetLe32(r + 132);
-    p->imageKind = native::GetLe16(r + 136);
-    p->compression = native::GetLe16(r + 138);
-    p->encryption = native::GetLe16(r + 140);
-    p->splitIndex = native::GetLe16(r + 142);
-    p->splitSize
-        = static_cast<int64_t>(native::GetLe32(r + 144) | (static_cast<uint64_t>(native::GetLe32(r + 148)) << 32));
+    p->order = rtl::GetLe32(r + 132);
+    p->imageKind = rtl::GetLe16(r + 136);
+    p->compression = rtl::GetLe16(r + 138);
+    p->encryption = rtl::GetLe16(r + 140);
+    p->splitIndex = rtl::GetLe16(r + 142);
+    p->splitSize = static_cast<int64_t>(rtl::GetLe64(r + 144));
     p->baseImagePath = base;
     p->comment.clear();
-    p->engineSwitch = native::GetLe32(r + 672);
-    p->parameterFlag = native::GetLe32(r + 676);
+    p->engineSwitch = rtl::GetLe32(r + 672);
+    p->parameterFlag = rtl::GetLe32(r + 676);
     p->excludeMasks.clear();
     p->noCompressMasks.clear();
     return true;
@@ -330,23 +327,23 @@ bool CRestoreImageOptionsList::ConvertRegistryRecord(uint8_t* r, _OPTIONS_RESTOR
         return false;
     if (toRecord) {
         std::memset(r, 0, kRestoreRecordBytes);
-        native::PutLe32(r + 0, p->reserved);
-        native::PutLe32(r + 4, p->id);
+        rtl::PutLe32(r + 0, p->reserved);
+        rtl::PutLe32(r + 4, p->id);
         PutText(r + 8, kProfileNameUnits, p->name);
-        native::PutLe32(r + 132, p->order);
-        native::PutLe32(r + 136, p->option2);
-        native::PutLe16(r + 140, static_cast<uint16_t>(p->option1));
+        rtl::PutLe32(r + 132, p->order);
+        rtl::PutLe32(r + 136, p->option2);
+        rtl::PutLe16(r + 140, static_cast<uint16_t>(p->option1));
         return true;
     }
     QString name;
     if (!GetText(r + 8, kProfileNameUnits, &name))
         return false;
-    p->reserved = native::GetLe32(r + 0);
-    p->id = native::GetLe32(r + 4);
+    p->reserved = rtl::GetLe32(r + 0);
+    p->id = rtl::GetLe32(r + 4);
     p->name = name;
-    p->order = native::GetLe32(r + 132);
-    p->option2 = native::GetLe32(r + 136);
-    p->option1 = static_cast<int16_t>(native::GetLe16(r + 140));
+    p->order = rtl::GetLe32(r + 132);
+    p->option2 = rtl::GetLe32(r + 136);
+    p->option1 = static_cast<int16_t>(rtl::GetLe16(r + 140));
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "gui/src/app/FileDialogEx.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 #include "platform/ui/core/StdDialogs.h"
 
 #include <QComboBox>
@@ -149,7 +149,7 @@ int32_t CPropertyGridItemCombo::FieldValue() const
     case 2:
         return *static_cast<const int16_t*>(field_);
     case 3: {
-        const auto v = int32_t(native::GetLe24(static_cast<const uint8_t*>(field_)));
+        const auto v = int32_t(rtl::GetLe24(static_cast<const uint8_t*>(field_)));
         return (v & 0x800000) ? v - 0x1000000 : v;
     }
     default:

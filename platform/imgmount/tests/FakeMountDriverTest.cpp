@@ -1,6 +1,7 @@
 #include "platform/imgmount/FakeMountDriver.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ struct Control
     {
         std::vector<uint8_t> answer(kQueryReleaseAnswerSize);
         std::vector<uint8_t> number(4);
-        native::PutLe32(number.data(), disk);
+        rtl::PutLe32(number.data(), disk);
         const NTSTATUS s = Send(kQueryReleaseCode, number, answer);
         if (first)
             *first = s;

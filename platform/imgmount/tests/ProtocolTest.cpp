@@ -1,5 +1,6 @@
 #include "platform/imgmount/Protocol.h"
 #include "platform/imgmount/RegisterRequestView.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 
@@ -67,19 +68,19 @@ TEST(RegisterRequest, OneEntryGoldenBytes)
 TEST(RegisterRequest, TwoEntriesFollowEachOther)
 {
     const std::vector<uint8_t> request = Request(Chain());
-    ASSERT_EQ(native::GetLe32(&request[0]), request.size());
-    ASSERT_EQ(native::GetLe32(&request[kRegisterCountOffset]), 2u);
-    const uint32_t first = native::GetLe32(&request[24]);
-    const uint32_t second = native::GetLe32(&request[28]);
+    ASSERT_EQ(rtl::GetLe32(&request[0]), request.size());
+    ASSERT_EQ(rtl::GetLe32(&request[kRegisterCountOffset]), 2u);
+    const uint32_t first = rtl::GetLe32(&request[24]);
+    const uint32_t second = rtl::GetLe32(&request[28]);
     EXPECT_EQ(first, 36u);
-    EXPECT_EQ(native::GetLe32(&request[32]), 0u);
+    EXPECT_EQ(rtl::GetLe32(&request[32]), 0u);
     // the second entry starts right after the first's last name
     const uint8_t* lastSlot = &request[first + 12 + 8];
-    EXPECT_EQ(second, native::GetLe32(lastSlot) + native::GetLe16(lastSlot + 4));
+    EXPECT_EQ(second, rtl::GetLe32(lastSlot) + rtl::GetLe16(lastSlot + 4));
     // the password comes first among the texts, in the entry's own fields
-    EXPECT_EQ(native::GetLe32(&request[first]), first + 20 + 16);
-    EXPECT_EQ(native::GetLe16(&request[first + 4]), 12u);
-    EXPECT_EQ(native::GetLe32(&request[first + 12]), first + 20 + 16 + 12);
+    EXPECT_EQ(rtl::GetLe32(&request[first]), first + 20 + 16);
+    EXPECT_EQ(rtl::GetLe16(&request[first + 4]), 12u);
+    EXPECT_EQ(rtl::GetLe32(&request[first + 12]), first + 20 + 16 + 12);
 }
 
 TEST(RegisterRequest, RefusedInput)
@@ -99,7 +100,7 @@ TEST(RegisterRequest, RefusedInput)
     // an entry without files is left out, an empty password is none
     const std::vector<uint8_t> request = Request({ { {}, u"x" }, { { u"/a" }, u"" } });
     EXPECT_EQ(request.size(), 64u);
-    EXPECT_EQ(native::GetLe32(&request[32]), 0u);
+    EXPECT_EQ(rtl::GetLe32(&request[32]), 0u);
 }
 
 TEST(RegisterRequestView, ReadsAChainAndWipesItsPasswords)
@@ -136,8 +137,8 @@ TEST(RegisterRequestView, RefusesHostileRequests)
 {
     // offsets in the one-entry request of "/ab": entry at 32, name slot at 44, name at 60
     using Change = std::function<void(std::vector<uint8_t>&)>;
-    const auto put32 = [](size_t at, uint32_t v) { return Change([=](auto& r) { native::PutLe32(&r[at], v); }); };
-    const auto put16 = [](size_t at, uint16_t v) { return Change([=](auto& r) { native::PutLe16(&r[at], v); }); };
+    const auto put32 = [](size_t at, uint32_t v) { return Change([=](auto& r) { rtl::PutLe32(&r[at], v); }); };
+    const auto put16 = [](size_t at, uint16_t v) { return Change([=](auto& r) { rtl::PutLe16(&r[at], v); }); };
     const struct
     {
         const char* what;
@@ -149,9 +150,9 @@ TEST(RegisterRequestView, RefusesHostileRequests)
         { "bytes added", [](auto& r) { r.push_back(0); } },
         { "wrong signature", put32(4, 0x12345678) },
         { "wrong version", [](auto& r) { r[16] = 2; } },
-        { "neither drive nor volume", [](auto& r) { native::PutLe32(&r[8], 0), native::PutLe32(&r[12], 0); } },
+        { "neither drive nor volume", [](auto& r) { rtl::PutLe32(&r[8], 0), rtl::PutLe32(&r[12], 0); } },
         { "letter no letter", put16(18, u'1') },
-        { "letter for a whole drive", [](auto& r) { native::PutLe32(&r[12], 0), native::PutLe16(&r[18], u'E'); } },
+        { "letter for a whole drive", [](auto& r) { rtl::PutLe32(&r[12], 0), rtl::PutLe16(&r[18], u'E'); } },
         { "no entries", put32(20, 0) },
         { "entry table past the end", put32(20, 0x40000000) },
         { "table not closed by zero", put32(28, 32) },
@@ -166,9 +167,9 @@ TEST(RegisterRequestView, RefusesHostileRequests)
         { "name in the header", put32(44, 0) },
         { "NUL in the name", put16(62, 0) },
         { "relative name", put16(60, u'a') },
-        { "drive without backslash", [](auto& r) { native::PutLe16(&r[60], u'E'), native::PutLe16(&r[62], u':'); } },
-        { "password of odd length", [](auto& r) { native::PutLe32(&r[32], 60), native::PutLe16(&r[36], 1); } },
-        { "password past the end", [](auto& r) { native::PutLe32(&r[32], 62), native::PutLe16(&r[36], 6); } },
+        { "drive without backslash", [](auto& r) { rtl::PutLe16(&r[60], u'E'), rtl::PutLe16(&r[62], u':'); } },
+        { "password of odd length", [](auto& r) { rtl::PutLe32(&r[32], 60), rtl::PutLe16(&r[36], 1); } },
+        { "password past the end", [](auto& r) { rtl::PutLe32(&r[32], 62), rtl::PutLe16(&r[36], 6); } },
         { "password offset without length", put32(32, 60) },
     };
     for (const auto& c : cases) {

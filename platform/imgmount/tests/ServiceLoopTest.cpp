@@ -4,6 +4,7 @@
 #include "platform/native/MountTable.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/Objects.h"
+#include "platform/rtl/Endian.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ protected:
     NTSTATUS Release(uint32_t number)
     {
         std::vector<uint8_t> in(4), answer(kQueryReleaseAnswerSize), none;
-        native::PutLe32(in.data(), number);
+        rtl::PutLe32(in.data(), number);
         const NTSTATUS s = Send(kQueryReleaseCode, in, answer);
         QueryReleaseAnswer query;
         if (s != native::STATUS_SUCCESS || !DecodeQueryReleaseAnswer(answer.data(), answer.size(), query))
@@ -186,9 +187,9 @@ TEST_F(ServiceLoopTest, RefusesHostileRequestsAndStrangers)
         return r;
     };
     auto relative = Request(u'E');
-    native::PutLe16(&relative[relative.size() - 2 * fs::path(image).u16string().size()], u'x');
+    rtl::PutLe16(&relative[relative.size() - 2 * fs::path(image).u16string().size()], u'x');
     auto noEntries = Request(u'E');
-    native::PutLe32(&noEntries[kRegisterCountOffset], 0);
+    rtl::PutLe32(&noEntries[kRegisterCountOffset], 0);
     const std::vector<std::vector<uint8_t>> hostile = { cut(Request(u'E')), relative, noEntries, Request(u'1'),
         Request(u'E', 0) /* a whole drive with a letter */ };
     for (size_t i = 0; i < hostile.size(); ++i) {

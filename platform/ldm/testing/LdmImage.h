@@ -5,6 +5,7 @@
 // partition before its data partition, as such disks are laid out.
 #include "platform/ldm/LdmDatabase.h"
 #include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -221,9 +222,8 @@ private:
     {
         std::vector<uint8_t> mbr(512, 0);
         mbr[446 + 4] = kDynamicPartitionType;
-        Data entry;
-        entry.Be(__builtin_bswap32(uint32_t(dataStart_)), 4).Be(__builtin_bswap32(uint32_t(dataSize_)), 4);
-        std::memcpy(&mbr[446 + 8], entry.b.data(), 8);
+        rtl::PutLe32(&mbr[446 + 8], uint32_t(dataStart_));
+        rtl::PutLe32(&mbr[446 + 12], uint32_t(dataSize_));
         mbr[510] = 0x55;
         mbr[511] = 0xAA;
         Write(0, mbr);

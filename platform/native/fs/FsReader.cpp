@@ -1,7 +1,7 @@
 #include "platform/native/fs/FsReader.h"
 
-#include "platform/native/Endian.h"
 #include "platform/native/StatusFromErrno.h"
+#include "platform/rtl/Endian.h"
 
 #include <bit>
 #include <cerrno>
@@ -42,13 +42,13 @@ bool ProbeFat(const uint8_t* b, size_t n, FsFacts& f)
 {
     if (n < 512 || !IsFatBootSector(b, n))
         return false;
-    uint32_t bps = GetLe16(b + 11);
+    uint32_t bps = rtl::GetLe16(b + 11);
     uint32_t spc = b[13];
-    uint32_t reserved = GetLe16(b + 14);
+    uint32_t reserved = rtl::GetLe16(b + 14);
     uint32_t fats = b[16];
-    uint32_t rootEntries = GetLe16(b + 17);
-    uint32_t total = GetLe16(b + 19) ? GetLe16(b + 19) : GetLe32(b + 32);
-    uint32_t fatSize = GetLe16(b + 22) ? GetLe16(b + 22) : GetLe32(b + 36);
+    uint32_t rootEntries = rtl::GetLe16(b + 17);
+    uint32_t total = rtl::GetLe16(b + 19) ? rtl::GetLe16(b + 19) : rtl::GetLe32(b + 32);
+    uint32_t fatSize = rtl::GetLe16(b + 22) ? rtl::GetLe16(b + 22) : rtl::GetLe32(b + 36);
     uint32_t rootSectors = (rootEntries * 32 + bps - 1) / bps;
     uint32_t first = reserved + fats * fatSize + rootSectors;
     if (total <= first || fatSize == 0)
@@ -68,7 +68,7 @@ bool ProbeFat(const uint8_t* b, size_t n, FsFacts& f)
     f.firstDataSector = first;
     size_t ext = f.type == FsType::Fat32 ? 64 : 36;
     if (b[ext + 2] == 0x29) {
-        f.serial = GetLe32(b + ext + 3);
+        f.serial = rtl::GetLe32(b + ext + 3);
         f.label = Latin1(b + ext + 7, 11);
         if (f.label == u"NO NAME")
             f.label.clear();
@@ -80,11 +80,11 @@ bool ProbeNtfs(const uint8_t* b, size_t n, FsFacts& f)
 {
     if (n < 512 || std::memcmp(b + 3, "NTFS    ", 8) != 0)
         return false;
-    uint32_t bps = GetLe16(b + 11);
+    uint32_t bps = rtl::GetLe16(b + 11);
     uint32_t spc = b[13];
     if (spc > 0x80)
         spc = 1u << (256 - spc);
-    uint64_t sectors = GetLe64(b + 0x28);
+    uint64_t sectors = rtl::GetLe64(b + 0x28);
     if (bps == 0 || spc == 0)
         return false;
     f.type = FsType::Ntfs;
@@ -92,7 +92,7 @@ bool ProbeNtfs(const uint8_t* b, size_t n, FsFacts& f)
     f.bytesPerSector = bps;
     f.sectorsPerUnit = spc;
     f.totalUnits = sectors / spc;
-    f.serial = GetLe32(b + 0x48);
+    f.serial = rtl::GetLe32(b + 0x48);
     return true;
 }
 
@@ -101,18 +101,18 @@ bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f)
     if (n < 2048)
         return false;
     const uint8_t* sb = b + 1024;
-    if (GetLe16(sb + 56) != 0xEF53)
+    if (rtl::GetLe16(sb + 56) != 0xEF53)
         return false;
-    uint32_t logBlock = GetLe32(sb + 24);
+    uint32_t logBlock = rtl::GetLe32(sb + 24);
     if (logBlock > 6)
         return false;
     uint32_t blockSize = 1024u << logBlock;
-    uint32_t compat = GetLe32(sb + 92), incompat = GetLe32(sb + 96);
-    uint64_t blocks = GetLe32(sb + 4);
-    uint64_t freeBlocks = GetLe32(sb + 12);
+    uint32_t compat = rtl::GetLe32(sb + 92), incompat = rtl::GetLe32(sb + 96);
+    uint64_t blocks = rtl::GetLe32(sb + 4);
+    uint64_t freeBlocks = rtl::GetLe32(sb + 12);
     if (incompat & 0x80) { // 64bit
-        blocks |= uint64_t(GetLe32(sb + 0x150)) << 32;
-        freeBlocks |= uint64_t(GetLe32(sb + 0x158)) << 32;
+        blocks |= uint64_t(rtl::GetLe32(sb + 0x150)) << 32;
+        freeBlocks |= uint64_t(rtl::GetLe32(sb + 0x158)) << 32;
     }
     if (incompat & (0x40 | 0x200 | 0x80))
         f.type = FsType::Ext4, f.name = "ext4";
@@ -124,9 +124,9 @@ bool ProbeExt(const uint8_t* b, size_t n, FsFacts& f)
     f.sectorsPerUnit = blockSize / 512;
     f.totalUnits = blocks;
     f.freeUnitsHint = freeBlocks;
-    f.serial = GetLe32(sb + 104);
+    f.serial = rtl::GetLe32(sb + 104);
     f.label = Latin1(sb + 120, 16);
-    if (const uint32_t made = GetLe32(sb + 0x108))
+    if (const uint32_t made = rtl::GetLe32(sb + 0x108))
         f.creationTime = (int64_t(made) + 11644473600LL) * 10000000LL;
     return true;
 }
@@ -137,9 +137,9 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits, uin
     uint8_t boot[512];
     if (!ReadAll(fd, boot, sizeof boot, base))
         return STATUS_IO_DEVICE_ERROR;
-    uint32_t bps = GetLe16(boot + 11);
-    uint32_t reserved = GetLe16(boot + 14);
-    uint64_t fatSize = GetLe16(boot + 22) ? GetLe16(boot + 22) : GetLe32(boot + 36);
+    uint32_t bps = rtl::GetLe16(boot + 11);
+    uint32_t reserved = rtl::GetLe16(boot + 14);
+    uint64_t fatSize = rtl::GetLe16(boot + 22) ? rtl::GetLe16(boot + 22) : rtl::GetLe32(boot + 36);
     std::vector<uint8_t> fat;
     try {
         fat.resize(fatSize * bps);
@@ -156,16 +156,16 @@ NTSTATUS LoadFatBitmap(int fd, const FsFacts& f, std::vector<uint8_t>& bits, uin
             uint64_t o = cluster * 3 / 2;
             if (o + 1 >= fat.size())
                 break;
-            uint16_t v = GetLe16(&fat[o]);
+            uint16_t v = rtl::GetLe16(&fat[o]);
             entry = (cluster & 1) ? (v >> 4) : (v & 0x0FFF);
         } else if (f.type == FsType::Fat16) {
             if (cluster * 2 + 1 >= fat.size())
                 break;
-            entry = GetLe16(&fat[cluster * 2]);
+            entry = rtl::GetLe16(&fat[cluster * 2]);
         } else {
             if (cluster * 4 + 3 >= fat.size())
                 break;
-            entry = GetLe32(&fat[cluster * 4]) & 0x0FFFFFFF;
+            entry = rtl::GetLe32(&fat[cluster * 4]) & 0x0FFFFFFF;
         }
         if (entry != 0)
             bits[c / 8] |= static_cast<uint8_t>(1u << (c % 8));
@@ -184,20 +184,20 @@ bool IsFatBootSector(const uint8_t* s, size_t n)
         return false;
     if (s[0] != 0xEB && s[0] != 0xE9 && s[0] != 0x49)
         return false;
-    uint16_t bps = GetLe16(s + 11);
+    uint16_t bps = rtl::GetLe16(s + 11);
     if (bps != 128 && bps != 256 && bps != 512 && bps != 1024 && bps != 2048 && bps != 4096)
         return false;
     uint8_t spc = s[13];
     if (spc == 0 || (spc & (spc - 1)) != 0)
         return false;
-    if (GetLe16(s + 14) == 0 || s[16] == 0)
+    if (rtl::GetLe16(s + 14) == 0 || s[16] == 0)
         return false;
-    if (GetLe16(s + 19) == 0 && GetLe32(s + 32) == 0)
+    if (rtl::GetLe16(s + 19) == 0 && rtl::GetLe32(s + 32) == 0)
         return false;
     uint8_t media = s[21];
     if (!(media == 0x00 || media == 0x01 || media == 0xF0 || media >= 0xF8))
         return false;
-    if (!(GetLe16(s + 22) == 0 || GetLe16(s + 17) != 0))
+    if (!(rtl::GetLe16(s + 22) == 0 || rtl::GetLe16(s + 17) != 0))
         return false;
     return true;
 }
@@ -206,9 +206,9 @@ uint32_t FatFirstDataSector(const uint8_t* s, size_t n, uint32_t bytesPerSector)
 {
     if (bytesPerSector < 48 || !IsFatBootSector(s, n))
         return 0;
-    uint32_t fatSize = GetLe16(s + 22) ? GetLe16(s + 22) : GetLe32(s + 36);
-    uint32_t rootBytes = uint32_t(GetLe16(s + 17)) * 32;
-    return s[16] * fatSize + (rootBytes + bytesPerSector - 1) / bytesPerSector + GetLe16(s + 14);
+    uint32_t fatSize = rtl::GetLe16(s + 22) ? rtl::GetLe16(s + 22) : rtl::GetLe32(s + 36);
+    uint32_t rootBytes = uint32_t(rtl::GetLe16(s + 17)) * 32;
+    return s[16] * fatSize + (rootBytes + bytesPerSector - 1) / bytesPerSector + rtl::GetLe16(s + 14);
 }
 
 bool ProbeFs(const uint8_t* head, size_t headSize, uint64_t, FsFacts& facts)

@@ -1,6 +1,6 @@
 #include "platform/native/fs/VolumeFiles.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 
 #include <cctype>
@@ -95,15 +95,15 @@ public:
         uint8_t boot[512];
         if (pread(fd, boot, sizeof boot, 0) != static_cast<ssize_t>(sizeof boot))
             return false;
-        bps_ = GetLe16(boot + 11);
+        bps_ = rtl::GetLe16(boot + 11);
         spc_ = boot[13];
-        uint32_t reserved = GetLe16(boot + 14);
+        uint32_t reserved = rtl::GetLe16(boot + 14);
         uint32_t fats = boot[16];
-        uint32_t rootEntries = GetLe16(boot + 17);
-        uint32_t fatSize = GetLe16(boot + 22) ? GetLe16(boot + 22) : GetLe32(boot + 36);
+        uint32_t rootEntries = rtl::GetLe16(boot + 17);
+        uint32_t fatSize = rtl::GetLe16(boot + 22) ? rtl::GetLe16(boot + 22) : rtl::GetLe32(boot + 36);
         rootStart_ = uint64_t(reserved + fats * fatSize) * bps_;
         rootBytes_ = uint64_t(rootEntries) * 32;
-        rootCluster_ = facts.type == FsType::Fat32 ? GetLe32(boot + 44) : 0;
+        rootCluster_ = facts.type == FsType::Fat32 ? rtl::GetLe32(boot + 44) : 0;
         dataStart_ = uint64_t(facts.firstDataSector) * bps_;
         try {
             fat_.resize(uint64_t(fatSize) * bps_);
@@ -161,19 +161,19 @@ private:
             uint64_t o = uint64_t(c) * 3 / 2;
             if (o + 1 >= fat_.size())
                 return 0xFFFFFFFF;
-            uint16_t v = GetLe16(&fat_[o]);
+            uint16_t v = rtl::GetLe16(&fat_[o]);
             uint32_t e = (c & 1) ? (v >> 4) : (v & 0xFFF);
             return e >= 0xFF8 ? 0xFFFFFFFF : e;
         }
         if (facts_.type == FsType::Fat16) {
             if (uint64_t(c) * 2 + 1 >= fat_.size())
                 return 0xFFFFFFFF;
-            uint32_t e = GetLe16(&fat_[c * 2]);
+            uint32_t e = rtl::GetLe16(&fat_[c * 2]);
             return e >= 0xFFF8 ? 0xFFFFFFFF : e;
         }
         if (uint64_t(c) * 4 + 3 >= fat_.size())
             return 0xFFFFFFFF;
-        uint32_t e = GetLe32(&fat_[uint64_t(c) * 4]) & 0x0FFFFFFF;
+        uint32_t e = rtl::GetLe32(&fat_[uint64_t(c) * 4]) & 0x0FFFFFFF;
         return e >= 0x0FFFFFF8 ? 0xFFFFFFFF : e;
     }
 
@@ -229,7 +229,7 @@ private:
                 static const int pos[13] = { 1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30 };
                 std::u16string piece;
                 for (int p : pos) {
-                    char16_t ch = static_cast<char16_t>(GetLe16(e + p));
+                    char16_t ch = static_cast<char16_t>(rtl::GetLe16(e + p));
                     if (ch == 0 || ch == 0xFFFF)
                         break;
                     piece.push_back(ch);
@@ -262,8 +262,8 @@ private:
             }
             longName.clear();
             item.entry.directory = (attr & 0x10) != 0;
-            item.entry.size = GetLe32(e + 28);
-            item.firstCluster = (uint32_t(GetLe16(e + 20)) << 16 | GetLe16(e + 26));
+            item.entry.size = rtl::GetLe32(e + 28);
+            item.firstCluster = (uint32_t(rtl::GetLe16(e + 20)) << 16 | rtl::GetLe16(e + 26));
             if (facts_.type != FsType::Fat32)
                 item.firstCluster &= 0xFFFF;
             items.push_back(item);

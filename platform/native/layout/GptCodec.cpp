@@ -1,6 +1,6 @@
-#include "platform/native/Endian.h"
 #include "platform/native/StatusFromErrno.h"
 #include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
@@ -228,27 +228,27 @@ NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSi
         const Guid& type = e.typeGuid == kZero ? GptType::kLinuxData : e.typeGuid;
         std::memcpy(p, type.data(), type.size());
         std::memcpy(p + 16, e.uniqueGuid.data(), e.uniqueGuid.size());
-        PutLe64(p + 32, e.start / sectorSize);
-        PutLe64(p + 40, (e.start + e.length) / sectorSize - 1);
+        rtl::PutLe64(p + 32, e.start / sectorSize);
+        rtl::PutLe64(p + 40, (e.start + e.length) / sectorSize - 1);
         for (size_t k = 0; k < e.name.size() && k < kNameChars; ++k)
-            PutLe16(p + 56 + 2 * k, e.name[k]);
+            rtl::PutLe16(p + 56 + 2 * k, e.name[k]);
     }
     const uint32_t entriesCrc = Crc32(entries.data(), entries.size());
     auto header = [&](uint64_t self, uint64_t other, uint64_t entriesAt) {
         std::vector<uint8_t> h(sectorSize, 0);
         std::memcpy(h.data(), "EFI PART", 8);
-        PutLe32(&h[8], kRevision);
-        PutLe32(&h[12], kHeaderSize);
-        PutLe64(&h[24], self);
-        PutLe64(&h[32], other);
-        PutLe64(&h[40], firstUsable);
-        PutLe64(&h[48], lastUsable);
+        rtl::PutLe32(&h[8], kRevision);
+        rtl::PutLe32(&h[12], kHeaderSize);
+        rtl::PutLe64(&h[24], self);
+        rtl::PutLe64(&h[32], other);
+        rtl::PutLe64(&h[40], firstUsable);
+        rtl::PutLe64(&h[48], lastUsable);
         std::memcpy(&h[56], layout.diskGuid.data(), layout.diskGuid.size());
-        PutLe64(&h[72], entriesAt);
-        PutLe32(&h[80], kEntries);
-        PutLe32(&h[84], kEntrySize);
-        PutLe32(&h[88], entriesCrc);
-        PutLe32(&h[16], Crc32(h.data(), kHeaderSize));
+        rtl::PutLe64(&h[72], entriesAt);
+        rtl::PutLe32(&h[80], kEntries);
+        rtl::PutLe32(&h[84], kEntrySize);
+        rtl::PutLe32(&h[88], entriesCrc);
+        rtl::PutLe32(&h[16], Crc32(h.data(), kHeaderSize));
         return h;
     };
 

@@ -2,6 +2,7 @@
 // kernel's partitions of a block device brought in line with the table.
 #include "platform/native/StatusFromErrno.h"
 #include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Endian.h"
 
 #include <cerrno>
 #include <climits>
@@ -212,7 +213,7 @@ NTSTATUS CreateDisk(const std::string& path, const std::variant<MbrDisk, GptDisk
         return disk.Status();
     std::vector<uint8_t> sector(disk.SectorSize(), 0);
     const uint32_t signature = std::get<MbrDisk>(kind).signature;
-    std::memcpy(sector.data() + 440, &signature, 4); // little-endian hosts only
+    rtl::PutLe32(sector.data() + 440, signature);
     sector[510] = 0x55;
     sector[511] = 0xAA;
     if (!disk.Writer()(0, sector.data(), sector.size()))

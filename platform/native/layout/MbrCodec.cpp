@@ -1,6 +1,6 @@
 #include "platform/native/layout/DriveLayout.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstring>
 #include <set>
@@ -49,8 +49,8 @@ bool PutEntry(uint8_t* sector, int index, const LayoutEntry& e, uint64_t base, u
     PutChs(p + 1, e.start / sectorSize);
     p[4] = e.type;
     PutChs(p + 5, (e.start + e.length) / sectorSize - 1);
-    PutLe32(p + 8, static_cast<uint32_t>(first));
-    PutLe32(p + 12, static_cast<uint32_t>(count));
+    rtl::PutLe32(p + 8, static_cast<uint32_t>(first));
+    rtl::PutLe32(p + 12, static_cast<uint32_t>(count));
     return true;
 }
 
@@ -65,7 +65,7 @@ struct RawEntry
 RawEntry EntryOf(const uint8_t* sector, int index)
 {
     const uint8_t* e = sector + kTableOffset + kEntrySize * size_t(index);
-    return { e[0] == 0x80, e[4], GetLe32(e + 8), GetLe32(e + 12) };
+    return { e[0] == 0x80, e[4], rtl::GetLe32(e + 8), rtl::GetLe32(e + 12) };
 }
 
 // the entry at base + its start, when it lies inside the disk; an empty entry otherwise
@@ -113,7 +113,7 @@ NTSTATUS Read(const ReadAt& read, uint64_t diskBytes, uint32_t sectorSize, Drive
             return STATUS_SUCCESS;
         }
     layout.style = Style::Mbr;
-    layout.signature = GetLe32(sector.data() + kSignatureOffset);
+    layout.signature = rtl::GetLe32(sector.data() + kSignatureOffset);
 
     // the master boot record's four entries; the first container holds the chain
     uint64_t extendedStart = 0, extendedEnd = 0;
@@ -236,7 +236,7 @@ NTSTATUS Write(
     if (!read(0, mbr.data(), sectorSize))
         return STATUS_IO_DEVICE_ERROR;
     std::memset(mbr.data() + kSignatureOffset + 6, 0, mbr.size() - kSignatureOffset - 6);
-    PutLe32(mbr.data() + kSignatureOffset, layout.signature);
+    rtl::PutLe32(mbr.data() + kSignatureOffset, layout.signature);
     for (int i = 0; i < 4; ++i)
         if (!PutEntry(mbr.data(), i, entries[size_t(i)], 0, sectorSize))
             return STATUS_INVALID_PARAMETER;

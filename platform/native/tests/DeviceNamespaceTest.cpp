@@ -3,6 +3,7 @@
 #include "platform/native/MountManager.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/VolumeIdentity.h"
+#include "platform/rtl/Endian.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -95,7 +96,7 @@ TEST_F(DeviceNamespaceTest, PartitionWindowStaysInsideItsPartition)
         uint8_t magic[2] = {};
         uint64_t at = 1024 + 56; // the ext superblock's magic
         ASSERT_EQ(NtReadFile(h, &iosb, magic, 2, &at), STATUS_SUCCESS);
-        EXPECT_EQ(magic[0] | magic[1] << 8, 0xEF53);
+        EXPECT_EQ(rtl::GetLe16(magic), 0xEF53);
         // the last sector reads; a read across the end is cut; a read after it ends
         std::vector<uint8_t> buffer(1024);
         at = ext.sectors * 512 - 512;
@@ -260,7 +261,7 @@ TEST_F(DeviceNamespaceTest, LetterOfAWindowOpensIt)
     uint8_t magic[2] = {};
     const uint64_t at = 1024 + 56;
     ASSERT_EQ(NtReadFile(h, &iosb, magic, 2, &at), STATUS_SUCCESS);
-    EXPECT_EQ(magic[0] | magic[1] << 8, 0xEF53);
+    EXPECT_EQ(rtl::GetLe16(magic), 0xEF53);
     NtClose(h);
     EXPECT_EQ(sources.Table().FreeLetters(sources.Volumes().Present()).find(u'E'), std::u16string::npos);
     unsetenv("HALVARD_STATE_DIR");

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/Hive.h"
 #include "platform/registry/Store.h"
+#include "platform/rtl/Endian.h"
 #include "testing/TempDir.h"
 
 #include <csignal>
@@ -44,11 +45,9 @@ protected:
     }
     static std::vector<BYTE> u16bytes(const std::u16string& s, bool terminate)
     {
-        std::vector<BYTE> out;
-        for (char16_t c : s) {
-            out.push_back(BYTE(c & 0xFF));
-            out.push_back(BYTE(c >> 8));
-        }
+        std::vector<BYTE> out(s.size() * 2);
+        for (size_t i = 0; i < s.size(); ++i)
+            rtl::PutLe16(&out[2 * i], s[i]);
         if (terminate) {
             out.push_back(0);
             out.push_back(0);

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uArtikelMengenVorlagenDatei.h"
 
+#include "platform/rtl/Endian.h"
 #include "testing/TempDir.h"
 
 #include <QDir>
@@ -26,9 +27,8 @@ void schreiben(const QString& pfad, const QByteArray& bytes)
 
 QByteArray u32(std::uint32_t v)
 {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char(v >> (8 * i) & 0xff));
+    QByteArray b(4, '\0');
+    rtl::PutLe32(reinterpret_cast<std::uint8_t*>(b.data()), v);
     return b;
 }
 

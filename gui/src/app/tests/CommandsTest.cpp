@@ -23,6 +23,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -94,8 +95,9 @@ TEST(CheckDisk, AVolumeIsCheckedAndNeverRepaired)
     // the second FAT copy of FIXFAT differs from the first
     const auto& fat = image_test::FixturePartition(1);
     const std::string boot = image_test::ReadRange(disk, fat.startSector * 512, 512);
-    const uint32_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
-    const uint32_t fatSectors = uint8_t(boot[22]) | uint8_t(boot[23]) << 8;
+    const auto* bootBytes = reinterpret_cast<const uint8_t*>(boot.data());
+    const uint32_t reserved = rtl::GetLe16(bootBytes + 14);
+    const uint32_t fatSectors = rtl::GetLe16(bootBytes + 22);
     image_test::WriteRange(
         disk, (fat.startSector + reserved + fatSectors) * 512 + 16, std::string("\x12\x34\x56\x78", 4));
     // the chooser offers lettered volumes only

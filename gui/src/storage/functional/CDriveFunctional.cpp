@@ -2,8 +2,8 @@
 
 #include "gui/src/storage/windows_system/CSystemObject.h"
 #include "platform/native/DiskControl.h"
-#include "platform/native/Endian.h"
 #include "platform/native/NtFile.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstring>
 #include <vector>
@@ -63,7 +63,7 @@ std::u16string TextAt(const std::vector<uint8_t>& buffer, size_t offset)
 {
     std::u16string text;
     for (size_t i = offset; i + 1 < buffer.size(); i += 2) {
-        const char16_t c = char16_t(native::GetLe16(buffer.data() + i));
+        const char16_t c = char16_t(rtl::GetLe16(buffer.data() + i));
         if (!c)
             break;
         text.push_back(c);

@@ -6,10 +6,10 @@
 #include "gui/src/storage/functional/CVolumeFunctional.h"
 #include "gui/src/storage/windows_system/CSystemObject.h"
 #include "platform/imgmount/Identify.h"
-#include "platform/native/Endian.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/ReadOnlyHold.h"
+#include "platform/rtl/Endian.h"
 
 #include <new>
 
@@ -302,7 +302,7 @@ NTSTATUS CStorageLib::GetDiskSignatures(SignatureList& signatures)
         const uint64_t at = 0;
         result = NtReadFile(h, &iosb, sector.data(), kSectorSize, &at);
         if (result == STATUS_SUCCESS && iosb.Information == kSectorSize) {
-            signatures.push_back(native::GetLe32(sector.data() + kSignatureOffset));
+            signatures.push_back(rtl::GetLe32(sector.data() + kSignatureOffset));
         } else if (result == STATUS_SUCCESS) {
             result = STATUS_END_OF_FILE;
         }

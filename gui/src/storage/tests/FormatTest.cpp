@@ -5,6 +5,7 @@
 #include "gui/src/storage/storage/CStorageLib.h"
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -276,7 +277,7 @@ TEST_F(FormatTest, CheckFindsADamagedFatAndRepairMendsIt)
     ASSERT_EQ(lib->FormatVolume(Volume(1), true, false, false, FileSystemFat, 0, u"CHK"), STATUS_SUCCESS);
     // the first FAT follows the boot sector and the reserved sectors
     const std::string boot = Part(1);
-    const uint16_t reserved = uint16_t(uint8_t(boot[14]) | uint8_t(boot[15]) << 8);
+    const uint16_t reserved = rtl::GetLe16(reinterpret_cast<const uint8_t*>(boot.data()) + 14);
     {
         std::fstream f(disk, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(static_cast<std::streamoff>(kParts[1].first + reserved * 512ull));

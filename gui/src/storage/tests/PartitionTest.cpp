@@ -6,6 +6,7 @@
 #include "gui/src/storage/tests/StorageFixture.h"
 #include "platform/native/NtFile.h"
 #include "platform/native/layout/DriveLayout.h"
+#include "platform/rtl/Endian.h"
 #include "testing/FixtureDisk.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
@@ -401,8 +402,7 @@ TEST_F(PartitionTest, InitializeMbrWritesOurBootCodeAndSignature)
     const std::string sector = Bytes(disk, 0, 512);
     const auto& code = native::layout::BootCode();
     EXPECT_EQ(std::memcmp(sector.data(), code.data(), code.size()), 0);
-    uint32_t signature = 0;
-    std::memcpy(&signature, sector.data() + 440, 4);
+    const uint32_t signature = rtl::GetLe32(reinterpret_cast<const uint8_t*>(sector.data()) + 440);
     char id[16];
     std::snprintf(id, sizeof id, "0x%08x", signature);
     EXPECT_NE(dump.find(std::string("label-id: ") + id), std::string::npos) << dump;

@@ -4,6 +4,7 @@
 #include "platform/ldm/FakeLdmService.h"
 #include "platform/native/Objects.h"
 #include "platform/native/System.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST_P(VolumeClientTest, ACountedTextPastTheRecordEndMakesNoObject)
 {
     using List = std::vector<std::vector<uint8_t>> ldm::FakeLdmService::*;
     const auto put32 = [](std::vector<uint8_t> r, size_t at, uint32_t v) {
-        std::memcpy(r.data() + at, &v, 4);
+        rtl::PutLe32(r.data() + at, v);
         return r;
     };
     CDisk disk = Disk(3, !old);
@@ -403,14 +404,20 @@ TEST_P(VolumeClientTest, ChecksOfTheRequests)
 struct Bytes
 {
     Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& U16(uint16_t v) { return Raw(&v, 2); }
-    Bytes& U32(uint32_t v) { return Raw(&v, 4); }
-    Bytes& U64(uint64_t v) { return Raw(&v, 8); }
+    Bytes& U16(uint16_t v) { return Field(v, rtl::PutLe16); }
+    Bytes& U32(uint32_t v) { return Field(v, rtl::PutLe32); }
+    Bytes& U64(uint64_t v) { return Field(v, rtl::PutLe64); }
     Bytes& Block(const std::vector<uint8_t>& block)
     {
         U32(uint32_t(block.size()));
         b.insert(b.end(), block.begin(), block.end());
         return *this;
+    }
+    template<typename T> Bytes& Field(T v, void (*put)(uint8_t*, T))
+    {
+        uint8_t f[sizeof(T)];
+        put(f, v);
+        return Raw(f, sizeof f);
     }
     Bytes& Raw(const void* p, size_t n)
     {

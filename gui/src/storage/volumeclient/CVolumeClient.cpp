@@ -1,9 +1,9 @@
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 #include "gui/src/storage/volumeclient/VolumeRecords.h"
 
-#include "platform/native/Endian.h"
 #include "platform/native/Objects.h"
 #include "platform/native/System.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,7 +164,7 @@ uint32_t CVolumeClient::Enumerate(
     if (result != ERROR_SUCCESS)
         return result;
     for (size_t at = 0; at + 4 <= answer.size();) {
-        const size_t n = native::GetLe32(answer.data() + at);
+        const size_t n = rtl::GetLe32(answer.data() + at);
         if (n > answer.size() - at - 4)
             return ERROR_INVALID_PARAMETER;
         items.emplace_back(answer.begin() + long(at + 4), answer.begin() + long(at + 4 + n));
@@ -379,7 +379,7 @@ int32_t CVolumeClient::ObjectsChanged(uint32_t size, const uint8_t* buffer)
     for (size_t at = 0; at < size;) {
         if (size - at < 12)
             return E_INVALIDARG;
-        const uint32_t length = native::GetLe32(buffer + at);
+        const uint32_t length = rtl::GetLe32(buffer + at);
         if (length < 12 || length > size - at)
             return E_INVALIDARG;
         at += length;
@@ -388,8 +388,8 @@ int32_t CVolumeClient::ObjectsChanged(uint32_t size, const uint8_t* buffer)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> g(lock_);
     for (size_t at = 0; at < size;) {
-        const uint32_t length = native::GetLe32(buffer + at);
-        Apply(native::GetLe32(buffer + at + 4), native::GetLe32(buffer + at + 8), buffer + at + 12, length - 12);
+        const uint32_t length = rtl::GetLe32(buffer + at);
+        Apply(rtl::GetLe32(buffer + at + 4), rtl::GetLe32(buffer + at + 8), buffer + at + 12, length - 12);
         at += length;
     }
     return S_OK;
@@ -459,7 +459,7 @@ void CVolumeClient::Apply(uint32_t type, uint32_t action, const uint8_t* data, s
         break;
     }
     case 4: // the service's state
-        if (size >= 40 && native::GetLe32(data + 36) == 3)
+        if (size >= 40 && rtl::GetLe32(data + 36) == 3)
             SetChangeEvent();
         break;
     case 5: { // drive letter

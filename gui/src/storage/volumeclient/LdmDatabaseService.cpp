@@ -1,8 +1,8 @@
 #include "gui/src/storage/volumeclient/LdmDatabaseService.h"
 
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
-#include "platform/native/Endian.h"
 #include "platform/native/fs/FsReader.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <cctype>
@@ -236,7 +236,7 @@ uint32_t LdmDatabaseService::Call(uint32_t method, const std::vector<uint8_t>& a
     };
     uint64_t id = 0;
     if (arguments.size() >= 8)
-        id = native::GetLe64(arguments.data());
+        id = rtl::GetLe64(arguments.data());
     switch (method) {
     case kEnumDisks:
         return list(disks_);

@@ -3,7 +3,7 @@
 // argument lists, request records, and the object records read from its answers.
 #include "gui/src/storage/volumeclient/CVolumeClient.h"
 
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstdint>
 #include <string>
@@ -42,19 +42,19 @@ public:
     Args& U16(uint16_t v)
     {
         uint8_t b[2];
-        native::PutLe16(b, v);
+        rtl::PutLe16(b, v);
         return Raw(b, 2);
     }
     Args& U32(uint32_t v)
     {
         uint8_t b[4];
-        native::PutLe32(b, v);
+        rtl::PutLe32(b, v);
         return Raw(b, 4);
     }
     Args& U64(uint64_t v)
     {
         uint8_t b[8];
-        native::PutLe64(b, v);
+        rtl::PutLe64(b, v);
         return Raw(b, 8);
     }
     Args& Block(const std::vector<uint8_t>& b)
