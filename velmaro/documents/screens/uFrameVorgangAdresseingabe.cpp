@@ -13,19 +13,14 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormAuswahlAdressenaenderung.h"
 #include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
 #include "velmaro/documents/screens/uMaskenLink.h"
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
-#include "velmaro/partners/uDokumenteOrdner.h"
-#include "velmaro/partners/uFormKundenDialog.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -839,187 +834,6 @@ void TFrameVorgangAdresseingabe::FelderLeeren()
         = Global && Global->Anwendungsparameter && Global->Anwendungsparameter->EingabeKundennummer();
     EditKundennummer->setVisible(nummerEingabe);
     EditKundennummer->setEnabled(nummerEingabe);
-}
-
-// ---------------------------------------------------------------- writing to the master
-
-void TFrameVorgangAdresseingabe::hauptanschriftUebernehmen(TKundenRecord& r) const
-{
-    r.ADDRESS = wert("ADDRESS").toString();
-    r.TITLE = wert("TITLE").toString();
-    r.NAME1 = wert("NAME1").toString();
-    r.NAME2 = wert("NAME2").toString();
-    r.NAME3 = wert("NAME3").toString();
-    r.STREET = wert("STREET").toString();
-    r.COUNTRY = wert("COUNTRY").toString();
-    r.ZIPCODE = wert("ZIPCODE").toString();
-    r.CITY = wert("CITY").toString();
-}
-
-int TFrameVorgangAdresseingabe::KundenImKundestammSpeichern()
-{
-    ui::WaitCursor sanduhr;
-    try {
-        TKundenRecord r;
-        r.ID = 0;
-        r.CUSTNO = 0;
-        r.CUSTKIND = static_cast<short>(wert("CUSTKIND").toInt());
-        hauptanschriftUebernehmen(r);
-        // the typed address is also where the goods and the invoices go: delivery notes and
-        // invoices take the customer's delivery and invoice address
-        using K = TKundenRecord;
-        QString K::*const felder[][3] = { { &K::ADDRESS, &K::DELADDRESS, &K::INVADDRESS },
-            { &K::TITLE, &K::DELTITLE, &K::INVTITLE }, { &K::NAME1, &K::DELNAME1, &K::INVNAME1 },
-            { &K::NAME2, &K::DELNAME2, &K::INVNAME2 }, { &K::NAME3, &K::DELNAME3, &K::INVNAME3 },
-            { &K::STREET, &K::DELSTREET, &K::INVSTREET }, { &K::COUNTRY, &K::DELCOUNTRY, &K::INVCOUNTRY },
-            { &K::ZIPCODE, &K::DELZIPCODE, &K::INVZIPCODE }, { &K::CITY, &K::DELCITY, &K::INVCITY } };
-        for (const auto& f : felder)
-            r.*f[1] = r.*f[2] = r.*f[0];
-        r.PAYCONDITIONS = -1;
-        r.DELCONDITIONS = -1;
-        r.ORDERCONTACT.ID = kNichtAngegebenZahl;
-        r.DELCONTACT.ID = kNichtAngegebenZahl;
-        r.INVCONTACT.ID = kNichtAngegebenZahl;
-        if (!wwDBComboBoxAnredeKontakt->currentText().isEmpty() && !wwDBEditNachnameKontakt->text().isEmpty()) {
-            r.ORDERCONTACT.ID = 0;
-            r.ORDERCONTACT.CONTADDR = wert("CONTACTADDR").toString();
-            r.ORDERCONTACT.CONTNAME1 = wert("CONTACTNAME1").toString();
-            r.ORDERCONTACT.CONTNAME2 = wert("CONTACTNAME2").toString();
-        }
-        auto& anlegen = VorgangsMaskenDienste().KundenAnlegen;
-        const int ergebnis = anlegen ? anlegen(nullptr, r) : -1;
-        if (ergebnis > 0) {
-            inEdit();
-            setzen("CUSTID", r.ID);
-            if (r.ORDERCONTACT.ID > 0)
-                setzen("CONTACTID", r.ORDERCONTACT.ID);
-        }
-        return ergebnis;
-    } catch (...) {
-        return -1;
-    }
-}
-
-void TFrameVorgangAdresseingabe::AenderungenAnKundendatenSpeichern(int kundeID)
-{
-    try {
-        fb::Cursor c(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
-        c.setSql(QStringLiteral("select ID, ADDRESS, NAME1, NAME2, NAME3, STREET, COUNTRY, ZIPCODE, CITY, DELADDRESS, "
-                                "DELNAME1, DELNAME2, DELNAME3, DELSTREET, DELCOUNTRY, DELZIPCODE, DELCITY, "
-                                "CUSTNO, INVADDRESS, INVNAME1, INVNAME2, INVNAME3, INVSTREET, INVCOUNTRY, INVZIPCODE, "
-                                "INVCITY from BAS_CUSTOMERS where ID = :ID"));
-        c.paramByName(QStringLiteral("ID")).setInteger(kundeID);
-        c.open();
-        if (c.eof())
-            return;
-        const char* vergleich[] = { "ADDRESS", "NAME1", "NAME2", "NAME3", "STREET", "COUNTRY", "ZIPCODE", "CITY" };
-        auto gleich = [&](const char* praefix) {
-            for (const char* f : vergleich)
-                if (c.fieldByName(QLatin1String(f)).asString()
-                    != c.fieldByName(QLatin1String(praefix) + QLatin1String(f)).asString())
-                    return false;
-            return true;
-        };
-        const bool alleGleich = gleich("DEL") && gleich("INV");
-        const QString nummer = c.fieldByName(QStringLiteral("CUSTNO")).asString();
-        const QString alterName = c.fieldByName(QStringLiteral("NAME1")).asString();
-        c.close();
-
-        QString antwort = QStringLiteral("123");
-        if (!alleGleich) {
-            AdressenauswahlAnzeigen(antwort);
-            if (antwort.isEmpty() || antwort == QLatin1String("0"))
-                return;
-        }
-        const bool haupt = antwort.contains(QLatin1Char('1'));
-        TKundenRecord r;
-        KundenRecordBearbeitungInitialisieren(r);
-        r.ID = kundeID;
-        if (haupt)
-            hauptanschriftUebernehmen(r);
-        auto anschrift = [this](QString& adr, QString& n1, QString& n2, QString& n3, QString& str, QString& land,
-                             QString& plz, QString& ort) {
-            adr = wert("ADDRESS").toString();
-            n1 = wert("NAME1").toString();
-            n2 = wert("NAME2").toString();
-            n3 = wert("NAME3").toString();
-            str = wert("STREET").toString();
-            land = wert("COUNTRY").toString();
-            plz = wert("ZIPCODE").toString();
-            ort = wert("CITY").toString();
-        };
-        if (antwort.contains(QLatin1Char('2')))
-            anschrift(
-                r.DELADDRESS, r.DELNAME1, r.DELNAME2, r.DELNAME3, r.DELSTREET, r.DELCOUNTRY, r.DELZIPCODE, r.DELCITY);
-        if (antwort.contains(QLatin1Char('3')))
-            anschrift(
-                r.INVADDRESS, r.INVNAME1, r.INVNAME2, r.INVNAME3, r.INVSTREET, r.INVCOUNTRY, r.INVZIPCODE, r.INVCITY);
-        auto& anlegen = VorgangsMaskenDienste().KundenAnlegen;
-        if (!anlegen || anlegen(nullptr, r) < 1)
-            return;
-        // the customer's documents folder follows the main address's name
-        if (haupt && Global && Global->Pfade) {
-            const QString dokumente = Global->Pfade->Dokumente;
-            const QString alt = KundenDokumenteOrdner(dokumente, AktuelleDatenbankNummer, nummer, alterName);
-            const QString neu
-                = KundenDokumenteOrdner(dokumente, AktuelleDatenbankNummer, nummer, wert("NAME1").toString());
-            if (!alt.isEmpty() && !neu.isEmpty() && alt != neu && QDir(alt).exists())
-                QDir().rename(alt, neu);
-        }
-    } catch (...) {
-        // the partner service reports its own failures; the header is posted all the same
-    }
-}
-
-int TFrameVorgangAdresseingabe::AnsprechpartnerSpeichern(int kundeID)
-{
-    try {
-        TAnsprechpartnerRecord k;
-        k.ID = 0;
-        k.OWNERID = kundeID;
-        k.CONTADDR = wert("CONTACTADDR").toString();
-        k.CONTNAME1 = wert("CONTACTNAME1").toString();
-        k.CONTNAME2 = wert("CONTACTNAME2").toString();
-        auto& anlegen = VorgangsMaskenDienste().AnsprechpartnerAnlegen;
-        return anlegen ? anlegen(nullptr, k) : -1;
-    } catch (...) {
-        return -1;
-    }
-}
-
-void TFrameVorgangAdresseingabe::WeitereKundendatenAnzeigen()
-{
-    if (!kopf_)
-        return;
-    if (wert("CUSTID").toInt() <= 0) {
-        const int neu = KundenImKundestammSpeichern();
-        if (neu < 1)
-            return; // the partner service said why; there is no customer to open
-    } else if (!CheckBoxKundeSpeichern->isHidden()) {
-        if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Weitere Daten..."),
-                QStringLiteral("Beim Öffnen der Kundenstammdaten werden Ihre Änderungen überschrieben!\r\r\n\r"
-                               "Wollen Sie wirklich?"),
-                ui::buttons(ui::Yes, ui::No) })
-            != ui::Yes)
-            return;
-        bool speichern = CheckBoxKundeSpeichern->isChecked();
-        if (!speichern)
-            speichern = ui::showMessage({ ui::Icon::Question, QStringLiteral("Weitere Daten..."),
-                            QStringLiteral("Sie haben die Kundendaten geändert!\r\r\n\rSollen die Änderungen im "
-                                           "Kundenstamm gespeichert werden?"),
-                            ui::buttons(ui::Yes, ui::No) })
-                == ui::Yes;
-        if (speichern) {
-            AenderungenAnKundendatenSpeichern(wert("CUSTID").toInt());
-            if (kontaktGeaendert_) {
-                AnsprechpartnerSpeichern(wert("CUSTID").toInt());
-                kontaktGeaendert_ = false;
-            }
-        }
-    }
-    const int kunde = wert("CUSTID").toInt();
-    uFormKunden::Bearbeiten(kunde, nullptr);
-    KundenUebernehmen(kunde, false);
 }
 
 // ---------------------------------------------------------------- deactivation

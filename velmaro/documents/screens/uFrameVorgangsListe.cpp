@@ -2,7 +2,6 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
-#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -10,7 +9,6 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "platform/ui/lists/SearchBar.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -20,7 +18,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -28,194 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPixmap punkt(const QColor& farbe)
-{
-    QPixmap p(12, 12);
-    p.fill(Qt::transparent);
-    QPainter m(&p);
-    m.setRenderHint(QPainter::Antialiasing);
-    m.setBrush(farbe);
-    m.setPen(farbe.darker(140));
-    m.drawEllipse(1, 1, 10, 10);
-    return p;
-}
-
-// the state column: the legend's dot of the state before its text
-class Symbolzelle : public QStyledItemDelegate
-{
-public:
-    Symbolzelle(QList<QPair<QColor, QString>> legende, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , legende_(std::move(legende))
-    {
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QString text = index.data(Qt::DisplayRole).toString();
-        // "3. Zahlung überfällig": the number only orders the states
-        static const QRegularExpression nummer(QStringLiteral("^\\d+\\. "));
-        text.remove(nummer);
-        QStyleOptionViewItem o = option;
-        initStyleOption(&o, index);
-        o.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
-        QRect r = option.rect.adjusted(4, 0, 0, 0);
-        for (const auto& [farbe, name] : legende_)
-            if (name == text) {
-                p->drawPixmap(r.left(), r.center().y() - 6, punkt(farbe));
-                break;
-            }
-        r.setLeft(r.left() + 18);
-        p->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
-                                                        : option.palette.text().color());
-        p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
-    }
-
-private:
-    QList<QPair<QColor, QString>> legende_;
-};
-
-} // namespace
-
-QString Betragsformat()
-{
-    return Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-}
-
-ui::GridColumn BetragSpalte(const char* feld, const QString& caption, ui::ColumnVisibility sichtbar)
-{
-    ui::GridColumn c = ui::gridColumn(feld, caption, 100, sichtbar);
-    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    c.displayFormat = Betragsformat();
-    return c;
-}
-
-std::vector<ui::GridColumn> AdressSpalten(bool anmerkungen)
-{
-    std::vector<ui::GridColumn> s;
-    const std::pair<const char*, const char*> felder[] = { { "ADDRESS", "Anrede" }, { "NAME2", "Vorname" },
-        { "NAME3", "Namenszusatz" }, { "STREET", "Straße" }, { "COUNTRY", "Land" }, { "ZIPCODE", "PLZ" },
-        { "CITY", "Ort" }, { "CONTACTADDR", "Ansp. Anrede" }, { "CONTACTNAME1", "Ansp. Nachname" },
-        { "CONTACTNAME2", "Ansp. Vorname" }, { "NOTES", "Anmerkungen" }, { "INDIVIDUAL1", "Individuell 1" },
-        { "INDIVIDUAL2", "Individuell 2" }, { "INDIVIDUAL3", "Individuell 3" }, { "INDIVIDUAL4", "Individuell 4" },
-        { "INDIVIDUAL5", "Individuell 5" } };
-    for (const auto& [feld, caption] : felder)
-        if (anmerkungen || qstrcmp(feld, "NOTES") != 0)
-            s.push_back(ui::gridColumn(feld, QString::fromUtf8(caption), 100, ui::ColumnVisibility::Offered));
-    return s;
-}
-
-std::vector<ui::GridColumn> AuftragsPositionenSpalten(bool lieferstand)
-{
-    std::vector<ui::GridColumn> pos;
-    if (lieferstand) {
-        // 2 complete, 1 partly delivered, 0 nothing delivered yet
-        ui::GridColumn stand = ui::gridColumn("xDELSTATE", QString(), 130);
-        stand.calc = [](const ui::RowSource& q, int zeile) {
-            const int komplett = q.fieldIndex(QStringLiteral("DELCOMPLETE"));
-            const int menge = q.fieldIndex(QStringLiteral("DELAMOUNT"));
-            if (komplett >= 0 && q.value(zeile, komplett).toInt() == 1)
-                return QVariant(2);
-            return QVariant(menge >= 0 && q.value(zeile, menge).toDouble() > 0 ? 1 : 0);
-        };
-        stand.valueList = { { 0, QStringLiteral("nicht geliefert") }, { 1, QStringLiteral("teilweise geliefert") },
-            { 2, QStringLiteral("komplett geliefert") } };
-        pos.push_back(stand);
-    }
-    ui::GridColumn posid = ui::gridColumn("POSID", QStringLiteral("Pos."), 40);
-    posid.displayFormat = QStringLiteral("00");
-    pos.push_back(posid);
-    for (const auto& [feld, caption] :
-        { std::pair("INPUTAMOUNT", "Menge"), std::pair("DELINPUTAMOUNT", "geliefert") }) {
-        if (!lieferstand && qstrcmp(feld, "DELINPUTAMOUNT") == 0)
-            continue;
-        ui::GridColumn menge = ui::gridColumn(feld, QString::fromUtf8(caption), 70);
-        menge.displayFormat = QStringLiteral("#,##0.00");
-        menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        pos.push_back(menge);
-    }
-    pos.push_back(ui::gridColumn("ARTNO", QStringLiteral("Artikel-Nr."), 90));
-    pos.push_back(ui::gridColumn("ARTDESCR", QStringLiteral("Art. Bez."), 300));
-    ui::GridColumn preis = BetragSpalte(Preisart ? "PRICEGROSS" : "PRICENET", QStringLiteral("Einzelpreis"));
-    preis.roundCents = true;
-    pos.push_back(preis);
-    pos.push_back(BetragSpalte("TOTALNET_AD", QStringLiteral("Gesamtpreis")));
-    pos.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 40, ui::ColumnVisibility::Never));
-    return pos;
-}
-
-std::vector<ui::GridColumn> NurDieseSpaltenZeigen(std::vector<ui::GridColumn> s, const QStringList& felder)
-{
-    for (ui::GridColumn& c : s) {
-        if (felder.contains(c.field))
-            c.visibility = ui::ColumnVisibility::Shown;
-        else if (c.visibility == ui::ColumnVisibility::Shown)
-            c.visibility = ui::ColumnVisibility::Offered;
-    }
-    return s;
-}
-
-std::vector<ui::GridColumn> AuftragsListenSpalten(const QStringList& statusTexte, const QString& nummer, bool auftrag)
-{
-    using V = ui::ColumnVisibility;
-    std::vector<ui::GridColumn> s;
-    ui::GridColumn status = ui::gridColumn("ORDERDELSTATE", QStringLiteral(" "), 150);
-    status.valueList = { { QVariant(), statusTexte.value(0) }, { 0, statusTexte.value(0) }, { 1, statusTexte.value(1) },
-        { 2, statusTexte.value(2) } };
-    s.push_back(status);
-    s.push_back(ui::gridColumn("ORDERNO", nummer, 90));
-    s.push_back(ui::gridColumn("ORDERDATE", QStringLiteral("Datum"), 90));
-    s.push_back(ui::gridColumn("xORDERCATEGORY", QStringLiteral("Auftragsart"), 100, V::Offered));
-    if (auftrag)
-        s.push_back(ui::gridColumn("xPAYLABEL", QStringLiteral("Zahlungsart"), 100, V::Offered));
-    s.push_back(ui::gridColumn("NAME1", QStringLiteral("Nachname/Firma"), 180));
-    s.push_back(ui::gridColumn("CUSTORDERNO", QStringLiteral("Ref.-Nr. Kunde"), 100, V::Offered));
-    s.push_back(ui::gridColumn("EMPLNAME1", QStringLiteral("Sachbearbeiter/-in"), 120));
-    s.push_back(BetragSpalte("TOTALNET", QStringLiteral("Summe netto")));
-    s.push_back(BetragSpalte("TOTALGROSS", QStringLiteral("Summe brutto")));
-    s.push_back(BetragSpalte("GROSSPROFIT", QStringLiteral("Rohertrag")));
-    if (auftrag)
-        s.push_back(ui::gridColumn("DELDATE", QStringLiteral("Liefertermin"), 90, V::Offered));
-    for (ui::GridColumn& c : AdressSpalten())
-        s.push_back(std::move(c));
-    s.push_back(ui::gridColumn("ID", QStringLiteral("ID"), 60, V::Never));
-    return s;
-}
-
-std::vector<ui::GridColumn> AuftragsClientSpalten(std::vector<ui::GridColumn> s)
-{
-    s = NurDieseSpaltenZeigen(std::move(s),
-        { QStringLiteral("ORDERDELSTATE"), QStringLiteral("ORDERNO"), QStringLiteral("ORDERDATE"),
-            QStringLiteral("CUSTORDERNO"), QStringLiteral("EMPLNAME1"), QStringLiteral("TOTALNET"),
-            QStringLiteral("TOTALGROSS") });
-    for (ui::GridColumn& c : s)
-        if (c.field == QLatin1String("GROSSPROFIT"))
-            c.visibility = ui::ColumnVisibility::Never;
-    return s;
-}
-
-std::vector<ui::SummaryItem> BetragsSummen(std::initializer_list<const char*> felder)
-{
-    std::vector<ui::SummaryItem> s;
-    for (const char* f : felder)
-        s.push_back({ QLatin1String(f), ui::SummaryKind::Sum, Betragsformat() });
-    return s;
-}
-
-void TFrameVorgangsListe::SymbolzelleSetzen(ui::GridView* v, int spalte, const QList<QPair<QColor, QString>>& legende)
-{
-    v->setItemDelegateForColumn(spalte, new Symbolzelle(legende, v));
-}
 
 TFrameVorgangsListe::TFrameVorgangsListe(const Art& art, ui::FrameHost* host, QWidget* parent)
     : ui::ListFrame(host, art.Datei.isEmpty() ? art.Name : art.Datei, parent)
@@ -350,7 +163,7 @@ void TFrameVorgangsListe::createFrame()
     symbole->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), PanelSymbole));
     for (const auto& [farbe, text] : Legende()) {
         auto* bild = new QLabel(PanelSymbole);
-        bild->setPixmap(punkt(farbe));
+        bild->setPixmap(LegendenPunkt(farbe));
         symbole->addWidget(bild);
         symbole->addWidget(new QLabel(text, PanelSymbole));
         symbole->addSpacing(8);
@@ -689,121 +502,6 @@ void TFrameVorgangsListe::IndividuelleFelderPruefen()
             }
         }
         v->applyColumns();
-    }
-}
-
-void TFrameVorgangsListe::SuchfelderAktualisieren()
-{
-    const QString gewaehlt = RzComboBoxSuchfeld->currentText();
-    RzComboBoxSuchfeld->clear();
-    ui::GridView* v = SuchSpaltenView();
-    for (int i : v->visualOrder()) {
-        const ui::GridColumn& c = v->columns()[size_t(i)];
-        if (c.visible() && !c.calc && !c.caption.isEmpty() && !c.field.startsWith(u'x'))
-            RzComboBoxSuchfeld->addItem(c.caption, c.field);
-    }
-    const int i = RzComboBoxSuchfeld->findText(gewaehlt);
-    RzComboBoxSuchfeld->setCurrentIndex(i >= 0 ? i : 0);
-}
-
-TFrameVorgangsListe::Suchfilter TFrameVorgangsListe::FilterFuer(const QString& feld, const QString& eingabe) const
-{
-    QString text = eingabe;
-    text.replace(u'*', u'%');
-    text.replace(u'?', u'_');
-    const QString spalte = u'"' + feld + u'"';
-    if (art_.Betragsfelder.contains(feld)) {
-        if (!rtl::StrToFloatGerman(eingabe))
-            return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
-        text.replace(u',', u'.');
-        return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(text + u'%'), {}, {} };
-    }
-    if (feld == art_.Datumsfeld) {
-        const QDate d = QDate::fromString(eingabe.trimmed(), QStringLiteral("d.M.yyyy"));
-        if (!d.isValid())
-            return { {}, QStringLiteral("Bitte geben Sie ein gültiges Datum ein!"),
-                QStringLiteral("Ungültiges Datum...") };
-        return { spalte + QStringLiteral(" = ") + ui::SearchBar::literal(d.toString(QStringLiteral("dd.MM.yyyy"))), {},
-            {} };
-    }
-    if (feld == art_.Nummernfeld) {
-        bool zahl = false;
-        eingabe.trimmed().toLongLong(&zahl);
-        if (!zahl)
-            return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
-    }
-    return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(u'%' + text + u'%'), {}, {} };
-}
-
-bool TFrameVorgangsListe::Suchen()
-{
-    const QString eingabe = RzEditSucheingabe->text();
-    if (eingabe.isEmpty()) {
-        {
-            ui::ScrollLock sperre(*this);
-            Liste->setFiltered(false);
-            Liste->setFilter(QString());
-        }
-        RzToolButtonAlleAnzeigen->hide();
-        view()->focusFirst();
-        TitelAktualisieren();
-        sucheAusgefuehrt_ = true;
-        return true;
-    }
-    const ui::WaitCursor sanduhr;
-    Liste->setFiltered(false);
-    const QString feld = RzComboBoxSuchfeld->currentData().toString();
-    bool gut = true;
-    if (feld.isEmpty()) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
-            QStringLiteral("Wählen Sie bitte eine gültige Spalte aus!") });
-        sucheAusgefuehrt_ = true;
-        return false;
-    }
-    const Suchfilter f = FilterFuer(feld, eingabe);
-    if (!f.Meldung.isEmpty()) {
-        ui::showMessage({ ui::Icon::Error, f.Titel, f.Meldung });
-        gut = false;
-    } else {
-        ui::ScrollLock sperre(*this);
-        Liste->setFilter(f.Filter);
-        Liste->setFiltered(true);
-    }
-    ListeGeladen();
-    view()->focusFirst();
-    RzEditSucheingabe->selectAll();
-    RzToolButtonAlleAnzeigen->show();
-    TitelAktualisieren();
-    ActionsEnablen();
-    sucheAusgefuehrt_ = true;
-    return gut;
-}
-
-void TFrameVorgangsListe::AlleAnzeigen()
-{
-    const ui::WaitCursor sanduhr;
-    {
-        ui::ScrollLock sperre(*this);
-        Liste->setFiltered(false);
-        Liste->setFilter(QString());
-    }
-    ListeGeladen();
-    view()->focusFirst();
-    RzEditSucheingabe->clear();
-    RzToolButtonAlleAnzeigen->hide();
-    TitelAktualisieren();
-    ActionsEnablen();
-}
-
-void TFrameVorgangsListe::SucheUmschalten()
-{
-    const bool zeigen = !RzPanelSuche->isVisible();
-    RzPanelSuche->setVisible(zeigen);
-    if (zeigen) {
-        RzEditSucheingabe->setFocus();
-    } else {
-        AlleAnzeigen();
-        RzEditSucheingabe->clear();
     }
 }
 
