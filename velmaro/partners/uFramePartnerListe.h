@@ -132,6 +132,8 @@ private:
     bool zahlGueltig() const;
     void aktionenAnpassen();
 
+    // the tabs below the list: documents folder, articles and history with its calendar actions
+    void detailsAufbauen();
     // the browser on the details tab seite for the focused partner's folder
     void dokumenteZeigen(int seite);
     // (re)reads the article tab for the focused partner
