@@ -1,6 +1,5 @@
 #include "velmaro/core/uFrameHeute02.h"
 
-#include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -30,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -39,7 +37,6 @@
 #include <QTextCharFormat>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <cmath>
 
@@ -49,7 +46,6 @@ constexpr int kFrameNummer = 30;
 constexpr int kSpalteBreite = 270; // the right column
 constexpr int kKalenderBreite = 175;
 constexpr ui::TColor kGrau = 8421504;
-constexpr ui::TColor kLinienfarbe = 8404992;
 const QString kKeineBerechtigung = QStringLiteral("(keine Berechtigung)");
 const QString kWikiAdresse = QStringLiteral("https://de.wikipedia.org/wiki/B%C3%BCrosoftware");
 
@@ -59,20 +55,6 @@ QString betrag(double wert)
 {
     const QString format = Preisformat.isEmpty() ? QStringLiteral("#,##0.00 €") : Preisformat;
     return rtl::FormatFloat(format, wert);
-}
-
-QDateTime tagBeginn(const QDate& d)
-{
-    return QDateTime(d, QTime(0, 0));
-}
-QDateTime tagEnde(const QDate& d)
-{
-    return QDateTime(d, QTime(23, 59, 59, 999));
-}
-
-TDataModuleMain& dm()
-{
-    return *DataModuleMain;
 }
 
 // ---- appointment headings
@@ -553,304 +535,6 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
 
 TFrameHeute02::~TFrameHeute02() = default;
 
-// ---- figures ----------------------------------------------------------------------------
-
-int TFrameHeute02::AnzahlTermine(const QDateTime& von, const QDateTime& bis)
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_CALENDARITEMS"),
-        QStringLiteral("((EMPLID=:EMPLID) OR (EMPLID=-1000)) AND ((ITEMBEGIN>=:START) AND (ITEMBEGIN<:ENDE) AND "
-                       "(ITEMKIND=0))"),
-        { { QStringLiteral("EMPLID"), Global->User->ID }, { QStringLiteral("START"), von },
-            { QStringLiteral("ENDE"), bis } });
-}
-
-int TFrameHeute02::AnzahlFaelligeAbos()
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_INVOICES_SERIES"),
-        QStringLiteral("NEXTEXEC<=:JETZT"), { { QStringLiteral("JETZT"), Uhr()() } });
-}
-
-int TFrameHeute02::AnzahlUngedruckteRechnungen()
-{
-    return dm().ErmittleWert_Integer(
-        nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_INVOICES"), QStringLiteral("LOCKED<1"));
-}
-
-int TFrameHeute02::AnzahlUngedruckteBestellungen()
-{
-    return dm().ErmittleWert_Integer(
-        nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_PURCHASE"), QStringLiteral("LOCKED<1"));
-}
-
-int TFrameHeute02::AnzahlOffeneAngebote()
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_ORDERS"),
-        QStringLiteral("ORDERTYPE=1 AND ORDERDELSTATE<1"));
-}
-
-int TFrameHeute02::AnzahlOffeneRechnungen()
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("Count(ID)"), QStringLiteral("MOV_INVOICES"),
-        QStringLiteral("(PAYSTATE=40 OR PAYSTATE<30) AND (LOCKED>0)"));
-}
-
-namespace {
-double summeImZeitraum(const QString& ausdruck, const QString& tabelle, const QString& bedingung, const QDateTime& von,
-    const QDateTime& bis)
-{
-    return dm().ErmittleWert_Float(nullptr, ausdruck, tabelle, bedingung,
-        { { QStringLiteral("DATE_FROM"), von }, { QStringLiteral("DATE_TO"), bis } });
-}
-} // namespace
-
-double TFrameHeute02::Umsatz(const QDateTime& von, const QDateTime& bis)
-{
-    return summeImZeitraum(QStringLiteral("sum(MOV_INVOICES.TOTALNET)"), QStringLiteral("MOV_INVOICES"),
-        QStringLiteral("(MOV_INVOICES.INVDATE >= :DATE_FROM) and (MOV_INVOICES.INVDATE < :DATE_TO)"), von, bis);
-}
-
-double TFrameHeute02::AuftragsEingang(const QDateTime& von, const QDateTime& bis)
-{
-    return summeImZeitraum(QStringLiteral("sum(MOV_ORDERS.TOTALNET)"), QStringLiteral("MOV_ORDERS"),
-        QStringLiteral(
-            "(MOV_ORDERS.ORDERTYPE = 2) and (MOV_ORDERS.ORDERDATE >= :DATE_FROM) and (MOV_ORDERS.ORDERDATE < "
-            ":DATE_TO)"),
-        von, bis);
-}
-
-double TFrameHeute02::Rohgewinn(const QDateTime& von, const QDateTime& bis)
-{
-    return summeImZeitraum(QStringLiteral("sum(MOV_INVOICES.GROSSPROFIT)"), QStringLiteral("MOV_INVOICES"),
-        QStringLiteral("(MOV_INVOICES.INVDATE >= :DATE_FROM) and (MOV_INVOICES.INVDATE < :DATE_TO)"), von, bis);
-}
-
-double TFrameHeute02::Zahlungseingang(const QDateTime& von, const QDateTime& bis)
-{
-    return summeImZeitraum(QStringLiteral("sum(AMOUNT)"), QStringLiteral("MOV_PAYMENTS"),
-        QStringLiteral("(PAYDATE >= :DATE_FROM) and (PAYDATE < :DATE_TO)"), von, bis);
-}
-
-double TFrameHeute02::KassenSaldo()
-{
-    const double einnahmen = dm().ErmittleWert_Float(nullptr, QStringLiteral("sum(AMOUNT)"),
-        QStringLiteral("MOV_PAYMENTS"), QStringLiteral("(CASHBOOKID <> 0) and (AMOUNT > 0)"));
-    const double ausgaben = dm().ErmittleWert_Float(nullptr, QStringLiteral("sum(AMOUNT)"),
-        QStringLiteral("MOV_PAYMENTS"), QStringLiteral("(CASHBOOKID <> 0) and (AMOUNT < 0)"));
-    return std::abs(einnahmen) - std::abs(ausgaben);
-}
-
-bool TFrameHeute02::BankSaldo(double& betrag)
-{
-    betrag = 0;
-    try {
-        const int konto = dm().ErmittleWert_Integer(nullptr, QStringLiteral("ID"),
-            QStringLiteral("BAS_CUSTOMERS_BANKACCOUNTS"), QStringLiteral("KIND=2 AND STATE=1 AND ID>0"));
-        if (konto <= 0)
-            return false;
-        fb::Cursor anfang(dm().IB_ConnectionMain);
-        anfang.setSql(
-            QStringLiteral("select ID, BALANCEDATE, AMOUNT from MOV_BANKINGBALANCES WHERE (BEGINBALANCE=1) AND "
-                           "(BANKACCOUNT=:BANK)  order by BALANCEDATE"));
-        anfang.paramByName(QStringLiteral("BANK")).setInteger(konto);
-        anfang.open();
-        const double eroeffnung = anfang.eof() ? 0.0 : anfang.fieldByName(QStringLiteral("AMOUNT")).asDouble();
-        anfang.close();
-        const double bewegungen
-            = dm().ErmittleWert_Float(nullptr, QStringLiteral("SUM(AMOUNT)"), QStringLiteral("MOV_BANKINGPAYMENTS"),
-                QStringLiteral("(BANKACCOUNT=:BANK)"), { { QStringLiteral("BANK"), konto } });
-        betrag = eroeffnung + bewegungen;
-        return true;
-    } catch (...) {
-        // no readable own account: the page says so instead of a balance
-        betrag = 0;
-        return false;
-    }
-}
-
-double TFrameHeute02::OffenePosten()
-{
-    fb::Cursor q(dm().IB_ConnectionMain);
-    q.setSql(QStringLiteral("select MOV_INVOICES.ID, MOV_INVOICES.TOTALGROSS,\n"
-                            "(select sum(AMOUNT) from MOV_PAYMENTS where MOV_PAYMENTS.CUSTID=MOV_INVOICES.CUSTID and "
-                            "MOV_PAYMENTS.INVID = MOV_INVOICES.ID) as PAYED\n"
-                            "from MOV_INVOICES\n"
-                            "where (MOV_INVOICES.PAYSTATE < 30) AND (MOV_INVOICES.LOCKED>0)"));
-    double summe = 0;
-    for (q.open(); !q.eof(); q.next())
-        summe += q.fieldByName(QStringLiteral("TOTALGROSS")).asDouble()
-            - q.fieldByName(QStringLiteral("PAYED")).asDouble();
-    return summe;
-}
-
-int TFrameHeute02::AnzahlFaelligeMahnungen()
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("COUNT(ID)"), QStringLiteral("MOV_INVOICES"),
-        QStringLiteral(
-            "(LOCKED>0) AND (REMIND=1) AND ((PAYSTATE=10) OR (PAYSTATE=20))\n"
-            "AND (NEXTREMINDDATE <= :JETZT) and\n"
-            "((ATTEMPTSFAIL is null) or ((ATTEMPTSFAIL=1) and (REMINDDATE1 is null)) or\n"
-            "((ATTEMPTSFAIL=2) and (REMINDDATE2 is null)) or ((ATTEMPTSFAIL=3) and (REMINDDATE3 is null)) or "
-            "((ATTEMPTSFAIL=4) and (REMINDDATE4 is null)))"),
-        { { QStringLiteral("JETZT"), Uhr()() } });
-}
-
-int TFrameHeute02::AnzahlBestellvorschlaege()
-{
-    return dm().ErmittleWert_Integer(nullptr, QStringLiteral("COUNT(ID)"), QStringLiteral("MOV_PURCHASE_ADVICES"),
-        QStringLiteral("MOV_PURCHASE_ADVICES.PURCHASEPOSID is null"));
-}
-
-int TFrameHeute02::AnzahlOffeneBestellungen()
-{
-    return dm().ErmittleWert_Integer(
-        nullptr, QStringLiteral("COUNT(ID)"), QStringLiteral("MOV_PURCHASE"), QStringLiteral("PURCHASESTATE < 30"));
-}
-
-namespace {
-
-constexpr int kToplistenZeilen = 10;
-
-// empties a list table and appends ten rows: the rows the statement delivers, then empty ones
-void zehnZeilen(memtable::Table& t, fb::Cursor& q, const std::function<void(memtable::Table&, fb::Cursor&)>& zeile)
-{
-    if (!t.active())
-        t.open();
-    t.emptyTable();
-    q.open();
-    for (int i = 0; i < kToplistenZeilen; ++i) {
-        t.append();
-        if (!q.eof()) {
-            zeile(t, q);
-            q.next();
-        }
-        t.post();
-    }
-    q.close();
-    t.first();
-}
-
-} // namespace
-
-void TFrameHeute02::TopkundenErmitteln()
-{
-    const int jahr = Uhr()().date().year();
-    fb::Cursor q(dm().IB_ConnectionMain);
-    q.setSql(QStringLiteral(
-        "select MOV_INVOICES.CUSTID, MOV_INVOICES.NAME1, sum(MOV_INVOICES_POSITIONS.TOTAL) as REVENUE\n"
-        "from  MOV_INVOICES_POSITIONS LEFT JOIN MOV_INVOICES ON (MOV_INVOICES_POSITIONS.INVID = MOV_INVOICES.ID)\n"
-        "where (MOV_INVOICES.INVDATE >= :DATE_FROM) and (MOV_INVOICES.INVDATE <= :DATE_TO)\n"
-        "group by MOV_INVOICES.CUSTID, MOV_INVOICES.NAME1\n"
-        "order by sum(MOV_INVOICES_POSITIONS.TOTAL) desc"));
-    q.paramByName(QStringLiteral("DATE_FROM")).setDateTime(tagBeginn(QDate(jahr, 1, 1)));
-    q.paramByName(QStringLiteral("DATE_TO")).setDateTime(tagEnde(QDate(jahr, 12, 31)));
-    zehnZeilen(TOP_CUSTOMERS, q, [](memtable::Table& t, fb::Cursor& c) {
-        t.setValue(0, c.fieldByName(QStringLiteral("NAME1")).asString());
-        t.setValue(1, c.fieldByName(QStringLiteral("REVENUE")).asDouble());
-    });
-}
-
-void TFrameHeute02::TopartikelErmitteln()
-{
-    const int jahr = Uhr()().date().year();
-    fb::Cursor q(dm().IB_ConnectionMain);
-    q.setSql(QStringLiteral("select BAS_ARTICLES.ID, sum(MOV_INVOICES_POSITIONS.TOTAL) as REVENUE\n"
-                            "from  MOV_INVOICES_POSITIONS\n"
-                            "LEFT JOIN MOV_INVOICES ON (MOV_INVOICES_POSITIONS.INVID = MOV_INVOICES.ID)\n"
-                            "LEFT JOIN BAS_ARTICLES ON (MOV_INVOICES_POSITIONS.ARTID = BAS_ARTICLES.ID) AND "
-                            "(BAS_ARTICLES.ID > 0)\n"
-                            "where (MOV_INVOICES.INVDATE >= :DATE_FROM) and (MOV_INVOICES.INVDATE <= :DATE_TO)\n"
-                            "group by BAS_ARTICLES.ID\n"
-                            "order by sum(MOV_INVOICES_POSITIONS.TOTAL) desc"));
-    q.paramByName(QStringLiteral("DATE_FROM")).setDateTime(tagBeginn(QDate(jahr, 1, 1)));
-    q.paramByName(QStringLiteral("DATE_TO")).setDateTime(tagEnde(QDate(jahr, 12, 31)));
-    zehnZeilen(TOP_ARTICLES, q, [](memtable::Table& t, fb::Cursor& c) {
-        const fb::Field id = c.fieldByName(QStringLiteral("ID"));
-        QString name;
-        if (!id.isNull() && id.asInteger() > 0)
-            dm().ErmittleWert_String(nullptr, QStringLiteral("DESCRIPTION"), QStringLiteral("BAS_ARTICLES"),
-                QStringLiteral("ID = :ID"), name, { { QStringLiteral("ID"), id.asInteger() } });
-        else
-            name = QStringLiteral("(Nicht in Stammdaten)");
-        t.setValue(0, name);
-        t.setValue(1, c.fieldByName(QStringLiteral("REVENUE")).asDouble());
-    });
-}
-
-void TFrameHeute02::UmsatzentwicklungErmitteln()
-{
-    const int jahr = Uhr()().date().year();
-    if (!REVENUE_PER_MONTH.active())
-        REVENUE_PER_MONTH.open();
-    REVENUE_PER_MONTH.emptyTable();
-    auto* linie = new QLineSeries;
-    for (int m = 1; m <= 12; ++m) {
-        QString name;
-        dm().ErmittleWert_String(nullptr, QStringLiteral("MONTHDESCR_SHORT01"), QStringLiteral("SYS_MONTHS"),
-            QStringLiteral("ID = :ID"), name, { { QStringLiteral("ID"), m } });
-        const QDate erster(jahr, m, 1);
-        const double umsatz = Umsatz(tagBeginn(erster), tagBeginn(erster.addMonths(1)));
-        REVENUE_PER_MONTH.append();
-        REVENUE_PER_MONTH.setValue(0, m);
-        REVENUE_PER_MONTH.setValue(1, name);
-        REVENUE_PER_MONTH.setValue(2, umsatz);
-        REVENUE_PER_MONTH.post();
-        linie->append(m, umsatz);
-    }
-    REVENUE_PER_MONTH.first();
-
-    // one line of the revenue over the month numbers
-    QPen stift(ui::toQColor(kLinienfarbe));
-    stift.setWidth(2);
-    linie->setPen(stift);
-    QChart* chart = ChartUmsatz->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* a : chart->axes()) {
-        chart->removeAxis(a); // the chart gives the axis back
-        delete a;
-    }
-    chart->addSeries(linie);
-    auto* monate = new QValueAxis;
-    monate->setRange(1, 12);
-    monate->setTickCount(12);
-    monate->setLabelFormat(QStringLiteral("%d"));
-    QFont klein = monate->labelsFont();
-    klein.setPointSize(6);
-    monate->setLabelsFont(klein);
-    auto* werte = new QValueAxis;
-    double hoechster = 0;
-    for (const QPointF& p : linie->points())
-        hoechster = std::max(hoechster, p.y());
-    werte->setRange(0, hoechster > 0 ? hoechster * 1.1 : 1);
-    werte->setVisible(false);
-    chart->addAxis(monate, Qt::AlignBottom);
-    chart->addAxis(werte, Qt::AlignLeft);
-    linie->attachAxis(monate);
-    linie->attachAxis(werte);
-}
-
-void TFrameHeute02::FuellenListboxMitKalenderitems()
-{
-    const QDate heute = Uhr()().date();
-    const std::array<int, 3> anzahl { AnzahlTermine(tagBeginn(heute), tagEnde(heute)),
-        AnzahlTermine(tagBeginn(heute.addDays(1)), tagEnde(heute.addDays(1))),
-        AnzahlTermine(tagBeginn(heute.addDays(2)), tagEnde(heute.addDays(7))) };
-    fb::Cursor q(dm().IB_ConnectionMain);
-    q.setSql(QStringLiteral("select ID, LABEL, ITEMBEGIN\n"
-                            "from MOV_CALENDARITEMS\n"
-                            "where ((EMPLID=:EMPLID) or (EMPLID=-1000)) and ((ITEMBEGIN>=:DATE_FROM) and "
-                            "(ITEMBEGIN<=:DATE_TO) and (ITEMKIND=0))\n"
-                            "order by ITEMBEGIN"));
-    q.paramByName(QStringLiteral("EMPLID")).setInteger(Global->User->ID);
-    q.paramByName(QStringLiteral("DATE_FROM")).setDateTime(tagBeginn(heute));
-    q.paramByName(QStringLiteral("DATE_TO")).setDateTime(tagEnde(heute.addDays(7)));
-    QList<TKalenderEintrag> termine;
-    for (q.open(); !q.eof(); q.next())
-        termine.append({ q.fieldByName(QStringLiteral("ITEMBEGIN")).asDateTime(),
-            q.fieldByName(QStringLiteral("LABEL")).asString() });
-    RzListBoxKalenderitems->clear();
-    RzListBoxKalenderitems->addItems(KalenderZeilen(termine, anzahl, heute));
-}
-
 // ---- activation -------------------------------------------------------------------------
 
 void TFrameHeute02::aktionAusfuehren(const QString& name)
@@ -865,8 +549,8 @@ void TFrameHeute02::kennzahlenFuellen()
 {
     const int edition = Global->Frontend->Edition;
     const QDate heute = Uhr()().date();
-    const QDateTime von = tagBeginn(heute);
-    const QDateTime bis = tagBeginn(heute.addDays(1));
+    const QDateTime von = heute.startOfDay();
+    const QDateTime bis = heute.addDays(1).startOfDay();
     const QColor normal = palette().color(QPalette::WindowText);
     auto setzen = [&](QLabel* l, const QString& text, bool grau = false) {
         l->setText(text);
