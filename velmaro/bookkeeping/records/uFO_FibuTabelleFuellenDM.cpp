@@ -3,7 +3,6 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
@@ -34,11 +33,6 @@ double euro(qint64 cents)
 qint64 nettoAusBrutto(qint64 brutto, double satz)
 {
     return std::llround(double(brutto) * 100.0 / (100.0 + satz));
-}
-
-QString satzText(double satz)
-{
-    return rtl::FormatFloat(QStringLiteral("0.00"), satz) + u'%';
 }
 
 TAnwendungsparameter& parameter()
@@ -124,127 +118,6 @@ double TFO_FibuTabelleFuellenDM::satz(int code) const
     default:
         return 0;
     }
-}
-
-void TFO_FibuTabelleFuellenDM::EinstellungenPruefen(bool rechnungen, bool bank, bool kasse)
-{
-    QStringList& m = Einstellungsmeldungen;
-    if (KontoDebitor < 1)
-        m << QStringLiteral("Standardkonto Debitoren ist nicht definiert!");
-    if (rechnungen) {
-        if (KontoErloese[0] < 1)
-            m << QStringLiteral("Standardkonto Erlöse (ohne MwSt.) ist nicht definiert!");
-        for (int n = 1; n <= 4; ++n)
-            if (KontoErloese[n] < 1 && satz(n) > 0)
-                m << QStringLiteral("Standardkonto Erlöse (") + satzText(satz(n))
-                        + QStringLiteral(" MwSt.) ist nicht definiert!");
-        for (int n = 1; n <= 4; ++n)
-            if (KontoMwSt[n] < 1 && satz(n) > 0)
-                m << QStringLiteral("Konto für eingenommene Umsatzsteuer ") + satzText(satz(n))
-                        + QStringLiteral(" ist nicht definiert!");
-    }
-    if (bank || kasse) {
-        for (int n = 1; n <= 4; ++n)
-            if (KontoVorsteuer[n] < 1 && satz(n) > 0)
-                m << QStringLiteral("Konto für abziehbare Vorsteuer ") + satzText(satz(n))
-                        + QStringLiteral(" ist nicht definiert!");
-        if (KontoKasse < 1)
-            m << QStringLiteral("Konto der Kasse ist nicht definiert!");
-        if (KontoSkonti < 1)
-            m << QStringLiteral("Konto für gewährte Skonti ist nicht definiert!");
-        if (KontoZuschlaege < 1)
-            m << QStringLiteral("Konto für Zuschläge (Mahngebühren, etc.) ist nicht definiert!");
-        if (KontoKreditkarten < 1)
-            m << QStringLiteral("Konto für Provisionen Kreditkarten ist nicht definiert!");
-        if (KontoBankgebuehren < 1)
-            m << QStringLiteral("Konto für Bankgebühren ist nicht definiert!");
-        // under taxation on payments received the transfer rows need the cash-basis accounts
-        if (parameter().FibuVersteuerungsArt == 2) {
-            if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(0, 0) < 1)
-                m << QStringLiteral("Standardkonto Ist-Erlöse (ohne MwSt.) ist nicht definiert!");
-            for (int n = 1; n <= 4; ++n)
-                if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(n, 0) < 1 && satz(n) > 0)
-                    m << QStringLiteral("Standardkonto Ist-Erlöse (") + satzText(satz(n))
-                            + QStringLiteral(" MwSt.) ist nicht definiert!");
-            for (int n = 1; n <= 4; ++n)
-                if (HoleIstVersteuerungsErloesKontoZuMehrwertSteuerSatzCode(n, 1) < 1 && satz(n) > 0)
-                    m << QStringLiteral("Konto für fällige Umsatzsteuer ") + satzText(satz(n))
-                            + QStringLiteral(" ist nicht definiert!");
-        }
-    }
-}
-
-void TFO_FibuTabelleFuellenDM::pruefblock(const QString& ueberschrift, const QStringList& zeilen)
-{
-    if (zeilen.isEmpty())
-        return;
-    const QString trenner(ueberschrift.size(), u'#');
-    Kontenplanmeldungen << trenner << ueberschrift << trenner << zeilen << QString();
-}
-
-void TFO_FibuTabelleFuellenDM::KontenplanPruefen(bool rechnungen, bool bank, bool kasse)
-{
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    // runs a check query over the period and adds a line per row it finds
-    auto lesen = [this, &c](const QString& sql, QStringList& zeilen, auto zeile) {
-        fb::Cursor q(c, transaktion_.get());
-        q.setSql(sql);
-        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
-        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
-        q.paramByName(QStringLiteral("JAHR")).setInteger(buchungsjahr());
-        for (q.open(); !q.eof(); q.next())
-            zeilen << zeile(q);
-    };
-    // one check query with a block of its own
-    auto block = [this, &lesen](const QString& ueberschrift, const QString& sql, auto zeile) {
-        QStringList zeilen;
-        lesen(sql, zeilen, zeile);
-        pruefblock(ueberschrift, zeilen);
-    };
-    if (rechnungen) {
-        QStringList zeilen;
-        for (int code = 0; code <= 2; ++code) {
-            const QString spalte = QStringLiteral("A.FINANCIALACCOUNTVAT%1").arg(code);
-            lesen(QStringLiteral("SELECT A.ARTNO, %1 AS KONTO FROM MOV_INVOICES_POSITIONS IP "
-                                 "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
-                                 "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
-                                 "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
-                                 "AND (IP.VATCODE = %2) AND (%1 > 0) AND NOT EXISTS (SELECT P.ID FROM "
-                                 "BAS_FINACC_PLAN P WHERE (P.ID = %1) AND (P.BOOKINGYEAR = :JAHR)) "
-                                 "GROUP BY %1, A.ARTNO")
-                      .arg(spalte)
-                      .arg(code),
-                zeilen, [](fb::Cursor& q) -> QString {
-                    return QStringLiteral("Stammdaten: \"") + q.fieldByName(QStringLiteral("ARTNO")).asString()
-                        + QStringLiteral("\" - Erlöskonto: ") + q.fieldByName(QStringLiteral("KONTO")).asString();
-                });
-        }
-        pruefblock(QStringLiteral("Folgende Erlöskonten der Stammdaten sind im Kontenplan nicht vorhanden"), zeilen);
-    }
-    // entries without an account of their own take the standard cash-book accounts
-    if (kasse)
-        block(QStringLiteral("Folgende Konten im Kassenbuch sind im Kontenplan nicht vorhanden"),
-            QStringLiteral(
-                "SELECT ACCOUNTNO, NOTES, PAYDATE FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS) "
-                "AND (CASHBOOKID <> 0) AND NOT (COALESCE(CUSTID, 0) > 0) AND (ACCOUNTNO > 0) AND NOT EXISTS "
-                "(SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = MOV_PAYMENTS.ACCOUNTNO) AND (P.BOOKINGYEAR = "
-                ":JAHR))"),
-            [](fb::Cursor& q) -> QString {
-                return QStringLiteral("Datum: ")
-                    + q.fieldByName(QStringLiteral("PAYDATE")).asDate().toString(QStringLiteral("dd.MM.yy"))
-                    + QStringLiteral(", Text: \"") + q.fieldByName(QStringLiteral("NOTES")).asString()
-                    + QStringLiteral("\", Konto: ") + q.fieldByName(QStringLiteral("ACCOUNTNO")).asString();
-            });
-    if (bank)
-        block(QStringLiteral("Die Fibu-Konten folgender Bankverbindungen sind im Kontenplan nicht vorhanden"),
-            QStringLiteral(
-                "SELECT B.FINANCIALACCOUNT, B.LABEL FROM MOV_PAYMENTS Z INNER JOIN BAS_CUSTOMERS_BANKACCOUNTS B "
-                "ON Z.ACCOUNTNOID = B.ID WHERE (Z.PAYDATE >= :VON) AND (Z.PAYDATE < :BIS) AND (Z.ACCOUNTNOID > 0) "
-                "AND NOT EXISTS (SELECT P.ID FROM BAS_FINACC_PLAN P WHERE (P.ID = B.FINANCIALACCOUNT) AND "
-                "(P.BOOKINGYEAR = :JAHR)) GROUP BY B.FINANCIALACCOUNT, B.LABEL"),
-            [](fb::Cursor& q) -> QString {
-                return QStringLiteral("Bankverbindung: ") + q.fieldByName(QStringLiteral("LABEL")).asString();
-            });
 }
 
 int TFO_FibuTabelleFuellenDM::NeueBuchungsID()
@@ -950,97 +823,6 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
         }
     }
     return ergebnis;
-}
-
-int TFO_FibuTabelleFuellenDM::DebitorUebergeben(int konto)
-{
-    if (konto == KontoDebitor)
-        return 0;
-    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-    fb::Cursor k(c, transaktion_.get());
-    k.setSql(QStringLiteral(
-        "SELECT BAS_CUSTOMERS.ID, BAS_CUSTOMERS.NAME1, BAS_CUSTOMERS.NAME2, BAS_CUSTOMERS.STREET, "
-        "BAS_CUSTOMERS.COUNTRY, BAS_CUSTOMERS.ZIPCODE, BAS_CUSTOMERS.CITY, BAS_CUSTOMERS.VATID, "
-        "BAS_CUSTOMERS_BANKACCOUNTS.BANKCODE, BAS_CUSTOMERS_BANKACCOUNTS.CUSTACCNO AS BANKACCOUNTNO FROM "
-        "BAS_CUSTOMERS LEFT OUTER JOIN BAS_CUSTOMERS_BANKACCOUNTS ON BAS_CUSTOMERS.BANKACCOUNT = "
-        "BAS_CUSTOMERS_BANKACCOUNTS.ID WHERE BAS_CUSTOMERS.DEBITORNO = :DEBITORNO"));
-    k.paramByName(QStringLiteral("DEBITORNO")).setString(QString::number(konto));
-    k.open();
-    if (k.eof())
-        return 0;
-    // the values as the debtor record holds them
-    struct Spalte
-    {
-        const char* name;
-        int laenge;
-    };
-    static const Spalte spalten[] = { { "NAME1", 40 }, { "NAME2", 40 }, { "STREET", 40 }, { "COUNTRY", 3 },
-        { "ZIPCODE", 10 }, { "CITY", 40 }, { "VATID", 20 }, { "BANKCODE", 40 }, { "BANKACCOUNTNO", 40 } };
-    QStringList werte;
-    for (const Spalte& s : spalten)
-        werte << k.fieldByName(QLatin1String(s.name)).asString().left(s.laenge);
-    if (k.next())
-        return 0; // more than one customer with this debtor number
-    k.close();
-
-    fb::Cursor alt(c, transaktion_.get());
-    alt.setSql(QStringLiteral("SELECT * FROM MOV_FINACC_DEBTCRED WHERE ACCOUNTNO=:ACCOUNTNO order by ID desc"));
-    alt.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(konto);
-    alt.open();
-    int vorgang = 1;
-    if (!alt.eof()) {
-        bool gleich = true;
-        for (int i = 0; i < int(std::size(spalten)); ++i)
-            if (alt.fieldByName(QLatin1String(spalten[i].name)).asString() != werte.at(i))
-                gleich = false;
-        if (gleich)
-            return 0;
-        vorgang = 2;
-    }
-    alt.close();
-    const bool inland = werte.at(3) == QLatin1String("D");
-    fb::Statement s(c, transaktion_.get());
-    s.setSql(QStringLiteral(
-        "INSERT INTO MOV_FINACC_DEBTCRED (ID, LOCATION, INSERTUSER, INSERTDATE, EDITUSER, EDITDATE, PROCEEDING_CODE, "
-        "ACCOUNTNO, NAME1, NAME2, STREET, COUNTRY, ZIPCODE, CITY, VATID, BANKCODE, BANKACCOUNTNO) VALUES "
-        "(GEN_ID(MOV_FIA_DCR_PRIMARYKEY, 1), :LOCATION, :INSERTUSER, :INSERTDATE, :EDITUSER, :EDITDATE, "
-        ":PROCEEDING_CODE, :ACCOUNTNO, :NAME1, :NAME2, :STREET, :COUNTRY, :ZIPCODE, :CITY, :VATID, :BANKCODE, "
-        ":BANKACCOUNTNO)"));
-    const QDateTime jetzt = QDateTime::currentDateTime();
-    s.paramByName(QStringLiteral("LOCATION")).setInteger(FibuStandort());
-    s.paramByName(QStringLiteral("INSERTUSER")).setInteger(FibuBenutzer());
-    s.paramByName(QStringLiteral("INSERTDATE")).setDateTime(jetzt);
-    s.paramByName(QStringLiteral("EDITUSER")).setInteger(FibuBenutzer());
-    s.paramByName(QStringLiteral("EDITDATE")).setDateTime(jetzt);
-    s.paramByName(QStringLiteral("PROCEEDING_CODE")).setInteger(vorgang);
-    s.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(konto);
-    for (int i = 0; i < 7; ++i)
-        s.paramByName(QLatin1String(spalten[i].name)).setString(werte.at(i));
-    for (int i = 7; i < 9; ++i) {
-        if (inland)
-            s.paramByName(QLatin1String(spalten[i].name)).setString(werte.at(i));
-        else
-            s.paramByName(QLatin1String(spalten[i].name)).clear();
-    }
-    s.execute();
-    return 1;
-}
-
-void TFO_FibuTabelleFuellenDM::AlleDebitorenUebergeben()
-{
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
-    q.setSql(QStringLiteral("SELECT ID,  DEBITORNO as ACCOUNTNO FROM BAS_CUSTOMERS WHERE (DEBITORNO <> '') AND (not "
-                            "(DEBITORNO IS NULL) AND (ID>0))"));
-    for (q.open(); !q.eof(); q.next()) {
-        int nummer = 0;
-        if (!alsInt(q.fieldByName(QStringLiteral("ACCOUNTNO")).asString(), nummer))
-            continue;
-        try {
-            DebitorUebergeben(nummer);
-        } catch (const std::exception&) {
-            // the next customer follows
-        }
-    }
 }
 
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren)
