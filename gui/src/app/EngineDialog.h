@@ -37,6 +37,9 @@ class CSingleInstance;
 
 // runs fn on the user-interface thread and hands its answer back (directly when called there)
 int RunOnGuiThread(const std::function<int()>& fn);
+// an engine message's text (its number when the resources lack it); engine threads never
+// open the box of a missing string
+QString EngineText(int32_t id);
 
 // The relay's client: forwards every call to its dialog.
 class CEngineCom : public basement::CCommunicate
