@@ -140,6 +140,11 @@ private:
     void textvorlagenFuellen(bool binden);
     void aufbauen();
 
+    // the show mode of the live preview
+    static constexpr const char* kVorschau = "PREVIEW";
+    // the zoom range of the buttons, in percent
+    static constexpr int kZoomMin = 50, kZoomMax = 100;
+
     TDataModuleVorgaenge& engine_;
     std::unique_ptr<report::Report> ppReportMain;
     TBriefpapierUnterlage ppReportBriefpapier;
