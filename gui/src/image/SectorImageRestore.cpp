@@ -4,12 +4,10 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
-#include "gui/src/image/ImageRead.h"
-#include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/RestoreCleanup.h"
+#include "gui/src/image/RestorePipeline.h"
 #include "gui/src/image/SourceRead.h"
 #include "gui/src/image/TargetPlacement.h"
-#include "gui/src/image/TargetWrite.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
 
@@ -21,7 +19,6 @@ namespace {
 
 constexpr int32_t kMessageSystemVolume = 509;
 constexpr int32_t kMessageTargetTwice = 510;
-constexpr uint32_t kQueueEntries = 32;
 constexpr uint32_t kOptionWholeObject = 0x1;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint32_t kOptionNoParents = 0x4;
@@ -639,37 +636,22 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     if ((status = events.Create()) != native::STATUS_SUCCESS)
         return Fail(status, __LINE__, basement::ErrorSystemCall);
 
+    // the restore's chain, with the totals its progress refers to and the linkages in passes
     uint64_t written = 0;
-    CImageBlockQueue readQueue(kQueueEntries), writeQueue(kQueueEntries);
-    ImageReadParameter read;
-    read.output = &readQueue;
-    read.kind = kind;
-    read.list = &list;
-    read.wholeObject = (p->options & kOptionWholeObject) != 0;
-    read.total = &total;
-    read.passDone = events.linkageRead;
-    read.nextPass = events.nextLinkage;
-    ProcessThreadParameter unpack;
-    unpack.input = &readQueue;
-    unpack.output = &writeQueue;
-    unpack.encode = false;
-    TargetWriteParameter write;
-    write.input = &writeQueue;
-    write.fill = fill;
-    write.kind = kind;
-    write.total = &total;
-    write.done = &written;
-    CPipeline pipeline;
-    const int reading = pipeline.Add(&ImageReadThread, &read);
-    const int unpacking = pipeline.Add(&ProcessThread, &unpack, reading);
-    pipeline.Add(&TargetWriteThread, &write, unpacking);
-    pipeline.Watch(reading, events.linkageRead, [&]() {
+    RestorePipeline chain(&list, kind, fill);
+    chain.read.wholeObject = (p->options & kOptionWholeObject) != 0;
+    chain.read.total = &total;
+    chain.read.passDone = events.linkageRead;
+    chain.read.nextPass = events.nextLinkage;
+    chain.write.total = &total;
+    chain.write.done = &written;
+    chain.pipeline.Watch(chain.reading, events.linkageRead, [&]() {
         const native::NTSTATUS st = takeNext();
         if (st == native::STATUS_SUCCESS)
             native::NtSetEvent(events.nextLinkage);
         return st;
     });
-    if ((status = pipeline.Run()) != native::STATUS_SUCCESS)
+    if ((status = chain.pipeline.Run()) != native::STATUS_SUCCESS)
         return status;
 
     // the files the image does not hold leave the restored volumes

@@ -4,9 +4,7 @@
 // target write of the chosen objects onto the devices their names give.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageReader.h"
-#include "gui/src/image/ImageRead.h"
-#include "gui/src/image/ProcessThread.h"
-#include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/RestorePipeline.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
 
@@ -55,26 +53,10 @@ public:
         using namespace image;
         basement::CErrorInformation::GetInstance().Reset();
         std::vector<ImageReadEntry> list { { reader_.get(), objects } };
-        CImageBlockQueue read(32), plain(32);
-        ImageReadParameter source;
-        source.output = &read;
-        source.kind = kind_;
-        source.list = &list;
-        ProcessThreadParameter decode;
-        decode.input = &read;
-        decode.output = &plain;
-        decode.encode = false;
-        TargetWriteParameter target;
-        target.input = &plain;
-        target.fill = fill;
-        target.kind = kind_;
-        CPipeline pipeline;
-        const int a = pipeline.Add(&ImageReadThread, &source);
-        const int b = pipeline.Add(&ProcessThread, &decode, a);
-        const int t = pipeline.Add(&TargetWriteThread, &target, b);
-        const NTSTATUS s = pipeline.Run();
+        RestorePipeline chain(&list, kind_, fill);
+        const NTSTATUS s = chain.pipeline.Run();
         if (code)
-            *code = pipeline.Thread(t)->code;
+            *code = chain.pipeline.Thread(chain.writing)->code;
         return s;
     }
 
