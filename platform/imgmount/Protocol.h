@@ -2,8 +2,8 @@
 // The image mount service's messages: the five control codes with their byte layouts (the
 // register request the engine builds, the answers of the service) and the frame that carries
 // one control request over the service's socket. Everything is little-endian.
-#include "platform/native/Endian.h"
 #include "platform/native/NtTypes.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -190,11 +190,11 @@ bool CMountDriver::IsImageDrive(const std::u16string& drive)
         = native::NtDeviceIoControlFile(device, &iosb, imgmount::kIdentifyCode, nullptr, 0, first, sizeof first);
     if (st == native::STATUS_SUCCESS || st == native::STATUS_BUFFER_OVERFLOW) {
         // the whole answer in a buffer of the size it names
-        const uint32_t size = native::GetLe32(first);
+        const uint32_t size = rtl::GetLe32(first);
         if (size >= 12 && size <= kAnswerSizeLimit) {
             std::vector<uint8_t> answer(size);
             st = native::NtDeviceIoControlFile(device, &iosb, imgmount::kIdentifyCode, nullptr, 0, answer.data(), size);
-            result = st == native::STATUS_SUCCESS && native::GetLe32(&answer[8]) == Signature();
+            result = st == native::STATUS_SUCCESS && rtl::GetLe32(&answer[8]) == Signature();
         }
     }
     native::NtClose(device);

@@ -48,7 +48,7 @@ native::NTSTATUS CFooterBitmapObject::SetBits(const uint8_t* entries, size_t byt
     const uint64_t first = base / interval;
     size_t walked = 0;
     for (uint64_t bit = first; walked < count && bit < bitCount; ++bit, ++walked)
-        if (native::GetLe64(entries + 8 * walked) != 0)
+        if (rtl::GetLe64(entries + 8 * walked) != 0)
             buffer[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
     if (walked != count)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBitmapCountMismatch);

@@ -286,20 +286,20 @@ native::NTSTATUS CSectorImageReader::ReadObjectTable(
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
     if (buffer.size() < kProductFieldSize + 4 || !IsAcceptedProductField(buffer.data()))
         return native::STATUS_INVALID_PARAMETER;
-    const uint64_t at = kProductFieldSize + static_cast<uint64_t>(native::GetLe32(buffer.data() + 16));
+    const uint64_t at = kProductFieldSize + static_cast<uint64_t>(rtl::GetLe32(buffer.data() + 16));
     const uint64_t length = device->GetSize();
     uint8_t head[12];
     if (at + sizeof head > length || ReadFully(device, at, head, sizeof head) != native::STATUS_SUCCESS)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
-    if (native::GetLe16(head + 4) != 2)
+    if (rtl::GetLe16(head + 4) != 2)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeWrongObjectTableType);
-    const uint32_t blockLength = native::GetLe32(head);
+    const uint32_t blockLength = rtl::GetLe32(head);
     if (blockLength < 12 || blockLength > kMaxObjectTableBlock || blockLength > length - at)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
     std::vector<uint8_t> block(blockLength);
     if (ReadFully(device, at, block.data(), blockLength) != native::STATUS_SUCCESS)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
-    const uint16_t id = native::GetLe16(head + 6);
+    const uint16_t id = rtl::GetLe16(head + 6);
     compression::CBaseCompression* decompressor = nullptr;
     if (id != 0) {
         decompressor = compressionFactory ? compressionFactory->Create(id) : nullptr;
@@ -315,7 +315,7 @@ native::NTSTATUS CSectorImageReader::ReadObjectTable(
     if (st != native::STATUS_SUCCESS)
         return st;
 
-    object->reservedSize = at - kProductFieldSize + native::GetLe32(head + 8);
+    object->reservedSize = at - kProductFieldSize + rtl::GetLe32(head + 8);
     object->objectTableBlock = std::move(block);
     std::vector<CImageDrive*> drives;
     std::vector<CImageVolume*> volumes;
@@ -342,7 +342,7 @@ native::NTSTATUS CSectorImageReader::ReadSegmentLayout(
     native::NTSTATUS st = ReadHeaderBlock(device, compressionFactory, &buffer, &header);
     if (st != native::STATUS_SUCCESS)
         return st;
-    const uint64_t at = kProductFieldSize + static_cast<uint64_t>(native::GetLe32(buffer.data() + 16));
+    const uint64_t at = kProductFieldSize + static_cast<uint64_t>(rtl::GetLe32(buffer.data() + 16));
     const uint64_t blockLength = object.objectTableBlock.size();
     // every segment carries the same object-table block
     std::vector<uint8_t> block(blockLength);
@@ -425,7 +425,7 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
 {
     if (!device || !part)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    const uint64_t count = native::GetLe64(part->trailer + 1);
+    const uint64_t count = rtl::GetLe64(part->trailer + 1);
     const uint64_t offsetsAt = part->trailerPosition - 8 * count;
     std::vector<uint8_t> offsets(static_cast<size_t>(8 * count));
     if (count && ReadFully(device, offsetsAt, offsets.data(), offsets.size()) != native::STATUS_SUCCESS)

@@ -3,8 +3,8 @@
 #include "gui/src/image/RestoreCleanup.h"
 
 #include "platform/native/DeviceNamespace.h"
-#include "platform/native/Endian.h"
 #include "platform/native/LoopDevice.h"
+#include "platform/rtl/Endian.h"
 
 #include <array>
 #include <cerrno>
@@ -211,12 +211,12 @@ private:
             return;
         uint8_t boot[512];
         if (pread(fd, boot, sizeof boot, 0) == ssize_t(sizeof boot)) {
-            const uint32_t sectorBytes = native::GetLe16(boot + 11);
-            const uint32_t reserved = native::GetLe16(boot + 14);
+            const uint32_t sectorBytes = rtl::GetLe16(boot + 11);
+            const uint32_t reserved = rtl::GetLe16(boot + 14);
             const uint32_t copies = boot[16];
-            uint32_t fatSectors = native::GetLe16(boot + 22);
+            uint32_t fatSectors = rtl::GetLe16(boot + 22);
             if (fatSectors == 0)
-                fatSectors = native::GetLe32(boot + 36);
+                fatSectors = rtl::GetLe32(boot + 36);
             const bool sane = (sectorBytes == 512 || sectorBytes == 1024 || sectorBytes == 2048 || sectorBytes == 4096)
                 && reserved > 0 && copies > 0 && copies <= 4 && fatSectors > 0;
             for (uint32_t i = 0; sane && i < copies; ++i) {

@@ -119,7 +119,7 @@ native::NTSTATUS CSectorImageReader::LookupIn(CSectorImageObject* image, uint32_
         if (!Holds(w, at, 8))
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
     }
-    const auto value = static_cast<int64_t>(native::GetLe64(w.buffer.data() + (at - w.filePosition)));
+    const auto value = static_cast<int64_t>(rtl::GetLe64(w.buffer.data() + (at - w.filePosition)));
     if (value > 0
         && (static_cast<uint64_t>(value) < r->GetFirstBlockOffset()
             || static_cast<uint64_t>(value) >= r->indexPosition))
@@ -242,7 +242,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
         recordSize = GetBlockRecordSize(header);
         if (recordSize > room)
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-        length = native::GetLe32(header + 1);
+        length = rtl::GetLe32(header + 1);
         if (objectPosition + length > position)
             break;
         objectPosition += length;

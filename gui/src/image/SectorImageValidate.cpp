@@ -6,7 +6,7 @@
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -304,8 +304,7 @@ native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseD
     CSectorImageDeviceObject part;
     if (st == native::STATUS_SUCCESS) {
         part.length = device->GetSize();
-        part.dataStart
-            = kProductFieldSize + uint64_t(native::GetLe32(buffer.data() + 16)) + local.objectTableBlock.size();
+        part.dataStart = kProductFieldSize + uint64_t(rtl::GetLe32(buffer.data() + 16)) + local.objectTableBlock.size();
         st = ReadPartTrailer(device, &part);
     }
     if (st != native::STATUS_SUCCESS) {

@@ -1,5 +1,5 @@
 #include "gui/src/image/checksum/HashAlgorithms.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <atomic>
 #include <cstring>
@@ -56,7 +56,7 @@ void Md5Block(uint32_t state[4], const uint8_t* block)
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = native::GetLe32(block + 4 * i);
+        x[i] = rtl::GetLe32(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
 #define MD5_F(x, y, z) (((x) & (y)) | (~(x) & (z)))
@@ -637,15 +637,15 @@ void Md5Update(Md5Context& ctx, const uint8_t* data, uint32_t length)
 void Md5Final(uint8_t digest[16], Md5Context& ctx)
 {
     uint8_t bits[8];
-    native::PutLe32(bits, ctx.count[0]);
-    native::PutLe32(bits + 4, ctx.count[1]);
+    rtl::PutLe32(bits, ctx.count[0]);
+    rtl::PutLe32(bits + 4, ctx.count[1]);
     size_t used = (ctx.count[0] >> 3) & 63;
     static const uint8_t kPad[64] = { 0x80 };
     size_t padLen = used < 56 ? 56 - used : 120 - used;
     Md5Update(ctx, kPad, static_cast<uint32_t>(padLen));
     Md5Update(ctx, bits, 8);
     for (int i = 0; i < 4; ++i)
-        native::PutLe32(digest + 4 * i, ctx.state[i]);
+        rtl::PutLe32(digest + 4 * i, ctx.state[i]);
 }
 
 // ---------------------------------------------------------------- SHA-1

@@ -1,5 +1,5 @@
 #include "gui/src/image/compression/Lznt1.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstddef>
 #include <cstring>
@@ -33,7 +33,7 @@ struct MaximumWork
 
 inline uint32_t Hash3(const uint8_t* p)
 {
-    return (native::GetLe24(p) * 2654435761u) >> (32 - kHashBits);
+    return (rtl::GetLe24(p) * 2654435761u) >> (32 - kHashBits);
 }
 
 // Bits of the displacement field of a copy token when u bytes of the chunk are
@@ -50,7 +50,7 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
 {
     uint32_t len = from;
     while (len + 8 <= limit) {
-        uint64_t x = native::GetLe64(a + len) ^ native::GetLe64(b + len);
+        uint64_t x = rtl::GetLe64(a + len) ^ rtl::GetLe64(b + len);
         if (x)
             return len + (static_cast<uint32_t>(__builtin_ctzll(x)) >> 3);
         len += 8;
@@ -94,7 +94,7 @@ struct BodyWriter
         NextToken();
         const int bits = DisplacementBits(u);
         const uint16_t token = static_cast<uint16_t>(((displacement - 1) << (16 - bits)) | (length - 3));
-        native::PutLe16(out + o, token);
+        rtl::PutLe16(out + o, token);
         o += 2;
         flags = static_cast<uint8_t>(flags | (1u << tokens));
         ++tokens;
@@ -203,8 +203,7 @@ bool IsAllZero(const uint8_t* p, uint32_t n)
     uint32_t i = 0;
     uint64_t acc = 0;
     for (; i + 32 <= n; i += 32) {
-        acc |= native::GetLe64(p + i) | native::GetLe64(p + i + 8) | native::GetLe64(p + i + 16)
-            | native::GetLe64(p + i + 24);
+        acc |= rtl::GetLe64(p + i) | rtl::GetLe64(p + i + 8) | rtl::GetLe64(p + i + 16) | rtl::GetLe64(p + i + 24);
         if (acc)
             return false;
     }
@@ -283,7 +282,7 @@ inline void CopyMatchWide(uint8_t* d, uint32_t displacement, uint32_t length, co
     static constexpr uint64_t kRepeat[8] = { 0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001,
         0x0000000100000001, 0x0000010000000001, 0x0001000000000001, 0x0100000000000001 };
     if (d - begin >= 8) {
-        const uint64_t pattern = (native::GetLe64(d - 8) >> (64 - 8 * displacement)) * kRepeat[displacement];
+        const uint64_t pattern = (rtl::GetLe64(d - 8) >> (64 - 8 * displacement)) * kRepeat[displacement];
         std::memcpy(d, &pattern, 8);
     } else {
         for (uint32_t k = 0; k < 8; ++k)
@@ -328,7 +327,7 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
                 --shift;
             }
             const uint32_t u = static_cast<uint32_t>(d - out);
-            const uint32_t token = native::GetLe16(s);
+            const uint32_t token = rtl::GetLe16(s);
             s += 2;
             const uint32_t displacement = (token >> shift) + 1;
             const uint32_t length = (token & ((1u << shift) - 1)) + 3;
@@ -353,7 +352,7 @@ bool DecodeFullChunk(const uint8_t* src, uint32_t size, uint8_t* out, uint32_t& 
             }
             if (end - s < 2 || u == 0)
                 return false;
-            const uint32_t token = native::GetLe16(s);
+            const uint32_t token = rtl::GetLe16(s);
             s += 2;
             const int bits = DisplacementBits(u);
             const uint32_t displacement = (token >> (16 - bits)) + 1;
@@ -396,7 +395,7 @@ bool DecodeCompressedChunk(
             }
             if (end - s < 2 || u == 0)
                 return false;
-            const uint16_t token = native::GetLe16(s);
+            const uint16_t token = rtl::GetLe16(s);
             s += 2;
             const int bits = DisplacementBits(u);
             const uint32_t displacement = (static_cast<uint32_t>(token) >> (16 - bits)) + 1;
@@ -465,10 +464,10 @@ uint32_t CompressBuffer(uint16_t formatEngine, const uint8_t* source, uint32_t s
                                       : CompressChunkStandard(source, start, n, standard->head, chunk + 2);
         uint32_t total;
         if (body) {
-            native::PutLe16(chunk, static_cast<uint16_t>(0xB000 | (body - 1)));
+            rtl::PutLe16(chunk, static_cast<uint16_t>(0xB000 | (body - 1)));
             total = 2 + body;
         } else {
-            native::PutLe16(chunk, static_cast<uint16_t>(0x3000 | (n - 1)));
+            rtl::PutLe16(chunk, static_cast<uint16_t>(0x3000 | (n - 1)));
             std::memcpy(chunk + 2, source + start, n);
             total = 2 + n;
         }
@@ -501,7 +500,7 @@ uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapac
     const uint8_t* const dEnd = target + targetCapacity;
     uint32_t out = 0;
     while (sEnd - s >= 2) {
-        const uint16_t header = native::GetLe16(s);
+        const uint16_t header = rtl::GetLe16(s);
         if (header == 0)
             break;
         s += 2;
@@ -528,7 +527,7 @@ uint32_t DecompressBuffer(uint16_t format, uint8_t* target, uint32_t targetCapac
         }
         // A chunk that ends short of 4096 bytes while more chunks follow stands for a
         // full chunk whose tail is zero.
-        if (written < kChunkSize && sEnd - s >= 2 && native::GetLe16(s) != 0) {
+        if (written < kChunkSize && sEnd - s >= 2 && rtl::GetLe16(s) != 0) {
             uint32_t pad = kChunkSize - written;
             if (pad > targetCapacity - out) {
                 std::memset(target + out, 0, targetCapacity - out);

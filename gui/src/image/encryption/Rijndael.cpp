@@ -1,5 +1,5 @@
 #include "gui/src/image/encryption/Rijndael.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <array>
 #include <atomic>
@@ -116,7 +116,7 @@ template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8
     const uint32_t* rk = ctx.roundKeys;
     uint32_t s[NB];
     for (int j = 0; j < NB; ++j)
-        s[j] = native::GetLe32(in + 4 * j) ^ rk[j];
+        s[j] = rtl::GetLe32(in + 4 * j) ^ rk[j];
     InnerRounds<NB>(rk, ctx.rounds, s);
     rk += NB * ctx.rounds;
     const auto& sb = kTables.sbox;
@@ -125,7 +125,7 @@ template<int NB> void EncryptBlockN(const Context& ctx, const uint8_t* in, uint8
             | (static_cast<uint32_t>(sb[(s[(j + c1) % NB] >> 8) & 0xff]) << 8)
             | (static_cast<uint32_t>(sb[(s[(j + c2) % NB] >> 16) & 0xff]) << 16)
             | (static_cast<uint32_t>(sb[s[(j + c3) % NB] >> 24]) << 24);
-        native::PutLe32(out + 4 * j, w ^ rk[j]);
+        rtl::PutLe32(out + 4 * j, w ^ rk[j]);
     }
 }
 
@@ -285,7 +285,7 @@ bool SetKey(Context& ctx, const uint8_t* key, size_t keyLength)
     const int total = nb * (rounds + 1);
     uint32_t* w = ctx.roundKeys;
     for (int i = 0; i < nk; ++i)
-        w[i] = native::GetLe32(key + 4 * i);
+        w[i] = rtl::GetLe32(key + 4 * i);
     uint8_t rcon = 1;
     for (int i = nk; i < total; ++i) {
         uint32_t temp = w[i - 1];

@@ -2,7 +2,7 @@
 // Small helpers shared by the units of the image file format.
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CUString.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <cstring>
 
@@ -68,7 +68,7 @@ native::NTSTATUS ReadHeaderBlock(windows_system::CBaseDevice* device, compressio
         if (buffer->size() >= kProductFieldSize && !IsAcceptedProductField(buffer->data()))
             return native::STATUS_INVALID_PARAMETER;
         if (buffer->size() >= kProductFieldSize + 4) {
-            blockSize = kProductFieldSize + static_cast<uint64_t>(native::GetLe32(buffer->data() + 16));
+            blockSize = kProductFieldSize + static_cast<uint64_t>(rtl::GetLe32(buffer->data() + 16));
             if (buffer->size() >= blockSize)
                 break;
         }
@@ -77,7 +77,7 @@ native::NTSTATUS ReadHeaderBlock(windows_system::CBaseDevice* device, compressio
     }
     if (blockSize < kProductFieldSize + 12)
         return BadHeader(__LINE__);
-    const uint16_t id = native::GetLe16(buffer->data() + 22);
+    const uint16_t id = rtl::GetLe16(buffer->data() + 22);
     compression::CBaseCompression* decompressor = nullptr;
     if (id != 0) {
         decompressor = factory ? factory->Create(id) : nullptr;

@@ -5,7 +5,7 @@
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/FormatSupport.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,19 +47,19 @@ public:
     void U16(uint16_t v)
     {
         uint8_t b[2];
-        native::PutLe16(b, v);
+        rtl::PutLe16(b, v);
         Bytes(b, sizeof b);
     }
     void U32(uint32_t v)
     {
         uint8_t b[4];
-        native::PutLe32(b, v);
+        rtl::PutLe32(b, v);
         Bytes(b, sizeof b);
     }
     void U64(uint64_t v)
     {
         uint8_t b[8];
-        native::PutLe64(b, v);
+        rtl::PutLe64(b, v);
         Bytes(b, sizeof b);
     }
     void Bytes(const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); }
@@ -92,7 +92,7 @@ std::u16string ReadText(const uint8_t* p, uint32_t bytes)
 {
     std::u16string t(bytes / 2u, u'\0');
     for (size_t i = 0; i < t.size(); ++i)
-        t[i] = static_cast<char16_t>(native::GetLe16(p + 2 * i));
+        t[i] = static_cast<char16_t>(rtl::GetLe16(p + 2 * i));
     return t;
 }
 
@@ -181,8 +181,7 @@ constexpr size_t kPayloadFrameSize = 12;
 
 PayloadFrame ReadPayloadFrame(const uint8_t* frame)
 {
-    return { native::GetLe32(frame), native::GetLe16(frame + 4), native::GetLe16(frame + 6),
-        native::GetLe32(frame + 8) };
+    return { rtl::GetLe32(frame), rtl::GetLe16(frame + 4), rtl::GetLe16(frame + 6), rtl::GetLe32(frame + 8) };
 }
 
 // Appends the frame and the payload of plain, compressed where that makes it shorter.
@@ -311,23 +310,23 @@ std::vector<uint8_t> SerializeHeaderRecord(const HeaderRecord& r)
 
 native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& out)
 {
-    if (d == nullptr || size < kHeaderRecordFixedSize || native::GetLe32(d) != size)
+    if (d == nullptr || size < kHeaderRecordFixedSize || rtl::GetLe32(d) != size)
         return BadHeader(__LINE__);
     HeaderRecord r;
-    r.version = native::GetLe16(d + 0x04);
-    r.format = native::GetLe32(d + 0x06);
-    r.kind = native::GetLe16(d + 0x0A);
-    r.creationTime = native::GetLe64(d + 0x0C);
-    r.partNumber = native::GetLe64(d + 0x14);
-    r.splitSize = native::GetLe64(d + 0x1C);
-    r.compression = native::GetLe16(d + 0x24);
-    r.encryption = native::GetLe16(d + 0x26);
+    r.version = rtl::GetLe16(d + 0x04);
+    r.format = rtl::GetLe32(d + 0x06);
+    r.kind = rtl::GetLe16(d + 0x0A);
+    r.creationTime = rtl::GetLe64(d + 0x0C);
+    r.partNumber = rtl::GetLe64(d + 0x14);
+    r.splitSize = rtl::GetLe64(d + 0x1C);
+    r.compression = rtl::GetLe16(d + 0x24);
+    r.encryption = rtl::GetLe16(d + 0x26);
     std::memcpy(r.guid.data(), d + 0x28, 16);
-    const uint32_t parentOffset = native::GetLe32(d + 0x38);
+    const uint32_t parentOffset = rtl::GetLe32(d + 0x38);
     std::u16string* texts[4] = { &r.user, &r.computer, &r.passwordCheck, &r.comment };
     for (int i = 0; i < 4; ++i) {
-        const uint32_t off = native::GetLe32(d + 0x3C + 6 * i);
-        const uint16_t len = native::GetLe16(d + 0x40 + 6 * i);
+        const uint32_t off = rtl::GetLe32(d + 0x3C + 6 * i);
+        const uint16_t len = rtl::GetLe16(d + 0x40 + 6 * i);
         if (!TextInside(off, len, size, kHeaderRecordFixedSize))
             return BadHeader(__LINE__);
         if (off != 0)
@@ -336,7 +335,7 @@ native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& 
     if (parentOffset != 0) {
         if (parentOffset < kHeaderRecordFixedSize || parentOffset > size || size - parentOffset < 2)
             return BadHeader(__LINE__);
-        const uint16_t n = native::GetLe16(d + parentOffset);
+        const uint16_t n = rtl::GetLe16(d + parentOffset);
         const uint64_t table = 2 + 22ull * n;
         if (n == 0 || table > size - parentOffset)
             return BadHeader(__LINE__);
@@ -344,8 +343,8 @@ native::NTSTATUS ParseHeaderRecord(const uint8_t* d, size_t size, HeaderRecord& 
             const uint8_t* e = d + parentOffset + 2 + 22u * i;
             ParentEntry p;
             std::memcpy(p.guid.data(), e, 16);
-            const uint32_t off = native::GetLe32(e + 16);
-            const uint16_t len = native::GetLe16(e + 20);
+            const uint32_t off = rtl::GetLe32(e + 16);
+            const uint16_t len = rtl::GetLe16(e + 20);
             if (len == 0 || !TextInside(off, len, size, kHeaderRecordFixedSize))
                 return BadHeader(__LINE__);
             p.name = ReadText(d + off, len);
@@ -370,7 +369,7 @@ std::vector<uint8_t> BuildHeaderBlock(const HeaderRecord& record, compression::C
 
 uint32_t GetHeaderBlockLength(const uint8_t* first20)
 {
-    return native::GetLe32(first20 + 16);
+    return rtl::GetLe32(first20 + 16);
 }
 
 native::NTSTATUS ParseHeaderBlock(
@@ -457,18 +456,18 @@ native::NTSTATUS ReadMountList(const uint8_t* rec, uint32_t size, uint32_t offse
         return native::STATUS_SUCCESS;
     if (offset < 0x4D || offset > size || size - offset < 2)
         return BadHeader(__LINE__);
-    const uint16_t m = native::GetLe16(rec + offset);
+    const uint16_t m = rtl::GetLe16(rec + offset);
     if (2 + 14ull * m > size - offset)
         return BadHeader(__LINE__);
     for (uint16_t j = 0; j < m; ++j) {
         const uint8_t* e = rec + offset + 2 + 14u * j;
-        const uint32_t nameOff = native::GetLe32(e + 8);
-        const uint16_t nameLen = native::GetLe16(e + 12);
+        const uint32_t nameOff = rtl::GetLe32(e + 8);
+        const uint16_t nameLen = rtl::GetLe16(e + 12);
         if (nameOff == 0 && nameLen == 0)
             continue;
         if (!TextInside(nameOff, nameLen, size, 0x4D))
             return BadHeader(__LINE__);
-        out.push_back({ native::GetLe32(e), native::GetLe32(e + 4), ReadText(rec + nameOff, nameLen) });
+        out.push_back({ rtl::GetLe32(e), rtl::GetLe32(e + 4), ReadText(rec + nameOff, nameLen) });
     }
     return native::STATUS_SUCCESS;
 }
@@ -604,19 +603,19 @@ native::NTSTATUS ParseDrive(const uint8_t* d, uint32_t size, DriveRecord& r)
 {
     if (size < 58)
         return BadHeader(__LINE__);
-    r.objectNumber = native::GetLe32(d + 0x06);
-    r.sectorCount = native::GetLe64(d + 0x0A);
-    r.bytesPerSector = native::GetLe32(d + 0x12);
-    r.bytesPerCylinder = native::GetLe32(d + 0x16);
-    r.bytesPerTrack = native::GetLe32(d + 0x1A);
+    r.objectNumber = rtl::GetLe32(d + 0x06);
+    r.sectorCount = rtl::GetLe64(d + 0x0A);
+    r.bytesPerSector = rtl::GetLe32(d + 0x12);
+    r.bytesPerCylinder = rtl::GetLe32(d + 0x16);
+    r.bytesPerTrack = rtl::GetLe32(d + 0x1A);
     r.kind = d[0x1E];
-    r.diskNumber = native::GetLe32(d + 0x1F);
-    r.controller = native::GetLe32(d + 0x27);
+    r.diskNumber = rtl::GetLe32(d + 0x1F);
+    r.controller = rtl::GetLe32(d + 0x27);
     r.busType = d[0x2B];
-    r.dynamicValue1 = native::GetLe32(d + 0x2C);
-    r.dynamicValue2 = native::GetLe32(d + 0x30);
-    const uint32_t off = native::GetLe32(d + 0x34);
-    const uint16_t len = native::GetLe16(d + 0x38);
+    r.dynamicValue1 = rtl::GetLe32(d + 0x2C);
+    r.dynamicValue2 = rtl::GetLe32(d + 0x30);
+    const uint32_t off = rtl::GetLe32(d + 0x34);
+    const uint16_t len = rtl::GetLe16(d + 0x38);
     if (!TextInside(off, len, size, 58))
         return BadHeader(__LINE__);
     if (off != 0)
@@ -628,35 +627,35 @@ native::NTSTATUS ParseVolume(const uint8_t* d, uint32_t size, VolumeRecord& r)
 {
     if (size < 0x4D)
         return BadHeader(__LINE__);
-    r.objectNumber = native::GetLe32(d + 0x06);
-    r.size = native::GetLe64(d + 0x0A);
-    r.totalClusters = native::GetLe64(d + 0x12);
-    r.clusterSize = native::GetLe32(d + 0x1A);
-    r.usedBytes = native::GetLe64(d + 0x1E);
-    r.flags = native::GetLe16(d + 0x26);
+    r.objectNumber = rtl::GetLe32(d + 0x06);
+    r.size = rtl::GetLe64(d + 0x0A);
+    r.totalClusters = rtl::GetLe64(d + 0x12);
+    r.clusterSize = rtl::GetLe32(d + 0x1A);
+    r.usedBytes = rtl::GetLe64(d + 0x1E);
+    r.flags = rtl::GetLe16(d + 0x26);
     r.boot = d[0x28];
     r.partitionType = d[0x29];
     r.fileSystem = d[0x2A];
-    r.serial = native::GetLe32(d + 0x2B);
-    r.creationTime = native::GetLe64(d + 0x2F);
-    r.letter = native::GetLe16(d + 0x37);
-    const uint16_t count = native::GetLe16(d + 0x47);
+    r.serial = rtl::GetLe32(d + 0x2B);
+    r.creationTime = rtl::GetLe64(d + 0x2F);
+    r.letter = rtl::GetLe16(d + 0x37);
+    const uint16_t count = rtl::GetLe16(d + 0x47);
     const uint64_t fixed = 0x49 + 4ull * (count == 0 ? 1 : count);
     if (fixed > size)
         return BadHeader(__LINE__);
     for (uint16_t i = 0; i < count; ++i)
-        r.regions.push_back(native::GetLe32(d + 0x49 + 4u * i));
-    const uint32_t labelOff = native::GetLe32(d + 0x39);
-    const uint16_t labelLen = native::GetLe16(d + 0x3D);
+        r.regions.push_back(rtl::GetLe32(d + 0x49 + 4u * i));
+    const uint32_t labelOff = rtl::GetLe32(d + 0x39);
+    const uint16_t labelLen = rtl::GetLe16(d + 0x3D);
     if (labelOff == 0 && labelLen != 0)
         return BadHeader(__LINE__);
     if (!TextInside(labelOff, labelLen, size, fixed))
         return BadHeader(__LINE__);
     if (labelOff != 0)
         r.label = ReadText(d + labelOff, labelLen);
-    native::NTSTATUS st = ReadMountList(d, size, native::GetLe32(d + 0x3F), r.listA);
+    native::NTSTATUS st = ReadMountList(d, size, rtl::GetLe32(d + 0x3F), r.listA);
     if (st == native::STATUS_SUCCESS)
-        st = ReadMountList(d, size, native::GetLe32(d + 0x43), r.listB);
+        st = ReadMountList(d, size, rtl::GetLe32(d + 0x43), r.listB);
     return st;
 }
 
@@ -664,12 +663,12 @@ native::NTSTATUS ParseMasks(const uint8_t* d, uint32_t size, std::vector<std::u1
 {
     if (size < 8)
         return BadHeader(__LINE__);
-    const uint16_t k = native::GetLe16(d + 6);
+    const uint16_t k = rtl::GetLe16(d + 6);
     if (8 + 6ull * k > size)
         return BadHeader(__LINE__);
     for (uint16_t j = 0; j < k; ++j) {
-        const uint32_t off = native::GetLe32(d + 8 + 6u * j);
-        const uint16_t len = native::GetLe16(d + 12 + 6u * j);
+        const uint32_t off = rtl::GetLe32(d + 8 + 6u * j);
+        const uint16_t len = rtl::GetLe16(d + 12 + 6u * j);
         if (!TextInside(off, len, size, 8))
             return BadHeader(__LINE__);
         out.push_back(off == 0 ? std::u16string() : ReadText(d + off, len));
@@ -681,17 +680,17 @@ native::NTSTATUS ParseFileTable(const uint8_t* d, uint32_t size, uint32_t offset
 {
     if (offset < 14 || offset > size || size - offset < 2)
         return BadHeader(__LINE__);
-    const uint16_t n = native::GetLe16(d + offset);
+    const uint16_t n = rtl::GetLe16(d + offset);
     if (2 + 18ull * n > size - offset)
         return BadHeader(__LINE__);
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t* e = d + offset + 2 + 18u * i;
-        const uint32_t off = native::GetLe32(e);
-        const uint16_t len = native::GetLe16(e + 4);
+        const uint32_t off = rtl::GetLe32(e);
+        const uint16_t len = rtl::GetLe16(e + 4);
         if (!TextInside(off, len, size, 14))
             return BadHeader(__LINE__);
         out.push_back(
-            { off == 0 ? std::u16string() : ReadText(d + off, len), native::GetLe32(e + 6), native::GetLe64(e + 10) });
+            { off == 0 ? std::u16string() : ReadText(d + off, len), rtl::GetLe32(e + 6), rtl::GetLe64(e + 10) });
     }
     return native::STATUS_SUCCESS;
 }
@@ -706,8 +705,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
         if (length - pos < 6)
             return BadHeader(__LINE__);
         const uint8_t* d = data + pos;
-        const uint32_t size = native::GetLe32(d);
-        const uint16_t type = native::GetLe16(d + 4);
+        const uint32_t size = rtl::GetLe32(d);
+        const uint16_t type = rtl::GetLe16(d + 4);
         if (type < RecordDrive || type > RecordFileLists || type == RecordRegionStart || type == RecordVolumeStart)
             break; // an unknown record ends the stream; what was read stands
         if (size < 6 || size > length - pos)
@@ -725,7 +724,7 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
             if (size != 28 || t.drives.empty())
                 return BadHeader(__LINE__);
             t.drives.back().regions.push_back(
-                { native::GetLe32(d + 6), native::GetLe64(d + 10), native::GetLe64(d + 18), native::GetLe16(d + 26) });
+                { rtl::GetLe32(d + 6), rtl::GetLe64(d + 10), rtl::GetLe64(d + 18), rtl::GetLe16(d + 26) });
             break;
         }
         case RecordVolume: {
@@ -751,8 +750,8 @@ native::NTSTATUS ParseObjectStream(const uint8_t* data, size_t length, ObjectTab
             t.hasFileLists = true;
             t.tableA.clear();
             t.tableB.clear();
-            const uint32_t a = native::GetLe32(d + 6);
-            const uint32_t b = native::GetLe32(d + 10);
+            const uint32_t a = rtl::GetLe32(d + 6);
+            const uint32_t b = rtl::GetLe32(d + 10);
             t.hasTableA = a != 0;
             t.hasTableB = b != 0;
             if (a != 0)
@@ -781,7 +780,7 @@ std::vector<uint8_t> BuildObjectTableBlock(const ObjectTable& table, compression
 
 uint32_t GetObjectTableBlockLength(const uint8_t* first4)
 {
-    return native::GetLe32(first4);
+    return rtl::GetLe32(first4);
 }
 
 native::NTSTATUS ParseObjectTableBlock(
@@ -816,10 +815,10 @@ void AppendStartRecord(std::vector<uint8_t>& out, const StartRecord& r)
 
 native::NTSTATUS ParseStartRecord(const uint8_t* d, size_t size, StartRecord& out)
 {
-    if (d == nullptr || size < kStartRecordSize || native::GetLe32(d) != kStartRecordSize
-        || (native::GetLe16(d + 4) != RecordRegionStart && native::GetLe16(d + 4) != RecordVolumeStart))
+    if (d == nullptr || size < kStartRecordSize || rtl::GetLe32(d) != kStartRecordSize
+        || (rtl::GetLe16(d + 4) != RecordRegionStart && rtl::GetLe16(d + 4) != RecordVolumeStart))
         return BadTrailer(__LINE__);
-    out = { native::GetLe16(d + 4), native::GetLe32(d + 6) };
+    out = { rtl::GetLe16(d + 4), rtl::GetLe32(d + 6) };
     return native::STATUS_SUCCESS;
 }
 
@@ -843,7 +842,7 @@ void AppendBlockRecord(
 bool IsValidBlockRecordHeader(const uint8_t* h)
 {
     const uint8_t flags = h[0];
-    const uint32_t length = native::GetLe32(h + 1);
+    const uint32_t length = rtl::GetLe32(h + 1);
     if (flags & 0x80)
         return length > 0;
     switch (flags) {
@@ -855,7 +854,7 @@ bool IsValidBlockRecordHeader(const uint8_t* h)
     case 3:
     case 5:
     case 7: {
-        const uint32_t stored = native::GetLe32(h + 5);
+        const uint32_t stored = rtl::GetLe32(h + 5);
         return length >= 1 && length <= kMaxBlockLength && stored >= 1 && stored <= kMaxBlockLength;
     }
     case 2:
@@ -881,8 +880,8 @@ uint64_t GetBlockRecordSize(const uint8_t* h)
     if (flags == 0 || flags == 8)
         return 5;
     if ((flags & 0x86) != 0)
-        return static_cast<uint64_t>(native::GetLe32(h + 5)) + 9;
-    return static_cast<uint64_t>(native::GetLe32(h + 1)) + 5;
+        return static_cast<uint64_t>(rtl::GetLe32(h + 5)) + 9;
+    return static_cast<uint64_t>(rtl::GetLe32(h + 1)) + 5;
 }
 
 const uint8_t* GetBlockRecordData(const uint8_t* h)
@@ -891,7 +890,7 @@ const uint8_t* GetBlockRecordData(const uint8_t* h)
     if (flags == 0 || flags == 8)
         return nullptr;
     if (flags & 0x80)
-        return native::GetLe32(h + 5) != 0 ? h + 9 : nullptr;
+        return rtl::GetLe32(h + 5) != 0 ? h + 9 : nullptr;
     if (flags & 0x06)
         return h + 9;
     return h + 5;
@@ -937,8 +936,8 @@ native::NTSTATUS ParseIndexTail(const uint8_t* tail, uint64_t runStart, uint64_t
 {
     if (tail == nullptr || end < runStart)
         return BadTrailer(__LINE__);
-    IndexTail t { native::GetLe64(tail), native::GetLe64(tail + 8), native::GetLe64(tail + 16),
-        native::GetLe64(tail + 24), native::GetLe64(tail + 32) };
+    IndexTail t { rtl::GetLe64(tail), rtl::GetLe64(tail + 8), rtl::GetLe64(tail + 16), rtl::GetLe64(tail + 24),
+        rtl::GetLe64(tail + 32) };
     const uint64_t room = end - runStart;
     if (room < kStartRecordSize + kIndexTailSize)
         return BadTrailer(__LINE__);
@@ -960,16 +959,16 @@ native::NTSTATUS ParseIndexRecord(const uint8_t* d, size_t size, IndexRecord& ou
     if (d == nullptr || size < kIndexTailSize)
         return BadTrailer(__LINE__);
     const uint8_t* tail = d + size - kIndexTailSize;
-    const uint64_t count = native::GetLe64(tail + 24);
-    if (native::GetLe64(tail + 32) != size || count != (size - kIndexTailSize) / 8 || size % 8 != 0)
+    const uint64_t count = rtl::GetLe64(tail + 24);
+    if (rtl::GetLe64(tail + 32) != size || count != (size - kIndexTailSize) / 8 || size % 8 != 0)
         return BadTrailer(__LINE__);
     IndexRecord r;
     r.entries.resize(count);
     for (uint64_t i = 0; i < count; ++i)
-        r.entries[i] = native::GetLe64(d + 8 * i);
-    r.covered = native::GetLe64(tail);
-    r.interval = native::GetLe64(tail + 8);
-    r.base = native::GetLe64(tail + 16);
+        r.entries[i] = rtl::GetLe64(d + 8 * i);
+    r.covered = rtl::GetLe64(tail);
+    r.interval = rtl::GetLe64(tail + 8);
+    r.base = rtl::GetLe64(tail + 16);
     out = std::move(r);
     return native::STATUS_SUCCESS;
 }
@@ -989,8 +988,8 @@ native::NTSTATUS ParseTrailerTail(
 {
     if (last17 == nullptr || partLength < dataStart || partLength - dataStart < kTrailerTailSize)
         return BadTrailer(__LINE__);
-    const uint64_t n = native::GetLe64(last17 + 1);
-    const uint64_t size = native::GetLe64(last17 + 9);
+    const uint64_t n = rtl::GetLe64(last17 + 1);
+    const uint64_t size = rtl::GetLe64(last17 + 9);
     if (n > (partLength - dataStart - kTrailerTailSize) / 8 || size != 8 * n + kTrailerTailSize || last17[0] > 1)
         return BadTrailer(__LINE__);
     count = n;
@@ -1005,7 +1004,7 @@ native::NTSTATUS ParseTrailerOffsets(
     std::vector<uint64_t> starts(count);
     uint64_t previous = dataStart;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = native::GetLe64(offsets + 8 * i);
+        const uint64_t s = rtl::GetLe64(offsets + 8 * i);
         // each run needs its start record and an index tail before the next one begins
         if (s < previous || s > trailerStart || trailerStart - s < kStartRecordSize + kIndexTailSize)
             return BadTrailer(__LINE__);
@@ -1054,12 +1053,12 @@ void AppendDigestRun(
 
 native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDigestRecord& out)
 {
-    if (d == nullptr || size < kDigestRecordFixedSize || native::GetLe32(d) != size
-        || native::GetLe16(d + 4) != RecordBlockDigests)
+    if (d == nullptr || size < kDigestRecordFixedSize || rtl::GetLe32(d) != size
+        || rtl::GetLe16(d + 4) != RecordBlockDigests)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
-    const uint16_t checksum = native::GetLe16(d + 6);
-    const uint32_t digestSize = native::GetLe16(d + 8);
-    const uint64_t count = native::GetLe64(d + 10);
+    const uint16_t checksum = rtl::GetLe16(d + 6);
+    const uint32_t digestSize = rtl::GetLe16(d + 8);
+    const uint64_t count = rtl::GetLe64(d + 10);
     if (digestSize == 0 || checksum::BlockDigestSize(checksum) != digestSize
         || count != (size - kDigestRecordFixedSize) / (8 + digestSize)
         || (size - kDigestRecordFixedSize) % (8 + digestSize) != 0)
@@ -1071,7 +1070,7 @@ native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDige
     r.digests.resize(count * digestSize);
     const uint8_t* e = d + kDigestRecordFixedSize;
     for (uint64_t i = 0; i < count; ++i, e += 8 + digestSize) {
-        r.offsets[i] = native::GetLe64(e);
+        r.offsets[i] = rtl::GetLe64(e);
         if (i && r.offsets[i] <= r.offsets[i - 1])
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
         std::memcpy(r.digests.data() + i * digestSize, e + 8, digestSize);

@@ -4,7 +4,7 @@
 // (read from the boot sector and the table themselves, or where fsck.fat -v places them);
 // the clusters an NTFS volume's $Bitmap marks (ntfscat), of the size ntfscluster names;
 // the SHA-256 of every file a volume holds.
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 #include "testing/HostFacilities.h"
 
 #include <cstdint>
@@ -51,10 +51,10 @@ inline std::vector<bool> Ext4UsedBlocks(const std::string& image, uint64_t image
 template<class Bytes> std::vector<bool> Fat16UsedSectors(const Bytes& bytes)
 {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    auto u16 = [b](size_t at) { return uint32_t(native::GetLe16(b + at)); };
+    auto u16 = [b](size_t at) { return uint32_t(rtl::GetLe16(b + at)); };
     const uint32_t sector = u16(11), perCluster = b[13], reserved = u16(14), fats = b[16];
     const uint32_t rootSectors = (u16(17) * 32 + sector - 1) / sector;
-    const uint32_t totalSectors = u16(19) ? u16(19) : native::GetLe32(b + 32);
+    const uint32_t totalSectors = u16(19) ? u16(19) : rtl::GetLe32(b + 32);
     const uint32_t firstData = reserved + fats * u16(22) + rootSectors;
     const uint32_t clusters = (totalSectors - firstData) / perCluster;
     std::vector<bool> used(bytes.size() / 512, false);
@@ -91,7 +91,7 @@ inline std::vector<bool> Fat16UsedSectorsByFsck(const std::string& volume, const
         used[s] = true;
     for (uint64_t c = 0; c < clusters; ++c) {
         const uint64_t entry = fatStart + 2 * (c + 2);
-        if (entry + 1 >= bytes.size() || native::GetLe16(b + entry) == 0)
+        if (entry + 1 >= bytes.size() || rtl::GetLe16(b + entry) == 0)
             continue;
         for (uint64_t s = 0; s < clusterBytes / 512; ++s)
             if (const uint64_t at = dataStart / 512 + c * clusterBytes / 512 + s; at < used.size())

@@ -3,7 +3,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/tests/GoldenHex.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 #include <libfwnt.h>
@@ -506,7 +506,7 @@ TEST_F(RecordsFixture, HostileRunsAndTrailersGiveTheirCode)
         basement::CErrorInformation::GetInstance().Reset();
         auto bad = Patched(golden, c.at, c.width, c.value);
         if (std::string(c.what) == "count past the run")
-            native::PutLe64(bad.data() + tail + 32, 8 * (6 + 5));
+            rtl::PutLe64(bad.data() + tail + 32, 8 * (6 + 5));
         IndexTail t;
         EXPECT_EQ(ParseIndexTail(bad.data() + tail, dataStart, trailer, t), native::STATUS_UNSUCCESSFUL);
         EXPECT_EQ(Code(), CodeBadTrailer);
@@ -515,7 +515,7 @@ TEST_F(RecordsFixture, HostileRunsAndTrailersGiveTheirCode)
     // a block longer than its run, a block of an invalid kind
     basement::CErrorInformation::GetInstance().Reset();
     auto bad = golden;
-    native::PutLe32(bad.data() + 265 + 5, 20); // compressed block claims 20 stored bytes, 15 remain before the index
+    rtl::PutLe32(bad.data() + 265 + 5, 20); // compressed block claims 20 stored bytes, 15 remain before the index
     EXPECT_EQ(CheckBlockRecord(bad.data() + 265, index - 265), native::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(Code(), CodeBadBlock);
     bad = golden;
@@ -540,7 +540,7 @@ TEST_F(RecordsFixture, MutatedGoldenFilesAreRefusedOrParsedCleanly)
         image_test::MutateGolden(
             m, rng, 1 + static_cast<int>(rng() % 4), [&rng](std::vector<uint8_t>& bytes, size_t at) {
                 if (at + 4 <= bytes.size())
-                    native::PutLe32(bytes.data() + at, static_cast<uint32_t>(rng() % 3 == 0 ? 0xFFFFFFFFu : rng()));
+                    rtl::PutLe32(bytes.data() + at, static_cast<uint32_t>(rng() % 3 == 0 ? 0xFFFFFFFFu : rng()));
             });
         HeaderRecord h;
         (void)ParseHeaderBlock(m.data(), m.size(), &lznt1, h);

@@ -10,7 +10,7 @@
 #include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
-#include "platform/native/Endian.h"
+#include "platform/rtl/Endian.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -127,22 +127,22 @@ TEST_F(ImageWriteThreadTest, SegmentsChangeAtIntervalBoundariesAndReadBack)
         const auto b = image_test::ReadBytes(segments[k]);
         ASSERT_LE(b.size(), kMiB);
         // trailer: one start record, last-segment flag only on the last
-        ASSERT_EQ(native::GetLe64(b.data() + b.size() - 8), 8 + 17u);
-        ASSERT_EQ(native::GetLe64(b.data() + b.size() - 16), 1u);
+        ASSERT_EQ(rtl::GetLe64(b.data() + b.size() - 8), 8 + 17u);
+        ASSERT_EQ(rtl::GetLe64(b.data() + b.size() - 16), 1u);
         EXPECT_EQ(b[b.size() - 17], k + 1 == segments.size() ? 1 : 0);
-        const uint64_t marker = native::GetLe64(b.data() + b.size() - 25);
+        const uint64_t marker = rtl::GetLe64(b.data() + b.size() - 25);
         StartRecord start;
         ASSERT_EQ(ParseStartRecord(b.data() + marker, 10, start), 0u);
         EXPECT_EQ(start.type, RecordVolumeStart);
         EXPECT_EQ(start.objectNumber, volume->GetObjectNumber());
         // index record before the trailer: its segment start continues the last one's cover
         const size_t tail = b.size() - 25 - 40;
-        const uint64_t base = native::GetLe64(b.data() + tail + 16);
-        EXPECT_EQ(native::GetLe64(b.data() + tail + 8), kInterval);
+        const uint64_t base = rtl::GetLe64(b.data() + tail + 16);
+        EXPECT_EQ(rtl::GetLe64(b.data() + tail + 8), kInterval);
         EXPECT_EQ(base % kInterval, 0u);
         EXPECT_EQ(base, expectedBase);
-        covered += native::GetLe64(b.data() + tail);
-        expectedBase = base + native::GetLe64(b.data() + tail);
+        covered += rtl::GetLe64(b.data() + tail);
+        expectedBase = base + rtl::GetLe64(b.data() + tail);
     }
     EXPECT_EQ(covered, volume->size);
 
@@ -179,12 +179,12 @@ TEST_F(ImageWriteThreadTest, EmptyIntervalsCostNoRecordAndOneSegmentWithoutSplit
     EXPECT_FALSE(fs::exists(dir.path() / "x(1).kzi"));
     const auto b = image_test::ReadBytes(first);
     const size_t tail = b.size() - 25 - 40;
-    const uint64_t entries = native::GetLe64(b.data() + tail + 24);
+    const uint64_t entries = rtl::GetLe64(b.data() + tail + 24);
     ASSERT_EQ(entries, volume->size / kInterval);
     const size_t list = tail - 8 * entries;
     for (uint64_t i = 0; i < entries; ++i) {
         const bool stored = i == 0 || i + 1 == entries;
-        EXPECT_EQ(native::GetLe64(b.data() + list + 8 * i) != 0, stored) << i;
+        EXPECT_EQ(rtl::GetLe64(b.data() + list + 8 * i) != 0, stored) << i;
     }
     EXPECT_LT(b.size(), 3 * kInterval);
 }

@@ -79,10 +79,10 @@ TEST(MountDriverClient, EntriesFollowEachOtherAndEmptyOnesAreLeftOut)
     imgmount::FillRegisterHeader(request, 1, 0, imgmount::kWholeDriveLetter);
     ASSERT_EQ(view.Check(request.data(), request.size()), 0u);
     ASSERT_EQ(view.Entries().size(), 2u);
-    EXPECT_EQ(native::GetLe32(&request[0]), request.size());
+    EXPECT_EQ(rtl::GetLe32(&request[0]), request.size());
     // the second entry starts right after the last name of the first
     const auto& first = view.Entries()[0].files.back();
-    EXPECT_EQ(native::GetLe32(&request[28]), first.offset + first.bytes);
+    EXPECT_EQ(rtl::GetLe32(&request[28]), first.offset + first.bytes);
     EXPECT_EQ(view.Password(0), u"pw");
     EXPECT_EQ(view.Files(1), std::vector<std::u16string> { u"/g.kzi" });
     EXPECT_TRUE(view.Password(1).empty());
@@ -160,12 +160,12 @@ TEST(MountDriverClient, SendersFillTheHeader)
         ASSERT_EQ(c.send(driver, &disk, &second), 0u);
         EXPECT_EQ(second, c.letter == 0xFFFF ? 0u : c.letter);
         const std::vector<uint8_t> sent = fake.Requests().back().input;
-        EXPECT_EQ(native::GetLe32(&sent[4]), CMountDriver::Signature());
-        EXPECT_EQ(native::GetLe32(&sent[8]), c.drive);
-        EXPECT_EQ(native::GetLe32(&sent[12]), c.volume);
+        EXPECT_EQ(rtl::GetLe32(&sent[4]), CMountDriver::Signature());
+        EXPECT_EQ(rtl::GetLe32(&sent[8]), c.drive);
+        EXPECT_EQ(rtl::GetLe32(&sent[12]), c.volume);
         EXPECT_EQ(sent[16], 1);
         EXPECT_EQ(sent[17], 0);
-        EXPECT_EQ(native::GetLe16(&sent[18]), c.letter);
+        EXPECT_EQ(rtl::GetLe16(&sent[18]), c.letter);
         FakeMountDriver::Disk d;
         for (const FakeMountDriver::Disk& held : fake.Disks())
             if (held.number == disk)
@@ -289,7 +289,7 @@ TEST_F(MountImageTest, APlainImageSendsItsPartsWithItsPassword)
     // the whole drive
     EXPECT_EQ(disks[1].driveId, kDrive);
     EXPECT_EQ(disks[1].volumeId, 0u);
-    EXPECT_EQ(native::GetLe16(&fake.Requests()[1].input[18]), imgmount::kWholeDriveLetter);
+    EXPECT_EQ(rtl::GetLe16(&fake.Requests()[1].input[18]), imgmount::kWholeDriveLetter);
     EXPECT_EQ(fake.Opens(), 1u);
     EXPECT_EQ(fake.OpenHandles(), 0u);
 }

@@ -39,19 +39,19 @@ inline std::vector<StoredRecord> StoredRecords(const std::filesystem::path& firs
             break;
         const std::string bytes = ReadFile(part);
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        const uint64_t n = native::GetLe64(data + bytes.size() - kTrailerTailSize + 1);
+        const uint64_t n = rtl::GetLe64(data + bytes.size() - kTrailerTailSize + 1);
         const uint64_t offsetsAt = bytes.size() - kTrailerTailSize - 8 * n;
-        const uint64_t digestRun = native::GetLe64(data + offsetsAt + 8 * (n - 1));
+        const uint64_t digestRun = rtl::GetLe64(data + offsetsAt + 8 * (n - 1));
         const uint64_t recordStart = digestRun + kStartRecordSize;
         BlockDigestRecord digests;
-        if (native::GetLe32(data + digestRun + 6) != kDigestRunObject
+        if (rtl::GetLe32(data + digestRun + 6) != kDigestRunObject
             || ParseBlockDigestRecord(data + recordStart, offsetsAt - kIndexTailSize - recordStart, digests) != 0)
             return {};
         // the runs before the digest run: the object each record belongs to
         std::map<uint64_t, uint32_t> runs;
         for (uint64_t i = 0; i + 1 < n; ++i) {
-            const uint64_t start = native::GetLe64(data + offsetsAt + 8 * i);
-            runs[start] = native::GetLe32(data + start + 6);
+            const uint64_t start = rtl::GetLe64(data + offsetsAt + 8 * i);
+            runs[start] = rtl::GetLe32(data + start + 6);
         }
         for (uint64_t offset : digests.offsets) {
             auto run = runs.upper_bound(offset);

@@ -53,10 +53,10 @@ std::set<size_t> StructurePositions(const std::vector<uint8_t>& p)
     const size_t record = 28;
     for (auto [offset, n] : { std::pair { 0, 4 }, { 6, 4 }, { 10, 2 }, { 20, 8 }, { 40, 16 } })
         range(record + offset, n);
-    const size_t table = 16 + native::GetLe32(p.data() + 16);
+    const size_t table = 16 + rtl::GetLe32(p.data() + 16);
     range(table, 12);
-    const uint32_t tableLength = native::GetLe32(p.data() + table);
-    for (size_t r = table + 12; r < table + tableLength; r += native::GetLe32(p.data() + r))
+    const uint32_t tableLength = rtl::GetLe32(p.data() + table);
+    for (size_t r = table + 12; r < table + tableLength; r += rtl::GetLe32(p.data() + r))
         range(r, 6);
     PartTrailer trailer;
     EXPECT_EQ(ParsePartTrailer(p.data(), p.size(), table + tableLength, trailer), native::STATUS_SUCCESS);
@@ -65,7 +65,7 @@ std::set<size_t> StructurePositions(const std::vector<uint8_t>& p)
     for (size_t i = 0; i < trailer.runStarts.size(); ++i) {
         const size_t start = trailer.runStarts[i];
         const size_t end = i + 1 < trailer.runStarts.size() ? trailer.runStarts[i + 1] : trailerStart;
-        const size_t indexSize = native::GetLe64(p.data() + end - 8);
+        const size_t indexSize = rtl::GetLe64(p.data() + end - 8);
         range(start, kStartRecordSize);
         range(end - indexSize, indexSize);
         for (size_t b = start + kStartRecordSize; b < end - indexSize; b += GetBlockRecordSize(p.data() + b))
@@ -209,9 +209,9 @@ TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
     CountingDevice device;
     {
         PartTrailer trailer;
-        const size_t table = 16 + native::GetLe32(segments[0].data() + 16);
+        const size_t table = 16 + rtl::GetLe32(segments[0].data() + 16);
         ASSERT_EQ(ParsePartTrailer(segments[0].data(), segments[0].size(),
-                      table + native::GetLe32(segments[0].data() + table), trailer),
+                      table + rtl::GetLe32(segments[0].data() + table), trailer),
             native::STATUS_SUCCESS);
         const size_t chunk = trailer.runStarts[0] + kStartRecordSize + 9;
         for (size_t i : { chunk, chunk + 1 }) {

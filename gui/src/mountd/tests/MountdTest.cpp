@@ -178,7 +178,7 @@ protected:
     NTSTATUS Release(uint32_t number)
     {
         uint8_t in[4];
-        native::PutLe32(in, number);
+        rtl::PutLe32(in, number);
         std::vector<uint8_t> answer(kQueryReleaseAnswerSize);
         uint64_t length = 0;
         NTSTATUS s = channel.Call(kQueryReleaseCode, in, 4, answer.data(), 16, &length);
