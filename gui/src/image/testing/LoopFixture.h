@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <functional>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -42,9 +44,13 @@ struct LoopedDisk
         mountPoint = mountAt.string();
         loop.Mounted(mountPoint);
         // the mount's own superblock update goes to the journal at the next commit, seconds
-        // later; done now, the volume's bytes stay as they are while the tests run
+        // later, and from there to its home when the kernel's writeback gets to it, which a
+        // busy machine starts at any moment. A freeze does both now and writes the journal's
+        // head; after it the volume's bytes stay as they are while the tests run.
         if (const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
             ::syncfs(fd);
+            if (::ioctl(fd, FIFREEZE, 0) == 0)
+                ::ioctl(fd, FITHAW, 0);
             ::close(fd);
         }
         return {};
