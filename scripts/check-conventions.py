@@ -146,12 +146,6 @@ RULES = [
     },
          message="a /proc or /sys path outside platform/native and platform/winsys"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
-        # not yet moved over: reworked at the same time by the image format's and the row store's changes
-        "gui/src/image/format/ImageRecords.cpp": "moves with the image records' rework",
-        "gui/src/image/tests/ImageRecordsTest.cpp": "moves with the image records' rework",
-        "gui/src/image/tests/ImageRestoreTest.cpp": "moves with the image tests' rework",
-        "gui/src/image/tests/Lznt1Test.cpp": "moves with the image tests' rework",
-        "platform/fb/RowStore.cpp": "moves with the row store's rework",
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "
          "platform/rtl/Endian.h)"),

@@ -1,6 +1,7 @@
 #include "platform/fb/RowStore.h"
 
 #include "platform/fb/Error.h"
+#include "platform/rtl/Endian.h"
 
 #include <sys/mman.h>
 
@@ -383,8 +384,7 @@ RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
             if (const int number = store.texts(unsigned(k)).intern(text, len); number >= 0) {
                 const size_t flag = slots_.size() + k;
                 out[flag / 8] |= uint8_t(1u << (flag % 8));
-                p[0] = uint8_t(number & 0xff);
-                p[1] = uint8_t(number >> 8);
+                rtl::PutLe16(p, uint16_t(number));
                 p += kReferenceBytes;
                 continue;
             }
@@ -416,13 +416,13 @@ const uint8_t* RowPacking::textOf(const RowStore& store, const uint8_t* packed, 
     for (unsigned k = 0;; ++k) {
         if (isReference(packed, k)) {
             if (k == s.packedOffset)
-                return store.texts(k).text(unsigned(p[0]) | unsigned(p[1]) << 8, length);
+                return store.texts(k).text(rtl::GetLe16(p), length);
             p += kReferenceBytes;
             continue;
         }
         const Slot& t = slots_[size_t(texts_[k])];
         const unsigned width = lengthBytes(t.length);
-        const unsigned len = width == 2 ? unsigned(p[0]) | unsigned(p[1]) << 8 : p[0];
+        const unsigned len = width == 2 ? rtl::GetLe16(p) : p[0];
         p += width;
         if (k == s.packedOffset) {
             length = len;
@@ -492,11 +492,11 @@ void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* m
         unsigned len = 0;
         const uint8_t* text = nullptr;
         if (isReference(packed, k)) {
-            text = store.texts(unsigned(k)).text(unsigned(p[0]) | unsigned(p[1]) << 8, len);
+            text = store.texts(unsigned(k)).text(rtl::GetLe16(p), len);
             p += kReferenceBytes;
         } else {
             const unsigned width = lengthBytes(s.length);
-            len = width == 2 ? unsigned(p[0]) | unsigned(p[1]) << 8 : p[0];
+            len = width == 2 ? rtl::GetLe16(p) : p[0];
             text = p + width;
             p = text + len;
         }

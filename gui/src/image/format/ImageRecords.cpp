@@ -73,11 +73,7 @@ public:
         for (int i = 0; i < 4; ++i)
             out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
-    void Patch16(size_t at, uint16_t v)
-    {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
+    void Patch16(size_t at, uint16_t v) { rtl::PutLe16(&out[at], v); }
 
 private:
     std::vector<uint8_t>& out;

@@ -197,7 +197,7 @@ TEST_F(RecordsFixture, GoldenOnePartImage)
     uint64_t objectBytes = 0;
     while (pos < runEnd - tail.recordSize) {
         ASSERT_EQ(CheckBlockRecord(golden.data() + pos, runEnd - tail.recordSize - pos), native::STATUS_SUCCESS);
-        objectBytes += golden[pos + 1] | (golden[pos + 2] << 8) | (golden[pos + 3] << 16);
+        objectBytes += rtl::GetLe24(golden.data() + pos + 1);
         pos += GetBlockRecordSize(golden.data() + pos);
     }
     EXPECT_EQ(pos, runEnd - tail.recordSize);
@@ -218,7 +218,7 @@ TEST_F(RecordsFixture, CompressedBlocksDecodeWithOutsideDecoder)
     const auto block = BuildHeaderBlock(h, &lznt1);
     ASSERT_GT(block.size(), 28u);
     EXPECT_EQ(block[22], 1); // compression id 1
-    const uint32_t recordLength = block[24] | (block[25] << 8);
+    const uint32_t recordLength = rtl::GetLe16(block.data() + 24);
     const auto plain = FwntDecompress(block.data() + 28, block.size() - 28, recordLength);
     EXPECT_EQ(plain, SerializeHeaderRecord(h));
     HeaderRecord back;
@@ -228,7 +228,7 @@ TEST_F(RecordsFixture, CompressedBlocksDecodeWithOutsideDecoder)
     ObjectTable t = SampleTable();
     const auto otb = BuildObjectTableBlock(t, &lznt1);
     EXPECT_EQ(otb[6], 1);
-    const uint32_t streamLength = otb[8] | (otb[9] << 8);
+    const uint32_t streamLength = rtl::GetLe16(otb.data() + 8);
     EXPECT_EQ(FwntDecompress(otb.data() + 12, otb.size() - 12, streamLength), SerializeObjectStream(t));
     ObjectTable tb;
     ASSERT_EQ(ParseObjectTableBlock(otb.data(), otb.size(), &lznt1, tb), native::STATUS_SUCCESS);

@@ -430,8 +430,8 @@ TEST_F(ImageRestoreTest, ExcludedFilesLeaveTheRestoredVolume)
         const auto check = RunTool({ "fsck.fat", "-n", fatVolume.string() });
         EXPECT_EQ(check.exitCode, 0) << check.output;
         // the reserved entries of both FAT copies are the source's, which mtools insists on
-        const uint32_t reserved = uint8_t(fatBytes[14]) | uint8_t(fatBytes[15]) << 8;
-        const uint32_t fatSectors = uint8_t(fatBytes[22]) | uint8_t(fatBytes[23]) << 8;
+        const uint32_t reserved = rtl::GetLe16(reinterpret_cast<const uint8_t*>(fatBytes.data()) + 14);
+        const uint32_t fatSectors = rtl::GetLe16(reinterpret_cast<const uint8_t*>(fatBytes.data()) + 22);
         const std::string source = ReadRange(disk, fat.startSector * 512, fat.sectors * 512);
         for (uint32_t copy = 0; copy < 2; ++copy) {
             const size_t at = (reserved + copy * fatSectors) * 512;

@@ -1,5 +1,6 @@
 #include "gui/src/image/compression/Lznt1.h"
 #include "gui/src/image/testing/BlockCorpus.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 #include <libfwnt.h>
@@ -75,7 +76,7 @@ uint32_t ModelDecode(const std::vector<uint8_t>& in, uint32_t capacity, std::vec
 {
     out.clear();
     size_t s = 0;
-    auto word = [&](size_t at) { return static_cast<uint32_t>(in[at] | (in[at + 1] << 8)); };
+    auto word = [&](size_t at) { return uint32_t(rtl::GetLe16(in.data() + at)); };
     while (capacity && in.size() - s >= 2 && word(s) != 0) {
         const uint32_t header = word(s);
         s += 2;
