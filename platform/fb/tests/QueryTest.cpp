@@ -46,8 +46,19 @@ protected:
     }
 };
 
+// records what a query tells its observers, from its construction to its end
 struct Recorder : fb::DataSetObserver
 {
+    explicit Recorder(fb::Query& q)
+        : watched(q)
+    {
+        watched.addObserver(this);
+    }
+    ~Recorder() override { watched.removeObserver(this); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    fb::Query& watched;
     std::vector<std::string> log;
     void dataSetOpened(fb::Query&) override { log.push_back("opened"); }
     void dataSetClosed(fb::Query&) override { log.push_back("closed"); }
@@ -80,14 +91,7 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
             s.fieldByName("ORDERNO").setInteger(20240001);
     };
     q.afterClose = [&](fb::Query&) { calls.push_back("afterClose"); };
-    Recorder rec;
-    q.addObserver(&rec);
-    struct Detach
-    {
-        fb::Query& q;
-        Recorder& r;
-        ~Detach() { q.removeObserver(&r); }
-    } detach { q, rec };
+    Recorder rec(q);
 
     q.paramByName("ID").setInteger(-1000);
     q.open();
@@ -145,14 +149,7 @@ TEST_F(FbQuery, AnEmptyOpenReadsNoRowAndTakesANewOne)
     q.setGeneratorLinks({ "ID=MOV_ORD_PRIMARYKEY" });
     int geoeffnet = 0;
     q.beforeOpen = [&](fb::Query&) { ++geoeffnet; };
-    Recorder rec;
-    q.addObserver(&rec);
-    struct Detach
-    {
-        fb::Query& q;
-        Recorder& r;
-        ~Detach() { q.removeObserver(&r); }
-    } detach { q, rec };
+    Recorder rec(q);
 
     q.paramByName("ID").setInteger(-1000);
     q.openEmpty();
