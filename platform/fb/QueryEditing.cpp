@@ -1,0 +1,318 @@
+// Editing a live data set: the edit buffer, new rows, and the posts, cancels and deletes
+// it writes by key.
+#include "platform/fb/Query.h"
+
+#include "platform/fb/Identifier.h"
+
+#include <algorithm>
+
+namespace fb {
+
+// ---------------------------------------------------------------- editing
+
+void Query::ensureLive() const
+{
+    if (!active())
+        throw Error(QStringLiteral("data set is not open"));
+    if (readOnly())
+        throw Error(QStringLiteral("data set is read-only"));
+}
+
+void Query::setState(DataSetState s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+}
+
+bool Query::modified() const
+{
+    return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+}
+
+void Query::edit()
+{
+    ensureLive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (!currentRow())
+        throw Error(QStringLiteral("no current record"));
+    if (beforeEdit)
+        beforeEdit(*this);
+    const uint8_t* row = currentRow();
+    editBuf_.assign(row, row + rowLength_);
+    changed_.assign(columns_.size(), false);
+    editRow_ = physical(recNo_);
+    setState(DataSetState::Edit);
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void Query::beginNew(bool atEnd)
+{
+    ensureLive();
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (atEnd)
+        fetchAll();
+    editBuf_.assign(rowLength_, 0);
+    for (const Column& c : columns_)
+        values::setNull(c, editBuf_.data());
+    changed_.assign(columns_.size(), false);
+    editRow_ = atEnd || recNo_ < 0 ? int(rows_.size()) : physical(recNo_);
+    state_ = DataSetState::Insert;
+    // generator links fill the key of the new row
+    for (const QString& link : genLinks_) {
+        const int eq = link.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString field = link.left(eq).trimmed();
+        const QString gen = link.mid(eq + 1).trimmed();
+        int idx = fieldIndex(field);
+        if (idx < 0)
+            continue;
+        values::set(columns_[size_t(idx)], editBuf_.data(), blobs_, conn_->genId(gen));
+        changed_[size_t(idx)] = true;
+    }
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    if (onNewRecord)
+        onNewRecord(*this);
+    if (afterInsert)
+        afterInsert(*this);
+    notify([&](DataSetObserver* o) { o->dataSetScrolled(*this); });
+}
+
+void Query::append()
+{
+    beginNew(true);
+}
+void Query::insert()
+{
+    beginNew(false);
+}
+
+void Query::setFieldValue(int index, const QVariant& v)
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw Error(QStringLiteral("data set is not in edit or insert mode"));
+    const Column& c = columns_.at(size_t(index));
+    const QString key = c.name.toUpper();
+    if (auto it = fieldValidate_.find(key); it != fieldValidate_.end() && it->second)
+        it->second(*this, Field(this, index), v);
+    values::set(c, editBuf_.data(), blobs_, v);
+    changed_[size_t(index)] = true;
+    if (auto it = fieldChange_.find(key); it != fieldChange_.end() && it->second)
+        it->second(*this, Field(this, index));
+    notify([&](DataSetObserver* o) { o->dataSetFieldChanged(*this, index); });
+}
+
+QStringList Query::keyFields()
+{
+    if (!keyLinks_.isEmpty())
+        return keyLinks_;
+    const QString table = updateTable();
+    QStringList keys;
+    if (!table.isEmpty())
+        keys = conn_->tableInfo(table).keyFields;
+    if (keys.isEmpty() && fieldIndex(QStringLiteral("ID")) >= 0)
+        keys << QStringLiteral("ID");
+    if (keys.isEmpty())
+        throw Error(QStringLiteral("data set has no key fields for %1").arg(table));
+    return keys;
+}
+
+bool Query::post()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return true;
+    wroteRows_ = true;
+    dropKeptRows();
+    notify([&](DataSetObserver* o) { o->dataSetFlush(*this); });
+    if (beforePost)
+        beforePost(*this);
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw Error(QStringLiteral("data set has no table to post to"));
+    const int dialect = conn_->sqlDialect();
+    const TableInfo& info = conn_->tableInfo(table);
+    auto writable = [&](const Column& c) {
+        return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin)
+            && !c.readOnly;
+    };
+    QString text;
+    QStringList names;
+    std::vector<QVariant> vals;
+    const bool inserting = state_ == DataSetState::Insert;
+    bool needSql = true;
+    if (inserting) {
+        QStringList cols, marks;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (!changed_[i] || !writable(c))
+                continue;
+            cols << sqlName(c.origin, dialect);
+            marks << QStringLiteral(":P%1").arg(vals.size());
+            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+        }
+        if (cols.isEmpty())
+            text = QStringLiteral("insert into %1 default values").arg(sqlName(table, dialect));
+        else
+            text = QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList sets, where;
+        const uint8_t* stored = unpacked(rows_[size_t(editRow_)]);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (!changed_[i] || !writable(c))
+                continue;
+            if (values::equal(c, editBuf_.data(), blobs_, stored, blobs_))
+                continue;
+            sets << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
+            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+        }
+        needSql = !sets.isEmpty();
+        if (needSql) {
+            for (const QString& k : keyFields()) {
+                const Column& c = columns_[size_t(fieldByName(k).index())];
+                const QVariant kv = values::get(c, stored, blobs_);
+                if (kv.isNull()) {
+                    where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
+                } else {
+                    where << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
+                    vals.push_back(kv);
+                }
+            }
+            text = QStringLiteral("update %1 set %2 where %3")
+                       .arg(sqlName(table, dialect), sets.join(QStringLiteral(", ")),
+                           where.join(QStringLiteral(" and ")));
+        }
+    }
+    if (needSql) {
+        Statement& s = writeStatement(text);
+        for (size_t i = 0; i < vals.size(); ++i)
+            s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
+        if (!s.execute())
+            return false; // suppressed by an error handler: the row stays in edit
+        if (!inserting && s.rowsAffected() == 0)
+            throw Error(
+                QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+    }
+    // the buffer takes the posted row
+    int row;
+    // (an edited row is packed anew: its texts may have grown)
+    if (inserting)
+        rows_.insert(rows_.begin() + editRow_, keepRow(editBuf_.data()));
+    else
+        rows_[size_t(editRow_)] = keepRow(editBuf_.data());
+    row = editRow_;
+    if (filtered_) {
+        resetFilterView();
+        auto it = std::find(visible_.begin(), visible_.end(), row);
+        recNo_ = it != visible_.end() ? int(it - visible_.begin()) : std::min(recNo_, rowCount() - 1);
+    } else {
+        recNo_ = row;
+    }
+    eof_ = bof_ = false;
+    changed_.assign(columns_.size(), false);
+    state_ = DataSetState::Browse;
+    if (afterPost)
+        afterPost(*this);
+    if (inserting)
+        notify([&](DataSetObserver* o) { o->dataSetRowInserted(*this, recNo_); });
+    else
+        notify([&](DataSetObserver* o) { o->dataSetRowChanged(*this, recNo_); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
+    scrolled();
+    return true;
+}
+
+Statement& Query::writeStatement(const QString& sql)
+{
+    // prepared before a change of the metadata on this connection: made anew
+    if (writesGeneration_ != conn_->preparedGeneration()) {
+        writes_.clear();
+        writesGeneration_ = conn_->preparedGeneration();
+    }
+    std::unique_ptr<Statement>& s = writes_[sql];
+    if (!s) {
+        s = std::make_unique<Statement>(*conn_);
+        s->setSql(sql);
+    }
+    s->setTransaction(&transaction());
+    if (writes_.size() > 16) {
+        // the columns changed differ from row to row: only the latest text stays
+        std::unique_ptr<Statement> behalten = std::move(s);
+        writes_.clear();
+        return *(writes_[sql] = std::move(behalten));
+    }
+    return *s;
+}
+
+void Query::cancel()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (beforeCancel)
+        beforeCancel(*this);
+    changed_.assign(columns_.size(), false);
+    setState(DataSetState::Browse);
+    if (afterCancel)
+        afterCancel(*this);
+    scrolled();
+}
+
+void Query::remove()
+{
+    ensureLive();
+    wroteRows_ = true;
+    dropKeptRows();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit)
+        cancel();
+    if (!currentRow())
+        throw Error(QStringLiteral("no current record"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const QString table = updateTable();
+    const int dialect = conn_->sqlDialect();
+    QStringList where;
+    std::vector<QVariant> vals;
+    const int phys = physical(recNo_);
+    for (const QString& k : keyFields()) {
+        const Column& c = columns_[size_t(fieldByName(k).index())];
+        const QVariant kv = values::get(c, unpacked(rows_[size_t(phys)]), blobs_);
+        if (kv.isNull()) {
+            where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
+        } else {
+            where << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
+            vals.push_back(kv);
+        }
+    }
+    Statement& s = writeStatement(
+        QStringLiteral("delete from %1 where %2").arg(sqlName(table, dialect), where.join(QStringLiteral(" and "))));
+    for (size_t i = 0; i < vals.size(); ++i)
+        s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
+    if (!s.execute())
+        return;
+    const int removedAt = recNo_;
+    rows_.erase(rows_.begin() + phys);
+    if (filtered_)
+        resetFilterView();
+    if (recNo_ >= rowCount())
+        fetchMore(1);
+    if (recNo_ >= rowCount())
+        recNo_ = rowCount() - 1;
+    eof_ = rowCount() == 0;
+    if (afterDelete)
+        afterDelete(*this);
+    notify([&](DataSetObserver* o) { o->dataSetRowRemoved(*this, removedAt); });
+    scrolled();
+}
+
+} // namespace fb
