@@ -29,6 +29,14 @@ build="${VELMARO_TEST_BUILD:-$root/build/test}"
 # another compiler.
 export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 jobs="$(nproc)"
+# The sanitizer build and the tests' files take about 8 GB; a disk that runs full shows up late and
+# obscurely (a linker dying of SIGBUS), so say early how much room there is.
+mkdir -p "$build"
+free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
+echo "test.sh: $((free_kb / 1048576)) GB free for $build"
+if [[ $free_kb -lt $((10 * 1048576)) ]]; then
+    echo "test.sh: warning: less than 10 GB free; the build may fail for want of disk"
+fi
 t_build=$SECONDS
 bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMARO_BENCH=OFF -DVELMARO_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
