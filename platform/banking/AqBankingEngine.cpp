@@ -3,6 +3,7 @@
 #include "platform/banking/internal/AqBankingSitzung.h"
 #include "platform/banking/internal/Kontoauszug.h"
 #include "platform/banking/uBankingXml.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QDir>
@@ -555,7 +556,7 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(auszug.ende.datum));
     } else if (end) {
         // no statement text at hand: the opening balance is the closing one before the lines
-        betrag(QStringLiteral("Anfangssaldo"), std::round((endsaldo - summe) * 100) / 100, waehrung);
+        betrag(QStringLiteral("Anfangssaldo"), rtl::CentsToAmount(rtl::AmountToCents(endsaldo - summe)), waehrung);
         w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
         betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
         w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
@@ -626,8 +627,8 @@ QString AqBankingEngine::zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         QStringList zweck;
         for (QDomElement l = kind(z, "ZWECK"); !l.isNull(); l = l.nextSiblingElement(QStringLiteral("ZWECK")))
             zweck << l.text();
-        const auto cents = XmlToAmount(text(z, "Betrag"));
-        if (!cents || *cents <= 0)
+        const auto betrag = XmlToAmount(text(z, "Betrag"));
+        if (!betrag || *betrag <= 0)
             return fehlerAntwort(RC_ERROR, QStringLiteral("Der Betrag einer Zahlung ist ungültig."), true);
 
         AB_TRANSACTION* t = AB_Transaction_new();
@@ -638,7 +639,7 @@ QString AqBankingEngine::zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         AB_Transaction_SetUniqueAccountId(t, kontoId);
         AB_Transaction_SetRemoteName(t, text(empf, "Name").toUtf8().constData());
         AB_Transaction_SetRemoteIban(t, iban.toUtf8().constData());
-        const QByteArray wert = QByteArray::number(std::llround(*cents * 100)) + "/100:EUR";
+        const QByteArray wert = QByteArray::number(rtl::AmountToCents(*betrag)) + "/100:EUR";
         AB_VALUE* v = AB_Value_fromString(wert.constData());
         AB_Transaction_SetValue(t, v);
         AB_Value_free(v);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 
 namespace rtl {
 
@@ -302,6 +303,25 @@ std::optional<double> StrToFloatStored(const QString& text)
     if (t.count(u',') > 1)
         return std::nullopt;
     return StrToFloatGerman(t);
+}
+
+qint64 AmountToCents(double amount)
+{
+    if (std::isnan(amount))
+        return 0;
+    // beyond 64-bit cents (and far beyond any amount) the count saturates
+    constexpr double kLimit = 9.2e16;
+    if (std::fabs(amount) >= kLimit)
+        return amount > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    QString ip, fp;
+    roundedDigits(amount, 2, ip, fp);
+    const qint64 cents = (ip + fp).toLongLong();
+    return amount < 0 ? -cents : cents;
+}
+
+double CentsToAmount(qint64 cents)
+{
+    return static_cast<double>(cents) / 100.0;
 }
 
 } // namespace rtl

@@ -108,8 +108,8 @@ bool Version_3_01_003(UpdateVerarbeitung& f)
             const double s = summe.isValid() && !summe.toString().isEmpty() ? summe.toDouble() : 0.0;
             if (s > 0) {
                 // amounts are stored with two decimals: compare in cents
-                const qint64 sc = qRound64(s * 100);
-                const qint64 gc = qRound64(spalte(r, "TOTALGROSS").toDouble() * 100);
+                const qint64 sc = rtl::AmountToCents(s);
+                const qint64 gc = rtl::AmountToCents(spalte(r, "TOTALGROSS").toDouble());
                 SqlAusfuehren(f, "update MOV_INVOICES set PAYSTATE = :PAYSTATE where ID = :ID",
                     { { "PAYSTATE", sc == gc ? 30 : 20 }, { "ID", spalte(r, "ID") } });
             }

@@ -1,6 +1,7 @@
 #include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -55,7 +56,7 @@ int ganzzahl(const fb::Field& f)
 // amounts are compared in cents
 bool gleicheBetraege(double a, double b)
 {
-    return std::llround(a * 100) == std::llround(b * 100);
+    return rtl::AmountToCents(a) == rtl::AmountToCents(b);
 }
 
 int location()

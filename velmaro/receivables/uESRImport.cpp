@@ -38,11 +38,6 @@
 
 namespace {
 
-qint64 cent(double betrag)
-{
-    return std::llround(betrag * 100);
-}
-
 double runden(double betrag)
 {
     return mySimpleRoundTo(betrag, -2);
@@ -269,8 +264,9 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
             r.Fehlermeldung = QStringLiteral("Rechnung ist bereits vollständig bezahlt!");
             ++d.Fehler;
         } else {
-            r.DifferenzAktion
-                = cent(r.OffenerBetrag) > cent(r.Zahlungsbetrag) ? esrTeilzahlung : esrVollstaendigBezahlt;
+            r.DifferenzAktion = rtl::AmountToCents(r.OffenerBetrag) > rtl::AmountToCents(r.Zahlungsbetrag)
+                ? esrTeilzahlung
+                : esrVollstaendigBezahlt;
             r.Importieren = true;
         }
         d.Zeilen.append(r);
@@ -348,14 +344,14 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
             if (z.DifferenzAktion == esrTeilzahlung) {
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
                 status = ZahlungsstatusErmitteln(z.Rechnungsbetrag, z.Rechnungsbetrag - offen + betrag);
-            } else if (cent(betrag) > cent(offen)) {
+            } else if (rtl::AmountToCents(betrag) > rtl::AmountToCents(offen)) {
                 // the surplus stays on the invoice as surcharge
                 w.zeile(gruppe, z, offen, -1, ZahlungNotiz(z.RechnungsNr, true));
                 w.zeile(gruppe, z, betrag - offen, zpZuschlag, ZuschlagNotiz(z.RechnungsNr, true));
             } else {
                 // what was received is the payment, a shortfall the cash discount
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
-                if (cent(betrag) < cent(offen)) {
+                if (rtl::AmountToCents(betrag) < rtl::AmountToCents(offen)) {
                     skontogruppe = int(v.genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
                     w.zeile(skontogruppe, z, offen - betrag, zpSkonto, SkontoNotiz(z.RechnungsNr, true));
                 }
@@ -429,7 +425,8 @@ TFormESRImport::TFormESRImport(const QString& datei, const TESRDatei& daten, QWi
         status->addItems({ QStringLiteral("vollständig bezahlt"), QStringLiteral("Teilzahlung") });
         status->setCurrentIndex(z.DifferenzAktion);
         // only an underpayment may be booked either way
-        status->setEnabled(z.Fehlermeldung.isEmpty() && cent(z.OffenerBetrag) > cent(z.Zahlungsbetrag));
+        status->setEnabled(
+            z.Fehlermeldung.isEmpty() && rtl::AmountToCents(z.OffenerBetrag) > rtl::AmountToCents(z.Zahlungsbetrag));
         connect(status, &QComboBox::currentIndexChanged, this, [this, r](int i) { zeilen_[r].DifferenzAktion = i; });
         GridZahlungen->setCellWidget(r, spStatus, status);
         text(r, spFehler, z.Fehlermeldung);

@@ -1,5 +1,6 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -28,11 +29,6 @@ const QString GezaehlteArten
     = QStringLiteral("((FINANCIALACCOUNTING is null) or (FINANCIALACCOUNTING not in (1, 3, 4)))");
 
 std::unique_ptr<TFO_ZahlungenDM> instanz;
-
-qint64 cents(double betrag)
-{
-    return std::llround(betrag * 100.0);
-}
 
 QString waehrung()
 {
@@ -368,7 +364,8 @@ unsigned char BankingPaymentInhaltPruefen(fb::Transaction* transaktion, int zeil
                 q.fieldByName(QStringLiteral("ALLOCATION")).setValue(ZuordnungKeine);
             } else {
                 q.fieldByName(QStringLiteral("CATEGORY")).setValue(anzahl == 1 ? KategorieZahlung : KategorieSplitt);
-                const bool gedeckt = cents(summe) == cents(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
+                const bool gedeckt = rtl::AmountToCents(summe)
+                    == rtl::AmountToCents(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
                 q.fieldByName(QStringLiteral("ALLOCATION")).setValue(gedeckt ? ZuordnungVoll : ZuordnungTeilweise);
             }
             q.post();

@@ -6,6 +6,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -432,7 +433,7 @@ bool TFormKassenbuch::Pruefen()
         fehlendeDaten(L("Sie müssen eine Uhrzeit eingeben!"), DateTimePickerZeit);
         return false;
     }
-    if (std::llround(DBEditBetrag->value() * 100) == 0) {
+    if (rtl::AmountToCents(DBEditBetrag->value()) == 0) {
         fehlendeDaten(L("Sie müssen den Betrag eingeben!"), DBEditBetrag);
         return false;
     }

@@ -485,8 +485,7 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
         dtaus.Diskettenerstellungsdatum = QDate::currentDate();
         const QString schluessel = art == 2 ? L("04000") : L("05000");
         for (const TLastschrift& l : liste) {
-            QString betrag = QString::number(std::round(l.AMOUNT * 100.0) / 100.0, 'f', 2);
-            betrag.replace(u'.', u',');
+            const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
             dtaus.ZahlungsverkehrsDaten.Hinzufuegen({}, {}, l.BANKCODE, l.ACCNO, {}, schluessel, {}, {}, betrag, {},
                 l.ACCNAME, {}, l.DESCRIPTION1, {}, l.DESCRIPTION2, {});
         }

@@ -1,6 +1,7 @@
 #include "velmaro/receivables/uFormZahlungseingang.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -33,11 +34,6 @@ constexpr int NotizLaenge = 100;
 const QString RestCaption = QStringLiteral("Restbetrag des Zahlungseingangs");
 const QString GuthabenText
     = QStringLiteral("Der Restbetrag wird als Guthaben des Kunden vermerkt und bei nächster Rechnung berücksichtigt.");
-
-qint64 cent(double betrag)
-{
-    return std::llround(betrag * 100);
-}
 
 double runden(double betrag)
 {
@@ -423,7 +419,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
     };
 
     int mwst = -1;
-    if (cent(offen) > cent(betrag)) {
+    if (rtl::AmountToCents(offen) > rtl::AmountToCents(betrag)) {
         // underpayment
         const int antwort = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt);
         if (antwort == 0)
@@ -438,7 +434,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
         KassenbucheintragAnlegen(id, herkunft);
         return true;
     }
-    if (cent(offen) == cent(betrag)) {
+    if (rtl::AmountToCents(offen) == rtl::AmountToCents(betrag)) {
         StatusSetzen(rechnungID_, zsVollstaendigBezahlt);
         buchen(betrag);
         hinweis(QStringLiteral("Rechnungsstatus"), QStringLiteral("Die Rechnung ist vollständig bezahlt."));
@@ -545,7 +541,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
 
     fb::Statement s(transaktion_.connection(), &transaktion_);
     qsizetype i = 0;
-    while (cent(rest) > 0) {
+    while (rtl::AmountToCents(rest) > 0) {
         if (i >= rechnungen.size()) {
             hinweis(RestCaption, GuthabenText);
             Zeile guthaben = NeueZeile(kGuthabenRechnungID, kundeID_, rest);
@@ -564,7 +560,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         const double offen = runden(r.brutto - bezahlt);
         Zeile z = NeueZeile(r.id, r.kunde, offen);
         z.notiz = memo.isEmpty() ? ZahlungNotiz(r.nummer, true) : memo;
-        if (cent(runden(rest - offen)) >= 0) {
+        if (rtl::AmountToCents(runden(rest - offen)) >= 0) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
             rest = runden(rest - offen);
         } else {
@@ -580,13 +576,14 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
 {
     const double betrag = runden(Betrag());
     const double summe = runden(rechnungsbetrag_);
-    if (cent(betrag) > cent(summe)) {
+    if (rtl::AmountToCents(betrag) > rtl::AmountToCents(summe)) {
         hinweis(QStringLiteral("Auswahlfehler"),
             QStringLiteral("Der Zahlungseingang kann nicht höher als die Summe der Rechnung im gewählten Zeitraum "
                            "sein."));
         return false;
     }
-    const double p = cent(betrag) != cent(summe) && summe != 0 ? (summe - betrag) / summe * 100 : 0.0;
+    const double p
+        = rtl::AmountToCents(betrag) != rtl::AmountToCents(summe) && summe != 0 ? (summe - betrag) / summe * 100 : 0.0;
     fb::Cursor liste(transaktion_.connection(), &transaktion_);
     liste.setSql(QStringLiteral("select ID, INVNO, INVDATE, CUSTID, PAYSTATE, TOTALGROSS from MOV_INVOICES where "
                                 "(PAYCONDITION = :PAYCONDITION) and (PAYSTATE = 10) AND (LOCKED > 0) AND "
@@ -624,14 +621,14 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
     // rounding: the payment rows add up to the amount, the commissions to the difference
     fb::Statement s(transaktion_.connection(), &transaktion_);
     const double rdiff = runden(betrag - nettoSumme);
-    if (letzteZahlung > 0 && cent(rdiff) != 0) {
+    if (letzteZahlung > 0 && rtl::AmountToCents(rdiff) != 0) {
         s.setSql(QStringLiteral("update MOV_PAYMENTS set AMOUNT=AMOUNT+:RDIFF where ID = :ID"));
         s.paramByName(QStringLiteral("RDIFF")).setDouble(rdiff);
         s.paramByName(QStringLiteral("ID")).setInteger(letzteZahlung);
         s.execute();
     }
     const double pdiff = runden(summe - betrag - provisionSumme);
-    if (letzteRechnung > 0 && cent(pdiff) != 0) {
+    if (letzteRechnung > 0 && rtl::AmountToCents(pdiff) != 0) {
         s.setSql(QStringLiteral(
             "select max(ID) AS LID from MOV_PAYMENTS where (INVID = :LetzteRechnungsID) AND (FINANCIALACCOUNTING=3)"));
         s.paramByName(QStringLiteral("LetzteRechnungsID")).setInteger(letzteRechnung);
@@ -665,7 +662,7 @@ void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
     liste.close();
 
     qsizetype i = 0;
-    while (cent(rest) > 0) {
+    while (rtl::AmountToCents(rest) > 0) {
         if (i >= rechnungen.size()) {
             hinweis(RestCaption, GuthabenText);
             Zeile guthaben = NeueZeile(kGuthabenRechnungID, kundeID_, rest);
@@ -679,7 +676,7 @@ void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
         const double offen = bezahlt > 0 ? runden(r.brutto - bezahlt) : r.brutto;
         Zeile z = NeueZeile(r.id, kundeID_, offen);
         z.notiz = ZahlungNotiz(r.nummer, true);
-        if (cent(rest) >= cent(offen)) {
+        if (rtl::AmountToCents(rest) >= rtl::AmountToCents(offen)) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
             rest = runden(rest - offen);
         } else {

@@ -1,5 +1,6 @@
 #include "velmaro/receivables/uFormZahlungseingangOptionen.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
@@ -103,7 +104,7 @@ TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int
         for (QRadioButton* r : RadioButtonOption)
             r->hide();
     const bool dreiVorwaehlen
-        = kundenkonto && !ohneRechnungen && std::llround(zahlungsbetrag * 100) == std::llround(offenerBetrag * 100);
+        = kundenkonto && !ohneRechnungen && rtl::AmountToCents(zahlungsbetrag) == rtl::AmountToCents(offenerBetrag);
     RadioButtonOption[dreiVorwaehlen ? 2 : 0]->setChecked(true);
 
     // the VAT rate of a credit (overpayment layout only)

@@ -309,11 +309,11 @@ void TFrameKassenbuch::listeOeffnen(const QVariant& id)
         q.fetchAll();
         // the running balance from the opening balance
         laufend_.clear();
-        qint64 cent = std::llround(salden_.Anfang * 100);
+        qint64 cent = rtl::AmountToCents(salden_.Anfang);
         for (int r = 0; r < q.rowCount(); ++r) {
             const QVariant b = q.value(r, q.fieldByName(QStringLiteral("AMOUNT")).index());
-            cent += std::llround((b.isNull() ? 0.0 : b.toDouble()) * 100);
-            laufend_.append(double(cent) / 100);
+            cent += rtl::AmountToCents(b.isNull() ? 0.0 : b.toDouble());
+            laufend_.append(rtl::CentsToAmount(cent));
         }
         if (id.isValid())
             q.locate(QStringLiteral("ID"), id);

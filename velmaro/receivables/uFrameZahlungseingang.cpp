@@ -679,7 +679,7 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
     // the period's total, printed under the list
     qint64 summe = 0;
     for (int r = 0; quelle && r < quelle->rowCount(); ++r)
-        summe += std::llround(wert(*quelle, r, "SUM").toDouble() * 100);
+        summe += rtl::AmountToCents(wert(*quelle, r, "SUM").toDouble());
     for (int r = 0; quelle && r < quelle->rowCount(); ++r) {
         const Gruppe& g = gruppe(*quelle, r);
         const int konto = ganz(*quelle, r, "ACCOUNTNOID");

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -110,7 +111,7 @@ QList<TLastschrift> FaelligeLastschriften(const QDate& heute, fb::Transaction* t
         const int fehlversuche = r.fieldByName(QStringLiteral("ATTEMPTSFAIL")).asInteger();
         l.ATTEMPNO = fehlversuche + 1;
         l.BANKCHARGE = zahl("BANKCHARGE") * fehlversuche;
-        l.AMOUNT = std::round((offen + l.BANKCHARGE) * 100.0) / 100.0;
+        l.AMOUNT = mySimpleRoundTo(offen + l.BANKCHARGE);
 
         // due on the collection date, or today when that has passed
         const QDate rechnungsDatum = r.fieldByName(QStringLiteral("INVDATE")).value().toDate();

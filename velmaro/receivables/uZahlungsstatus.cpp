@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 
 #include <QDateTime>
@@ -17,12 +18,6 @@ const QString AutomatischErfasst = QStringLiteral(" (automatisch erfasst)");
 QString nummerText(const char* anfang, int rechnungsNr, bool automatisch)
 {
     return QString::fromUtf8(anfang) + QString::number(rechnungsNr) + (automatisch ? AutomatischErfasst : QString());
-}
-
-// amounts are stored with two decimals: compared as whole cents, free of summed-double errors
-qint64 cents(double betrag)
-{
-    return std::llround(betrag * 100.0);
 }
 
 } // namespace
@@ -88,10 +83,10 @@ QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum)
 
 TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt)
 {
-    const qint64 gezahlt = cents(bezahlt);
+    const qint64 gezahlt = rtl::AmountToCents(bezahlt);
     if (gezahlt <= 0)
         return zsOffen;
-    return cents(rechnungsbetrag) > gezahlt ? zsTeilweiseBezahlt : zsVollstaendigBezahlt;
+    return rtl::AmountToCents(rechnungsbetrag) > gezahlt ? zsTeilweiseBezahlt : zsVollstaendigBezahlt;
 }
 
 unsigned char ZahlungsstatusDerRechnungAktualisieren(int rechnungID, int& status, fb::Transaction& transaktion)

@@ -68,6 +68,42 @@ TEST(NumberFormat, AmountsQuantitiesAndPercentages)
         EXPECT_EQ(rtl::StrToFloatStored(QString::fromUtf8(s.text)), s.value) << s.text;
 }
 
+// amounts in whole cents round as the amount is shown: on the decimal value, half away from
+// zero, the same for either sign (a multiplication by 100 would turn 0.285 into 28.4999...)
+TEST(NumberFormat, AmountsInCents)
+{
+    struct Case
+    {
+        double amount;
+        qint64 cents;
+    } cases[] = {
+        { 0.0, 0 },
+        { 19.99, 1999 },
+        { 0.285, 29 }, // 28.499999999999996 after a multiplication
+        { -0.285, -29 },
+        { 1.005, 101 },
+        { -2.675, -268 },
+        { 0.1 + 0.2, 30 }, // 0.30000000000000004
+        { 0.7 + 0.1 + 0.1 + 0.1, 100 }, // 0.9999999999999999
+        { -0.004, 0 },
+        { -0.005, -1 },
+        { 0.125, 13 }, // an exact binary half
+        { -0.125, -13 },
+        { 1234567.895, 123456790 },
+        { -98765432.1, -9876543210 },
+        { std::nan(""), 0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rtl::AmountToCents(c.amount), c.cents) << c.amount;
+        // the cents are what an amount shows
+        if (!std::isnan(c.amount))
+            EXPECT_EQ(rtl::FormatFixed(c.amount, 2), rtl::FormatFixed(rtl::CentsToAmount(c.cents), 2)) << c.amount;
+    }
+    for (const qint64 cents : { qint64(0), qint64(1), qint64(-1), qint64(1999), qint64(-123456789012) })
+        EXPECT_EQ(rtl::AmountToCents(rtl::CentsToAmount(cents)), cents);
+    EXPECT_EQ(rtl::CentsToAmount(-1999), -19.99);
+}
+
 TEST(NumberFormat, FormatFloatSections)
 {
     struct Case

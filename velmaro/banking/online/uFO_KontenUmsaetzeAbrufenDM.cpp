@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
@@ -61,16 +62,11 @@ struct TZeile
     bool operator<(const TZeile& b) const { return schluessel() < b.schluessel(); }
 };
 
-qint64 cent(double betrag)
-{
-    return std::llround(mySimpleRoundTo(betrag) * 100);
-}
-
 TZeile zeileAus(const TUmsatz& u)
 {
     TZeile z;
     z.buchung = u.Buchungsdatum;
-    z.cent = cent(u.Betrag);
+    z.cent = rtl::AmountToCents(u.Betrag);
     z.name = u.Name;
     // a bank code or account that is no whole number (IBAN, BIC) is kept in the purpose text
     QStringList vorne;
@@ -217,7 +213,7 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
                 z.blz = q.fieldByName(QStringLiteral("RECIEVERBANKCODE")).asInt64();
             if (!q.fieldByName(QStringLiteral("RECIEVERBANKACCOUNT")).isNull())
                 z.konto = q.fieldByName(QStringLiteral("RECIEVERBANKACCOUNT")).asInt64();
-            z.cent = cent(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
+            z.cent = rtl::AmountToCents(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
             z.text = q.fieldByName(QStringLiteral("PAYMENTTEXT")).asString();
             ++vorhanden[z];
         }

@@ -1,6 +1,7 @@
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -22,16 +23,6 @@ namespace banking {
 namespace {
 
 constexpr int kJa = 6;
-
-qint64 cents(double betrag)
-{
-    return std::llround(betrag * 100.0);
-}
-
-double ausCents(qint64 c)
-{
-    return static_cast<double>(c) / 100.0;
-}
 
 QString S(const char* text)
 {
@@ -315,7 +306,9 @@ double TFO_KontoUmsatzBearbeitenDM::StandardMwStSatzZuKontoHolen(int konto, int&
         return 0;
     const double satz = s.fieldByName(QStringLiteral("VATDEFAULT")).asDouble();
     const auto& ap = *Global->Anwendungsparameter;
-    code = cents(satz) == cents(ap.MehrwertSteuerSatz1) ? 1 : cents(satz) == cents(ap.MehrwertSteuerSatz2) ? 2 : 0;
+    code = rtl::AmountToCents(satz) == rtl::AmountToCents(ap.MehrwertSteuerSatz1) ? 1
+        : rtl::AmountToCents(satz) == rtl::AmountToCents(ap.MehrwertSteuerSatz2)  ? 2
+                                                                                  : 0;
     return satz;
 }
 
@@ -360,13 +353,13 @@ bool TFO_KontoUmsatzBearbeitenDM::RechnungAusOPImTextSuchen(
             continue;
         // the first invoice whose number stands in the text decides alone
         KundeGefundenID = c.fieldByName(QStringLiteral("CUSTID")).asInteger();
-        const qint64 betragC = cents(betrag);
+        const qint64 betragC = rtl::AmountToCents(betrag);
         const qint64 toleranzC = std::llround(static_cast<double>(betragC) * toleranzProzent / 100.0);
-        const qint64 restC = cents(c.fieldByName(QStringLiteral("RESTAMOUNT")).asDouble());
+        const qint64 restC = rtl::AmountToCents(c.fieldByName(QStringLiteral("RESTAMOUNT")).asDouble());
         if (betragC - toleranzC <= restC && restC <= betragC + toleranzC) {
             RechnungGefundenID = c.fieldByName(QStringLiteral("ID")).asInteger();
             RechnungGefundenNr = nr.asInt64();
-            rest = ausCents(restC);
+            rest = rtl::CentsToAmount(restC);
             return true;
         }
         return false;
@@ -449,14 +442,14 @@ bool TFO_KontoUmsatzBearbeitenDM::VorschlagErmitteln(QString& vorschlag)
         p.MwSt = -1;
         p.Art = zpZahlung;
         p.Text = zahlungAutomatisch(RechnungGefundenNr);
-        const qint64 betragC = cents(betrag), restC = cents(rest);
+        const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(rest);
         vorschlag = S("Zahlung zur Rechnung-Nr.: ") + nr;
         if (betragC >= restC) {
             p.Betrag = rest;
             Vorschlagspositionen.append(p);
             if (betragC > restC) {
                 p.Art = zpZuschlag;
-                p.Betrag = ausCents(betragC - restC);
+                p.Betrag = rtl::CentsToAmount(betragC - restC);
                 p.Text = S("Zuschlag zur Rechnung-Nr.: ") + nr;
                 Vorschlagspositionen.append(p);
                 vorschlag += S(", Rest als Zuschlag");
@@ -465,7 +458,7 @@ bool TFO_KontoUmsatzBearbeitenDM::VorschlagErmitteln(QString& vorschlag)
             p.Betrag = betrag;
             Vorschlagspositionen.append(p);
             p.Art = zpSkonto;
-            p.Betrag = ausCents(restC - betragC);
+            p.Betrag = rtl::CentsToAmount(restC - betragC);
             p.Text = S("Skonto zur Rechnung-Nr.: ") + nr;
             Vorschlagspositionen.append(p);
             vorschlag += S(", Differenz als Skonto");
@@ -520,7 +513,7 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
     int kundeID, int mwst, double betrag, bool hinweis)
 {
     try {
-        qint64 rest = cents(betrag);
+        qint64 rest = rtl::AmountToCents(betrag);
         QList<int> erledigt; // invoices already offset in this run
         while (rest > 0) {
             fb::Cursor c(verbindung_, &Transaktion());
@@ -550,7 +543,7 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
                 if (hinweis)
                     HinweisAnzeigen(kHinweisGuthaben);
                 p.RechnungsID = kGuthabenRechnungID;
-                p.Betrag = ausCents(rest);
+                p.Betrag = rtl::CentsToAmount(rest);
                 p.Text = GuthabenNotiz();
                 p.MwSt = static_cast<std::int8_t>(mwst);
                 if (ZahlungspositionEintragen(p) < 1)
@@ -562,13 +555,13 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
             const double gezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&Transaktion(), rechnung, true);
             if (gezahlt == -1)
                 return -1;
-            const qint64 offen = cents(brutto) - (gezahlt > 0 ? cents(gezahlt) : 0);
+            const qint64 offen = rtl::AmountToCents(brutto) - (gezahlt > 0 ? rtl::AmountToCents(gezahlt) : 0);
             if (offen <= 0)
                 continue; // nothing open on it any more (its state catches up below)
             const qint64 zahlung = std::min(offen, rest);
             rest -= zahlung;
             p.RechnungsID = rechnung;
-            p.Betrag = ausCents(zahlung);
+            p.Betrag = rtl::CentsToAmount(zahlung);
             p.Text = zahlungAutomatisch(nr);
             p.MwSt = -1;
             const int id = ZahlungspositionEintragen(p);
@@ -691,8 +684,9 @@ QString nrText(const char* vor, qint64 nr)
 int TFO_KontoUmsatzBearbeitenDM::DifferenzBuchen(bool kundenkonto, int rechnungID, qint64 rechnungsNr, int kundeID,
     int konto, int anzahlRechnungen, double gesamt, double betrag, double rest, double bezahlt)
 {
-    const qint64 betragC = cents(betrag), restC = cents(rest);
-    const double differenz = kundenkonto ? ausCents(betragC) : ausCents(std::llabs(betragC - restC));
+    const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(rest);
+    const double differenz
+        = kundenkonto ? rtl::CentsToAmount(betragC) : rtl::CentsToAmount(std::llabs(betragC - restC));
     int mwst = Global->Anwendungsparameter->StandardMwStSatz;
     const int code
         = ZahlungseingangoptionenAnzeigen(kundenkonto, mwst, anzahlRechnungen, gesamt, betrag, rest, bezahlt);
@@ -739,7 +733,7 @@ int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a
             ZahlungspositionenZuHauptzahlungLoeschen(Umsatz.ID);
         return ergebnis;
     };
-    if (einzeln && cents(a.OffenerBetrag) == 0)
+    if (einzeln && rtl::AmountToCents(a.OffenerBetrag) == 0)
         return verwerfen(RechnungsauswahlAuswerten(
                    true, a.RechnungsID, a.KundeID, a.RechnungsNr, konto, a.Gesamtbetrag, betrag))
                 >= 1
@@ -764,7 +758,7 @@ int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a
             }
         }
     }
-    const qint64 betragC = cents(betrag), restC = cents(a.OffenerBetrag);
+    const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(a.OffenerBetrag);
     if (einzeln) {
         const double zahlung = betragC >= restC ? a.OffenerBetrag : betrag;
         if (ZahlungspositionEintragen(
@@ -802,20 +796,20 @@ int TFO_KontoUmsatzBearbeitenDM::RechnungsauswahlAuswerten(
         return 0;
     TZahlungsdatensatz p
         = position(rechnungID, kundeID, konto, zpZahlung, 0, nrText("Rückbuchung zur Rechnung-Nr.: ", nr), -1);
-    const qint64 betragC = cents(betrag), gesamtC = cents(rechnungsbetrag);
+    const qint64 betragC = rtl::AmountToCents(betrag), gesamtC = rtl::AmountToCents(rechnungsbetrag);
     // rebooking deletes every row of the invoice: offered only when none of them is kept by
     // an online account or the cash book
     const bool loeschbar = betragC > 0 && IstLoeschungDerZahlungspositionenMoeglich(Umsatz.ID)
         && IstLoeschungDerRechnungszahlungenMoeglich(rechnungID);
     if (betragC < 0) {
         if (-betragC <= gesamtC) {
-            p.Betrag = ausCents(betragC);
+            p.Betrag = rtl::CentsToAmount(betragC);
             return ZahlungspositionEintragen(p) >= 1 ? 6 : -1;
         }
-        p.Betrag = -ausCents(gesamtC);
+        p.Betrag = -rtl::CentsToAmount(gesamtC);
         if (ZahlungspositionEintragen(p) < 1)
             return 0;
-        p.Betrag = -ausCents(-betragC - gesamtC);
+        p.Betrag = -rtl::CentsToAmount(-betragC - gesamtC);
     }
     int mwst = Global->Anwendungsparameter->StandardMwStSatz;
     const double frage = betragC < 0 ? p.Betrag : betrag;

@@ -1,9 +1,11 @@
 #include "velmaro/banking/statement/uFO_KontoUmsatzDetailKunde01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
+#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
@@ -29,11 +31,6 @@ namespace banking {
 namespace {
 
 const QString kSavepoint = QStringLiteral("PAYMENT_EDIT");
-
-qint64 cents(double betrag)
-{
-    return std::llround(betrag * 100.0);
-}
 
 const char* const kArtTexte[5] = { "Zahlung zur Rechnung-Nr.: ", "Skonto zur Rechnung-Nr.: ",
     "Zuschlag zur Rechnung-Nr.: ", "Provision zur Rechnung-Nr.: ", "Bankgebühr zur Rechnung-Nr.: " };
@@ -179,7 +176,7 @@ int TFO_KontoUmsatzDetailKunde01::gewaehlteArt() const
 
 void TFO_KontoUmsatzDetailKunde01::aktionenAnpassen()
 {
-    const bool betrag = cents(cxDBCalcEditBetrag->value()) != 0;
+    const bool betrag = rtl::AmountToCents(cxDBCalcEditBetrag->value()) != 0;
     const bool rechnung = cxRadioButtonRechnung->isChecked();
     ActionOK->setEnabled(betrag && (rechnung ? rechnungID_ >= 1 : kundeID_ > 0 && rechnungID_ == kGuthabenRechnungID));
     ActionRechnungSuchen->setEnabled(betrag && rechnung);
@@ -191,7 +188,7 @@ void TFO_KontoUmsatzDetailKunde01::RechnungUebernehmen(const TOffeneRechnungenAu
 {
     if (a.RechnungsID < 1)
         return;
-    if (cents(a.OffenerBetrag) == 0) {
+    if (rtl::AmountToCents(a.OffenerBetrag) == 0) {
         // a paid invoice: the engine books the line, this row is not saved
         ZeileSpeichern = false;
         if (zeilenID_ > 0)
@@ -310,7 +307,7 @@ bool TFO_KontoUmsatzDetailKunde01::pruefen()
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&dm_.Transaktion(), rechnungID_, false);
         if (bezahlt == -1)
             return false;
-        if (cents(bezahlt) > cents(brutto)) {
+        if (rtl::AmountToCents(bezahlt) > rtl::AmountToCents(brutto)) {
             HinweisAnzeigen(QString::fromUtf8("Die Summe einzelner Zahlungen zur Rechnung darf die Höhe des "
                                               "Rechnungsbetrags nicht überschreiten!"));
             laden_ = true;
@@ -384,7 +381,7 @@ int editorZeigen(TFO_KontoUmsatzBearbeitenDM& dm, int zeilenID, double betrag)
 
 int Neu(TFO_KontoUmsatzBearbeitenDM& dm, double betrag)
 {
-    return editorZeigen(dm, 0, std::llround(betrag * 100.0) / 100.0);
+    return editorZeigen(dm, 0, mySimpleRoundTo(betrag));
 }
 
 int Bearbeiten(TFO_KontoUmsatzBearbeitenDM& dm, int zeilenID)

@@ -45,11 +45,6 @@ constexpr int kJa = 6;
 constexpr int kMindesthoehe = 300, kObenMindesthoehe = 210, kMindestbreite = 720;
 constexpr int kHoeheSplitt = 185, kHoeheRechnung = 40;
 
-qint64 cents(double betrag)
-{
-    return std::llround(betrag * 100.0);
-}
-
 const QString kKeine = QStringLiteral("Keine");
 const QString kSplitt = QStringLiteral("Splittbuchung");
 const QString kKunde = QStringLiteral("Zahlung vom Kunden");
@@ -530,7 +525,7 @@ void TFO_KontoUmsatzBearbeiten01::betragGeaendert()
     // a hand-kept line's amount is typed only while it is assigned to nothing
     const bool betragEditierbar = dm_.ManuellesKonto && kategorieCode_ == kKategorieKeine;
     cxDBCurrencyEditBetrag->setReadOnly(!betragEditierbar);
-    const bool betrag = cents(cxDBCurrencyEditBetrag->value()) != 0;
+    const bool betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) != 0;
     cxPopupEditKategorie->setEnabled(betrag);
     ActionKontoWaehlen->setEnabled(betrag);
 }
@@ -565,7 +560,7 @@ void TFO_KontoUmsatzBearbeiten01::NeuZuRechnungKunde()
     const double zugeordnet = BereitsGezahltenBetragZurHauptzahlungErmitteln(&dm_.Transaktion(), dm_.Umsatz.ID);
     if (zugeordnet == -1)
         return;
-    if (Neu(dm_, (cents(dm_.Umsatz.Betrag) - cents(zugeordnet)) / 100.0) == 1)
+    if (Neu(dm_, (rtl::AmountToCents(dm_.Umsatz.Betrag) - rtl::AmountToCents(zugeordnet)) / 100.0) == 1)
         positionenLaden();
 }
 
@@ -574,7 +569,7 @@ void TFO_KontoUmsatzBearbeiten01::NeueEinnahmeAusgabe()
     const double zugeordnet = BereitsGezahltenBetragZurHauptzahlungErmitteln(&dm_.Transaktion(), dm_.Umsatz.ID);
     if (zugeordnet == -1)
         return;
-    if (NeueEinAusgabe(dm_, (cents(dm_.Umsatz.Betrag) - cents(zugeordnet)) / 100.0) == 1)
+    if (NeueEinAusgabe(dm_, (rtl::AmountToCents(dm_.Umsatz.Betrag) - rtl::AmountToCents(zugeordnet)) / 100.0) == 1)
         positionenLaden();
 }
 
@@ -635,7 +630,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenPruefen()
         s.paramByName(QStringLiteral("BJAHR")).setInteger(Global->Anwendungsparameter->AktuellesBuchungsjahr);
         s.execute();
         const QString art = s.hasRow() ? s.fields(0).asString().trimmed() : QString();
-        const qint64 betrag = cents(cxDBCurrencyEditBetrag->value());
+        const qint64 betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value());
         if (betrag > 0 && art == QLatin1String("Ausgabe"))
             return FrageAnzeigen_JaNein(QString::fromUtf8("Sie haben einen positiven Betrag einer Ausgabenkategorie "
                                                           "zugeordnet!\r\n\r\nSoll die Zuordnung trotzdem gespeichert "
@@ -654,7 +649,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenPruefen()
 
 bool TFO_KontoUmsatzBearbeiten01::feldSchreiben()
 {
-    const double betrag = cents(cxDBCurrencyEditBetrag->value()) / 100.0;
+    const double betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) / 100.0;
     fb::Statement s(dm_.Transaktion().connection(), &dm_.Transaktion());
     s.setSql(QStringLiteral("update MOV_BANKINGPAYMENTS set RECIEVERNAME=:NAME, BOOKINGDATE=:BDATUM, "
                             "VALUTADATE=:WDATUM, RECIEVERBANKACCOUNT=:KONTO, RECIEVERBANKCODE=:BLZ, PAYMENTTEXT=:TEXT, "
@@ -696,7 +691,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenSpeichern()
     try {
         if (dm_.ManuellesKonto)
             feldSchreiben();
-        const double betrag = cents(cxDBCurrencyEditBetrag->value()) / 100.0;
+        const double betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) / 100.0;
         // the pending suggestion, written once (the engine empties it)
         if (dm_.VorschlagEintragen(betrag) != 1)
             return false;
@@ -731,7 +726,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenSpeichern()
         if (zugeordnet == -1)
             return false;
         bool teilweise = false;
-        if (!Positionen.isEmpty() && cents(betrag) != cents(zugeordnet)) {
+        if (!Positionen.isEmpty() && rtl::AmountToCents(betrag) != rtl::AmountToCents(zugeordnet)) {
             if (FrageAnzeigen_JaNein(QString::fromUtf8("Der Betrag stimmt nicht mit der Summe der Zuordnung "
                                                        "überein!\r\n\r\nSoll die Zuordnung trotzdem gespeichert "
                                                        "werden?"))

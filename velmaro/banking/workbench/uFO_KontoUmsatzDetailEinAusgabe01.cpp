@@ -1,6 +1,7 @@
 #include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -8,6 +9,7 @@
 #include "velmaro/banking/workbench/uBetragsfeld.h"
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
+#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
@@ -75,7 +77,7 @@ TFO_KontoUmsatzDetailEinAusgabe01::TFO_KontoUmsatzDetailEinAusgabe01(
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
 
-    cxDBCalcEditBetrag->setValue(std::llround(betrag * 100.0) / 100.0);
+    cxDBCalcEditBetrag->setValue(mySimpleRoundTo(betrag));
     const int standard = Global->Anwendungsparameter->StandardMwStSatz;
     cxDBImageComboBoxMehrwertsteuer->setCurrentIndex(cxDBImageComboBoxMehrwertsteuer->findData(standard));
     connect(
@@ -117,7 +119,7 @@ void TFO_KontoUmsatzDetailEinAusgabe01::KontoWaehlen()
 
 bool TFO_KontoUmsatzDetailEinAusgabe01::DatenPruefen()
 {
-    if (std::llround(cxDBCalcEditBetrag->value() * 100.0) == 0) {
+    if (rtl::AmountToCents(cxDBCalcEditBetrag->value()) == 0) {
         ui::showMessage({ ui::Icon::Error, kFehlend, QStringLiteral("Sie müssen den Betrag eingeben!") });
         cxDBCalcEditBetrag->setFocus();
         return false;
@@ -149,7 +151,7 @@ bool TFO_KontoUmsatzDetailEinAusgabe01::DatenSpeichern()
         s.paramByName(QStringLiteral("ACCOUNTNOID")).setInteger(dm_.Umsatz.Bankkonto);
         s.paramByName(QStringLiteral("CASHBOOKID"))
             .setInteger(dm_.Umsatz.Bankkonto != 0 ? 0 : static_cast<int>(Global->User->KassenbuchID));
-        s.paramByName(QStringLiteral("AMOUNT")).setDouble(std::llround(cxDBCalcEditBetrag->value() * 100.0) / 100.0);
+        s.paramByName(QStringLiteral("AMOUNT")).setDouble(mySimpleRoundTo(cxDBCalcEditBetrag->value()));
         s.paramByName(QStringLiteral("VATCODE"))
             .setInteger(zahlungsdialoge::MehrwertsteuerCode(*cxDBImageComboBoxMehrwertsteuer));
         s.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(Kontonummer);

@@ -18,6 +18,7 @@
 #include "velmaro/receivables/uListenTeile.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
+#include "velmaro/core/MyMathRoutines.h"
 #endif
 
 #include <QComboBox>
@@ -557,7 +558,7 @@ std::optional<double> TFrameKontenbewegungen::AnfangsSaldoErmitteln(const QDate&
         s.execute();
         if (s.hasRow() && !s.fields(0).isNull())
             saldo += s.fields(0).asDouble();
-        return std::llround(saldo * 100.0) / 100.0;
+        return mySimpleRoundTo(saldo);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -589,10 +590,10 @@ void TFrameKontenbewegungen::SaldenAnzeigen()
                                             : QStringLiteral("Fehler"));
     LabelAnfangssaldo->show();
     betragZeigen(LabelAnfangssaldoWert, Anfangssaldo);
-    qint64 laufend = std::llround(Anfangssaldo.value_or(0) * 100.0);
+    qint64 laufend = rtl::AmountToCents(Anfangssaldo.value_or(0));
     for (int r = 0; r < n; ++r) {
-        laufend += std::llround(q.value(r, betrag).toDouble() * 100.0);
-        Saldo.push_back(static_cast<double>(laufend) / 100.0);
+        laufend += rtl::AmountToCents(q.value(r, betrag).toDouble());
+        Saldo.push_back(rtl::CentsToAmount(laufend));
     }
     const QDate letzter = q.value(n - 1, datum).toDate();
     const bool endeBekannt = Anfangssaldo.has_value() && letzter.isValid();

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
@@ -18,16 +19,6 @@
 #include <exception>
 
 namespace {
-
-qint64 cent(double betrag)
-{
-    return std::llround(betrag * 100.0);
-}
-
-double euro(qint64 cents)
-{
-    return double(cents) / 100.0;
-}
 
 // net cents of a gross amount at a rate in percent
 qint64 nettoAusBrutto(qint64 brutto, double satz)
@@ -285,8 +276,8 @@ bool TFO_FibuTabelleFuellenDM::Pruefe_Datensatz_MOV_FINACC_ACCRECORDS(const TDat
         Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Gegenkonto nicht gesetzt!");
         ok = false;
     }
-    const bool netto = !d.AMOUNTNET_NULL && cent(d.AMOUNTNET) != 0;
-    const bool brutto = !d.AMOUNTGROSS_NULL && cent(d.AMOUNTGROSS) != 0;
+    const bool netto = !d.AMOUNTNET_NULL && rtl::AmountToCents(d.AMOUNTNET) != 0;
+    const bool brutto = !d.AMOUNTGROSS_NULL && rtl::AmountToCents(d.AMOUNTGROSS) != 0;
     if (!netto && !brutto) {
         Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Betrag nicht gesetzt!");
         ok = false;
@@ -405,16 +396,16 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
         int rechnung = q.fieldByName(QStringLiteral("INVID")).asInteger();
         for (; !q.eof(); q.next(), weiter()) {
             auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
-            const qint64 netto = cent(f("NETTO").asDouble());
+            const qint64 netto = rtl::AmountToCents(f("NETTO").asDouble());
             if (netto == 0)
                 continue;
-            const qint64 mwst = cent(f("MWST").asDouble());
-            const qint64 brutto = cent(f("BRUTTO").asDouble());
+            const qint64 mwst = rtl::AmountToCents(f("MWST").asDouble());
+            const qint64 brutto = rtl::AmountToCents(f("BRUTTO").asDouble());
             const int meldungenVorher = int(Verarbeitungsmeldungen.size());
             const int debitor
                 = debitorFuer(f("ACCOUNTNO").asString(), "Standardkonto für Debitoren ist nicht definiert!");
 
-            const bool mitMwSt = cent(f("BRUTTORECHNUNG").asDouble()) != 0;
+            const bool mitMwSt = rtl::AmountToCents(f("BRUTTORECHNUNG").asDouble()) != 0;
             const int code = f("VATCODE").asInteger();
             int erloes = 0;
             int schluessel = 0;
@@ -467,9 +458,9 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
             d.INVID = id;
             d.ACCOUNTING_TEXT = f("NAME1").asString();
             d.REFERENCENO = f("UDF_INVID").asString();
-            d.AMOUNTNET = euro(std::llabs(netto));
+            d.AMOUNTNET = rtl::CentsToAmount(std::llabs(netto));
             d.AMOUNTNET_NULL = false;
-            d.AMOUNTGROSS = euro(std::llabs(mitMwSt ? brutto : netto));
+            d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(mitMwSt ? brutto : netto));
             d.AMOUNTGROSS_NULL = false;
             d.VATID = f("VATID").asString();
             d.DATEVUSE = 1;
@@ -488,7 +479,7 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
                 u.ID = -1;
                 u.ACCOUNTNO = mwst > 0 ? debitor : mwstKonto;
                 u.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : debitor;
-                u.AMOUNTNET = euro(std::llabs(mwst));
+                u.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
                 u.AMOUNTGROSS_NULL = true;
                 u.AMOUNTGROSS = 0;
                 u.DATEVVATKEY = -1;
@@ -532,7 +523,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
 
         for (; !q.eof(); q.next(), weiter()) {
             auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
-            const qint64 betrag = cent(f("AMOUNT").asDouble());
+            const qint64 betrag = rtl::AmountToCents(f("AMOUNT").asDouble());
             if (betrag == 0)
                 continue;
             const int geldkontoId = f("ACCOUNTNOID").asInteger();
@@ -608,8 +599,8 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                         d.INVID = r.fieldByName(QStringLiteral("ID")).asInteger();
                         d.ACCOUNTING_TEXT = r.fieldByName(QStringLiteral("NAME1")).asString();
                         d.REFERENCENO = r.fieldByName(QStringLiteral("UDF_INVID")).asString();
-                        ohneMwSt = cent(r.fieldByName(QStringLiteral("TOTAL_GROSS_LC")).asDouble())
-                                - cent(r.fieldByName(QStringLiteral("TOTAL_NET_LC")).asDouble())
+                        ohneMwSt = rtl::AmountToCents(r.fieldByName(QStringLiteral("TOTAL_GROSS_LC")).asDouble())
+                                - rtl::AmountToCents(r.fieldByName(QStringLiteral("TOTAL_NET_LC")).asDouble())
                             == 0;
                     }
                 } else {
@@ -618,7 +609,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 }
                 if (schluessel == 3 && ohneMwSt)
                     schluessel = 1;
-                d.AMOUNTGROSS = euro(std::llabs(betrag));
+                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(betrag));
                 d.AMOUNTGROSS_NULL = false;
                 d.DATEVUSE = 1;
                 d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
@@ -685,9 +676,9 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = betrag > 0 ? geldkonto : konto;
                 d.CONTRA_ACCOUNTNO = betrag > 0 ? konto : geldkonto;
-                d.AMOUNTNET = euro(std::llabs(n));
+                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(n));
                 d.AMOUNTNET_NULL = false;
-                d.AMOUNTGROSS = euro(std::llabs(b));
+                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(b));
                 d.AMOUNTGROSS_NULL = false;
                 d.ACCOUNTING_TEXT = f("NOTES").asString();
                 d.REFERENCENO = f("DOCNO").asString();
@@ -715,7 +706,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = mwst > 0 ? geldkonto : mwstKonto;
                 d.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : geldkonto;
-                d.AMOUNTNET = euro(std::llabs(mwst));
+                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
                 d.AMOUNTNET_NULL = false;
                 d.ACCOUNTING_TEXT = f("NOTES").asString();
                 d.REFERENCENO = f("DOCNO").asString();
@@ -749,21 +740,21 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
     };
     QList<Gruppe> gruppen;
     for (q.open(); !q.eof(); q.next()) {
-        const qint64 brutto = cent(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
+        const qint64 brutto = rtl::AmountToCents(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
         if (brutto == 0)
             continue;
         gruppen << Gruppe { q.fieldByName(QStringLiteral("VATCODE")).asInteger(),
             { q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT0")).asInteger(),
                 q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT1")).asInteger(),
                 q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT2")).asInteger() },
-            brutto, cent(q.fieldByName(QStringLiteral("BETRAGRECHNUNG")).asDouble()) };
+            brutto, rtl::AmountToCents(q.fieldByName(QStringLiteral("BETRAGRECHNUNG")).asDouble()) };
     }
     q.close();
     // an invoice of no gross amount has no shares to transfer
     if (gruppen.isEmpty() || gruppen.first().rechnung == 0)
         return 0;
 
-    const qint64 gesamt = cent(zahlung.AMOUNTGROSS);
+    const qint64 gesamt = rtl::AmountToCents(zahlung.AMOUNTGROSS);
     qint64 bisher = 0;
     int ergebnis = 1;
     for (int j = 0; j < gruppen.size(); ++j) {
@@ -799,10 +790,10 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
         TDatensatzZahlungsEingang d = kopie();
         d.ACCOUNTNO = richtung ? erloes : istKonto;
         d.CONTRA_ACCOUNTNO = richtung ? istKonto : erloes;
-        d.AMOUNTGROSS = euro(anteil);
+        d.AMOUNTGROSS = rtl::CentsToAmount(anteil);
         d.AMOUNTGROSS_NULL = false;
         if (mitSatz) {
-            d.AMOUNTNET = euro(netto);
+            d.AMOUNTNET = rtl::CentsToAmount(netto);
             d.AMOUNTNET_NULL = false;
         }
         if (!BuchungsDatensatzSchreiben(d))
@@ -814,7 +805,7 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
             TDatensatzZahlungsEingang u = kopie();
             u.ACCOUNTNO = richtung ? mwstKonto : faellig;
             u.CONTRA_ACCOUNTNO = richtung ? faellig : mwstKonto;
-            u.AMOUNTNET = euro(mwst);
+            u.AMOUNTNET = rtl::CentsToAmount(mwst);
             u.AMOUNTNET_NULL = false;
             u.DATEVUSE = 0;
             // a share too small to carry VAT gives no VAT row

@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -73,7 +74,7 @@ const QSet<QString>& abgeleiteteSpalten(TSteuerTabelle t)
 qint64 cent(fb::Query& q, const char* feld)
 {
     const fb::Field f = q.fieldByName(QLatin1String(feld));
-    return f.isNull() ? 0 : std::llround(f.asDouble() * 100.0);
+    return f.isNull() ? 0 : rtl::AmountToCents(f.asDouble());
 }
 
 qint64 euro(fb::Query& q, const char* feld)
@@ -114,7 +115,7 @@ void nullWerteLeeren(fb::Query& q, TSteuerTabelle t)
         if (!istBetrag(c) || !IstDatenFeld(t, c.name))
             continue;
         fb::Field f = q.fields(i);
-        if (!f.isNull() && std::llround(f.asDouble() * 100.0) == 0)
+        if (!f.isNull() && rtl::AmountToCents(f.asDouble()) == 0)
             f.clear();
     }
 }
@@ -407,7 +408,7 @@ struct TDataModuleSteuerVordrucke::Fuellen
         c.paramByName(QStringLiteral("BIS")).setDate(bis_);
         c.open();
         const fb::Field f = c.fieldByName(QStringLiteral("SUMMENETTO"));
-        const qint64 s = c.eof() || f.isNull() ? 0 : std::llround(f.asDouble() * 100.0);
+        const qint64 s = c.eof() || f.isNull() ? 0 : rtl::AmountToCents(f.asDouble());
         c.close();
         return s;
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/PageControl.h"
+#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -160,8 +161,7 @@ double RechnungOffenerBetrag(int rechnungID, int kundeID, int zahlungsstatus, do
     case 20:
     case 40:
         // one routine for column, symbol and details: the engine's sum without surcharges
-        return std::round((brutto - DataModuleVorgaenge->GezahltenBetragRechnungHolen(rechnungID, kundeID)) * 100.0)
-            / 100.0;
+        return mySimpleRoundTo(brutto - DataModuleVorgaenge->GezahltenBetragRechnungHolen(rechnungID, kundeID));
     default:
         return 0;
     }
