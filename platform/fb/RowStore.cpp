@@ -54,6 +54,7 @@ int TextDictionary::intern(const uint8_t* text, unsigned length)
         // full: a column whose texts came back less often than it holds them will hardly
         // repeat its further texts either, and stops looking them up
         taking_ = false;
+        findPrefix();
         if (found_ < size()) {
             finding_ = false;
             slots_ = {};
@@ -86,9 +87,30 @@ void TextDictionary::grow()
     slots_.swap(table);
 }
 
+void TextDictionary::findPrefix()
+{
+    unsigned common = 0;
+    const uint8_t* first = text(0, common);
+    for (unsigned number = 1; number < size() && common > 0; ++number) {
+        unsigned len = 0;
+        const uint8_t* t = text(number, len);
+        common = std::min(common, len);
+        unsigned same = 0;
+        while (same < common && t[same] == first[same])
+            ++same;
+        common = same;
+    }
+    // numbers count on: the start their texts share now ends inside a number whose leading
+    // digits change later ("RE-1" of "RE-100000" to "RE-165534" before "RE-200000")
+    while (common > 0 && first[common - 1] >= '0' && first[common - 1] <= '9')
+        --common;
+    prefix_.assign(first, first + common);
+}
+
 size_t TextDictionary::capacity() const
 {
-    return starts_.capacity() * sizeof(uint32_t) + bytes_.capacity() + slots_.capacity() * sizeof(uint32_t);
+    return starts_.capacity() * sizeof(uint32_t) + bytes_.capacity() + slots_.capacity() * sizeof(uint32_t)
+        + prefix_.capacity();
 }
 
 // ---------------------------------------------------------------- RowStore
@@ -109,6 +131,7 @@ void RowStore::release()
     blocks_.clear();
     used_ = 0;
     texts_.clear();
+    bases_.clear();
 }
 
 void RowStore::reset(unsigned rowLength)
@@ -123,6 +146,7 @@ void RowStore::swap(RowStore& other) noexcept
     std::swap(used_, other.used_);
     std::swap(rowLength_, other.rowLength_);
     texts_.swap(other.texts_);
+    bases_.swap(other.bases_);
 }
 
 size_t RowStore::capacity() const
@@ -138,6 +162,15 @@ TextDictionary& RowStore::texts(unsigned textColumn)
     if (textColumn >= texts_.size())
         texts_.resize(textColumn + 1);
     return texts_[textColumn];
+}
+
+int64_t RowStore::wholeBase(unsigned wholeColumn, int64_t value)
+{
+    if (wholeColumn >= bases_.size())
+        bases_.resize(wholeColumn + 1);
+    if (!bases_[wholeColumn])
+        bases_[wholeColumn] = value;
+    return *bases_[wholeColumn];
 }
 
 RowRef RowStore::add(size_t length)
@@ -285,6 +318,17 @@ const uint8_t* decodeWhole(const uint8_t* p, int64_t& v)
     return p;
 }
 
+// a value as its difference from a base and back, wrapping where it overflows
+int64_t differenceOf(int64_t value, int64_t base)
+{
+    return int64_t(uint64_t(value) - uint64_t(base));
+}
+
+int64_t valueOf(int64_t difference, int64_t base)
+{
+    return int64_t(uint64_t(difference) + uint64_t(base));
+}
+
 const uint8_t* skipWhole(const uint8_t* p)
 {
     while (*p & 0x80)
@@ -324,6 +368,11 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         } else {
             s.packedOffset = unsigned(texts_.size());
             texts_.push_back(int(slots_.size()));
+            // a length takes its highest bit where the column's texts leave it free
+            if (lengthBytes(s.length) == 2)
+                s.shortened = 0x8000;
+            else if (s.length < 0x80)
+                s.shortened = 0x80;
         }
         slots_.push_back(s);
     }
@@ -370,31 +419,42 @@ RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
         }
     }
     uint8_t* p = out + fixedEnd_;
-    for (const int w : wholes_) {
-        const Slot& s = slots_[size_t(w)];
-        p = encodeWhole(nullIn(message, s.nullOffset) ? 0 : wholeIn(message + s.offset, s.length), p);
+    for (size_t k = 0; k < wholes_.size(); ++k) {
+        const Slot& s = slots_[size_t(wholes_[k])];
+        int64_t difference = 0;
+        if (!nullIn(message, s.nullOffset)) {
+            const int64_t value = wholeIn(message + s.offset, s.length);
+            difference = differenceOf(value, store.wholeBase(unsigned(k), value));
+        }
+        p = encodeWhole(difference, p);
     }
     for (size_t k = 0; k < texts_.size(); ++k) {
         const Slot& s = slots_[size_t(texts_[k])];
         const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
         const uint8_t* text = message + s.offset + (s.kind == Slot::VarChar ? 2 : 0);
         const unsigned width = lengthBytes(s.length);
-        // a text longer than a reference is kept once in the column's dictionary
+        // a text longer than a reference is kept once in the column's dictionary, or in the
+        // row without the start its column's texts share
+        unsigned start = 0;
         if (width + len > kReferenceBytes) {
-            if (const int number = store.texts(unsigned(k)).intern(text, len); number >= 0) {
+            TextDictionary& texts = store.texts(unsigned(k));
+            if (const int number = texts.intern(text, len); number >= 0) {
                 const size_t flag = slots_.size() + k;
                 out[flag / 8] |= uint8_t(1u << (flag % 8));
                 rtl::PutLe16(p, uint16_t(number));
                 p += kReferenceBytes;
                 continue;
             }
+            if (s.shortened)
+                start = texts.prefixOf(text, len);
         }
-        p[0] = uint8_t(len & 0xff);
+        const unsigned word = (len - start) | (start ? s.shortened : 0u);
+        p[0] = uint8_t(word & 0xff);
         if (width == 2)
-            p[1] = uint8_t(len >> 8);
+            p[1] = uint8_t(word >> 8);
         p += width;
-        std::memcpy(p, text, len);
-        p += len;
+        std::memcpy(p, text + start, len - start);
+        p += len - start;
     }
     const size_t size = size_t(p - out);
     const RowRef row = store.add(size);
@@ -410,25 +470,43 @@ const uint8_t* RowPacking::wholeAt(const uint8_t* packed, size_t k) const
     return p;
 }
 
-const uint8_t* RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const
+void RowPacking::Text::copyTo(uint8_t* to) const
+{
+    if (!start.empty())
+        std::memcpy(to, start.data(), start.size());
+    if (restLength)
+        std::memcpy(to + start.size(), rest, restLength);
+}
+
+RowPacking::Text RowPacking::readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const
+{
+    Text t;
+    if (isReference(packed, k)) {
+        t.rest = store.texts(unsigned(k)).text(rtl::GetLe16(p), t.restLength);
+        p += kReferenceBytes;
+        return t;
+    }
+    const Slot& s = slots_[size_t(texts_[k])];
+    const unsigned width = lengthBytes(s.length);
+    unsigned word = width == 2 ? rtl::GetLe16(p) : p[0];
+    p += width;
+    if (s.shortened && (word & s.shortened)) {
+        word &= ~unsigned(s.shortened);
+        t.start = store.texts(unsigned(k)).prefix();
+    }
+    t.rest = p;
+    t.restLength = word;
+    p += word;
+    return t;
+}
+
+RowPacking::Text RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s) const
 {
     const uint8_t* p = wholeAt(packed, wholes_.size());
-    for (unsigned k = 0;; ++k) {
-        if (isReference(packed, k)) {
-            if (k == s.packedOffset)
-                return store.texts(k).text(rtl::GetLe16(p), length);
-            p += kReferenceBytes;
-            continue;
-        }
-        const Slot& t = slots_[size_t(texts_[k])];
-        const unsigned width = lengthBytes(t.length);
-        const unsigned len = width == 2 ? rtl::GetLe16(p) : p[0];
-        p += width;
-        if (k == s.packedOffset) {
-            length = len;
-            return p;
-        }
-        p += len;
+    for (size_t k = 0;; ++k) {
+        const Text t = readText(store, packed, k, p);
+        if (k == s.packedOffset)
+            return t;
     }
 }
 
@@ -445,22 +523,22 @@ void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int 
     case Slot::Whole: {
         int64_t v = 0;
         decodeWhole(wholeAt(packed, s.packedOffset), v);
-        putWhole(v, message + s.offset, s.length);
+        putWhole(null ? 0 : valueOf(v, store.wholeBase(s.packedOffset)), message + s.offset, s.length);
         break;
     }
     case Slot::VarChar: {
-        unsigned len = 0;
-        const uint8_t* text = textOf(store, packed, s, len);
+        const Text text = textOf(store, packed, s);
+        const unsigned len = text.length();
         const uint16_t word = uint16_t(len);
         std::memcpy(message + s.offset, &word, 2);
-        std::memcpy(message + s.offset + 2, text, len);
+        text.copyTo(message + s.offset + 2);
         std::memset(message + s.offset + 2 + len, 0, s.length - len);
         break;
     }
     case Slot::Char: {
-        unsigned len = 0;
-        const uint8_t* text = textOf(store, packed, s, len);
-        std::memcpy(message + s.offset, text, len);
+        const Text text = textOf(store, packed, s);
+        const unsigned len = text.length();
+        text.copyTo(message + s.offset);
         std::memset(message + s.offset + len, null ? 0 : s.pad, s.length - len);
         break;
     }
@@ -481,31 +559,24 @@ void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* m
     }
     // the whole numbers and the texts in their packed order
     const uint8_t* p = packed + fixedEnd_;
-    for (const int w : wholes_) {
+    for (size_t k = 0; k < wholes_.size(); ++k) {
+        const size_t column = size_t(wholes_[k]);
         int64_t v = 0;
         p = decodeWhole(p, v);
-        putWhole(v, message + slots_[size_t(w)].offset, slots_[size_t(w)].length);
+        if (!isNull(packed, column))
+            putWhole(valueOf(v, store.wholeBase(unsigned(k))), message + slots_[column].offset, slots_[column].length);
     }
     for (size_t k = 0; k < texts_.size(); ++k) {
         const size_t column = size_t(texts_[k]);
         const Slot& s = slots_[column];
-        unsigned len = 0;
-        const uint8_t* text = nullptr;
-        if (isReference(packed, k)) {
-            text = store.texts(unsigned(k)).text(rtl::GetLe16(p), len);
-            p += kReferenceBytes;
-        } else {
-            const unsigned width = lengthBytes(s.length);
-            len = width == 2 ? rtl::GetLe16(p) : p[0];
-            text = p + width;
-            p = text + len;
-        }
+        const Text text = readText(store, packed, k, p);
+        const unsigned len = text.length();
         if (s.kind == Slot::VarChar) {
             const uint16_t word = uint16_t(len);
             std::memcpy(message + s.offset, &word, 2);
-            std::memcpy(message + s.offset + 2, text, len);
+            text.copyTo(message + s.offset + 2);
         } else {
-            std::memcpy(message + s.offset, text, len);
+            text.copyTo(message + s.offset);
             if (!isNull(packed, column))
                 std::memset(message + s.offset + len, s.pad, s.length - len);
         }

@@ -8,14 +8,19 @@
 // A data set keeps its rows packed (RowPacking): the server's message gives every text its
 // declared width and every value a two-byte null indicator, so that a list of a million rows
 // would hold mostly padding. A packed row has one bit per column for NULL, the fixed-width
-// values one after another, the whole numbers and dates in as many bytes as their value
-// needs (seven bits a byte), and each text at its actual length, or, where the column's
-// texts repeat (a customer's name on each of his invoices), a two-byte reference to the text
-// kept once in the store's dictionary of that column.
+// values one after another, the whole numbers and dates as their difference from the column's
+// first value in as many bytes as it needs (seven bits a byte), and each text at its actual
+// length, or, where the column's texts repeat (a customer's name on each of his invoices), a
+// two-byte reference to the text kept once in the store's dictionary of that column. A
+// column whose texts do not repeat (invoice numbers) keeps them in the rows without the start
+// its texts share ("RE-" of "RE-100000" on).
 #include "platform/fb/Field.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fb {
@@ -40,14 +45,26 @@ public:
         return bytes_.data() + starts_[number];
     }
     unsigned size() const { return unsigned(starts_.size() - 1); }
+    // the start all the texts it took share up to the number they may end in, known once it
+    // is full (else empty)
+    std::string_view prefix() const { return { reinterpret_cast<const char*>(prefix_.data()), prefix_.size() }; }
+    // the bytes of the shared start a text begins with: all of them or none
+    unsigned prefixOf(const uint8_t* text, unsigned length) const
+    {
+        return !prefix_.empty() && length >= prefix_.size() && std::memcmp(text, prefix_.data(), prefix_.size()) == 0
+            ? unsigned(prefix_.size())
+            : 0;
+    }
     // bytes held (for tests)
     size_t capacity() const;
 
 private:
     void grow();
+    void findPrefix();
     std::vector<uint32_t> starts_ { 0 }; // where each text starts in bytes_, and the end
     std::vector<uint8_t> bytes_;
     std::vector<uint32_t> slots_; // hash table: text number + 1, 0 for a free slot
+    std::vector<uint8_t> prefix_;
     size_t found_ = 0; // texts found again
     bool taking_ = true; // new texts come in
     bool finding_ = true; // texts are looked up
@@ -73,6 +90,13 @@ public:
     // the texts kept once for the column with this text number (RowPacking's)
     TextDictionary& texts(unsigned textColumn);
     const TextDictionary& texts(unsigned textColumn) const { return texts_[textColumn]; }
+    // the value the whole numbers of a column (RowPacking's whole number with this number) are
+    // kept as differences from: the first value kept, here given as value
+    int64_t wholeBase(unsigned wholeColumn, int64_t value);
+    int64_t wholeBase(unsigned wholeColumn) const
+    {
+        return wholeColumn < bases_.size() ? bases_[wholeColumn].value_or(0) : 0;
+    }
     // exchanges the rows (and their places) and texts with another store
     void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)
@@ -95,6 +119,7 @@ private:
     size_t used_ = 0; // bytes used in the last block
     unsigned rowLength_ = 0;
     std::vector<TextDictionary> texts_;
+    std::vector<std::optional<int64_t>> bases_;
 };
 
 // Packs rows of a statement's output message into a store and unpacks them again, byte for
@@ -123,12 +148,25 @@ private:
         unsigned packedOffset = 0;
         enum Kind : uint8_t { Fixed, Whole, VarChar, Char } kind = Fixed;
         uint8_t pad = ' '; // the byte a CHAR is padded with
+        // a text's length with this bit: its column's shared start left out (0: never)
+        uint16_t shortened = 0;
     };
     bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
     // whether text number k of a packed row is a reference to the store's dictionary
     bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
-    // the text of a text slot in a packed row, with its length
-    const uint8_t* textOf(const RowStore& store, const uint8_t* packed, const Slot& s, unsigned& length) const;
+    // a text of a packed row: the shared start of its column left out of the row, and the rest
+    struct Text
+    {
+        std::string_view start;
+        const uint8_t* rest = nullptr;
+        unsigned restLength = 0;
+        unsigned length() const { return unsigned(start.size()) + restLength; }
+        void copyTo(uint8_t* to) const;
+    };
+    // reads text number k of a packed row at p and moves p past it
+    Text readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const;
+    // the text of a text slot in a packed row
+    Text textOf(const RowStore& store, const uint8_t* packed, const Slot& s) const;
     // where the whole number of slot k starts in a packed row (k = their count: the texts)
     const uint8_t* wholeAt(const uint8_t* packed, size_t k) const;
     static unsigned textLength(const Slot& s, const uint8_t* message);

@@ -217,6 +217,106 @@ TEST(FbRowPacking, WholeNumbersTakeTheBytesTheirValueNeeds)
     EXPECT_EQ(next - small, 1 + 8 + 5);
 }
 
+// Whole numbers and dates are kept as their difference from the column's first value, so that
+// dates of one year take two bytes where they took three; differences that overflow (the
+// largest after the smallest), NULL before the first value and NULL after it come back as
+// they went in.
+TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
+{
+    Message m;
+    m.add(fb::FieldType::Date, 4);
+    m.add(fb::FieldType::Integer, 4);
+    m.add(fb::FieldType::BigInt, 8);
+    const auto& c = m.columns;
+    const int64_t kNull = INT64_MIN + 1; // stands for NULL in the cases
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> values; // each row's value, in each column as far as it fits
+        int mostRowBytes; // at most, from the second row on (0: not checked)
+    };
+    std::vector<int64_t> year;
+    for (int day = 0; day < 366; ++day)
+        year.push_back(61040 + day); // 2026
+    const std::vector<Case> cases = {
+        { "the days of a year", year, 1 + 3 * 2 },
+        { "the largest after the smallest", { INT64_MIN, INT64_MAX, 0, -1, INT64_MIN, 1 }, 0 },
+        { "NULL before the first value and after it", { kNull, kNull, 61040, kNull, 61041, -5 }, 0 },
+    };
+    for (const Case& k : cases) {
+        PackedRows rows(m);
+        for (const int64_t v : k.values) {
+            std::vector<uint8_t> row = m.row();
+            if (v == kNull) {
+                for (const fb::Column& col : c)
+                    Message::setNull(row, col);
+            } else {
+                const auto i32 = int32_t(v == INT64_MIN ? INT32_MIN : v == INT64_MAX ? INT32_MAX : v);
+                std::memcpy(row.data() + c[0].offset, &i32, 4);
+                std::memcpy(row.data() + c[1].offset, &i32, 4);
+                std::memcpy(row.data() + c[2].offset, &v, 8);
+            }
+            rows.add(std::move(row));
+        }
+        rows.expectUnpacked([&](size_t) { return k.name; });
+        for (size_t i = 1; k.mostRowBytes && i + 1 < rows.packed.size(); ++i)
+            EXPECT_LE(rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]), k.mostRowBytes)
+                << k.name << ", row " << i;
+    }
+}
+
+// A column whose texts do not repeat keeps them in its rows without the start the texts of
+// its full dictionary share up to their number (whose leading digits change as it counts on),
+// where its length leaves a bit for that; texts that are that start, shorter than it, begin
+// otherwise, are empty or NULL come back as they went in.
+TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
+{
+    Message m;
+    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length byte with a bit to spare
+    m.add(fb::FieldType::VarChar, 202); // VARCHAR(200): a length byte with no bit to spare
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of two bytes
+    m.add(fb::FieldType::Char, 12); // CHAR(12)
+    const auto& c = m.columns;
+    PackedRows rows(m);
+    const auto add = [&](const std::string& text) {
+        std::vector<uint8_t> row = m.row();
+        for (const fb::Column& col : c) {
+            if (text == "-")
+                Message::setNull(row, col);
+            else
+                Message::setText(row, col, text);
+        }
+        rows.add(std::move(row));
+    };
+    for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
+        add("RE-" + std::to_string(100000 + i)); // fills the dictionaries: all begin with "RE-1"
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        { "a text that begins with the start", "RE-2345678" },
+        { "a text of as many bytes that begins otherwise", "GS-2345678" },
+        { "the start itself", "RE-" },
+        { "a text shorter than the start", "RE" },
+        { "a text that differs in the start's last byte", "RE/2000000" },
+        { "empty", "" },
+        { "NULL", "-" },
+        { "as wide as the CHAR column", "RE-123456789" },
+    };
+    const size_t first = rows.packed.size();
+    for (const Case& k : cases)
+        add(k.text);
+    rows.expectUnpacked([&](size_t i) { return i < first ? "a filling row" : cases[i - first].name; });
+    for (const unsigned t : { 0u, 1u, 2u, 3u })
+        EXPECT_EQ(rows.store.texts(t).prefix(), "RE-") << "column " << t;
+    // the first two are as long: the start is left out of three of the four columns
+    const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
+    ASSERT_EQ(rows.packed[first] >> fb::RowStore::kBlockBits, rows.packed[first + 2] >> fb::RowStore::kBlockBits);
+    EXPECT_EQ(bytesOf(first) + 3 * 3, bytesOf(first + 1));
+}
+
 // Texts that repeat are kept once per column; a column whose texts hardly repeat fills its
 // dictionary once and keeps its further texts in the rows, a column whose texts repeat goes
 // on finding them when its dictionary is full. NULL, empty, short and long texts and texts
