@@ -522,27 +522,44 @@ std::vector<int> SortFilterModel::sortedRows() const
     for (const auto& [col, desc] : sortColumns_)
         ranks(col); // before the order takes its room
     // ranks are small whole numbers: a stable counting sort by each column, the last first,
-    // leaves rows of equal ranks in the data set's order
-    std::vector<int> order(n), next(n);
-    std::iota(order.begin(), order.end(), 0);
+    // leaves rows of equal ranks in the data set's order. The first pass reads the rows in
+    // that order and needs no order of its own; a column's ranks the groups do not need go
+    // before the next pass takes room for its order.
+    std::vector<int> order, next;
+    bool ordered = false;
     for (auto it = sortColumns_.rbegin(); it != sortColumns_.rend(); ++it) {
-        const RankList& ranked = ranks(it->first);
         const bool desc = it->second;
-        const int top = ranked.top();
-        ranked.visit([&](const auto& r) {
-            std::vector<int> start(size_t(top) + 2, 0);
-            for (size_t i = 0; i < n; ++i)
-                ++start[size_t(desc ? top - r[i] : r[i]) + 1];
-            for (size_t k = 1; k < start.size(); ++k)
-                start[k] += start[k - 1];
-            for (const int row : order)
-                next[size_t(start[size_t(desc ? top - r[size_t(row)] : r[size_t(row)])]++)] = row;
-        });
+        {
+            const RankList& ranked = ranks(it->first);
+            const int top = ranked.top();
+            ranked.visit([&](const auto& r) {
+                const auto key = [&](size_t row) { return size_t(desc ? top - r[row] : r[row]); };
+                std::vector<int> start(size_t(top) + 2, 0);
+                for (size_t i = 0; i < n; ++i)
+                    ++start[key(i) + 1];
+                for (size_t k = 1; k < start.size(); ++k)
+                    start[k] += start[k - 1];
+                next.resize(n);
+                if (ordered) {
+                    for (const int row : order)
+                        next[size_t(start[key(size_t(row))]++)] = row;
+                } else {
+                    for (size_t row = 0; row < n; ++row)
+                        next[size_t(start[key(row)]++)] = int(row);
+                }
+            });
+        }
         order.swap(next);
+        std::vector<int>().swap(next);
+        ordered = true;
         // the groups compare their rows by rank later; the other columns' ranks are read again
         // when a sorting needs them
         if (std::find(groups_.begin(), groups_.end(), it->first) == groups_.end())
             ranks_.erase(it->first);
+    }
+    if (!ordered) {
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
     }
     return order;
 }
