@@ -12,9 +12,11 @@ void Summarizer::add(const QVariant& v)
     if (v.isNull() || !v.isValid())
         return;
     ++count_;
-    if (kind_ == SummaryKind::Sum || kind_ == SummaryKind::Avg)
-        sum_ += v.toDouble();
-    else if (kind_ == SummaryKind::Min && (best_.isNull() || compareGridValues(v, best_) < 0))
+    if (kind_ == SummaryKind::Sum || kind_ == SummaryKind::Avg) {
+        const double x = v.toDouble(), t = sum_ + x;
+        lost_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+        sum_ = t;
+    } else if (kind_ == SummaryKind::Min && (best_.isNull() || compareGridValues(v, best_) < 0))
         best_ = v;
     else if (kind_ == SummaryKind::Max && (best_.isNull() || compareGridValues(v, best_) > 0))
         best_ = v;
@@ -24,11 +26,11 @@ QVariant Summarizer::result() const
 {
     switch (kind_) {
     case SummaryKind::Sum:
-        return std::round(sum_ * 100.0) / 100.0;
+        return std::round((sum_ + lost_) * 100.0) / 100.0;
     case SummaryKind::Count:
         return count_;
     case SummaryKind::Avg:
-        return count_ ? QVariant(sum_ / count_) : QVariant();
+        return count_ ? QVariant((sum_ + lost_) / count_) : QVariant();
     default:
         return best_;
     }

@@ -31,7 +31,10 @@ public:
 
 private:
     SummaryKind kind_;
+    // the sum and what its rounding lost, added back at the end (Neumaier): a million amounts
+    // in cents add up to the cent
     double sum_ = 0;
+    double lost_ = 0;
     int count_ = 0;
     QVariant best_;
 };

@@ -1199,6 +1199,35 @@ TEST_F(Grid, ValueListAndLookupCellsChooseFromTheirItems)
     EXPECT_EQ(view->cellText(view->focusedRow() - 1, "CITY"), "Hamburg");
 }
 
+// A footer's sum of many amounts comes out to the cent: what each addition rounds away is
+// kept and added back (a plain sum of the million invoices' amounts is seven cents short).
+TEST(GridSummaries, SumsOfManyAmountsComeOutToTheCent)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        int64_t (*cents)(int64_t i);
+    };
+    const Case cases[] = {
+        { "a million invoices' amounts", 1000000, [](int64_t i) { return (i * 37 % 100000) * 100 / 3; } },
+        { "large amounts and their credit notes", 200000,
+            [](int64_t i) { return i % 2 ? -(i * 7919 % 99999999) : (i + 1) * 7919 % 99999999 + 1; } },
+    };
+    for (const Case& k : cases) {
+        std::vector<QVariant> values;
+        values.reserve(size_t(k.count));
+        int64_t exact = 0;
+        for (int64_t i = 0; i < k.count; ++i) {
+            exact += k.cents(i);
+            values.emplace_back(double(k.cents(i)) / 100.0);
+        }
+        EXPECT_EQ(QString::number(ui::summarize(ui::SummaryKind::Sum, values).toDouble(), 'f', 2),
+            QString::number(double(exact) / 100.0, 'f', 2))
+            << k.name;
+    }
+}
+
 TEST_F(Grid, GroupsFootersAndExport)
 {
     auto* date = view->column("DOCDATE");
