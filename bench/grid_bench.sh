@@ -6,7 +6,12 @@
 # alike; the grid/raw ratio is taken pair by pair and its median printed, with the medians of
 # the wall and user+system seconds and of the peak resident memory. The budget is 1.3 x the
 # raw fetch's time, and at 1,000,000 rows 2 x its peak memory.
-# Each size's rows are checked: the grid and the raw fetch read all of them.
+# The grid's process starts the window system's libraries and shows a window, the raw fetch's
+# does not: both are also run over an empty list, and the memory is printed over that start
+# as well, with the ratio of the grid's peak to the raw fetch's plus the grid's own start (the
+# raw fetch as the grid's process is set up).
+# Each size's rows are checked: the grid and the raw fetch read all of them, the grid shows
+# them in the same order in every run and its footer gives isql-fb's sum of the totals.
 # Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench] [sizes, default
 #        "10000 100000 1000000"] [runs, default 5]
 # BENCH_CPUS=2,3 pins every run to those processors (taskset).
@@ -30,7 +35,26 @@ measure() {
 }
 median() { printf '%s\n' "$@" | bench_median; }
 
+# isql-fb's sum of the totals in the grid footer's form: 1234.50 -> 1.234,50
+isql_sum() {
+    printf 'select sum(TOTAL) from INVOICES;\n' >"$work/sum.sql"
+    isql-fb -q -ch ISO8859_1 -i "$work/sum.sql" "$1" | awk 'NF == 1 && $1 ~ /^-?[0-9]+\.[0-9]+$/ {print $1}' |
+        sed -E 's/\./,/; :a; s/([0-9])([0-9]{3})([.,])/\1.\2\3/; ta'
+}
+
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
+# the start of each process: its peak over an empty list
+empty="$work/invoices-0.fdb"
+[[ -f "$empty" ]] || "$build/bench/bench_grid_list" create "$empty" 0 >/dev/null
+start_raw=() start_grid=()
+for ((k = 0; k < runs; k++)); do
+    read -r _ _ m < <(measure "$build/bench/bench_fb_fetch" cursor "$empty" "$select")
+    start_raw+=("$m")
+    read -r _ _ m < <(measure "$build/bench/bench_grid_list" list "$empty")
+    start_grid+=("$m")
+done
+start_raw=$(median "${start_raw[@]}") start_grid=$(median "${start_grid[@]}")
+printf 'start over an empty list: raw fetch %s KiB, grid %s KiB (median of %d)\n' "$start_raw" "$start_grid" "$runs"
 printf '%-40s %8s %8s %10s\n' "" "wall s" "cpu s" "peak KiB"
 for n in $sizes; do
     db="$work/invoices-$n.fdb"
@@ -38,6 +62,7 @@ for n in $sizes; do
     "$build/bench/bench_grid_list" list "$db" >/dev/null 2>&1 # warm the page cache
     declare -A w=() c=() m=()
     ratios=()
+    order=""
     for ((k = 0; k < runs; k++)); do
         read -r w[isql$k] c[isql$k] m[isql$k] < <(measure isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db")
         read -r w[raw$k] c[raw$k] m[raw$k] < <(measure "$build/bench/bench_fb_fetch" cursor "$db" "$select")
@@ -48,9 +73,20 @@ for n in $sizes; do
             echo "result check failed: $n invoices, raw fetch $raw_rows rows, grid $grid_rows rows" >&2
             exit 1
         fi
+        grid_order=$(sed -E 's/.* order ([0-9a-f]+),.*/\1/' "$work/out.txt")
+        if [[ -n "$order" && "$grid_order" != "$order" ]]; then
+            echo "result check failed: $n invoices, the grid's order $grid_order after $order" >&2
+            exit 1
+        fi
+        order=$grid_order
         ratios+=("$(bench_ratio "${w[grid$k]}" "${w[raw$k]}")")
     done
-    footer=$(sed 's/^[^,]*, [^,]*, //' "$work/out.txt")
+    footer=$(sed 's/^[^,]*, [^,]*, [^,]*, //' "$work/out.txt")
+    sum=$(isql_sum "$db")
+    if [[ "$footer" != *" $sum €" ]]; then
+        echo "result check failed: $n invoices, footer \"$footer\", isql-fb's sum $sum" >&2
+        exit 1
+    fi
     for side in isql raw grid; do
         ws=() cs=() ms=()
         for ((k = 0; k < runs; k++)); do ws+=("${w[$side$k]}") cs+=("${c[$side$k]}") ms+=("${m[$side$k]}"); done
@@ -62,6 +98,9 @@ for n in $sizes; do
     printf 'grid/raw %s cpu %s memory %s at %d rows (median of %d pairs: %s; footer %s)\n' "$(median "${ratios[@]}")" \
         "$(bench_ratio "$med_c_grid" "$med_c_raw")" "$(bench_ratio "$med_m_grid" "$med_m_raw")" "$n" "$runs" \
         "${ratios[*]}" "$footer"
+    printf 'over the start: grid %d KiB, raw fetch %d KiB; grid/(raw fetch + the grid'"'"'s start) memory %s at %d rows\n' \
+        $((med_m_grid - start_grid)) $((med_m_raw - start_raw)) \
+        "$(bench_ratio "$med_m_grid" $((med_m_raw + start_grid - start_raw)))" "$n"
     unset w c m
 done
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,16 +3,19 @@
 //   bench_grid_list list DB           opens the invoice list as a list frame shows it: every
 //                                     row fetched into a grid view sorted by date, grouped by
 //                                     customer, with the total's footer, shown once (offscreen)
-// Prints rows, groups and the footer text.
+// Prints rows, groups, the order (a hash of the invoices' IDs in the order the view shows them)
+// and the footer text.
 #include "bench/BenchDatabase.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/RowSourceModel.h"
 
 #include <QApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +71,14 @@ int list(const char* path)
     grid.resize(900, 600);
     grid.show();
     QApplication::processEvents();
-    std::printf("%d rows, %zu groups, %s\n", view->viewRowCount(), view->groupModel()->topGroups().size(),
+    uint64_t order = 14695981039346656037ull; // FNV-1a over the IDs
+    for (int r = 0; r < view->viewRowCount(); ++r) {
+        const auto id = uint32_t(q.value(view->rowModel()->dataRow(view->sourceRowOf(r)), 0).toInt());
+        for (int b = 0; b < 32; b += 8)
+            order = (order ^ ((id >> b) & 0xff)) * 1099511628211ull;
+    }
+    std::printf("%d rows, %zu groups, order %016llx, %s\n", view->viewRowCount(),
+        view->groupModel()->topGroups().size(), static_cast<unsigned long long>(order),
         view->footerText(QStringLiteral("TOTAL")).toUtf8().constData());
     return 0;
 }
