@@ -369,9 +369,10 @@ native::NTSTATUS CImageObjectSource::Load(
     } else {
         b->state = Block::State::Queued;
         queue.push_back(b);
-        // a block stored as it is that a read needs now is read by that read itself
+        // a block stored as it is that a read needs now is read by that read itself; the
+        // others are for the helpers, woken once the round lets go of the lock
         if (ahead || (r.flags & (BlockRecordCompressed | BlockRecordEnciphered)))
-            work.notify_one();
+            ++forHelpers;
     }
     cache.push_back(b);
     block = std::move(b);
@@ -465,12 +466,16 @@ native::NTSTATUS CImageObjectSource::Process(Block& b)
     return native::STATUS_SUCCESS;
 }
 
-void CImageObjectSource::ProcessQueued(std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at)
+void CImageObjectSource::ProcessQueued(
+    std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at, bool wakeNext)
 {
     std::shared_ptr<Block> b = std::move(*at);
     queue.erase(at);
     b->state = Block::State::Decoding;
+    const bool more = wakeNext && !queue.empty() && idleHelpers > 0;
     g.unlock();
+    if (more)
+        work.notify_one();
     const native::NTSTATUS status = Process(*b);
     g.lock();
     if (status == native::STATUS_SUCCESS) {
@@ -488,10 +493,14 @@ void CImageObjectSource::Help()
 {
     std::unique_lock<std::mutex> g(lock);
     for (;;) {
+        ++idleHelpers;
         work.wait(g, [&] { return stopping || !queue.empty(); });
+        --idleHelpers;
         if (stopping)
             return;
-        ProcessQueued(g, queue.begin());
+        // a helper that finds more queued wakes the next one, so that the reads of the
+        // disk need not
+        ProcessQueued(g, queue.begin(), true);
     }
 }
 
@@ -597,6 +606,18 @@ native::NTSTATUS CImageObjectSource::Round(
     if (status == native::STATUS_SUCCESS && offset == end)
         ReadAhead(start, end);
     Trim();
+    // Blocks queued for the helpers wake one of them, and only when none is at work: waking
+    // a thread took 40 us or so on a virtual machine, several times what the read has left
+    // to do when its blocks are ready, and a working helper takes the next queued block by
+    // itself and wakes the next helper if there is more. Woken with the lock let go, as a
+    // woken helper needs it first thing.
+    const bool wake = forHelpers > 0 && idleHelpers == helpers.size();
+    forHelpers = 0;
+    if (wake) {
+        g.unlock();
+        work.notify_one();
+        g.lock();
+    }
     // the blocks of this round: queued ones are read and decoded here unless a helper or
     // another read has taken them already
     const auto mine = [&](const std::shared_ptr<Block>& b) {

@@ -129,8 +129,10 @@ private:
     void Trim();
     // reads a queued block's stored bytes from its file and decodes them; without the lock
     static native::NTSTATUS Process(Block& block);
-    // processes the queued block at, the lock released meanwhile
-    void ProcessQueued(std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at);
+    // processes the queued block at, the lock released meanwhile; wakeNext: a helper wakes
+    // another one for what is still queued
+    void ProcessQueued(
+        std::unique_lock<std::mutex>& g, std::deque<std::shared_ptr<Block>>::iterator at, bool wakeNext = false);
     void Help();
     // the piece holding offset, or null
     const Piece* PieceAt(uint64_t offset) const;
@@ -183,6 +185,8 @@ private:
     std::condition_variable decoded; // a block became ready or failed
     size_t waiting = 0; // reads waiting for decoded
     std::condition_variable work; // a block was queued, or the helpers stop
+    size_t idleHelpers = 0; // helpers waiting for work
+    size_t forHelpers = 0; // blocks queued for the helpers since they were last woken
     std::vector<std::thread> helpers;
     bool stopping = false;
 };

@@ -150,6 +150,74 @@ TEST_F(ImageObjectSourceTest, ReadersOnSeveralThreadsGetTheirOwnBytes)
     EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
+// Readers taking the next request in turn, as the service's threads take the loop's, share
+// the blocks with each other and with the helpers decoding ahead of them: more blocks than
+// the cache keeps, each asked for by several reads at once, one stream or two interleaved.
+TEST_F(ImageObjectSourceTest, ReadersTakingTurnsShareTheBlocksUnderWay)
+{
+    bytes = VolumeBytes(160 * kInterval + 4096);
+    path = WriteVolumeImage(bytes, dir.path().string(), "t.kzi");
+    struct Case
+    {
+        unsigned readers;
+        size_t request;
+        bool sliced;
+        unsigned streams;
+    };
+    const Case cases[] = {
+        { 2, kInterval / 2, false, 1 },
+        { 8, 2 * kInterval, true, 1 },
+        { 16, 3 * kInterval + 4096 + 512, false, 1 },
+        { 8, 4096, true, 2 },
+        { 10, kInterval + 512, false, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.readers << " readers of " << c.request << (c.sliced ? " sliced" : "")
+                                        << ", " << c.streams << " streams");
+        // a fresh source: nothing decoded from the last case
+        std::unique_ptr<CImageObjectSource> source;
+        ASSERT_EQ(CImageObjectSource::Open({ { { Wide(path) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+        // the streams start at the first block and in the middle; the requests go to them in
+        // turn
+        const uint64_t part = bytes.size() / c.streams / kInterval * kInterval;
+        const auto endOf = [&](unsigned s) { return s + 1 == c.streams ? bytes.size() : (s + 1) * part; };
+        std::vector<std::atomic<uint64_t>> next(c.streams);
+        for (unsigned s = 0; s < c.streams; ++s)
+            next[s] = s * part;
+        std::atomic<unsigned> turn { 0 };
+        std::vector<uint8_t> got(bytes.size());
+        std::atomic<int> failed { 0 };
+        std::vector<std::thread> readers;
+        for (unsigned t = 0; t < c.readers; ++t)
+            readers.emplace_back([&] {
+                for (unsigned done = 0; done < c.streams;) {
+                    const unsigned s = turn++ % c.streams;
+                    const uint64_t at = next[s].fetch_add(c.request);
+                    if (at >= endOf(s)) {
+                        // a stream done; the reader ends once every one is
+                        done = 0;
+                        for (unsigned o = 0; o < c.streams; ++o)
+                            done += next[o] >= endOf(o);
+                        continue;
+                    }
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>(c.request, endOf(s) - at));
+                    if (!c.sliced) {
+                        failed += source->Read(at, got.data() + at, n) != 0;
+                        continue;
+                    }
+                    const std::vector<uint8_t> piece = Sliced(*source, at, n, n);
+                    failed += piece.size() != n;
+                    std::copy_n(piece.begin(), std::min(n, piece.size()), got.begin() + static_cast<ptrdiff_t>(at));
+                }
+            });
+        for (std::thread& r : readers)
+            r.join();
+        EXPECT_EQ(failed, 0);
+        const auto wrong = std::mismatch(got.begin(), got.end(), bytes.begin());
+        EXPECT_EQ(wrong.first, got.end()) << "first wrong byte at " << (wrong.first - got.begin());
+    }
+}
+
 // An interval the image holds nothing for reads as zeros, however much larger than a block
 // it is; the reads around it and across it are served as well, also side by side.
 TEST_F(ImageObjectSourceTest, AnIntervalWithoutRecordsReadsAsZeros)
