@@ -519,48 +519,67 @@ const SortFilterModel::RankList& SortFilterModel::ranks(int column) const
 std::vector<int> SortFilterModel::sortedRows() const
 {
     const size_t n = size_t(rows()->rowCount());
+    std::vector<const RankList*> ranked;
     for (const auto& [col, desc] : sortColumns_)
-        ranks(col); // before the order takes its room
-    // ranks are small whole numbers: a stable counting sort by each column, the last first,
-    // leaves rows of equal ranks in the data set's order. The first pass reads the rows in
-    // that order and needs no order of its own; a column's ranks the groups do not need go
-    // before the next pass takes room for its order.
-    std::vector<int> order, next;
-    bool ordered = false;
-    for (auto it = sortColumns_.rbegin(); it != sortColumns_.rend(); ++it) {
-        const bool desc = it->second;
-        {
-            const RankList& ranked = ranks(it->first);
-            const int top = ranked.top();
-            ranked.visit([&](const auto& r) {
-                const auto key = [&](size_t row) { return size_t(desc ? top - r[row] : r[row]); };
-                std::vector<int> start(size_t(top) + 2, 0);
-                for (size_t i = 0; i < n; ++i)
-                    ++start[key(i) + 1];
-                for (size_t k = 1; k < start.size(); ++k)
-                    start[k] += start[k - 1];
-                next.resize(n);
-                if (ordered) {
-                    for (const int row : order)
-                        next[size_t(start[key(size_t(row))]++)] = row;
-                } else {
-                    for (size_t row = 0; row < n; ++row)
-                        next[size_t(start[key(row)]++)] = int(row);
-                }
-            });
-        }
-        order.swap(next);
-        std::vector<int>().swap(next);
-        ordered = true;
-        // the groups compare their rows by rank later; the other columns' ranks are read again
-        // when a sorting needs them
-        if (std::find(groups_.begin(), groups_.end(), it->first) == groups_.end())
-            ranks_.erase(it->first);
-    }
-    if (!ordered) {
-        order.resize(n);
+        ranked.push_back(&ranks(col)); // before the order takes its room
+    std::vector<int> order(n);
+    if (sortColumns_.empty()) {
         std::iota(order.begin(), order.end(), 0);
+        return order;
     }
+    // a row's key by sort column c: its rank, turned round where the column sorts descending
+    const auto key = [&](size_t c, int row) {
+        const int r = (*ranked[c])[size_t(row)];
+        return size_t(sortColumns_[c].second ? ranked[c]->top() - r : r);
+    };
+    // ranks are small whole numbers: the rows by the first column come from a counting sort
+    // that reads them in the data set's order; then each run of rows equal by the columns so
+    // far is sorted by the next column in its place, stably, so that equal rows keep the data
+    // set's order. Beside the order only a run's rows take room of their own.
+    {
+        std::vector<int> start(size_t(ranked[0]->top()) + 2, 0);
+        for (size_t row = 0; row < n; ++row)
+            ++start[key(0, int(row)) + 1];
+        for (size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        for (size_t row = 0; row < n; ++row)
+            order[size_t(start[key(0, int(row))]++)] = int(row);
+    }
+    std::vector<int> run, start;
+    for (size_t c = 1; c < sortColumns_.size(); ++c) {
+        const auto sameBefore = [&](int a, int b) {
+            for (size_t k = 0; k < c; ++k)
+                if (key(k, a) != key(k, b))
+                    return false;
+            return true;
+        };
+        const size_t top = size_t(ranked[c]->top());
+        for (size_t b = 0, e = 0; b < n; b = e) {
+            for (e = b + 1; e < n && sameBefore(order[b], order[e]); ++e) { }
+            const size_t length = e - b;
+            if (length < 2)
+                continue;
+            if (top + 2 > 2 * length) { // few rows of many ranks
+                std::stable_sort(order.begin() + long(b), order.begin() + long(e),
+                    [&](int x, int y) { return key(c, x) < key(c, y); });
+                continue;
+            }
+            start.assign(top + 2, 0);
+            for (size_t i = b; i < e; ++i)
+                ++start[key(c, order[i]) + 1];
+            for (size_t k = 1; k < start.size(); ++k)
+                start[k] += start[k - 1];
+            run.resize(length);
+            for (size_t i = b; i < e; ++i)
+                run[size_t(start[key(c, order[i])]++)] = order[i];
+            std::copy(run.begin(), run.end(), order.begin() + long(b));
+        }
+    }
+    // the groups compare their rows by rank later; the other columns' ranks are read again
+    // when a sorting needs them
+    for (const auto& [col, desc] : sortColumns_)
+        if (std::find(groups_.begin(), groups_.end(), col) == groups_.end())
+            ranks_.erase(col);
     return order;
 }
 

@@ -38,7 +38,9 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <numeric>
 
 // texts in failure messages as a person reads them
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -180,6 +182,81 @@ TEST_F(Grid, SortsTextInGermanOrderNumbersByValueNullFirst)
     view->sortBy("CITY", ui::SortDirection::Ascending);
     view->sortBy("AMOUNT", ui::SortDirection::Descending, true);
     EXPECT_EQ(column("ID").mid(1, 4).join(","), "2,6,4,5"); // Augsburg, Berlin by amount downwards
+}
+
+// Sorting by a group and two columns gives what a stable comparison sort of the values gives
+// (NULL first, a descending column turned round, equal rows in the data set's order), both
+// where the runs of rows equal by the first columns are long and their next column has few
+// values (they are counted) and where the runs are short and the values many (compared).
+TEST(GridSorting, SeveralColumnsSortAsAStableComparisonSortWould)
+{
+    struct Case
+    {
+        const char* name;
+        int groups, dates, texts; // distinct values of each column
+    };
+    const Case cases[] = {
+        { "long runs, few values", 3, 20, 7 },
+        { "short runs, many values", 300, 2000, 3000 },
+    };
+    constexpr int kRows = 3000;
+    for (const Case& k : cases) {
+        memtable::Table t;
+        t.addField("ID", memtable::FieldType::Integer);
+        t.addField("GRP", memtable::FieldType::Integer);
+        t.addField("DAY", memtable::FieldType::Date);
+        t.addField("TXT", memtable::FieldType::String, 20);
+        t.open();
+        for (int i = 0; i < kRows; ++i) {
+            t.append();
+            t.setValue("ID", i);
+            if (i % 11)
+                t.setValue("GRP", i * 7 % k.groups);
+            if (i % 17)
+                t.setValue("DAY", QDate(2026, 1, 1).addDays(i * 13 % k.dates));
+            t.setValue("TXT", QString::fromUtf8(i % 5 ? "t%1" : "Ä%1").arg(i * 31 % k.texts));
+            t.post();
+        }
+        ui::DataGrid grid;
+        ui::DataSource source(t);
+        source.source()->setKeyField("ID");
+        auto* view = grid.addView("GridViewSorting");
+        view->setDataSource(&source);
+        ui::GridColumn id, group, day, text;
+        id.field = "ID";
+        group.field = "GRP";
+        day.field = "DAY";
+        text.field = "TXT";
+        view->setColumns({ id, group, day, text });
+        view->column("GRP")->groupIndex = 0;
+        view->column("DAY")->sort = ui::SortDirection::Descending;
+        view->column("DAY")->sortIndex = 0;
+        view->column("TXT")->sort = ui::SortDirection::Ascending;
+        view->column("TXT")->sortIndex = 1;
+        view->applyGrouping();
+        grid.resize(400, 300);
+        grid.show();
+        ui::test::processEvents();
+
+        std::vector<std::array<QVariant, 3>> values(kRows);
+        t.first();
+        for (int i = 0; i < kRows; ++i, t.next())
+            values[size_t(t.value("ID").toInt())] = { t.value("GRP"), t.value("DAY"), t.value("TXT") };
+        std::vector<int> expected(kRows);
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const auto& x = values[size_t(a)];
+            const auto& y = values[size_t(b)];
+            if (const int d = ui::compareGridValues(x[0], y[0]))
+                return d < 0;
+            if (const int d = ui::compareGridValues(x[1], y[1]))
+                return d > 0;
+            return ui::compareGridValues(x[2], y[2]) < 0;
+        });
+        ASSERT_EQ(view->viewRowCount(), kRows) << k.name;
+        for (int r = 0; r < kRows; ++r)
+            ASSERT_EQ(view->cellValue(r, "ID").toInt(), expected[size_t(r)]) << k.name << ", row " << r;
+    }
 }
 
 // a sorted and filtered view keeps its order as rows come, change and go
