@@ -320,49 +320,48 @@ std::shared_ptr<CImageObjectSource::Block> CImageObjectSource::Find(uint32_t obj
     return nullptr;
 }
 
-native::NTSTATUS CImageObjectSource::Load(
-    const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, bool ahead)
+native::NTSTATUS CImageObjectSource::Locate(const Piece& piece, uint64_t position, Block& b)
 {
-    auto b = std::make_shared<Block>();
-    BlockReadResult& r = b->result;
-    // found only, the stored bytes read later without the lock; the reader reads them when
-    // their file cannot be had
-    native::NTSTATUS status = reader->LocateBlock(piece.object, position, &r);
+    BlockReadResult& r = b.result;
+    const native::NTSTATUS status = reader->LocateBlock(piece.object, position, &r);
     if (status != native::STATUS_SUCCESS)
         return status;
-    const bool zero = r.flags == BlockGap || r.flags == BlockZero;
-    if (!zero && r.device && r.dataLength > 0)
-        b->fd = FileOf(r.device);
-    if (!zero) {
-        if (!spare.empty()) {
-            b->data = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            b->data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
-            if (!b->data)
-                return native::STATUS_INSUFFICIENT_RESOURCES;
-        }
-    }
-    if (!zero && b->fd < 0) {
-        status = reader->ReadBlock(piece.object, position, &r, b->data.get(), BlockEntryBufferSize);
-        if (status != native::STATUS_SUCCESS)
-            return status;
-    }
     if (r.length == 0 || position < r.blockPosition || position - r.blockPosition >= r.length)
         return native::STATUS_IO_DEVICE_ERROR;
-    b->object = piece.object;
-    b->start = r.blockPosition;
-    b->length = r.length;
-    b->diskStart = piece.diskStart;
     // a gap stands for a whole interval, a stored block for at most a buffer
-    b->zero = r.flags == BlockGap || r.flags == BlockZero;
-    if (!b->zero && (r.length > BlockEntryBufferSize || r.dataLength > BlockEntryBufferSize))
+    b.zero = r.flags == BlockGap || r.flags == BlockZero;
+    if (!b.zero && (r.length > BlockEntryBufferSize || r.dataLength > BlockEntryBufferSize))
         return native::STATUS_IO_DEVICE_ERROR;
-    if (!b->zero && r.flags == BlockRecordPlain && r.dataLength != r.length)
+    if (!b.zero && r.flags == BlockRecordPlain && r.dataLength != r.length)
         return native::STATUS_IO_DEVICE_ERROR;
+    if (!b.zero && r.device && r.dataLength > 0)
+        b.fd = FileOf(r.device);
+    b.object = piece.object;
+    b.start = r.blockPosition;
+    b.length = r.length;
+    b.diskStart = piece.diskStart;
+    return native::STATUS_SUCCESS;
+}
+
+bool CImageObjectSource::TakeBuffer(Block& b)
+{
+    if (!spare.empty()) {
+        b.data = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        b.data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    }
+    return b.data != nullptr;
+}
+
+native::NTSTATUS CImageObjectSource::Admit(const std::shared_ptr<Block>& b, bool ahead)
+{
+    const BlockReadResult& r = b->result;
     if (b->zero) {
         b->data.reset();
         b->state = Block::State::Ready;
+    } else if (!b->data && !TakeBuffer(*b)) {
+        return native::STATUS_INSUFFICIENT_RESOURCES;
     } else if (b->fd < 0 && r.flags == BlockRecordPlain) {
         // read as it is stored: nothing left to do
         b->state = Block::State::Ready;
@@ -375,8 +374,75 @@ native::NTSTATUS CImageObjectSource::Load(
             ++forHelpers;
     }
     cache.push_back(b);
-    block = std::move(b);
     return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CImageObjectSource::Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block)
+{
+    auto b = std::make_shared<Block>();
+    {
+        std::lock_guard<std::mutex> r(readerLock);
+        native::NTSTATUS status = Locate(piece, position, *b);
+        if (status != native::STATUS_SUCCESS)
+            return status;
+        if (!b->zero && b->fd < 0) {
+            // the stored bytes of a file that cannot be had are read by the reader
+            if (!TakeBuffer(*b))
+                return native::STATUS_INSUFFICIENT_RESOURCES;
+            status = reader->ReadBlock(piece.object, position, &b->result, b->data.get(), BlockEntryBufferSize);
+            if (status != native::STATUS_SUCCESS)
+                return status;
+            if (b->result.blockPosition != b->start || b->result.length != b->length)
+                return native::STATUS_IO_DEVICE_ERROR;
+        }
+    }
+    const native::NTSTATUS status = Admit(b, false);
+    if (status == native::STATUS_SUCCESS)
+        block = std::move(b);
+    return status;
+}
+
+void CImageObjectSource::LoadAhead(std::unique_lock<std::mutex>& g)
+{
+    const uint64_t from = aheadFrom;
+    const uint64_t to = aheadTo;
+    aheadFrom = aheadTo = 0;
+    g.unlock();
+    // found with only the reader taking turns: the reads go on meanwhile
+    std::vector<std::shared_ptr<Block>> found;
+    for (uint64_t at = from; at < to && found.size() < kAheadBlocks;) {
+        const Piece* p = PieceAt(at);
+        if (!p)
+            break;
+        uint64_t n = p->at + p->length - at;
+        if (p->object != 0) {
+            const uint64_t position = p->objectOffset + (at - p->at);
+            auto b = std::make_shared<Block>();
+            std::unique_lock<std::mutex> r(readerLock);
+            // a block that cannot be found now is left to the read that needs it
+            if (Locate(*p, position, *b) != native::STATUS_SUCCESS)
+                break;
+            r.unlock();
+            n = std::min(n, b->start + b->length - position);
+            // gaps, zero blocks and blocks only the reader can read are left to the reads
+            if (!b->zero && b->fd >= 0)
+                found.push_back(std::move(b));
+        }
+        at += n;
+    }
+    g.lock();
+    for (const std::shared_ptr<Block>& b : found) {
+        // a read may have loaded it meanwhile
+        if (Find(b->object, b->start))
+            continue;
+        if (Admit(b, true) != native::STATUS_SUCCESS)
+            break;
+        // the newest: the blocks used longest ago are dropped before it
+        b->lastUse = ++useCount;
+    }
+    // the helpers wake each other for these
+    forHelpers = 0;
+    Trim();
 }
 
 void CImageObjectSource::Trim()
@@ -494,10 +560,14 @@ void CImageObjectSource::Help()
     std::unique_lock<std::mutex> g(lock);
     for (;;) {
         ++idleHelpers;
-        work.wait(g, [&] { return stopping || !queue.empty(); });
+        work.wait(g, [&] { return stopping || !queue.empty() || aheadTo > aheadFrom; });
         --idleHelpers;
         if (stopping)
             return;
+        if (aheadTo > aheadFrom) {
+            LoadAhead(g);
+            continue;
+        }
         // a helper that finds more queued wakes the next one, so that the reads of the
         // disk need not
         ProcessQueued(g, queue.begin(), true);
@@ -537,7 +607,7 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, size_t& at, size_t& 
             const uint64_t position = p->objectOffset + (offset - p->at);
             std::shared_ptr<Block> block = Find(p->object, position);
             if (!block) {
-                const native::NTSTATUS status = Load(*p, position, block, false);
+                const native::NTSTATUS status = Load(*p, position, block);
                 if (status != native::STATUS_SUCCESS)
                     return status;
                 ++loaded;
@@ -564,36 +634,22 @@ void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end)
     if (start > streamEnd + kStreamSlack || start + kStreamSlack < streamEnd) {
         streamEnd = end;
         aheadEnd = end;
+        // what was left to find ahead of the last stream is not needed now
+        aheadFrom = aheadTo = 0;
         return;
     }
     streamEnd = std::max(streamEnd, end);
-    uint64_t at = std::max(aheadEnd, streamEnd);
+    const uint64_t at = std::max(aheadEnd, streamEnd);
     const uint64_t to = std::min(size, streamEnd + kAheadBytes);
-    // in steps, so that the helpers get several blocks at once, up to the disk's end
-    if (at >= to || (to - at < kAheadStep && to < size))
+    // in steps, so that the helpers get several blocks at once, up to the disk's end; with
+    // no helpers nothing is decoded ahead
+    if (helpers.empty() || at >= to || (to - at < kAheadStep && to < size))
         return;
-    size_t loaded = 0;
-    while (at < to && loaded < kAheadBlocks) {
-        const Piece* p = PieceAt(at);
-        if (!p)
-            break;
-        uint64_t n = p->at + p->length - at;
-        if (p->object != 0) {
-            const uint64_t position = p->objectOffset + (at - p->at);
-            std::shared_ptr<Block> block = Find(p->object, position);
-            if (!block) {
-                // a block that cannot be found now is left to the read that needs it
-                if (Load(*p, position, block, true) != native::STATUS_SUCCESS)
-                    break;
-                ++loaded;
-                // the newest: the blocks used longest ago are dropped before it
-                block->lastUse = ++useCount;
-            }
-            n = std::min(n, block->start + block->length - position);
-        }
-        at += n;
-    }
-    aheadEnd = at;
+    if (aheadTo <= aheadFrom)
+        aheadFrom = at;
+    aheadTo = to;
+    aheadEnd = to;
+    ++forHelpers;
 }
 
 native::NTSTATUS CImageObjectSource::Round(
@@ -785,7 +841,7 @@ std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t leng
         add(-1, 0, n);
         offset += n;
     }
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::mutex> g(readerLock);
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
     while (offset < end) {

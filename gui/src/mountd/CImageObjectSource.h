@@ -6,8 +6,8 @@
 // record headers in order); their stored bytes are read from the split files and decoded
 // outside that lock, by the reads that need them and by a few helper threads. A block
 // another thread is reading or decoding is waited for, not read or decoded twice. Reads
-// that run forward have the next blocks read and decoded by the helpers before they are
-// asked for. What the image does not hold (unused sectors, regions left out) reads as
+// that run forward have the next blocks found, read and decoded by the helpers before they
+// are asked for. What the image does not hold (unused sectors, regions left out) reads as
 // zeros. The blocks of images stored without compression and encryption are not read
 // here at all when the caller can take them from the image files (Map).
 #include "gui/src/image/CSectorImageReader.h"
@@ -120,11 +120,21 @@ private:
     void MakeGuidPartitionTable(const CImageDrive& drive, const std::vector<CImageRegion*>& regions);
     // The cached or queued block of object holding position, or null.
     std::shared_ptr<Block> Find(uint32_t object, uint64_t position);
-    // Finds the block holding position and adds it to the cache: queued when its stored
-    // bytes are still to be read from a split file or decoded, else ready (a gap, a zero
-    // block, one the reader had to read that is stored as it is); under the lock. A block
-    // loaded ahead of the reads wakes a helper.
-    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block, bool ahead);
+    // Finds the block of piece holding position as the reader has it (a gap, a zero block,
+    // or where its stored bytes lie), without a buffer; under readerLock.
+    native::NTSTATUS Locate(const Piece& piece, uint64_t position, Block& block);
+    // gives the block a buffer, a spare one first; under the lock
+    bool TakeBuffer(Block& block);
+    // Adds a located block to the cache: queued when its stored bytes are still to be read
+    // from a split file or decoded, else ready (a gap, a zero block, one the reader had to
+    // read that is stored as it is); under the lock. Blocks for the helpers are counted in
+    // forHelpers.
+    native::NTSTATUS Admit(const std::shared_ptr<Block>& block, bool ahead);
+    // Locates the block holding position and admits it; under the lock.
+    native::NTSTATUS Load(const Piece& piece, uint64_t position, std::shared_ptr<Block>& block);
+    // A helper's part of reading ahead: locates the blocks of [aheadFrom, aheadTo) with the
+    // lock let go and admits those no read has loaded meanwhile.
+    void LoadAhead(std::unique_lock<std::mutex>& g);
     // drops the blocks used longest ago beyond the ones kept; under the lock
     void Trim();
     // reads a queued block's stored bytes from its file and decodes them; without the lock
@@ -136,10 +146,10 @@ private:
     void Help();
     // the piece holding offset, or null
     const Piece* PieceAt(uint64_t offset) const;
-    // After a read of [start, end): queues the blocks ahead when reads run forward; under
-    // the lock.
+    // After a read of [start, end): when reads run forward, leaves the stretch ahead of them
+    // to the helpers (aheadFrom, aheadTo); under the lock.
     void ReadAhead(uint64_t start, uint64_t end);
-    // the descriptor of a split file's device, opened the first time; under the lock
+    // the descriptor of a split file's device, opened the first time; under readerLock
     int FileOf(windows_system::CBaseDevice* device);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, at (the place in the read) and length move past what is planned.
@@ -171,8 +181,11 @@ private:
     std::vector<uint8_t> masterBootRecord;
     uint64_t tailStart = 0;
     std::vector<uint8_t> tailSectors;
-    // the cache, the queue and the reader; the decoding is done without it
+    // the cache, the queue and the read-ahead; the decoding is done without it
     std::mutex lock;
+    // the reader and the split files opened for Map: finding blocks takes turns; taken after
+    // lock where both are held
+    std::mutex readerLock;
     std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
     std::deque<std::shared_ptr<Block>> queue; // waiting to be read and decoded
     // buffers of dropped blocks, taken before new ones are allocated
@@ -182,6 +195,9 @@ private:
     // where the reads running forward have got to, and how far blocks are queued ahead
     uint64_t streamEnd = 0;
     uint64_t aheadEnd = 0;
+    // the stretch a helper is to find and queue blocks in next (empty: none)
+    uint64_t aheadFrom = 0;
+    uint64_t aheadTo = 0;
     std::condition_variable decoded; // a block became ready or failed
     size_t waiting = 0; // reads waiting for decoded
     std::condition_variable work; // a block was queued, or the helpers stop
