@@ -38,8 +38,9 @@ int create(const char* path)
 {
     bench::clientKopieFuellen(path,
         {
-            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '11') matching (ID)",
-            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '21') matching (ID)",
+            // the default terms: option 6 the delivery term (21 below), option 7 the payment term (11)
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '21') matching (ID)",
+            "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '11') matching (ID)",
             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (30, '1') matching (ID)",
             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (33, '1') matching (ID)",
             "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID)",
@@ -81,10 +82,11 @@ int script(const char* path, const char* ausgabe, long anzahl)
             << "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values (" << id
             << ", " << id << ", 1, " << id << ", " << id << ", 1);\n"
             << "insert into MOV_INVOICES (ID, INVNO, INVDATE, PAYSTATE, LOCKED, REMIND, ORDERCATEGORY, EMPLID, "
-               "CUSTID, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, PAYCONDITION, TOTALNET, VAT1PERC, VAT1, "
+               "CUSTID, CUSTKIND, NAME1, STREET, COUNTRY, ZIPCODE, CITY, PAYCONDITION, REMINDDAYS1, REMINDDAYS2, "
+               "REMINDDAYS3, REMINDDAYS4, TOTALNET, VAT1PERC, VAT1, "
                "VAT2PERC, VAT2, TOTALGROSS, BOOKKEEPING, EDITUSER, EDITDATE, LOCATION) values ("
             << id << ", " << id << ", 'today', 10, 0, 1, 0, 7, 501, 1, 'Kunde GmbH', 'Ring 1', 'D', '10115', "
-            << "'Berlin', 11, 10, 19, 1.9, 7, 0, 11.9, 0, 7, 'now', 1000);\n"
+            << "'Berlin', 11, 7, 10, 14, 21, 10, 19, 1.9, 7, 0, 11.9, 0, 7, 'now', 1000);\n"
             << "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) "
                "values ("
             << id << ", " << id << ", 1, " << id << ", " << id << ", " << id << ", " << id << ", 1);\n"
