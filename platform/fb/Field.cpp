@@ -687,23 +687,27 @@ void Field::setValue(const QVariant& v) const
 void RowSet::setColumns(std::vector<Column> cols)
 {
     columns_ = std::move(cols);
+    ++columnsVersion_;
     names_.clear();
+    names_.reserve(qsizetype(columns_.size()));
     for (int i = 0; i < int(columns_.size()); ++i) {
         if (columns_[size_t(i)].displayLabel.isEmpty())
             columns_[size_t(i)].displayLabel = columns_[size_t(i)].name;
-        names_.emplace_back(columns_[size_t(i)].name.toUpper(), i);
+        // first occurrence wins for duplicate names
+        QString up = columns_[size_t(i)].name.toUpper();
+        if (!names_.contains(up))
+            names_.insert(std::move(up), i);
     }
-    // first occurrence wins for duplicate names
-    std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 int RowSet::fieldIndex(const QString& name) const
 {
+    // the program names its fields in upper case: found as given without a copy
+    if (const auto it = names_.constFind(name); it != names_.cend())
+        return it.value();
     const QString up = name.toUpper();
-    auto it = std::lower_bound(
-        names_.begin(), names_.end(), up, [](const auto& a, const QString& k) { return a.first < k; });
-    if (it != names_.end() && it->first == up)
-        return it->second;
+    if (const auto it = names_.constFind(up); it != names_.cend())
+        return it.value();
     // "TABLE.COLUMN"
     int dot = up.indexOf(QLatin1Char('.'));
     if (dot > 0) {

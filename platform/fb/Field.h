@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -176,7 +177,9 @@ protected:
     void setColumns(std::vector<Column> cols);
     std::vector<Column> columns_;
     BlobStore blobs_;
-    std::vector<std::pair<QString, int>> names_; // upper-case name -> index, sorted
+    QHash<QString, int> names_; // upper-case name -> index (the first column of a name)
+    // counts the changes of the columns: what is kept by column index holds while it stays
+    unsigned columnsVersion_ = 0;
 };
 
 } // namespace fb

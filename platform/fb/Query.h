@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace fb {
@@ -190,6 +191,17 @@ private:
     Statement& writeStatement(const QString& sql);
     std::map<QString, std::unique_ptr<Statement>> writes_;
     unsigned writesGeneration_ = 0;
+    // the text that posts a row, by what it writes (see post): the table and dialect, then
+    // the kind, the columns written and the key columns by index
+    struct PostForm
+    {
+        QString table;
+        std::vector<int> form;
+        bool operator<(const PostForm& o) const { return std::tie(table, form) < std::tie(o.table, o.form); }
+    };
+    const QString& postText(PostForm form);
+    std::map<PostForm, QString> postTexts_;
+    unsigned postTextsColumns_ = 0;
     struct MasterLink;
     // keeps a message row packed in the store
     RowRef keepRow(const uint8_t* message) { return packing_.pack(message, store_); }

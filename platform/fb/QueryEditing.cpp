@@ -8,6 +8,12 @@
 
 namespace fb {
 
+namespace {
+// the marks of a post's form (column indexes are 0 and above): the kind first, the key
+// columns after PostKeys, a null key column as PostNullKey minus its index
+constexpr int PostInsert = -1, PostUpdate = -2, PostKeys = -3, PostNullKey = -4;
+} // namespace
+
 // ---------------------------------------------------------------- editing
 
 void Query::ensureLive() const
@@ -141,28 +147,21 @@ bool Query::post()
         return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin)
             && !c.readOnly;
     };
-    QString text;
-    QStringList names;
-    std::vector<QVariant> vals;
+    // the statement's form: what it writes, by column index; its parameters :P0, :P1 ... come
+    // in the order of the values
     const bool inserting = state_ == DataSetState::Insert;
+    PostForm form { table, { inserting ? PostInsert : PostUpdate, dialect } };
+    std::vector<QVariant> vals;
     bool needSql = true;
     if (inserting) {
-        QStringList cols, marks;
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column& c = columns_[i];
             if (!changed_[i] || !writable(c))
                 continue;
-            cols << sqlName(c.origin, dialect);
-            marks << QStringLiteral(":P%1").arg(vals.size());
+            form.form.push_back(int(i));
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
         }
-        if (cols.isEmpty())
-            text = QStringLiteral("insert into %1 default values").arg(sqlName(table, dialect));
-        else
-            text = QStringLiteral("insert into %1 (%2) values (%3)")
-                       .arg(sqlName(table, dialect), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     } else {
-        QStringList sets, where;
         const uint8_t* stored = unpacked(rows_[size_t(editRow_)]);
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column& c = columns_[i];
@@ -170,30 +169,31 @@ bool Query::post()
                 continue;
             if (values::equal(c, editBuf_.data(), blobs_, stored, blobs_))
                 continue;
-            sets << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
+            form.form.push_back(int(i));
             vals.push_back(values::get(c, editBuf_.data(), blobs_));
         }
-        needSql = !sets.isEmpty();
+        needSql = !vals.empty();
         if (needSql) {
+            form.form.push_back(PostKeys);
             for (const QString& k : keyFields()) {
-                const Column& c = columns_[size_t(fieldByName(k).index())];
-                const QVariant kv = values::get(c, stored, blobs_);
-                if (kv.isNull()) {
-                    where << QStringLiteral("%1 is null").arg(sqlName(c.origin, dialect));
-                } else {
-                    where << QStringLiteral("%1 = :P%2").arg(sqlName(c.origin, dialect)).arg(vals.size());
+                const int index = fieldByName(k).index();
+                const QVariant kv = values::get(columns_[size_t(index)], stored, blobs_);
+                // a null key is compared with "is null" and takes no parameter
+                form.form.push_back(kv.isNull() ? PostNullKey - index : index);
+                if (!kv.isNull())
                     vals.push_back(kv);
-                }
             }
-            text = QStringLiteral("update %1 set %2 where %3")
-                       .arg(sqlName(table, dialect), sets.join(QStringLiteral(", ")),
-                           where.join(QStringLiteral(" and ")));
         }
     }
     if (needSql) {
-        Statement& s = writeStatement(text);
+        Statement& s = writeStatement(postText(std::move(form)));
+        if (s.paramCount() != int(vals.size()))
+            throw Error(QStringLiteral("statement for %1 has %2 parameters, %3 values")
+                            .arg(table)
+                            .arg(s.paramCount())
+                            .arg(vals.size()));
         for (size_t i = 0; i < vals.size(); ++i)
-            s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
+            s.params(int(i)).setValue(vals[i]);
         if (!s.execute())
             return false; // suppressed by an error handler: the row stays in edit
         if (!inserting && s.rowsAffected() == 0)
@@ -227,6 +227,48 @@ bool Query::post()
     notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
     scrolled();
     return true;
+}
+
+const QString& Query::postText(PostForm form)
+{
+    // the indexes name other columns once the columns changed
+    if (postTextsColumns_ != columnsVersion_) {
+        postTexts_.clear();
+        postTextsColumns_ = columnsVersion_;
+    }
+    if (const auto it = postTexts_.find(form); it != postTexts_.end())
+        return it->second;
+    const int dialect = form.form[1];
+    const QString table = sqlName(form.table, dialect);
+    QString text;
+    int n = 0;
+    auto name = [&](int index) { return sqlName(columns_[size_t(index)].origin, dialect); };
+    if (form.form[0] == PostInsert) {
+        QStringList cols, marks;
+        for (size_t i = 2; i < form.form.size(); ++i) {
+            cols << name(form.form[i]);
+            marks << QStringLiteral(":P%1").arg(n++);
+        }
+        if (cols.isEmpty())
+            text = QStringLiteral("insert into %1 default values").arg(table);
+        else
+            text = QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList sets, where;
+        size_t i = 2;
+        for (; form.form[i] != PostKeys; ++i)
+            sets << QStringLiteral("%1 = :P%2").arg(name(form.form[i])).arg(n++);
+        for (++i; i < form.form.size(); ++i) {
+            if (form.form[i] <= PostNullKey)
+                where << QStringLiteral("%1 is null").arg(name(PostNullKey - form.form[i]));
+            else
+                where << QStringLiteral("%1 = :P%2").arg(name(form.form[i])).arg(n++);
+        }
+        text = QStringLiteral("update %1 set %2 where %3")
+                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
+    }
+    return postTexts_.emplace(std::move(form), std::move(text)).first->second;
 }
 
 Statement& Query::writeStatement(const QString& sql)

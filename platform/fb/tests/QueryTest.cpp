@@ -137,6 +137,69 @@ TEST_F(FbQuery, LiveQueryAppendsWithGeneratorAndPostsEdits)
     EXPECT_EQ(count("select count(*) from MOV_ORDERS"), 0);
 }
 
+// A data set writes each post with the columns that changed, under the text of its current
+// columns: alternating column sets and a new text with its columns in another order land
+// each value in its own column.
+TEST_F(FbQuery, PostsWriteTheChangedColumnsOfTheCurrentText)
+{
+    fb::Transaction doc(*conn);
+    fb::Query q(*conn, &doc);
+    q.setRequestLive(true);
+    q.setGeneratorLinks({ "ID=MOV_ORD_PRIMARYKEY" });
+    auto zeile = [&](int id) {
+        fb::Statement s(*conn, &doc);
+        s.setSql("select CUSTID, ORDERNO, LOCATION from MOV_ORDERS where ID = :ID");
+        s.paramByName("ID").setInteger(id);
+        s.execute();
+        auto zahl = [&](int i) { return s.fields(i).isNull() ? -1 : s.fields(i).asInteger(); };
+        return std::vector<int> { zahl(0), zahl(1), zahl(2) };
+    };
+    struct Schritt
+    {
+        const char* sql; // the data set's text for this step
+        bool neu; // append, else edit the row of the step before
+        std::vector<std::pair<const char*, int>> werte;
+        std::vector<int> erwartet; // CUSTID, ORDERNO, LOCATION (-1 null)
+    };
+    const char* vorwaerts = "select * from MOV_ORDERS where ID = :ID";
+    const char* rueckwaerts = "select LOCATION, ORDERNO, CUSTID, ID from MOV_ORDERS where ID = :ID";
+    // the new text's insert of step 5 writes the same column indexes as step 1
+    const std::vector<Schritt> schritte {
+        { vorwaerts, true, { { "CUSTID", 3 }, { "ORDERNO", 7 }, { "LOCATION", 1000 } }, { 3, 7, 1000 } },
+        { vorwaerts, false, { { "ORDERNO", 8 } }, { 3, 8, 1000 } },
+        { vorwaerts, false, { { "LOCATION", 2000 }, { "CUSTID", 4 } }, { 4, 8, 2000 } },
+        { vorwaerts, false, { { "ORDERNO", 9 } }, { 4, 9, 2000 } },
+        { rueckwaerts, true, { { "CUSTID", 5 }, { "ORDERNO", 10 }, { "LOCATION", 3000 } }, { 5, 10, 3000 } },
+        { rueckwaerts, false, { { "ORDERNO", 11 }, { "LOCATION", 4000 } }, { 5, 11, 4000 } },
+        { vorwaerts, true, { { "CUSTID", 6 } }, { 6, -1, -1 } },
+    };
+    int id = 0;
+    for (size_t i = 0; i < schritte.size(); ++i) {
+        const Schritt& schritt = schritte[i];
+        SCOPED_TRACE(i);
+        if (q.sql() != QString::fromLatin1(schritt.sql)) {
+            q.close();
+            q.setSql(schritt.sql);
+        }
+        if (schritt.neu) {
+            q.paramByName("ID").setInteger(-1);
+            q.open();
+            q.append();
+            id = q.fieldByName("ID").asInteger();
+        } else {
+            if (!q.active()) {
+                q.paramByName("ID").setInteger(id);
+                q.open();
+            }
+            q.edit();
+        }
+        for (const auto& [feld, wert] : schritt.werte)
+            q.fieldByName(feld).setInteger(wert);
+        ASSERT_TRUE(q.post());
+        EXPECT_EQ(zeile(id), schritt.erwartet);
+    }
+}
+
 TEST_F(FbQuery, AnEmptyOpenReadsNoRowAndTakesANewOne)
 {
     // a row of the key: an open would show it, the empty open does not ask for it
