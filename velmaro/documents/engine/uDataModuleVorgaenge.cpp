@@ -376,6 +376,7 @@ TDataModuleVorgaenge::Transaktionsende::~Transaktionsende()
 void TDataModuleVorgaenge::GelesenesVergessen()
 {
     optionen_.clear();
+    standardtexte_.reset();
     for (TDatenquelle* q :
         { &wwDataSourceAktuellerVorgangskopf, &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceBAS_ARTICLES })
         q->LookupsVeraltet();

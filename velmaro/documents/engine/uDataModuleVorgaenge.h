@@ -14,6 +14,7 @@
 #include "velmaro/core/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
 #include "velmaro/documents/engine/uDatenquelle.h"
+#include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
@@ -428,6 +429,10 @@ private:
     // next document transaction or operation on (GelesenesVergessen).
     std::map<int, std::optional<QString>> optionen_;
     unsigned optionenStand_ = 0;
+    // the default text modules by kind, read at once for the headers of one document
+    // transaction and operation, as the options
+    std::optional<std::map<int, kopffelder::Textbaustein>> standardtexte_;
+    kopffelder::Textbaustein standardTextbaustein(int art);
     // hears the end of the document transaction: lookups and options are read again after it
     class Transaktionsende;
     std::unique_ptr<Transaktionsende> transaktionsende_;

@@ -10,6 +10,18 @@ namespace kopffelder {
 
 namespace {
 
+// the module of the cursor's row (every value empty after the last row)
+Textbaustein baustein(fb::Cursor& c)
+{
+    Textbaustein t;
+    t.gefunden = !c.eof();
+    t.id = feldwerte::wert(c, "ID");
+    t.bezeichnung = feldwerte::wert(c, "LABEL");
+    t.anfang = feldwerte::text(c, "TEXTMODULE_INTRO");
+    t.ende = feldwerte::text(c, "TEXTMODULE_END");
+    return t;
+}
+
 // the first row of a module statement with its one parameter bound
 Textbaustein lesen(fb::Connection& verbindung, const QString& sql, const QString& parameter, int wert)
 {
@@ -17,12 +29,7 @@ Textbaustein lesen(fb::Connection& verbindung, const QString& sql, const QString
     c.setSql(sql);
     c.paramByName(parameter).setInteger(wert);
     c.open();
-    Textbaustein t;
-    t.gefunden = !c.eof();
-    t.id = feldwerte::wert(c, "ID");
-    t.bezeichnung = feldwerte::wert(c, "LABEL");
-    t.anfang = feldwerte::text(c, "TEXTMODULE_INTRO");
-    t.ende = feldwerte::text(c, "TEXTMODULE_END");
+    Textbaustein t = baustein(c);
     c.close();
     return t;
 }
@@ -42,6 +49,21 @@ Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art)
         QStringLiteral("select ID, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END from SYS_TEXTMODULES where (KIND = :KIND) "
                        "and (DEFAULTTXT = 1)"),
         QStringLiteral("KIND"), art);
+}
+
+std::map<int, Textbaustein> StandardTextbausteineLesen(fb::Connection& verbindung)
+{
+    fb::Cursor c(verbindung);
+    c.setSql(QStringLiteral("select ID, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END, KIND from SYS_TEXTMODULES where "
+                            "(DEFAULTTXT = 1)"));
+    std::map<int, Textbaustein> module;
+    for (c.open(); !c.eof(); c.next()) {
+        const fb::Field art = c.fieldByName(QStringLiteral("KIND"));
+        if (!art.isNull())
+            module.try_emplace(art.asInteger(), baustein(c));
+    }
+    c.close();
+    return module;
 }
 
 std::pair<QVariant, QVariant> TextbausteinTexteLesen(fb::Connection& verbindung, int id)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <utility>
 
 namespace kopffelder {
@@ -47,6 +48,9 @@ struct Textbaustein
 Textbaustein TextbausteinLesen(fb::Connection& verbindung, int id);
 // the default module of a kind (SYS_TEXTMODULES.KIND)
 Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art);
+// the default modules of every kind at once, by kind (the first of a kind as the query above
+// finds it)
+std::map<int, Textbaustein> StandardTextbausteineLesen(fb::Connection& verbindung);
 // the intro and the end text of the module with this ID as stored (null where empty), read in a
 // read-only transaction of its own
 std::pair<QVariant, QVariant> TextbausteinTexteLesen(fb::Connection& verbindung, int id);

@@ -87,10 +87,18 @@ TDataModuleVorgaenge::Vorgaben TDataModuleVorgaenge::vorgabenLesen(int textbaust
         if (zahlung != Fehlt)
             v.zahlungsbedingung = zahlung;
     }
-    v.texte = kopffelder::StandardTextbausteinLesen(verbindung_, textbausteinArt);
+    v.texte = standardTextbaustein(textbausteinArt);
     v.mwst1 = parameter().MehrwertSteuerSatz1;
     v.mwst2 = parameter().MehrwertSteuerSatz2;
     return v;
+}
+
+kopffelder::Textbaustein TDataModuleVorgaenge::standardTextbaustein(int art)
+{
+    if (!standardtexte_)
+        standardtexte_ = kopffelder::StandardTextbausteineLesen(verbindung_);
+    const auto modul = standardtexte_->find(art);
+    return modul != standardtexte_->end() ? modul->second : kopffelder::Textbaustein();
 }
 
 void TDataModuleVorgaenge::neuenKopfAnhaengen(fb::Query& kopf)

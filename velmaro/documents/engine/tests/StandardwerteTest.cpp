@@ -117,6 +117,42 @@ TEST_F(StandardwerteTest, EveryKindGetsItsDefaults)
     EXPECT_EQ(e.LieferantID, 0);
 }
 
+// The default texts are read once for the headers of one document transaction; a module
+// changed meanwhile reaches the next one, and a kind left without a default gets none.
+TEST_F(StandardwerteTest, TheDefaultTextsAreReadAgainForTheNextDocumentTransaction)
+{
+    TDataModuleVorgaenge& e = engine();
+    auto texte = [&](fb::Query& kopf, const char* tabelle) {
+        const int id = kopf.fieldByName(QStringLiteral("ID")).asInteger();
+        e.IB_TransactionVorgang.commit();
+        kopf.close();
+        const QVariantMap z
+            = zeile(QStringLiteral("select TEXT1, TEXT2 from %1 where ID = %2").arg(QLatin1String(tabelle)).arg(id));
+        return std::vector<std::string> { z.value(QStringLiteral("TEXT1")).toString().toStdString(),
+            z.value(QStringLiteral("TEXT2")).toString().toStdString() };
+    };
+    oeffnen(vaAuftrag, e.IBOQueryMOV_ORDERS);
+    ASSERT_EQ(e.StandardwerteSetzen_Auftrag(0), 1);
+    EXPECT_EQ(
+        texte(e.IBOQueryMOV_ORDERS, "MOV_ORDERS"), (std::vector<std::string> { "Auftrag Anfang", "Auftrag Ende" }));
+
+    {
+        fb::Transaction t(leser());
+        fb::Statement s(leser(), &t);
+        s.setSql(QStringLiteral("update SYS_TEXTMODULES set TEXTMODULE_INTRO = 'Neuer Anfang' where ID = 902"));
+        s.execute();
+        s.setSql(QStringLiteral("update SYS_TEXTMODULES set DEFAULTTXT = 0 where ID = 903"));
+        s.execute();
+        t.commit();
+    }
+    oeffnen(vaAuftrag, e.IBOQueryMOV_ORDERS);
+    ASSERT_EQ(e.StandardwerteSetzen_Auftrag(0), 1);
+    EXPECT_EQ(texte(e.IBOQueryMOV_ORDERS, "MOV_ORDERS"), (std::vector<std::string> { "Neuer Anfang", "Auftrag Ende" }));
+    oeffnen(vaLieferschein, e.IBOQueryDELIVERIES);
+    ASSERT_EQ(e.StandardwerteSetzen_Lieferschein(), 1);
+    EXPECT_EQ(texte(e.IBOQueryDELIVERIES, "MOV_DELIVERIES"), (std::vector<std::string> { "", "" }));
+}
+
 TEST_F(StandardwerteTest, TheOrderTakesTheCustomerStateAndRefusesAnUnknownCustomer)
 {
     TDataModuleVorgaenge& e = engine();
