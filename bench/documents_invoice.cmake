@@ -3,6 +3,5 @@
 # commits as a script (bench/documents_invoice_bench.sh).
 if(TARGET documents_engine AND TARGET testing_clientdb)
     add_executable(bench_documents_invoice ${CMAKE_CURRENT_LIST_DIR}/documents_invoice.cpp)
-    find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    target_link_libraries(bench_documents_invoice PRIVATE documents_engine testing_clientdb Qt6::Widgets)
+    target_link_libraries(bench_documents_invoice PRIVATE documents_engine testing_clientdb)
 endif()

@@ -19,7 +19,6 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -241,9 +240,11 @@ int save(const char* path, long anzahl, bool lesungen = false)
 
 } // namespace
 
+// A command-line tool: the engine saves and issues without a window, a wait cursor or an
+// event loop, so the process makes no application object (no window system, fonts or
+// platform plug-in loaded at start and torn down at exit). The messages go to stderr.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     const std::string was = argc > 1 ? argv[1] : "";
     if (was == "create" && argc == 3)
         return create(argv[2]);
