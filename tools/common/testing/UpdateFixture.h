@@ -145,10 +145,10 @@ protected:
     // look first, stays until it is ended; savrow's engine has attached before it starts.
     struct Beendet
     {
-        bool rechtzeitig = false; // the tool ended within five seconds
+        bool rechtzeitig = false; // the tool ended by itself, before the backup program would have
         bool normal = false; // by its own exit, not by the signal
         int code = -1;
-        bool gbakEnde = false; // the backup program was ended with it
+        bool gbakEnde = false; // the backup program was ended within five seconds of the request
         QString output;
     };
     Beendet beendetWaehrendGbak(const char* werkzeug, const QString& nummer = QStringLiteral("0"))
@@ -177,14 +177,9 @@ protected:
             return b;
         }
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        b.rechtzeitig = p.waitForFinished(5000);
-        if (!b.rechtzeitig) {
-            p.kill();
-            p.waitForFinished();
-        }
-        b.normal = p.exitStatus() == QProcess::NormalExit;
-        b.code = p.exitCode();
-        b.output = QString::fromUtf8(p.readAll());
+        // The backup program goes at once. The tool's own exit follows; under the sanitizers
+        // their leak check at exit alone takes seconds on a busy machine, so the tool has until
+        // the stand-in would have ended by itself (a tool that ran on would still be waiting).
         for (int i = 0; i < 50 && !b.gbakEnde; ++i) {
             b.gbakEnde = ::kill(static_cast<pid_t>(gbakPid), 0) != 0;
             if (!b.gbakEnde)
@@ -192,6 +187,14 @@ protected:
         }
         if (!b.gbakEnde)
             ::kill(static_cast<pid_t>(gbakPid), SIGKILL);
+        b.rechtzeitig = p.state() == QProcess::NotRunning || p.waitForFinished(60000);
+        if (!b.rechtzeitig) {
+            p.kill();
+            p.waitForFinished();
+        }
+        b.normal = p.exitStatus() == QProcess::NormalExit;
+        b.code = p.exitCode();
+        b.output = QString::fromUtf8(p.readAll());
         std::filesystem::remove(gbak);
         return b;
     }
