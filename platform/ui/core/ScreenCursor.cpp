@@ -1,7 +1,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 
-#include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QThread>
 
 namespace ui {
@@ -9,10 +9,17 @@ namespace ui {
 namespace {
 ScreenCursor::Shape g_shape = ScreenCursor::Default;
 
+// the application with a screen, if any: a command-line tool's QCoreApplication has no cursor
+QGuiApplication* bildschirm()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
 // the cursor belongs to the screen: work done in another thread leaves it alone
 bool bildschirmThread()
 {
-    return !qApp || QThread::currentThread() == qApp->thread();
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
 }
 } // namespace
 
@@ -21,12 +28,12 @@ void ScreenCursor::set(Shape shape)
     if (shape == g_shape)
         return;
     g_shape = shape;
-    if (!qApp)
+    if (!bildschirm())
         return;
     if (shape == Wait)
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     else
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
 }
 
 ScreenCursor::Shape ScreenCursor::current()
