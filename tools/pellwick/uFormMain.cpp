@@ -3,6 +3,8 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "tools/common/uBackupArchive.h"
 #include "tools/common/uFO_FehlerProtokoll.h"
 #include "tools/common/uFensterHilfen.h"
@@ -37,14 +39,6 @@ QCheckBox* kasten(QWidget* parent, const char* name, const QString& text)
     box->setObjectName(QLatin1String(name));
     box->setEnabled(false);
     return box;
-}
-
-QLabel* verweis(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(QStringLiteral("<a href=\"#\">") + text + QStringLiteral("</a>"), parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return label;
 }
 
 ui::Button meldung(QWidget* parent, ui::Icon icon, const QString& caption, const QString& text,
@@ -103,8 +97,10 @@ TfrmMain::TfrmMain(tools::TLaufwerk laufwerk, QWidget* parent)
             grid->addWidget(RzCheckBoxDocuments, 3, 0, 1, 2);
             grid->addWidget(RzCheckBoxArchiv, 4, 0, 1, 2);
             auto* verweise = new QHBoxLayout;
-            RzURLLabel1 = verweis(RzGroupBox1, "RzURLLabel1", QStringLiteral("Alles markieren"));
-            RzURLLabel2 = verweis(RzGroupBox1, "RzURLLabel2", QStringLiteral("Alles entfernen"));
+            RzURLLabel1 = ui::make<ui::LinkLabel>(
+                RzGroupBox1, QStringLiteral("RzURLLabel1"), QStringLiteral("Alles markieren"));
+            RzURLLabel2 = ui::make<ui::LinkLabel>(
+                RzGroupBox1, QStringLiteral("RzURLLabel2"), QStringLiteral("Alles entfernen"));
             verweise->addWidget(RzURLLabel1);
             verweise->addSpacing(16);
             verweise->addWidget(RzURLLabel2);

@@ -8,6 +8,7 @@
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/winsys/Process.h"
 #include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uFormLogin.h"
@@ -72,10 +73,11 @@ TFormFernsteuerung::TFormFernsteuerung(QWidget* parent)
             "Anwendungen, die Sie freigeben. Dazu wird eine Internetverbindung benötigt.</p>"
             "<p>Klicken Sie auf <b>Starten</b>, sobald Ihr Berater Sie dazu auffordert.</p>"));
     RichEditErklaerung->setGeometry(12, 40, 519, 100);
-    RzURLLabel7 = ui::make<QLabel>(client, QStringLiteral("RzURLLabel7"));
-    RzURLLabel7->setText(QStringLiteral("<a href=\"#\" style=\"color:#1f4e8c\">Mehr Informationen...</a>"));
-    RzURLLabel7->setGeometry(16, 146, 200, 18);
-    RzURLLabel7->setCursor(Qt::PointingHandCursor);
+    auto* mehr
+        = ui::make<ui::LinkLabel>(client, QStringLiteral("RzURLLabel7"), QStringLiteral("Mehr Informationen..."));
+    mehr->setLinkColor(QColor(0x1f, 0x4e, 0x8c));
+    mehr->setGeometry(16, 146, 200, 18);
+    RzURLLabel7 = mehr;
     connect(RzURLLabel7, &QLabel::linkActivated, this, [this] { RzURLLabel7Click(); });
 
     ActionStarten = FussAktion(*this, QStringLiteral("ActionStarten"), QStringLiteral("Starten"), Qt::Key_F11,

@@ -5,6 +5,7 @@
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/widgets/ImageList.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/Shape.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungslayout.h"
@@ -71,19 +72,12 @@ QLabel* beschriftung(QWidget* parent, const QString& name, const QString& text, 
     return l;
 }
 
-QLabel* verweis(QWidget* parent, const QString& name, int x, int y, int w)
+ui::LinkLabel* verweis(QWidget* parent, const QString& name, const QString& text, int x, int y, int w)
 {
-    auto* l = ui::make<QLabel>(parent, name);
+    auto* l = ui::make<ui::LinkLabel>(parent, name, text);
+    l->setLinkColor(QColor(0x1f, 0x4e, 0x8c));
     l->setGeometry(x, y, w, 16);
-    l->setTextFormat(Qt::RichText);
-    l->setCursor(Qt::PointingHandCursor);
     return l;
-}
-
-void verweisText(QLabel* l, const QString& text)
-{
-    l->setText(QStringLiteral("<a href=\"#\" style=\"color:#1f4e8c\">%1</a>").arg(text.toHtmlEscaped()));
-    l->setProperty("caption", text);
 }
 
 QAction* schliessenKnopf(ui::DialogBase& d, QWidget* parent, int x, int y, std::function<void()> fn)
@@ -151,15 +145,14 @@ TFormInfo::TFormInfo(QWidget* parent)
     LabelPHONE = beschriftung(PanelKontakt, QStringLiteral("LabelPHONE"), QString(), 0, 56, 320);
     LabelFAX = beschriftung(PanelKontakt, QStringLiteral("LabelFAX"), QString(), 0, 72, 320);
     beschriftung(PanelKontakt, QStringLiteral("LabelEmailTitel"), QStringLiteral("E-Mail:"), 0, 96, 55);
-    RzURLLabelEMAIL = verweis(PanelKontakt, QStringLiteral("RzURLLabelEMAIL"), 58, 96, 262);
+    RzURLLabelEMAIL
+        = verweis(PanelKontakt, QStringLiteral("RzURLLabelEMAIL"), QStringLiteral("info@velmaro.example"), 58, 96, 262);
     beschriftung(PanelKontakt, QStringLiteral("LabelInternetTitel"), QStringLiteral("Internet:"), 0, 112, 55);
-    RzURLLabelINTERNET = verweis(PanelKontakt, QStringLiteral("RzURLLabelINTERNET"), 58, 112, 262);
+    RzURLLabelINTERNET = verweis(
+        PanelKontakt, QStringLiteral("RzURLLabelINTERNET"), QStringLiteral("www.velmaro.example"), 58, 112, 262);
     EmailZiel = QStringLiteral("mailto: info@velmaro.example");
     InternetZiel = QStringLiteral("http://www.velmaro.example");
-    verweisText(RzURLLabelEMAIL, QStringLiteral("info@velmaro.example"));
-    verweisText(RzURLLabelINTERNET, QStringLiteral("www.velmaro.example"));
-    RzURLLabel1 = verweis(this, QStringLiteral("RzURLLabel1"), 20, 262, 120);
-    verweisText(RzURLLabel1, QStringLiteral("Direktfunktion"));
+    RzURLLabel1 = verweis(this, QStringLiteral("RzURLLabel1"), QStringLiteral("Direktfunktion"), 20, 262, 120);
     RzBitBtn2 = schliessenKnopf(*this, this, 428 - kRahmen - 104, 296 - kRahmen - 36, [this] { RzBitBtn2Click(); });
 
     ShapeRahmenOben = ui::make<ui::Shape>(this, QStringLiteral("ShapeRahmenOben"));
@@ -212,9 +205,9 @@ void TFormInfo::Kontaktadresse()
         LabelLINE3->setText(wert("LINE3"));
         LabelPHONE->setText(wert("PHONE"));
         LabelFAX->setText(wert("FAX"));
-        verweisText(RzURLLabelEMAIL, wert("EMAIL"));
+        RzURLLabelEMAIL->setLinkText(wert("EMAIL"));
         EmailZiel = QStringLiteral("mailto: ") + wert("EMAIL");
-        verweisText(RzURLLabelINTERNET, wert("INTERNET"));
+        RzURLLabelINTERNET->setLinkText(wert("INTERNET"));
         InternetZiel = QStringLiteral("http://") + wert("INTERNET");
     } catch (...) {
         // an unreadable layout file leaves the block as it stands

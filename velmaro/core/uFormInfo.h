@@ -5,6 +5,7 @@
 
 class QLabel;
 namespace ui {
+class LinkLabel;
 class Shape;
 }
 
@@ -24,9 +25,9 @@ public:
     QLabel* LabelVersion;
     QWidget* PanelKontakt;
     QLabel *LabelLINE1, *LabelLINE2, *LabelLINE3, *LabelPHONE, *LabelFAX;
-    QLabel* RzURLLabelEMAIL;
-    QLabel* RzURLLabelINTERNET;
-    QLabel* RzURLLabel1;
+    ui::LinkLabel* RzURLLabelEMAIL;
+    ui::LinkLabel* RzURLLabelINTERNET;
+    ui::LinkLabel* RzURLLabel1;
     QAction* RzBitBtn2;
     // the links' targets
     QString EmailZiel, InternetZiel;

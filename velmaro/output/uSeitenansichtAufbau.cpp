@@ -6,6 +6,8 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -47,14 +49,6 @@ QToolButton* knopf(QWidget* eltern, const char* name, const QString& text, bool 
     b->setCheckable(umschalter);
     b->setAutoRaise(true);
     return b;
-}
-
-QLabel* verweis(QWidget* eltern, const char* name, const QString& text)
-{
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), eltern);
-    l->setObjectName(QLatin1String(name));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
 }
 
 QAction* aktion(QObject* eltern, const char* name, const QString& text)
@@ -104,8 +98,8 @@ void TFrameSeitenansicht::aufbauen()
     ComboBoxTemplates->setMinimumContentsLength(28);
     RzToolButtonBriefpapier = knopf(leiste, "RzToolButtonBriefpapier", QStringLiteral("mit Briefpapier"), true);
     RzToolButtonBriefpapier->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    RzURLLabelVorlagenDesigner
-        = verweis(leiste, "RzURLLabelVorlagenDesigner", QStringLiteral("(Briefpapier gestalten...)"));
+    RzURLLabelVorlagenDesigner = ui::make<ui::LinkLabel>(
+        leiste, QStringLiteral("RzURLLabelVorlagenDesigner"), QStringLiteral("(Briefpapier gestalten...)"));
     RzToolButtonMenuStampIt = knopf(leiste, "RzToolButtonMenuStampIt", QStringLiteral("&STAMPIT"));
     RzToolButtonStampItEinfuegen = knopf(leiste, "RzToolButtonStampItEinfuegen", QStringLiteral("STAMPIT &einfügen"));
     RzToolButtonStampItPortokasse = knopf(leiste, "RzToolButtonStampItPortokasse", QStringLiteral("&Portokasse"));
@@ -199,7 +193,8 @@ void TFrameSeitenansicht::aufbauen()
     PanelBearbeitung->setObjectName(QStringLiteral("PanelBearbeitung"));
     auto* bearbeitung = new QHBoxLayout(PanelBearbeitung);
     bearbeitung->setContentsMargins(6, 2, 6, 2);
-    RzURLLabelWeitereDaten = verweis(PanelBearbeitung, "RzURLLabelWeitereDaten", QStringLiteral("weitere Daten..."));
+    RzURLLabelWeitereDaten = ui::make<ui::LinkLabel>(
+        PanelBearbeitung, QStringLiteral("RzURLLabelWeitereDaten"), QStringLiteral("weitere Daten..."));
     RzToolButtonEinfaerben
         = knopf(PanelBearbeitung, "RzToolButtonEinfaerben", QStringLiteral("&veränderbare Daten einfärben"), true);
     RzToolButtonEinfaerben->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -212,8 +207,8 @@ void TFrameSeitenansicht::aufbauen()
     RzDBLookupComboBoxTextvorlage->setObjectName(QStringLiteral("RzDBLookupComboBoxTextvorlage"));
     RzDBLookupComboBoxTextvorlage->setMinimumContentsLength(24);
     text->addWidget(RzDBLookupComboBoxTextvorlage);
-    RzURLLabelTextVorlagenStamm
-        = verweis(PanelTextVorlage, "RzURLLabelTextVorlagenStamm", QStringLiteral("definieren..."));
+    RzURLLabelTextVorlagenStamm = ui::make<ui::LinkLabel>(
+        PanelTextVorlage, QStringLiteral("RzURLLabelTextVorlagenStamm"), QStringLiteral("definieren..."));
     text->addWidget(RzURLLabelTextVorlagenStamm);
     bearbeitung->addWidget(RzURLLabelWeitereDaten);
     bearbeitung->addWidget(RzToolButtonEinfaerben);

@@ -10,6 +10,7 @@
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -221,8 +222,8 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
         liste->setToolTip(QStringLiteral("Vorhandene Textbausteine"));
         ui::bind(liste, ds, QStringLiteral("REMINDTEXTID%1").arg(i + 1));
     }
-    LabelTextbausteine = ui::make<QLabel>(mahnung, QStringLiteral("LabelTextbausteine"),
-        QStringLiteral("<a href=\"#\">Textbausteine der<br>einzelnen Mahnstufen</a>"));
+    LabelTextbausteine = ui::make<ui::LinkLabel>(
+        mahnung, QStringLiteral("LabelTextbausteine"), QStringLiteral("Textbausteine der\neinzelnen Mahnstufen"));
     LabelTextbausteine->setGeometry(522, 22, 200, 40);
     connect(LabelTextbausteine, &QLabel::linkActivated, this, [this] {
         uFormStammdatenTextbausteine::Bearbeiten(5);

@@ -10,6 +10,7 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/HyperlinkEdit.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
@@ -21,40 +22,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QStyle>
-
-namespace {
-
-// runs the click of a link caption
-class LinkKlick : public QObject
-{
-public:
-    LinkKlick(QLabel* l, std::function<void()> klick)
-        : QObject(l)
-        , klick_(std::move(klick))
-    {
-        l->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            if (static_cast<QWidget*>(o)->isEnabled() && klick_)
-                klick_();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> klick_;
-};
-
-} // namespace
 
 QLineEdit* PartnerFormHomepage(QWidget* parent, const QString& name, ui::DataSource* ds, const char* spalte, QRect g)
 {
@@ -96,19 +67,12 @@ QCheckBox* PartnerFormHaken(
 
 QLabel* PartnerFormLink(QWidget* parent, const QString& name, QRect g, std::function<void()> klick, const QString& text)
 {
-    // drawn as a link while enabled and grey like any caption while disabled
-    auto* l = ui::make<QLabel>(parent, name, text);
-    QFont f = l->font();
-    f.setUnderline(true);
-    l->setFont(f);
-    QPalette p = l->palette();
-    for (auto gruppe : { QPalette::Active, QPalette::Inactive })
-        p.setColor(gruppe, QPalette::WindowText, p.color(gruppe, QPalette::Link));
-    l->setPalette(p);
+    auto* l = ui::make<ui::LinkLabel>(parent, name, text);
     l->setGeometry(g);
-    l->setTextInteractionFlags(Qt::NoTextInteraction);
-    l->setCursor(Qt::PointingHandCursor);
-    new LinkKlick(l, std::move(klick));
+    QObject::connect(l, &QLabel::linkActivated, l, [klick = std::move(klick)] {
+        if (klick)
+            klick();
+    });
     return l;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungStarten.h"
 #include "velmaro/core/uAnwendungslayout.h"
@@ -193,8 +195,8 @@ void TFR_Listenvorschau01::aufbauen()
         RzLabelAnzahlSeitenCaption->fontMetrics().horizontalAdvance(QStringLiteral("Seite 9999 von 9999")));
     fuss->addWidget(RzLabelAnzahlSeitenCaption);
     fuss->addStretch();
-    RzURLLabelVorlageBearbeiten = new QLabel(QStringLiteral("<a href=\"#\">Vorlage bearbeiten...</a>"), this);
-    RzURLLabelVorlageBearbeiten->setObjectName(QStringLiteral("RzURLLabelVorlageBearbeiten"));
+    RzURLLabelVorlageBearbeiten = ui::make<ui::LinkLabel>(
+        this, QStringLiteral("RzURLLabelVorlageBearbeiten"), QStringLiteral("Vorlage bearbeiten..."));
     connect(RzURLLabelVorlageBearbeiten, &QLabel::linkActivated, this, [this] { VorlageBearbeiten(); });
     fuss->addWidget(RzURLLabelVorlageBearbeiten);
     rechts->addLayout(fuss);

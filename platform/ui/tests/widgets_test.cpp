@@ -3,6 +3,7 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/HyperlinkEdit.h"
 #include "platform/ui/widgets/ImageList.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "platform/ui/widgets/Panel.h"
@@ -149,6 +150,38 @@ TEST(HyperlinkEdit, AddressesBecomeLinksThatOpenThroughTheHook)
     EXPECT_FALSE(edit.openLink());
     EXPECT_EQ(opened, QStringList { "http://www.firma.de" });
     ui::HyperlinkEdit::openUrlHook = nullptr;
+}
+
+// a link label reports a click anywhere on it, or Space, once, and only while enabled; its
+// caption is text, not markup
+TEST(LinkLabel, ActsAsALinkOnlyWhileEnabled)
+{
+    ui::LinkLabel link(QStringLiteral("<Felder> leeren...\r\nzweite Zeile"));
+    link.resize(200, 40);
+    QStringList reported;
+    QObject::connect(&link, &QLabel::linkActivated, [&](const QString& t) { reported << t; });
+    EXPECT_EQ(link.linkText(), QStringLiteral("<Felder> leeren...\nzweite Zeile"));
+    EXPECT_EQ(link.textFormat(), Qt::PlainText);
+    EXPECT_TRUE(link.font().underline());
+    EXPECT_EQ(link.palette().color(QPalette::Active, QPalette::WindowText),
+        link.palette().color(QPalette::Active, QPalette::Link));
+
+    ui::test::click(&link);
+    ui::test::pressKey(&link, Qt::Key_Space);
+    link.setTarget(QStringLiteral("https://www.elster.de"));
+    ui::test::click(&link);
+    EXPECT_EQ(reported, (QStringList { "#", "#", "https://www.elster.de" }));
+
+    link.setEnabled(false);
+    EXPECT_FALSE(link.font().underline());
+    ui::test::click(&link);
+    ui::test::pressKey(&link, Qt::Key_Space);
+    EXPECT_EQ(reported.size(), 3);
+
+    link.setEnabled(true);
+    link.setLinkColor(QColor(0x1f, 0x4e, 0x8c));
+    EXPECT_EQ(link.palette().color(QPalette::Active, QPalette::WindowText), QColor(0x1f, 0x4e, 0x8c));
+    EXPECT_TRUE(link.font().underline());
 }
 
 TEST(SideBar, OutlookStyleKeepsOneGroupOpenExplorerStyleMany)

@@ -9,6 +9,8 @@
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -141,10 +143,10 @@ TFO_ELSTERSchnittstelle01::TFO_ELSTERSchnittstelle01(
         = titel(s0.seite, s0.layout, QStringLiteral("Prüfen der aktuellen Version der\nFinanzverwaltungs-Software"));
     text(s0.seite, s0.layout,
         QStringLiteral("Diese Version ist von der Finanzverwaltung noch nicht für das Versenden\nfreigegeben."));
-    auto* link = text(s0.seite, s0.layout, QStringLiteral("<a href=\"https://www.elster.de\">www.elster.de</a>"),
-        "LabelElsterPortal");
-    link->setTextFormat(Qt::RichText);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    auto* link
+        = ui::make<ui::LinkLabel>(s0.seite, QStringLiteral("LabelElsterPortal"), QStringLiteral("www.elster.de"));
+    link->setTarget(QStringLiteral("https://www.elster.de"));
+    s0.layout->addWidget(link);
     connect(link, &QLabel::linkActivated, this, [](const QString& url) { desktop::openUrl(url); });
     text(s0.seite, s0.layout,
         QStringLiteral("Die Vorschau können Sie auch ohne Softwareaktualisierung\naufrufen. Klicken Sie hierfür auf "

@@ -7,6 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uAnwendungslayout.h"
@@ -82,7 +83,7 @@ TEST_F(Dialoge, InformationenMitKontaktblockOhneEmail)
         EXPECT_EQ(f.LabelLINE3->text(), "24103 Kiel");
         EXPECT_EQ(f.LabelFAX->text(), "Fax 0431 123457");
         EXPECT_EQ(f.EmailZiel, "mailto: ");
-        EXPECT_EQ(f.RzURLLabelEMAIL->property("caption").toString(), "");
+        EXPECT_EQ(f.RzURLLabelEMAIL->linkText(), "");
         EXPECT_EQ(f.InternetZiel, "http://www.hansen.example");
         EXPECT_FALSE(f.RzURLLabel1->isEnabled()); // the console needs the settings right
         EXPECT_TRUE(f.ImageLogo->isVisibleTo(&f));

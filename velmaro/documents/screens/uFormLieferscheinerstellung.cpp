@@ -10,6 +10,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
@@ -172,7 +173,8 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     MemoLieferanschrift = Anschriftsmemo(unten, "MemoLieferanschrift");
     untenLayout->addWidget(new QLabel(QStringLiteral("Lieferanschrift:"), unten), 2, 0);
     untenLayout->addWidget(MemoLieferanschrift, 3, 0, 1, 2);
-    LinkLieferadresse = Link(unten, "LinkLieferadresse", QStringLiteral("Lieferadresse ändern..."));
+    LinkLieferadresse = ui::make<ui::LinkLabel>(
+        unten, QStringLiteral("LinkLieferadresse"), QStringLiteral("Lieferadresse ändern..."));
     untenLayout->addWidget(LinkLieferadresse, 4, 0, 1, 2);
     cxGridLieferschein = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridLieferschein"));
     cxGridLieferscheinView = cxGridLieferschein->addView(QStringLiteral("cxGridLieferscheinView"));

@@ -10,6 +10,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFrameBriefText.h"
@@ -45,14 +46,6 @@ QGroupBox* sektion(QWidget* parent, const char* name, const QString& titel, bool
             w->setVisible(an);
     });
     return g;
-}
-
-QLabel* link(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = ui::make<QLabel>(parent, QLatin1String(name));
-    l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
 }
 
 } // namespace
@@ -128,8 +121,8 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
         if (kopfQuelle_)
             ui::bind(EditIndFeld[i], kopfQuelle_, QStringLiteral("INDIVIDUAL%1").arg(i + 1));
     }
-    QLabel* definieren
-        = link(SektionIndividuell, "RzURLLabelIndividuelleFelder", QStringLiteral("Individuelle Felder definieren..."));
+    QLabel* definieren = ui::make<ui::LinkLabel>(SektionIndividuell, QStringLiteral("RzURLLabelIndividuelleFelder"),
+        QStringLiteral("Individuelle Felder definieren..."));
     individuell->addWidget(definieren, 5, 1);
     connect(definieren, &QLabel::linkActivated, this, [this] {
         const int art = DataModuleVorgaenge->AktuelleTextbausteinArt;
@@ -161,8 +154,8 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     texte->addWidget(MemoEinleitungstext, 1, 0);
     texte->addWidget(new QLabel(QStringLiteral("Schlusstext"), SektionTexte), 0, 1);
     texte->addWidget(MemoSchlusstext, 1, 1);
-    QLabel* textbaustein
-        = link(SektionTexte, "RzURLLabelTextbaustein", QStringLiteral("Anderen Textbaustein verwenden..."));
+    QLabel* textbaustein = ui::make<ui::LinkLabel>(
+        SektionTexte, QStringLiteral("RzURLLabelTextbaustein"), QStringLiteral("Anderen Textbaustein verwenden..."));
     texte->addWidget(textbaustein, 2, 0);
     connect(textbaustein, &QLabel::linkActivated, this, [this] { AnderenTextbausteinVerwenden(); });
     SektionSonstiges = sektion(leiste, "SektionSonstiges", QStringLiteral("Sonstiges"), true);

@@ -10,6 +10,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/ActionButton.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
@@ -141,7 +142,8 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     untenLayout->addWidget(DateRechnungsdatum, 1, 1);
     untenLayout->addWidget(new QLabel(QStringLiteral("Rechnungsanschrift:"), unten), 2, 0);
     untenLayout->addWidget(MemoRechnungsanschrift, 3, 0, 1, 2);
-    LinkRechnungsadresse = Link(unten, "LinkRechnungsadresse", QStringLiteral("Rechnungsadresse ändern..."));
+    LinkRechnungsadresse = ui::make<ui::LinkLabel>(
+        unten, QStringLiteral("LinkRechnungsadresse"), QStringLiteral("Rechnungsadresse ändern..."));
     untenLayout->addWidget(LinkRechnungsadresse, 4, 0, 1, 2);
     cxGridRechnung = ui::make<ui::DataGrid>(unten, QStringLiteral("cxGridRechnung"));
     cxGridRechnungView = cxGridRechnung->addView(QStringLiteral("cxGridRechnungView"));

@@ -10,6 +10,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
@@ -144,9 +145,8 @@ TFormRechnungBearbeitenText::TFormRechnungBearbeitenText(bool schlusstext, QWidg
     }
 
     auto* zeile = new QHBoxLayout;
-    LinkTextbaustein = ui::make<QLabel>(clientArea(), QStringLiteral("LinkTextbaustein"));
-    LinkTextbaustein->setText(QStringLiteral("<a href=\"#\">Anderen Textbaustein verwenden...</a>"));
-    LinkTextbaustein->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LinkTextbaustein = ui::make<ui::LinkLabel>(
+        clientArea(), QStringLiteral("LinkTextbaustein"), QStringLiteral("Anderen Textbaustein verwenden..."));
     connect(LinkTextbaustein, &QLabel::linkActivated, this, [this] { AnderenTextbausteinVerwenden(); });
     zeile->addWidget(LinkTextbaustein);
     zeile->addStretch();

@@ -7,6 +7,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -14,7 +15,6 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
 
@@ -129,7 +129,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     auto* ueberschrift = ui::make<QLabel>(
         this, QStringLiteral("LabelUeberschrift"), QStringLiteral(" Sie können die Kundendaten eingeben oder    "));
     ueberschrift->setGeometry(4, 2, ueberschrift->sizeHint().width(), 20);
-    RzURLLabelStammdaten = ui::make<TMaskenLink>(
+    RzURLLabelStammdaten = ui::make<ui::LinkLabel>(
         this, QStringLiteral("RzURLLabelStammdaten"), QStringLiteral("aus den Stammdaten wählen..."));
     RzURLLabelStammdaten->setGeometry(
         4 + ueberschrift->sizeHint().width(), 2, RzURLLabelStammdaten->sizeHint().width(), 20);
@@ -178,7 +178,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     wwDBEditOrtFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditOrtFirma"), "CITY", { 270, 74, 129, 21 });
     LabelKontaktperson = beschriftung(PanelFirma, QStringLiteral("Kontaktperson:"), 8, 98);
     RzURLLabelKontakt
-        = ui::make<TMaskenLink>(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
+        = ui::make<ui::LinkLabel>(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
     RzURLLabelKontakt->setGeometry(8, 116, 100, 18);
     connect(RzURLLabelKontakt, &QLabel::linkActivated, this, [this] { KontaktLinkKlick(); });
     wwDBLookupComboAnsprechpartner
@@ -225,7 +225,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
 
     // below the panels
     RzURLLabelFelderLeeren
-        = ui::make<TMaskenLink>(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
+        = ui::make<ui::LinkLabel>(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
     RzURLLabelFelderLeeren->setGeometry(8, 198, 90, 20);
     connect(RzURLLabelFelderLeeren, &QLabel::linkActivated, this, [this] {
         FelderLeeren();
@@ -238,7 +238,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
         const int kunde = wert("CUSTID").toInt();
         RzURLLabelWeitereKundendaten->setVisible(an ? kunde < 1 : kunde > 0);
     });
-    RzURLLabelWeitereKundendaten = ui::make<TMaskenLink>(
+    RzURLLabelWeitereKundendaten = ui::make<ui::LinkLabel>(
         this, QStringLiteral("RzURLLabelWeitereKundendaten"), QStringLiteral("weitere Kundendaten..."));
     RzURLLabelWeitereKundendaten->setGeometry(496 - RzURLLabelWeitereKundendaten->sizeHint().width(), 198,
         RzURLLabelWeitereKundendaten->sizeHint().width(), 20);

@@ -18,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QWidget;
-class TMaskenLink;
 struct TKundenRecord;
 namespace fb {
 class Query;
@@ -26,6 +25,7 @@ class Transaction;
 } // namespace fb
 namespace ui {
 class DataSource;
+class LinkLabel;
 class LookupCombo;
 class ValueListCombo;
 } // namespace ui
@@ -48,7 +48,7 @@ public:
     // the customer row and the customer's contacts, in the main transaction
     std::unique_ptr<fb::Query> IBOQueryBAS_CUSTOMERS, IBOQueryKontakte;
 
-    TMaskenLink* RzURLLabelStammdaten; // "aus den Stammdaten wählen..."
+    ui::LinkLabel* RzURLLabelStammdaten; // "aus den Stammdaten wählen..."
     QLabel* LabelKundennummer; // the customer number, or "-------"
     QLineEdit* EditKundennummer;
     QWidget* RzDBRadioGroupKundenart;
@@ -64,7 +64,7 @@ public:
     QLineEdit* wwDBEditPLZFirma;
     QLineEdit* wwDBEditOrtFirma;
     QLabel* LabelKontaktperson;
-    TMaskenLink* RzURLLabelKontakt; // "(neu...)", "(zurück)" or "(andere)"
+    ui::LinkLabel* RzURLLabelKontakt; // "(neu...)", "(zurück)" or "(andere)"
     ui::ValueListCombo* wwDBLookupComboAnsprechpartner; // CONTACTID
     QLabel* LabelAnredeVorNachname;
     QComboBox* wwDBComboBoxAnredeKontakt;
@@ -80,9 +80,9 @@ public:
     QLineEdit* wwDBEditPLZPrivat;
     QLineEdit* wwDBEditOrtPrivat;
     // below the panels
-    TMaskenLink* RzURLLabelFelderLeeren;
+    ui::LinkLabel* RzURLLabelFelderLeeren;
     QCheckBox* CheckBoxKundeSpeichern; // "Kunden in den Stammdaten speichern"
-    TMaskenLink* RzURLLabelWeitereKundendaten;
+    ui::LinkLabel* RzURLLabelWeitereKundendaten;
     // the company panel's context menu: calling and mailing the document's customer
     QMenu* PopupMenuFirma;
     QMenu* MenuKundenAnrufen;

@@ -6,9 +6,9 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QCheckBox>
@@ -86,7 +86,7 @@ TFrameVorgangLastschrift::TFrameVorgangLastschrift(QWidget* parent)
         g->addWidget(CheckBoxFesterTermin, r, 0);
         g->addWidget(wwDBDateTimePickerTermin, r, 1);
     }
-    RzURLLabelBankverbindungen = ui::make<TMaskenLink>(RzGroupBoxLastschrift,
+    RzURLLabelBankverbindungen = ui::make<ui::LinkLabel>(RzGroupBoxLastschrift,
         QStringLiteral("RzURLLabelBankverbindungen"), QStringLiteral("Bankverbindungen\r\nbearbeiten..."));
     g->addWidget(RzURLLabelBankverbindungen, g->rowCount(), 1, Qt::AlignRight);
     g->setRowStretch(g->rowCount(), 1);

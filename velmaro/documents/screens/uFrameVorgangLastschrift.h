@@ -12,13 +12,13 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class TMaskenLink;
 namespace fb {
 class Query;
 }
 namespace ui {
 class DataSource;
 class DbDateEdit;
+class LinkLabel;
 } // namespace ui
 
 class TFrameVorgangLastschrift : public ui::Frame
@@ -43,7 +43,7 @@ public:
     QLineEdit* wwDBEditVerwendungszweck2;
     QCheckBox* CheckBoxFesterTermin;
     ui::DbDateEdit* wwDBDateTimePickerTermin;
-    TMaskenLink* RzURLLabelBankverbindungen;
+    ui::LinkLabel* RzURLLabelBankverbindungen;
 
     // binds to the header and fills the account list
     void Aktivieren();

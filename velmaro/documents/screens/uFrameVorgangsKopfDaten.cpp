@@ -11,11 +11,11 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
 #include "platform/ui/widgets/GradientPanel.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormGeleisteteZahlungen.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QGridLayout>
@@ -202,10 +202,10 @@ TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
             auto* links = new QWidget(s);
             auto* h = new QHBoxLayout(links);
             h->setContentsMargins(0, 0, 0, 0);
-            RzURLLabelGeleisteteZahlungen = ui::make<TMaskenLink>(
+            RzURLLabelGeleisteteZahlungen = ui::make<ui::LinkLabel>(
                 links, QStringLiteral("RzURLLabelGeleisteteZahlungen"), QStringLiteral("(Geleistete Zahlungen...)"));
             RzURLLabelGeleisteteZahlungen->hide();
-            RzURLLabelMahnhistory = ui::make<TMaskenLink>(
+            RzURLLabelMahnhistory = ui::make<ui::LinkLabel>(
                 links, QStringLiteral("RzURLLabelMahnhistory"), QStringLiteral("Mahnhistory..."));
             h->addWidget(RzURLLabelGeleisteteZahlungen);
             h->addStretch(1);

@@ -16,12 +16,12 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QWidget;
-class TMaskenLink;
 namespace fb {
 class Query;
 }
 namespace ui {
 class DataSource;
+class LinkLabel;
 class LookupCombo;
 class ValueListCombo;
 } // namespace ui
@@ -51,8 +51,8 @@ public:
     QLabel* LabelZahlungsstatus;
     ui::LookupCombo* wwDBLookupComboZahlungsbedingungRechnung;
     QLineEdit* EditKundenReferenzRechnung; // the order's CUSTORDERNO of a 1:1 invoice
-    TMaskenLink* RzURLLabelGeleisteteZahlungen;
-    TMaskenLink* RzURLLabelMahnhistory;
+    ui::LinkLabel* RzURLLabelGeleisteteZahlungen;
+    ui::LinkLabel* RzURLLabelMahnhistory;
 
     // the payment state at activation, updated whenever this frame changes PAYSTATE
     unsigned char ZahlungsstatusAlt = 0;

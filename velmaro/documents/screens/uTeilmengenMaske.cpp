@@ -120,14 +120,6 @@ QPlainTextEdit* Anschriftsmemo(QWidget* parent, const char* name)
     return m;
 }
 
-QLabel* Link(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = ui::make<QLabel>(parent, QLatin1String(name));
-    l->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
-}
-
 void Faerben(ui::GridView* view, fb::Query& q, const char* feld, const QColor& farbe, bool nurPositiv)
 {
     view->onCellStyle = [&q, feld, farbe, nurPositiv](int zeile, QStyleOptionViewItem& o) {

@@ -59,8 +59,6 @@ QHBoxLayout* Pfeilleiste(
 
 // a read-only address memo
 QPlainTextEdit* Anschriftsmemo(QWidget* parent, const char* name);
-// a link below an address memo
-QLabel* Link(QWidget* parent, const char* name, const QString& text);
 
 // paints the rows whose column holds a value above 0 (nurPositiv) or any value but 0
 void Faerben(ui::GridView* view, fb::Query& q, const char* feld, const QColor& farbe, bool nurPositiv);

@@ -7,6 +7,8 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/Tag.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFussBereich.h"
@@ -44,25 +46,6 @@ QLabel* text(QWidget* eltern, const char* name, const QString& inhalt, bool umbr
     l->setObjectName(QLatin1String(name));
     l->setWordWrap(umbrechen);
     return l;
-}
-
-QLabel* verweis(QWidget* eltern, const char* name, const QString& inhalt)
-{
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(inhalt.toHtmlEscaped()), eltern);
-    l->setObjectName(QLatin1String(name));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    l->setProperty("verweis", inhalt);
-    return l;
-}
-
-// enables or disables a text or link; a disabled link shows as plain text, since the link
-// colour of a label's rich text does not follow its state
-void aktiv(QLabel* l, bool an)
-{
-    l->setEnabled(an);
-    const QString verweisText = l->property("verweis").toString();
-    if (!verweisText.isEmpty())
-        l->setText(an ? QStringLiteral("<a href=\"#\">%1</a>").arg(verweisText.toHtmlEscaped()) : verweisText);
 }
 
 void farbe(QLabel* l, const QColor& c)
@@ -179,7 +162,7 @@ TFormExcelImport::Startseite TFormExcelImport::startseiteAnlegen(int modus)
     auto hierKlicken = [&](const char* textName, const QString& satz, const char* verweisName) {
         auto* zeile = new QHBoxLayout;
         zeile->addWidget(text(s.seite, textName, satz, false));
-        QLabel* v = verweis(s.seite, verweisName, QStringLiteral("klicken Sie hier."));
+        QLabel* v = ui::make<ui::LinkLabel>(s.seite, QLatin1String(verweisName), QStringLiteral("klicken Sie hier."));
         zeile->addWidget(v);
         zeile->addStretch();
         l->addLayout(zeile);
@@ -190,11 +173,13 @@ TFormExcelImport::Startseite TFormExcelImport::startseiteAnlegen(int modus)
     auto* zeile1 = new QHBoxLayout;
     zeile1->addWidget(text(s.seite, artikel ? "LabelErzeugenArtikel" : "LabelErzeugenKunden",
         QStringLiteral("Importdatei aus der Vorlage"), false));
-    s.erzeugen = verweis(s.seite, artikel ? "RzURLLabel6" : "RzURLLabel1", QStringLiteral("erzeugen"));
+    s.erzeugen = ui::make<ui::LinkLabel>(
+        s.seite, QLatin1String(artikel ? "RzURLLabel6" : "RzURLLabel1"), QStringLiteral("erzeugen"));
     zeile1->addWidget(s.erzeugen);
     zeile1->addWidget(text(s.seite, artikel ? "LabelOderArtikel" : "LabelOderKunden",
         QStringLiteral("oder eine bereits erzeugte Importdatei"), false));
-    s.auswaehlen = verweis(s.seite, artikel ? "RzURLLabel10" : "RzURLLabel5", QStringLiteral("Auswählen"));
+    s.auswaehlen = ui::make<ui::LinkLabel>(
+        s.seite, QLatin1String(artikel ? "RzURLLabel10" : "RzURLLabel5"), QStringLiteral("Auswählen"));
     zeile1->addWidget(s.auswaehlen);
     zeile1->addStretch();
     l->addLayout(zeile1);
@@ -220,11 +205,11 @@ TFormExcelImport::Startseite TFormExcelImport::startseiteAnlegen(int modus)
     connect(s.bearbeiten, &QLabel::linkActivated, this, [this] { bearbeiten(); });
     connect(s.analysieren, &QLabel::linkActivated, this, [this] { analysieren(); });
     for (QLabel* w : { s.schritt2, s.bearbeiten, s.schritt3, s.analysieren })
-        aktiv(w, false);
+        w->setEnabled(false);
     for (QLabel* t : s.seite->findChildren<QLabel*>())
         if (t->objectName().startsWith(QLatin1String("LabelBearbeiten"))
             || t->objectName().startsWith(QLatin1String("LabelAnalyse")))
-            aktiv(t, false);
+            t->setEnabled(false);
     return s;
 }
 
@@ -283,7 +268,8 @@ QWidget* TFormExcelImport::fortschrittsseiteAnlegen()
     LabelProtokoll = text(seite, "LabelProtokoll",
         QStringLiteral("Bitte prüfen Sie die Meldungen der Analyse im Importprotokoll. Um das Protokoll zu öffnen,"));
     protokoll->addWidget(LabelProtokoll, 1);
-    RzURLLabel1Protokoll = verweis(seite, "RzURLLabel1Protokoll", QStringLiteral("klicken Sie hier."));
+    RzURLLabel1Protokoll
+        = ui::make<ui::LinkLabel>(seite, QLatin1String("RzURLLabel1Protokoll"), QStringLiteral("klicken Sie hier."));
     protokoll->addWidget(RzURLLabel1Protokoll);
     l->addLayout(protokoll);
     l->addStretch();
@@ -411,7 +397,7 @@ void TFormExcelImport::schritteZuruecksetzen()
         if (t == s.schritt2 || t == s.schritt3 || t == s.bearbeiten || t == s.analysieren
             || t->objectName().startsWith(QLatin1String("LabelBearbeiten"))
             || t->objectName().startsWith(QLatin1String("LabelAnalyse")))
-            aktiv(t, false);
+            t->setEnabled(false);
 }
 
 void TFormExcelImport::schritt1Fertig()
@@ -426,7 +412,7 @@ void TFormExcelImport::schritt1Fertig()
         if (t == s.schritt2 || t == s.schritt3 || t == s.bearbeiten || t == s.analysieren
             || t->objectName().startsWith(QLatin1String("LabelBearbeiten"))
             || t->objectName().startsWith(QLatin1String("LabelAnalyse")))
-            aktiv(t, true);
+            t->setEnabled(true);
 }
 
 void TFormExcelImport::dateiAnzeigen(const QString& pfad)
@@ -550,7 +536,7 @@ void TFormExcelImport::bearbeiten()
                 farbe(t, kGruen);
     for (QLabel* t : s.seite->findChildren<QLabel*>())
         if (t == s.schritt3 || t == s.analysieren || t->objectName().startsWith(QLatin1String("LabelAnalyse")))
-            aktiv(t, true);
+            t->setEnabled(true);
 }
 
 void TFormExcelImport::startseiteZeigen()
@@ -724,8 +710,8 @@ void TFormExcelImport::RzBitBtnUebernehmenClick()
             + kopie);
     startseiteZeigen();
     Startseite& s = start();
-    aktiv(s.bearbeiten, false);
-    aktiv(s.analysieren, false);
+    s.bearbeiten->setEnabled(false);
+    s.analysieren->setEnabled(false);
     ActionSchliessen->setVisible(true);
     ActionVerwerfen->setVisible(false);
     ActionUebernehmen->setVisible(false);

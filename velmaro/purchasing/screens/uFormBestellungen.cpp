@@ -10,13 +10,13 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
 #ifdef VELMARO_BESTELLAUSGABE
@@ -168,7 +168,7 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
         il->addWidget(LabelIndividuell[i], i, 0);
         il->addWidget(EditIndividuell[i], i, 1);
     }
-    LinkIndividuelleFelder = new TMaskenLink(S("Individuelle Felder definieren..."), individuell);
+    LinkIndividuelleFelder = new ui::LinkLabel(S("Individuelle Felder definieren..."), individuell);
     LinkIndividuelleFelder->setObjectName(S("LinkIndividuelleFelder"));
     il->addWidget(LinkIndividuelleFelder, 5, 1);
     xl->addWidget(individuell, 0, 0, 2, 1);
@@ -183,7 +183,7 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
     };
     MemoEinleitungstext = memo("MemoEinleitungstext", "Einleitungstext", "TEXT1", 0, 1);
     MemoSchlusstext = memo("MemoSchlusstext", "Schlusstext", "TEXT2", 1, 1);
-    LinkTextbaustein = new TMaskenLink(S("Anderen Textbaustein verwenden..."), erweitert);
+    LinkTextbaustein = new ui::LinkLabel(S("Anderen Textbaustein verwenden..."), erweitert);
     LinkTextbaustein->setObjectName(S("LinkTextbaustein"));
     xl->addWidget(LinkTextbaustein, 2, 1);
     MemoAnmerkungen = memo("MemoAnmerkungen", "Anmerkungen", "NOTES", 3, 0);

@@ -18,12 +18,12 @@ class QTabWidget;
 class TFrameBestellungAdresseingabe;
 class TFrameBestellungKopfDaten;
 class TFrameBestellungPositionenBearbeiten;
-class TMaskenLink;
 namespace fb {
 class Transaction;
 }
 namespace ui {
 class DataSource;
+class LinkLabel;
 }
 
 // The page view the window embeds: it loads the engine's purchase order, refreshes it after
@@ -67,7 +67,7 @@ public:
     QLabel* LabelIndividuell[5];
     QLineEdit* EditIndividuell[5];
     QPlainTextEdit *MemoEinleitungstext, *MemoSchlusstext, *MemoAnmerkungen;
-    TMaskenLink *LinkIndividuelleFelder, *LinkTextbaustein;
+    ui::LinkLabel *LinkIndividuelleFelder, *LinkTextbaustein;
     QAction *ActionDrucken, *ActionOK, *ActionAbbrechen, *ActionKomplettlieferung, *ActionTeillieferung;
 
     bool EingabeAktiv() const { return eingabe_; }

@@ -12,13 +12,13 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
@@ -97,7 +97,7 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
     int r = 0;
     LabelLieferantennummer = ui::make<QLabel>(gruppe, S("LabelLieferantennummer"), S("-------"));
     EditLieferantennummer = ui::make<QLineEdit>(gruppe, S("EditLieferantennummer"));
-    LinkStammdaten = new TMaskenLink(S("aus den Stammdaten wählen..."), gruppe);
+    LinkStammdaten = new ui::LinkLabel(S("aus den Stammdaten wählen..."), gruppe);
     LinkStammdaten->setObjectName(S("LinkStammdaten"));
     g->addWidget(new QLabel(S("Lieferantennummer:"), gruppe), r, 0);
     auto* nummer = new QHBoxLayout;
@@ -140,7 +140,7 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
     EditNachname = ui::make<QLineEdit>(kontakt, S("EditNachname"));
     EditNachname->setPlaceholderText(S("Nachname"));
     ComboBoxAnsprechpartner = ui::make<QComboBox>(kontakt, S("ComboBoxAnsprechpartner"));
-    LinkKontakt = new TMaskenLink(S("(neu...)"), kontakt);
+    LinkKontakt = new ui::LinkLabel(S("(neu...)"), kontakt);
     LinkKontakt->setObjectName(S("LinkKontakt"));
     kontaktZeile->addWidget(ComboBoxAnrede);
     kontaktZeile->addWidget(EditVorname, 1);
@@ -152,9 +152,9 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
         = ui::make<QCheckBox>(gruppe, S("CheckBoxSpeichern"), S("Lieferanten in den Stammdaten speichern"));
     g->addWidget(CheckBoxSpeichern, r++, 1);
     auto* links = new QHBoxLayout;
-    LinkFelderLeeren = new TMaskenLink(S("Felder leeren"), gruppe);
+    LinkFelderLeeren = new ui::LinkLabel(S("Felder leeren"), gruppe);
     LinkFelderLeeren->setObjectName(S("LinkFelderLeeren"));
-    LinkWeitereDaten = new TMaskenLink(S("weitere Lieferantendaten..."), gruppe);
+    LinkWeitereDaten = new ui::LinkLabel(S("weitere Lieferantendaten..."), gruppe);
     LinkWeitereDaten->setObjectName(S("LinkWeitereDaten"));
     links->addWidget(LinkFelderLeeren);
     links->addStretch(1);

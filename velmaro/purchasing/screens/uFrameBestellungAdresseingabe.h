@@ -16,13 +16,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class TMaskenLink;
 namespace fb {
 class Query;
 class Transaction;
 } // namespace fb
 namespace ui {
 class DataSource;
+class LinkLabel;
 class LookupCombo;
 } // namespace ui
 
@@ -84,10 +84,10 @@ public:
     QComboBox* ComboBoxAnrede;
     QLineEdit *EditVorname, *EditNachname;
     QComboBox* ComboBoxAnsprechpartner;
-    TMaskenLink* LinkKontakt;
-    TMaskenLink* LinkStammdaten;
-    TMaskenLink* LinkFelderLeeren;
-    TMaskenLink* LinkWeitereDaten;
+    ui::LinkLabel* LinkKontakt;
+    ui::LinkLabel* LinkStammdaten;
+    ui::LinkLabel* LinkFelderLeeren;
+    ui::LinkLabel* LinkWeitereDaten;
     QCheckBox* CheckBoxSpeichern;
     QMenu* PopupMenuLieferant;
     QMenu* MenuLieferantenAnrufen;

@@ -11,12 +11,12 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/screens/uFormAdresseAendern.h"
 #include "velmaro/documents/screens/uFormAuswahlAdressenaenderung.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 

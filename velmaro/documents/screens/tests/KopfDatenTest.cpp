@@ -9,8 +9,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/documents/screens/uFrameVorgangsKopfDaten.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QDialog>

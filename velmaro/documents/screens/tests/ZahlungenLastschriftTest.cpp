@@ -7,9 +7,9 @@
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/documents/screens/uFormGeleisteteZahlungen.h"
 #include "velmaro/documents/screens/uFrameVorgangLastschrift.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 
+#include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/documents/screens/uFormVorgangsTexte.h"
-#include "velmaro/documents/screens/uMaskenLink.h"
 
 #include <QCheckBox>
 #include <QDialog>
