@@ -3,6 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/TColor.h"
 #include "velmaro/calendar/uKalenderSerie.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -157,17 +158,12 @@ int labelIndex(std::optional<int> itemColor)
 
 QColor colorFromColorref(std::optional<int> value)
 {
-    if (!value || *value == kNoColor || *value < 0)
-        return QColor();
-    const unsigned v = unsigned(*value);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    return value ? ui::toQColor(*value) : QColor();
 }
 
 int colorrefFromColor(const QColor& c)
 {
-    if (!c.isValid())
-        return kNoColor;
-    return c.red() + 256 * c.green() + 65536 * c.blue();
+    return c.isValid() ? ui::fromQColor(c) : kNoColor;
 }
 
 CalendarStore::CalendarStore(fb::Connection& connection, fb::Transaction& transaction, int userId, bool otherCalendars)

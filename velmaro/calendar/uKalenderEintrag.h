@@ -92,8 +92,8 @@ std::vector<Label> labels();
 // index of the label of a stored colour, -1 for a colour of no label
 int labelIndex(std::optional<int> itemColor);
 
-// a stored Windows colour value (red + 256 green + 65536 blue) as a colour; invalid for
-// kNoColor and for no value
+// a stored colour number (ui::toQColor: red in the low byte, a system colour from the
+// palette) as a colour; invalid for kNoColor and for no value
 QColor colorFromColorref(std::optional<int> value);
 int colorrefFromColor(const QColor& c); // kNoColor for an invalid colour
 

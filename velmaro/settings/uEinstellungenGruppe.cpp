@@ -5,6 +5,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/TColor.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -99,20 +100,10 @@ int gewaehlt(const QComboBox* box)
 void farbeZeigen(QPushButton* b, int colorref)
 {
     b->setStyleSheet(
-        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(FarbeAusColorref(colorref).name()));
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(ui::toQColor(colorref).name()));
 }
 
 } // namespace
-
-int FarbeAlsColorref(const QColor& farbe)
-{
-    return farbe.red() | (farbe.green() << 8) | (farbe.blue() << 16);
-}
-
-QColor FarbeAusColorref(int wert)
-{
-    return QColor(wert & 0xFF, (wert >> 8) & 0xFF, (wert >> 16) & 0xFF);
-}
 
 TEinstellungenGruppe::TEinstellungenGruppe(TFO_KonfigurationFirmendaten01& form, TFO_KonfigurationFirmendatenDM& dm)
     : TEinstellungenGruppe(
@@ -273,9 +264,9 @@ void TEinstellungenGruppe::kalenderAufbauen()
         fl->addWidget(b, i / 3, (i % 3) * 2 + 1);
         FarbFelder[size_t(i)] = b;
         QObject::connect(b, &QPushButton::clicked, b, [this, i] {
-            const QColor c = QColorDialog::getColor(FarbeAusColorref(farben_[size_t(i)]), seite_->window());
+            const QColor c = QColorDialog::getColor(ui::toQColor(farben_[size_t(i)]), seite_->window());
             if (c.isValid())
-                FarbeSetzen(i, FarbeAlsColorref(c));
+                FarbeSetzen(i, ui::fromQColor(c));
         });
     }
     v->addWidget(farben);

@@ -21,10 +21,6 @@ class QSpinBox;
 class QTabWidget;
 class TFO_KonfigurationFirmendatenDM;
 
-// a colour as the decimal COLORREF of the options (red in the low byte) and back
-int FarbeAlsColorref(const QColor& farbe);
-QColor FarbeAusColorref(int wert);
-
 class TEinstellungenGruppe : public TKonfigurationSchritt
 {
 public:

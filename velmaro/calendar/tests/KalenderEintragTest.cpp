@@ -3,10 +3,13 @@
 // are read back through a second attachment.
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/TColor.h"
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
 #include "velmaro/calendar/uKalenderSerie.h"
 #include "velmaro/core/uDataModuleMain.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,9 @@ TEST_F(KalenderTest, DocumentColourOptionsAsColours)
     EXPECT_FALSE(calendar::colorFromColorref(calendar::kNoColor).isValid());
     EXPECT_FALSE(calendar::colorFromColorref(std::nullopt).isValid());
     EXPECT_EQ(calendar::colorrefFromColor(QColor()), calendar::kNoColor);
+    // a system colour number shows the colour of the palette, not a shade of red or none
+    EXPECT_EQ(calendar::colorFromColorref(ui::clWindow), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(calendar::colorFromColorref(ui::clInfoBk), QApplication::palette().color(QPalette::ToolTipBase));
 
     // the eleven labels: "Keine" and the ten captions; every label colour maps back
     const auto l = calendar::labels();

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/core/MyINIRoutines.h"
@@ -120,8 +121,8 @@ TEST_F(EinstellungenGruppeTest, EmptyCalendarLabelStopsBeforeAnyWrite)
 
 TEST_F(EinstellungenGruppeTest, CalendarColoursOnlyKeptWithOk)
 {
-    EXPECT_EQ(FarbeAusColorref(7012351), QColor(255, 255, 106));
-    EXPECT_EQ(FarbeAlsColorref(QColor(255, 255, 106)), 7012351);
+    EXPECT_EQ(ui::toQColor(7012351), QColor(255, 255, 106));
+    EXPECT_EQ(ui::fromQColor(QColor(255, 255, 106)), 7012351);
     for (int art : { 1, 4, 7 })
         sql(QStringLiteral("insert into MOV_CALENDARITEMS (ID, EMPLID, ITEMBEGIN, ITEMEND, LABEL, ITEMKIND, EVENTTYPE, "
                            "OPTIONS, RECURRENCEINDEX, PRIVAT, ITEMCOLOR) values (gen_id(MOV_CALITEMS_PRIMARYKEY, 1), "
