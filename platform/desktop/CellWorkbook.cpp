@@ -1,7 +1,6 @@
 #include "platform/desktop/CellWorkbook.h"
 
 #include "platform/desktop/Workbook.h"
-#include "platform/rtl/Endian.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,9 +9,10 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <memory>
 
 #include <freexl.h>
-#include <zlib.h>
+#include <zip.h>
 
 namespace desktop {
 
@@ -20,79 +20,40 @@ namespace {
 
 constexpr quint32 kMaxMemberSize = 256u * 1024 * 1024;
 
-// The members of a zip file (a workbook is one), read from its central directory; stored
-// and deflated members are unpacked.
+// The members of a zip file (a workbook is one), read through libzip.
 class ZipMembers
 {
 public:
     bool open(const QString& path)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        data_ = f.readAll();
-        const qsizetype end = data_.lastIndexOf(QByteArray("PK\x05\x06", 4));
-        if (end < 0 || end + 22 > data_.size())
-            return false;
-        const quint16 count = u16(end + 10);
-        qsizetype pos = qsizetype(u32(end + 16));
-        for (int i = 0; i < count; ++i) {
-            if (pos < 0 || pos + 46 > data_.size() || u32(pos) != 0x02014b50)
-                return false;
-            Member m;
-            m.method = u16(pos + 10);
-            m.packed = u32(pos + 20);
-            m.size = u32(pos + 24);
-            const quint16 n = u16(pos + 28), x = u16(pos + 30), k = u16(pos + 32);
-            m.header = u32(pos + 42);
-            members_.insert(QString::fromUtf8(data_.mid(pos + 46, n)), m);
-            pos += 46 + n + x + k;
-        }
-        return true;
+        int code = 0;
+        zip_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+        return zip_ != nullptr;
     }
     // the unpacked member; empty when missing or damaged
     QByteArray member(const QString& name) const
     {
-        const auto it = members_.find(name);
-        if (it == members_.end())
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!zip_ || zip_stat(zip_.get(), name.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+            || st.size > kMaxMemberSize)
             return {};
-        const Member& m = it.value();
-        const qsizetype header = qsizetype(m.header);
-        if (header + 30 > data_.size() || u32(header) != 0x04034b50)
+        zip_file_t* f = zip_fopen_index(zip_.get(), st.index, 0);
+        if (!f)
             return {};
-        const qsizetype start = header + 30 + u16(header + 26) + u16(header + 28);
-        if (start + qsizetype(m.packed) > data_.size())
-            return {};
-        const QByteArray raw = data_.mid(start, qsizetype(m.packed));
-        if (m.method == 0)
-            return raw;
-        if (m.method != 8 || m.size > kMaxMemberSize)
-            return {};
-        QByteArray out(qsizetype(m.size), Qt::Uninitialized);
-        z_stream z {};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return {};
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-        z.avail_in = uInt(raw.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = uInt(out.size());
-        const int r = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        return r == Z_STREAM_END && z.total_out == m.size ? out : QByteArray();
+        QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+        // a short read or a wrong checksum gives less than the size
+        const zip_int64_t n = zip_fread(f, out.data(), st.size);
+        zip_fclose(f);
+        return n == zip_int64_t(st.size) ? out : QByteArray();
     }
 
 private:
-    struct Member
+    struct Discard
     {
-        quint16 method = 0;
-        quint32 packed = 0, size = 0, header = 0;
+        void operator()(zip_t* z) const { zip_discard(z); }
     };
-    const uint8_t* at(qsizetype p) const { return reinterpret_cast<const uint8_t*>(data_.constData()) + p; }
-    quint16 u16(qsizetype p) const { return rtl::GetLe16(at(p)); }
-    quint32 u32(qsizetype p) const { return rtl::GetLe32(at(p)); }
-
-    QByteArray data_;
-    QHash<QString, Member> members_;
+    std::unique_ptr<zip_t, Discard> zip_;
 };
 
 QStringList sharedStrings(const QByteArray& xml)

@@ -3,7 +3,9 @@
 #include "platform/desktop/CellWorkbook.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestEnv.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,7 +117,8 @@ TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
     s->setFontColor(3, 1, 83, qRgb(0, 128, 0));
     s->setBold(3, 19);
     s->setValue(5, 2, QVariant());
-    const QString ziel = QString::fromStdString((dir.path() / "zurück.xlsx").string());
+    // kept for a look with an outside reader (unzip -t, a spreadsheet program)
+    const QString ziel = QString::fromStdString(testing_support::TestOutputFile("desktop", "CellWorkbook-zurück.xlsx"));
     ASSERT_TRUE(wb.save(ziel));
 
     const QJsonObject zellen = QJsonDocument::fromJson(python(kLeser, { ziel })).object();
@@ -132,6 +135,21 @@ TEST(CellWorkbookTest, ReadsAnOutsideWorkbookAndWritesItBack)
 
     desktop::CellWorkbook kaputt;
     EXPECT_FALSE(kaputt.load(QString::fromStdString((dir.path() / "fehlt.xlsx").string())));
+    // a workbook cut short, and a file that only begins like a zip, are no workbooks
+    QFile f(quelle);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray ganz = f.readAll();
+    f.close();
+    for (const QByteArray& inhalt : { ganz.left(ganz.size() / 2), QByteArray("PK\x03\x04 kein Archiv") }) {
+        const QString pfad = QString::fromStdString((dir.path() / "kaputt.xlsx").string());
+        QFile k(pfad);
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        k.write(inhalt);
+        k.close();
+        QString grund;
+        EXPECT_FALSE(kaputt.load(pfad, &grund)) << inhalt.size();
+        EXPECT_FALSE(grund.isEmpty());
+    }
 }
 
 // What generators that do not calculate write: a formula without its value, number formats
