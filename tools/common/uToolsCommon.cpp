@@ -10,6 +10,7 @@
 #include "platform/winsys/ProcessTable.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -269,11 +270,10 @@ void TToolsCommon::ReadINIEntries()
         if (!QFileInfo(file).isFile())
             return;
         rtl::IniFile ini(file);
-        const QString sys = QStringLiteral("System Configuration");
-        PathImages = ini.readString(sys, QStringLiteral("PathImages"));
-        PathDocuments = ini.readString(sys, QStringLiteral("PathDocuments"));
-        PathReports = ini.readString(sys, QStringLiteral("PathReports"));
-        PathArchive = ini.readString(sys, QStringLiteral("PathArchive"));
+        PathImages = ini.readString(kSystemKonfiguration, QStringLiteral("PathImages"));
+        PathDocuments = ini.readString(kSystemKonfiguration, QStringLiteral("PathDocuments"));
+        PathReports = ini.readString(kSystemKonfiguration, QStringLiteral("PathReports"));
+        PathArchive = ini.readString(kSystemKonfiguration, QStringLiteral("PathArchive"));
         SettingsFolder = ProgramFolder() + QStringLiteral("Settings");
         ZipLibraryFolder = ProgramFolder();
         ZipLibraryFolder.chop(1);
@@ -295,11 +295,10 @@ bool TToolsCommon::ReadINIEntries(const QString& folder)
         if (!QFileInfo(file).isFile())
             return false;
         rtl::IniFile ini(file);
-        const QString sys = QStringLiteral("System Configuration");
-        PathImages = ini.readString(sys, QStringLiteral("PathImages"));
-        PathDocuments = ini.readString(sys, QStringLiteral("PathDocuments"));
-        PathReports = ini.readString(sys, QStringLiteral("PathReports"));
-        PathArchive = ini.readString(sys, QStringLiteral("PathArchive"));
+        PathImages = ini.readString(kSystemKonfiguration, QStringLiteral("PathImages"));
+        PathDocuments = ini.readString(kSystemKonfiguration, QStringLiteral("PathDocuments"));
+        PathReports = ini.readString(kSystemKonfiguration, QStringLiteral("PathReports"));
+        PathArchive = ini.readString(kSystemKonfiguration, QStringLiteral("PathArchive"));
         SettingsFolder = ProgramFolder() + QStringLiteral("Settings");
         for (int n = 0; n <= 1; ++n) {
             TINIEntry e;

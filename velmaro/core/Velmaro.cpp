@@ -12,6 +12,7 @@
 #include "velmaro/core/uFormSplash.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
 #include "velmaro/core/uWindowsSystem.h"
 
@@ -209,8 +210,7 @@ void KernEinheitenInitialisieren()
     if (erledigt && Global)
         return;
     erledigt = true;
-    if (ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("LOG_EXCEPTIONS"))
-            .toLower()
+    if (ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("LOG_EXCEPTIONS")).toLower()
         == QLatin1String("true"))
         ExceptionLogEinschalten();
     GlobalErzeugen();

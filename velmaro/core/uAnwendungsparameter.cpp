@@ -47,16 +47,15 @@ int pdfWert(const char* key, int standard)
 {
     const QString datei = ProgrammEinstellungsDatei();
     int v = 0;
-    if (alsInt(ReadINI(datei, QStringLiteral("System Configuration"), QString::fromLatin1(key)), v))
+    if (alsInt(ReadINI(datei, kSystemKonfiguration, QString::fromLatin1(key)), v))
         return v;
-    WriteINI(datei, QStringLiteral("System Configuration"), QString::fromLatin1(key), QString::number(standard));
+    WriteINI(datei, kSystemKonfiguration, QString::fromLatin1(key), QString::number(standard));
     return standard;
 }
 
 void pdfSetzen(const char* key, int v)
 {
-    WriteINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QString::fromLatin1(key),
-        QString::number(v));
+    WriteINI(ProgrammEinstellungsDatei(), kSystemKonfiguration, QString::fromLatin1(key), QString::number(v));
 }
 
 } // namespace

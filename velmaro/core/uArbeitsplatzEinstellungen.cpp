@@ -16,7 +16,6 @@
 namespace {
 
 const QString OnlineUpdateAbschnitt = QStringLiteral("ONLINE_UPDATE");
-const QString SysConf = QStringLiteral("System Configuration");
 
 QDate datumAusText(const QString& text)
 {
@@ -133,11 +132,11 @@ const char* const FormatNamen[] = { "BlackWhite", "Gray16", "Gray256", "Color16"
 
 QString scanLesen(const char* key)
 {
-    return ReadINI(ProgrammEinstellungsDatei(), SysConf, QString::fromLatin1(key));
+    return ReadINI(ProgrammEinstellungsDatei(), kSystemKonfiguration, QString::fromLatin1(key));
 }
 void scanSchreiben(const char* key, const QString& v)
 {
-    WriteINI(ProgrammEinstellungsDatei(), SysConf, QString::fromLatin1(key), v);
+    WriteINI(ProgrammEinstellungsDatei(), kSystemKonfiguration, QString::fromLatin1(key), v);
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uOptionenLeser.h"
 #include "velmaro/core/uOptionenStand.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -26,8 +27,6 @@
 TDataModuleMain* DataModuleMain = nullptr;
 
 namespace {
-
-const QString SysConf = QStringLiteral("System Configuration");
 
 // the built-in account of the client databases (used when the settings name none)
 constexpr const char* StandardDatenbankBenutzer = "PARVELIN";
@@ -437,10 +436,10 @@ int TDataModuleMain::LocationNummer()
     if (!locationGelesen_) {
         const QString ini = TPfade::EinstellungsDatei();
         bool ok = false;
-        int nummer = ReadINI(ini, SysConf, QStringLiteral("Location")).trimmed().toInt(&ok);
+        int nummer = ReadINI(ini, kSystemKonfiguration, QStringLiteral("Location")).trimmed().toInt(&ok);
         if (!ok) {
             nummer = 1000;
-            WriteINI(ini, SysConf, QStringLiteral("Location"), QStringLiteral("1000"));
+            WriteINI(ini, kSystemKonfiguration, QStringLiteral("Location"), QStringLiteral("1000"));
         }
         if (Global && Global->Location)
             Global->Location->ID = nummer;
@@ -626,7 +625,7 @@ int TDataModuleMain::HoleIndividuellesFeld(int feldId, QString& bezeichnung, boo
 void TDataModuleMain::LaenderOptionenInDBeintragen()
 {
     const QString ini = TPfade::EinstellungsDatei();
-    auto lies = [&](const char* key) { return ReadINI(ini, SysConf, QString::fromLatin1(key)); };
+    auto lies = [&](const char* key) { return ReadINI(ini, kSystemKonfiguration, QString::fromLatin1(key)); };
     auto satz = [&](const char* key) {
         const std::optional<double> v = rtl::StrToFloatStored(lies(key));
         if (!v)

@@ -14,6 +14,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString SysConf = QStringLiteral("System Configuration");
 const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
@@ -159,8 +159,8 @@ bool TDataModuleMain::AnmeldenAnDerDatenbank(
     // the login of this process and the reminder poll
     letzterLogin_ = login;
     letztesPasswort_ = passwort;
-    if (ReadINI(ini, SysConf, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE")) {
-        WriteINI(ini, SysConf, QStringLiteral("Reminder"), QStringLiteral("TRUE"));
+    if (ReadINI(ini, kSystemKonfiguration, QStringLiteral("Reminder")).toUpper() != QLatin1String("FALSE")) {
+        WriteINI(ini, kSystemKonfiguration, QStringLiteral("Reminder"), QStringLiteral("TRUE"));
         ErinnerungenSchalten(true);
     } else {
         ErinnerungenAktiv = false;

@@ -30,8 +30,6 @@ constexpr int VollBezahlt = 30; // PAYSTATE of a fully paid invoice
 constexpr int Auftrag = 2; // ORDERTYPE of an order (the others are quotes)
 constexpr int Schritte = 7;
 
-const QString SysConf = QStringLiteral("System Configuration");
-
 // a step that failed: its text followed by the error's
 struct SchrittFehler
 {
@@ -269,13 +267,13 @@ void verschieben(fb::Connection& c, fb::Transaction& t, const QDate& heute)
     double p1 = 0, p2 = 0;
     schritt(QStringLiteral("INIDatei := ExtractFilePath(Application.ExeName): "), [&] {
         const QString ini = ProgrammEinstellungsDatei();
-        land = ReadINI(ini, SysConf, QStringLiteral("Country")).trimmed().toUpper();
+        land = ReadINI(ini, kSystemKonfiguration, QStringLiteral("Country")).trimmed().toUpper();
         // no country set: the sample data stay as shipped, German
         if (land.isEmpty())
             land = QStringLiteral("D");
         if (land != QLatin1String("D")) {
-            p1 = satz(ReadINI(ini, SysConf, QStringLiteral("VAT1Percent")));
-            p2 = satz(ReadINI(ini, SysConf, QStringLiteral("VAT2Percent")));
+            p1 = satz(ReadINI(ini, kSystemKonfiguration, QStringLiteral("VAT1Percent")));
+            p2 = satz(ReadINI(ini, kSystemKonfiguration, QStringLiteral("VAT2Percent")));
         }
     });
 

@@ -24,6 +24,7 @@
 #include "velmaro/core/uFormSplash.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,7 +72,6 @@ QString FrameTopImage, ProductImage;
 
 namespace {
 
-const QString kSysConf = QStringLiteral("System Configuration");
 constexpr int kFormFarbe = 0xE6ECEE;
 constexpr int kPanelLeftBreite = 163;
 constexpr int kPanelLeftMax = 200;
@@ -82,16 +82,16 @@ constexpr int kPanelLeftOhneWert = 135;
 int zahlOderStandard(const QString& datei, const QString& schluessel, int standard)
 {
     bool ok = false;
-    const int wert = ReadINI(datei, kSysConf, schluessel).trimmed().toInt(&ok);
+    const int wert = ReadINI(datei, kSystemKonfiguration, schluessel).trimmed().toInt(&ok);
     if (ok)
         return wert;
-    WriteINI(datei, kSysConf, schluessel, QString::number(standard));
+    WriteINI(datei, kSystemKonfiguration, schluessel, QString::number(standard));
     return standard;
 }
 
 bool istWahr(const QString& datei, const QString& schluessel)
 {
-    return ReadINI(datei, kSysConf, schluessel).toUpper() == QLatin1String("TRUE");
+    return ReadINI(datei, kSystemKonfiguration, schluessel).toUpper() == QLatin1String("TRUE");
 }
 
 QString kurzName()
@@ -352,7 +352,8 @@ void TFormMain::FormCreate()
         // grid switches: ticked unless the key holds "0"
         for (const char* n :
             { "ActionGroupBoxAnzeigen", "ActionColumnAutoWidth", "ActionFilterAnzeigen", "ActionFooterAnzeigen" })
-            Aktion(QLatin1String(n))->setChecked(ReadINI(ini, kSysConf, QLatin1String(n)) != QLatin1String("0"));
+            Aktion(QLatin1String(n))
+                ->setChecked(ReadINI(ini, kSystemKonfiguration, QLatin1String(n)) != QLatin1String("0"));
         ArchivAnzeigeModus = 1;
         Aktion(QStringLiteral("ActionAktive"))->setChecked(true);
 
@@ -373,10 +374,10 @@ void TFormMain::FormCreate()
         StartDatumMonat = static_cast<unsigned short>(heute.month());
         StartDatumTag = static_cast<unsigned short>(heute.day());
         Global->Location->ID = zahlOderStandard(ini, QStringLiteral("Location"), 1000);
-        OberflaechenSprache = ReadINI(ini, kSysConf, QStringLiteral("GUILanguage"));
+        OberflaechenSprache = ReadINI(ini, kSystemKonfiguration, QStringLiteral("GUILanguage"));
         if (OberflaechenSprache.isEmpty())
             OberflaechenSprache = QStringLiteral("01");
-        FirmenName = ReadINI(ini, kSysConf, QStringLiteral("CompanyName"));
+        FirmenName = ReadINI(ini, kSystemKonfiguration, QStringLiteral("CompanyName"));
         SchweizVersion = istWahr(ini, QStringLiteral("SWISS"));
         ArchivVersion = istWahr(ini, QStringLiteral("Archive"));
         KopienAngebot = zahlOderStandard(ini, QStringLiteral("CopiesOffer"), 1);
@@ -907,7 +908,7 @@ void TFormMain::FormClose()
     const QString ini = TPfade::EinstellungsDatei();
     for (const char* n :
         { "ActionGroupBoxAnzeigen", "ActionColumnAutoWidth", "ActionFilterAnzeigen", "ActionFooterAnzeigen" })
-        WriteINI(ini, kSysConf, QLatin1String(n),
+        WriteINI(ini, kSystemKonfiguration, QLatin1String(n),
             Aktion(QLatin1String(n))->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     // the documents frame belongs to the customer, supplier and article screens
     if (auto* dokumente = FrameEintrag(kFrameDokumente)) {

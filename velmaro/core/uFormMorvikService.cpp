@@ -18,6 +18,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QFile>
 #include <QLabel>
@@ -58,8 +59,7 @@ VELMARO_DIENSTE_VERZEICHNEN(ServiceDienste)
 
 QString ServiceEditor()
 {
-    const QString e
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("Editor"));
+    const QString e = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("Editor"));
     return e.isEmpty() ? QStringLiteral("xdg-open") : e;
 }
 

@@ -19,7 +19,6 @@
 TGlobal* Global = nullptr;
 
 namespace {
-const QString SysConf = QStringLiteral("System Configuration");
 
 QString option(int id)
 {
@@ -58,10 +57,10 @@ void TPfade::HoleDaten()
     VorlagenPfad = p + QStringLiteral("Templates");
     // a folder of the settings file, default written back
     auto ordner = [&](const char* key, const char* standard, QString& kopie, QString& mitTrenner) {
-        const QString v = ReadINI(s, SysConf, QString::fromLatin1(key));
+        const QString v = ReadINI(s, kSystemKonfiguration, QString::fromLatin1(key));
         if (v.isEmpty()) {
             kopie = p + QString::fromLatin1(standard);
-            WriteINI(s, SysConf, QString::fromLatin1(key), kopie);
+            WriteINI(s, kSystemKonfiguration, QString::fromLatin1(key), kopie);
             mitTrenner = kopie + QLatin1Char('/');
         } else {
             kopie = v;
@@ -74,21 +73,21 @@ void TPfade::HoleDaten()
     SettingsPfad = p + QStringLiteral("Settings");
     ordner("PathImages", "Zeichnungen", ZeichnungenPfad, Zeichnungen);
     // the invoice archive; a new one starts switched off
-    Rechnungsarchiv = ReadINI(s, SysConf, QStringLiteral("PathArchive"));
+    Rechnungsarchiv = ReadINI(s, kSystemKonfiguration, QStringLiteral("PathArchive"));
     if (Rechnungsarchiv.isEmpty()) {
         Rechnungsarchiv = p + QStringLiteral("Archiv");
-        WriteINI(s, SysConf, QStringLiteral("PathArchive"), Rechnungsarchiv);
-        WriteINI(s, SysConf, QStringLiteral("Archive"), QStringLiteral("False"));
+        WriteINI(s, kSystemKonfiguration, QStringLiteral("PathArchive"), Rechnungsarchiv);
+        WriteINI(s, kSystemKonfiguration, QStringLiteral("Archive"), QStringLiteral("False"));
     }
     ArchivPfad = Rechnungsarchiv;
     // the documents folder
-    Dokumente = ReadINI(s, SysConf, QStringLiteral("PathDocuments"));
+    Dokumente = ReadINI(s, kSystemKonfiguration, QStringLiteral("PathDocuments"));
     if (Dokumente.isEmpty()) {
         Dokumente = p + QStringLiteral("Dokumente");
-        WriteINI(s, SysConf, QStringLiteral("PathDocuments"), Dokumente);
+        WriteINI(s, kSystemKonfiguration, QStringLiteral("PathDocuments"), Dokumente);
     }
     // the help-desk program
-    HelpDeskExe = ReadINI(s, SysConf, QStringLiteral("HelpDeskExe"));
+    HelpDeskExe = ReadINI(s, kSystemKonfiguration, QStringLiteral("HelpDeskExe"));
     DokumentePfad = Dokumente;
 }
 
@@ -293,13 +292,13 @@ TGlobal* GlobalErzeugen()
 {
     if (!Global) {
         const QString ini = TPfade::EinstellungsDatei();
-        if (ReadINI(ini, SysConf, QStringLiteral("LOG_EXCEPTIONS")).toLower() == QLatin1String("true"))
+        if (ReadINI(ini, kSystemKonfiguration, QStringLiteral("LOG_EXCEPTIONS")).toLower() == QLatin1String("true"))
             exceptionLogDurchGlobal = ExceptionLogEinschalten();
         Global = new TGlobal();
         Global->User->KassenbuchID = -100;
         Global->User->StammdatenAendern = true;
         bool ok = false;
-        const int edition = ReadINI(ini, SysConf, QStringLiteral("Edition")).trimmed().toInt(&ok);
+        const int edition = ReadINI(ini, kSystemKonfiguration, QStringLiteral("Edition")).trimmed().toInt(&ok);
         Global->Frontend->Edition = (ok && edition >= 1 && edition <= 3) ? static_cast<unsigned char>(edition) : 2;
         if (GlobalDienste().SonderaktionenRegistrieren)
             GlobalDienste().SonderaktionenRegistrieren();

@@ -21,8 +21,7 @@ QString ProgrammFeatureSwitchDatei()
 int OberflaechenSprachNummer()
 {
     const QString sprache
-        = ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("GUILanguage"))
-              .trimmed();
+        = ReadINI(ProgrammEinstellungsDatei(), kSystemKonfiguration, QStringLiteral("GUILanguage")).trimmed();
     bool ok = false;
     const int n = sprache.toInt(&ok);
     return ok ? n : 1;

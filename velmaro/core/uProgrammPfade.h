@@ -7,6 +7,10 @@
 // the schema version this program works with (option 17 of a current database)
 inline constexpr const char* ProgrammSchemaVersion = "6.00.000";
 
+// the section of the settings file that holds the installation's own settings (paths,
+// edition, database user, switches of the workstation)
+inline constexpr char kSystemKonfiguration[] = "System Configuration";
+
 // the program folder, ending with '/'
 QString ProgrammOrdner();
 // the program's settings file: program folder + executable name + ".ini"

@@ -130,8 +130,7 @@ QString TWindowsSystem::GetWindowsVersion()
 bool TWindowsSystem::GetIsWinNT()
 {
     bool ok = false;
-    const int os
-        = ReadINI(ProgrammEinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("OS")).toInt(&ok);
+    const int os = ReadINI(ProgrammEinstellungsDatei(), kSystemKonfiguration, QStringLiteral("OS")).toInt(&ok);
     if (ok && os > 0)
         return os == 2;
     return true;

@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -115,7 +116,7 @@ QString einstellungsDatei(UpdateVerarbeitung& f)
 
 QString einstellungLesen(UpdateVerarbeitung& f, const QString& schluessel)
 {
-    return rtl::IniFile::read(einstellungsDatei(f), "System Configuration", schluessel);
+    return rtl::IniFile::read(einstellungsDatei(f), kSystemKonfiguration, schluessel);
 }
 
 QString ortsDatumZeit()

@@ -8,6 +8,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -164,8 +165,8 @@ bool Version_5_00_000(UpdateVerarbeitung& f)
         f.SkriptAusfuehren(QStringLiteral("step_5_00_000.sql"));
         f.LaufanzeigeStoppen();
         // copies of purchase orders
-        rtl::IniFile::write(einstellungsDateiName(f), QStringLiteral("System Configuration"),
-            QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
+        rtl::IniFile::write(
+            einstellungsDateiName(f), kSystemKonfiguration, QStringLiteral("CopiesPurchase"), QStringLiteral("1"));
         // document numbers of the cash book, per calendar year
         const auto buchungen = zeilen(f, "select ID, BOOKINGDATE from MOV_CASHBOOK ORDER BY BOOKINGDATE");
         int zaehler = 1;
@@ -476,8 +477,8 @@ bool Version_5_00_029(UpdateVerarbeitung& f)
         if (gruppen.empty())
             return;
         balken(f, int(gruppen.size()), 0, QStringLiteral("Zahlungen werden ergänzt..."));
-        const QString waehrung = rtl::IniFile::read(
-            einstellungsDateiName(f), QStringLiteral("System Configuration"), QStringLiteral("Currency"));
+        const QString waehrung
+            = rtl::IniFile::read(einstellungsDateiName(f), kSystemKonfiguration, QStringLiteral("Currency"));
         int index = 0;
         for (const Zeile& g : gruppen) {
             ++index;

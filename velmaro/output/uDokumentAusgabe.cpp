@@ -26,7 +26,6 @@ namespace output {
 
 namespace {
 
-const QString kSysConf = QStringLiteral("System Configuration");
 // the point the issue mark of an output is rolled back to when the output did not happen
 const QString kAusgabePunkt = QStringLiteral("AUSGABE");
 constexpr unsigned char kVerweigert = 254; // VorgangSperren: 254 refused, 255 error
@@ -304,11 +303,11 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
 
 void TDokumentAusgabe::RechnungArchivieren()
 {
-    if (ReadINI(TPfade::EinstellungsDatei(), kSysConf, QStringLiteral("Archive"))
+    if (ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("Archive"))
             .compare(QLatin1String("TRUE"), Qt::CaseInsensitive)
         != 0)
         return;
-    QString wurzel = ReadINI(TPfade::EinstellungsDatei(), kSysConf, QStringLiteral("PathArchive"));
+    QString wurzel = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("PathArchive"));
     if (wurzel.isEmpty())
         wurzel = QDir(TPfade::GetFrontendPath()).filePath(QStringLiteral("Archiv"));
     const QString ordner = QDir::cleanPath(wurzel) + QLatin1Char('/') + QString::number(AktuelleDatenbankNummer);

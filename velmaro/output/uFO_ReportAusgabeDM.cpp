@@ -14,6 +14,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/output/uPortoDienst.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 
@@ -35,8 +36,6 @@
 namespace output {
 
 namespace {
-
-const QString kSysConf = QStringLiteral("System Configuration");
 
 std::unique_ptr<TFO_ReportAusgabeDM>& instanz()
 {
@@ -62,7 +61,7 @@ bool erzeugen()
 
 QString einstellung(const QString& key)
 {
-    return ReadINI(TPfade::EinstellungsDatei(), kSysConf, key);
+    return ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, key);
 }
 
 // the resolution and colour depth of the next PDF or pictures; a depth the writer does not
@@ -155,7 +154,7 @@ protected:
             canClose = false;
             return;
         }
-        WriteINI(TPfade::EinstellungsDatei(), kSysConf, QStringLiteral("Faxprinter"), name);
+        WriteINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("Faxprinter"), name);
         bestaetigt_ = true;
     }
 

@@ -12,6 +12,7 @@
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/core/uUN_Recordtypen.h"
 #include "velmaro/output/uKontaktKunde.h"
 #include "velmaro/output/uVisitenkarte.h"
@@ -109,9 +110,7 @@ void schreiben(const QString& pfad, const QByteArray& inhalt)
 
 QString KontakteOrdner()
 {
-    QString ordner
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), kKontakteOrdnerSchluessel)
-              .trimmed();
+    QString ordner = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, kKontakteOrdnerSchluessel).trimmed();
     if (ordner.isEmpty())
         ordner = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/velmaro/Kontakte");

@@ -77,9 +77,7 @@ int kopienEinstellung(const char* schluessel)
 {
     bool ok = false;
     const int n
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QLatin1String(schluessel))
-              .trimmed()
-              .toInt(&ok);
+        = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QLatin1String(schluessel)).trimmed().toInt(&ok);
     return ok ? n : 1;
 }
 

@@ -6,6 +6,7 @@
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,8 +54,7 @@ void reportsWurzelSicherstellen()
 {
     if (!Global || !Global->Pfade || !Global->Pfade->Reports.isEmpty())
         return;
-    const QString v
-        = ReadINI(TPfade::EinstellungsDatei(), QStringLiteral("System Configuration"), QStringLiteral("PathReports"));
+    const QString v = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, QStringLiteral("PathReports"));
     if (!v.isEmpty())
         Global->Pfade->Reports = v.endsWith(QLatin1Char('/')) ? v : v + QLatin1Char('/');
 }

@@ -5,6 +5,7 @@
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QStringList>
 
@@ -21,13 +22,13 @@ bool erlaubteZiffer(QChar c)
 
 bool TapiFuehrendeNullGesetzt()
 {
-    return ReadINI(TPfade::EinstellungsDatei(), kTelefonAbschnitt, kTapiFuehrendeNull).trimmed().toUpper()
+    return ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, kTapiFuehrendeNull).trimmed().toUpper()
         == QLatin1String("TRUE");
 }
 
 QString WaehlBefehl()
 {
-    return ReadINI(TPfade::EinstellungsDatei(), kTelefonAbschnitt, kWaehlBefehl).trimmed();
+    return ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, kWaehlBefehl).trimmed();
 }
 
 QString TelefonNummerSaeubern(const QString& nummer, bool fuehrendeNull)

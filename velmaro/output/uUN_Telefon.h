@@ -9,8 +9,7 @@ class TSMSVersand;
 
 namespace output {
 
-// the settings file's section and keys of the telephone settings
-inline const QString kTelefonAbschnitt = QStringLiteral("System Configuration");
+// the keys of the telephone settings (in the settings file's kSystemKonfiguration)
 inline const QString kTapiFuehrendeNull = QStringLiteral("TAPILeadingZero");
 // a program (and its arguments) that dials the number given as one more argument; empty:
 // the desktop's "tel:" handler

@@ -544,7 +544,7 @@ int TFormKassenbuch::Neu(TKassenbuchArt art)
             form->Oeffnen(0);
             form->DateTimePickerZeit->setTime(QTime(jetzt.time().hour(), jetzt.time().minute()));
             const QString standard
-                = ReadINI(TPfade::EinstellungsDatei(), L("System Configuration"), L("VATDefault")).trimmed();
+                = ReadINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, L("VATDefault")).trimmed();
             form->mwstCode_ = standard == L("VAT1") ? 1 : standard == L("VAT2") ? 2 : -1;
         }
         if (ui::execModal(*form) == mrOk) {

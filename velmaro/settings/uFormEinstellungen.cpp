@@ -18,6 +18,7 @@
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,7 +49,6 @@ namespace {
 
 const QString kLogin = QStringLiteral("Login Settings");
 const QString kAutologin = QStringLiteral("Autologin");
-const QString kSysConf = QStringLiteral("System Configuration");
 const QString kFehlerTitel = QStringLiteral("Fehlerhafte Eingaben...");
 
 std::optional<QStringList>& schriftartenVorgabe()
@@ -69,7 +69,7 @@ QString lies(const QString& abschnitt, const QString& key)
 
 bool istTrue(const QString& key)
 {
-    return lies(kSysConf, key).toUpper() == QLatin1String("TRUE");
+    return lies(kSystemKonfiguration, key).toUpper() == QLatin1String("TRUE");
 }
 
 bool ganzzahl(const QLineEdit* e)
@@ -425,10 +425,10 @@ void TFormEinstellungen::LoadINIValues()
     LabelPasswortGespeichert->setVisible(passwortGespeichert_);
 
     // folders
-    EditPfadZ->setText(lies(kSysConf, QStringLiteral("PathImages")));
-    EditPfadV->setText(lies(kSysConf, QStringLiteral("PathReports")));
-    EditPfadDokumente->setText(lies(kSysConf, QStringLiteral("PathDocuments")));
-    EditPfadRechnungsarchiv->setText(lies(kSysConf, QStringLiteral("PathArchive")));
+    EditPfadZ->setText(lies(kSystemKonfiguration, QStringLiteral("PathImages")));
+    EditPfadV->setText(lies(kSystemKonfiguration, QStringLiteral("PathReports")));
+    EditPfadDokumente->setText(lies(kSystemKonfiguration, QStringLiteral("PathDocuments")));
+    EditPfadRechnungsarchiv->setText(lies(kSystemKonfiguration, QStringLiteral("PathArchive")));
 
     // scanner
     TScannerStandardEinstellungen& scanner = *Global->ScannerStandardEinstellungen;
@@ -449,7 +449,7 @@ void TFormEinstellungen::LoadINIValues()
         { "CopiesOrder", EditAuftragsbestaetigungen }, { "CopiesDelivery", EditLieferscheine },
         { "CopiesInvoice", EditRechnungen }, { "CopiesPurchase", EditBestellungen } };
     for (const auto& [key, feld] : kopien) {
-        const QString v = lies(kSysConf, QLatin1String(key));
+        const QString v = lies(kSystemKonfiguration, QLatin1String(key));
         feld->setText(v.isEmpty() ? QStringLiteral("1") : v);
     }
 
@@ -525,7 +525,7 @@ void TFormEinstellungen::FormShow()
     // the printers for faxes
     ComboBoxFaxPrinter->clear();
     ComboBoxFaxPrinter->addItems(report::PrinterCatalog::names());
-    const QString fax = lies(kSysConf, QStringLiteral("Faxprinter"));
+    const QString fax = lies(kSystemKonfiguration, QStringLiteral("Faxprinter"));
     if (!fax.isEmpty() && ComboBoxFaxPrinter->findText(fax) < 0)
         ComboBoxFaxPrinter->addItem(fax);
     ComboBoxFaxPrinter->setCurrentIndex(ComboBoxFaxPrinter->findText(fax));
@@ -774,9 +774,9 @@ bool TFormEinstellungen::Speichern()
     // 1. the keys
     schreib(kLogin, QStringLiteral("ShowLogin"),
         RadioButtonAnmeldungJa->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
-    schreib(kSysConf, QStringLiteral("PathImages"), EditPfadZ->text());
-    schreib(kSysConf, QStringLiteral("PathReports"), EditPfadV->text());
-    schreib(kSysConf, QStringLiteral("PathDocuments"), EditPfadDokumente->text());
+    schreib(kSystemKonfiguration, QStringLiteral("PathImages"), EditPfadZ->text());
+    schreib(kSystemKonfiguration, QStringLiteral("PathReports"), EditPfadV->text());
+    schreib(kSystemKonfiguration, QStringLiteral("PathDocuments"), EditPfadDokumente->text());
     TScannerStandardEinstellungen& scanner = *Global->ScannerStandardEinstellungen;
     scanner.SetZeigeScanDialog(RadioButtonScannerJa->isChecked());
     scanner.SetBildInvertieren(RadioButtonInvertierenJa->isChecked());
@@ -785,16 +785,16 @@ bool TFormEinstellungen::Speichern()
     if (ganzzahl(EditScannerDPI_Y))
         scanner.SetDPI_Y(EditScannerDPI_Y->text().trimmed().toInt());
     scanner.SetBildTypIndex(static_cast<signed char>(wwDBComboBoxScannerFarbe->currentIndex()));
-    schreib(kSysConf, QStringLiteral("CopiesOffer"), EditAngebote->text());
-    schreib(kSysConf, QStringLiteral("CopiesOrder"), EditAuftragsbestaetigungen->text());
-    schreib(kSysConf, QStringLiteral("CopiesDelivery"), EditLieferscheine->text());
-    schreib(kSysConf, QStringLiteral("CopiesInvoice"), EditRechnungen->text());
-    schreib(kSysConf, QStringLiteral("CopiesPurchase"), EditBestellungen->text());
-    schreib(kSysConf, QStringLiteral("TAPILeadingZero"), wahr(CheckBoxLeadingZero->isChecked()));
+    schreib(kSystemKonfiguration, QStringLiteral("CopiesOffer"), EditAngebote->text());
+    schreib(kSystemKonfiguration, QStringLiteral("CopiesOrder"), EditAuftragsbestaetigungen->text());
+    schreib(kSystemKonfiguration, QStringLiteral("CopiesDelivery"), EditLieferscheine->text());
+    schreib(kSystemKonfiguration, QStringLiteral("CopiesInvoice"), EditRechnungen->text());
+    schreib(kSystemKonfiguration, QStringLiteral("CopiesPurchase"), EditBestellungen->text());
+    schreib(kSystemKonfiguration, QStringLiteral("TAPILeadingZero"), wahr(CheckBoxLeadingZero->isChecked()));
     TapiFuehrendeNull = CheckBoxLeadingZero->isChecked();
-    schreib(kSysConf, QStringLiteral("Archive"), wahr(CheckBoxRechnungsarchiv->isChecked()));
-    schreib(kSysConf, QStringLiteral("PathArchive"), EditPfadRechnungsarchiv->text());
-    schreib(kSysConf, QStringLiteral("Reminder"), wahr(CheckBoxReminder->isChecked()));
+    schreib(kSystemKonfiguration, QStringLiteral("Archive"), wahr(CheckBoxRechnungsarchiv->isChecked()));
+    schreib(kSystemKonfiguration, QStringLiteral("PathArchive"), EditPfadRechnungsarchiv->text());
+    schreib(kSystemKonfiguration, QStringLiteral("Reminder"), wahr(CheckBoxReminder->isChecked()));
     if (DataModuleMain)
         DataModuleMain->ErinnerungenSchalten(CheckBoxReminder->isChecked());
     else
@@ -840,14 +840,14 @@ bool TFormEinstellungen::Speichern()
         *z = 1;
     for (size_t i = 0; i < 5; ++i) {
         bool ok = false;
-        const int n = lies(kSysConf, QLatin1String(keys[i])).trimmed().toInt(&ok);
+        const int n = lies(kSystemKonfiguration, QLatin1String(keys[i])).trimmed().toInt(&ok);
         if (!ok)
             break;
         *zahlen[i] = n;
     }
 
     // 4. the fax printer
-    schreib(kSysConf, QStringLiteral("Faxprinter"), ComboBoxFaxPrinter->currentText());
+    schreib(kSystemKonfiguration, QStringLiteral("Faxprinter"), ComboBoxFaxPrinter->currentText());
 
     // a file that took none of the keys leaves nothing to read back: check what is there
     if (gut && lies(kLogin, QStringLiteral("ShowLogin")).isEmpty())

@@ -18,6 +18,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uIndexStatistik.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -180,7 +181,7 @@ bool ketteAusfuehren(const AnlegenOptionen& o, fb::Connection& c, const QString&
         { "PathImages", arbeit + "Bilder" },
     };
     for (const auto& e : einstellungen)
-        rtl::IniFile::write(ini, QStringLiteral("System Configuration"), QString::fromLatin1(e.schluessel), e.wert);
+        rtl::IniFile::write(ini, kSystemKonfiguration, QString::fromLatin1(e.schluessel), e.wert);
     QDir(arbeit).mkpath(QStringLiteral("Dokumente"));
     QDir(arbeit).mkpath(QStringLiteral("Bilder"));
     QDir(arbeit).mkpath(QStringLiteral("Settings"));

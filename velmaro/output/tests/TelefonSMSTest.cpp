@@ -12,6 +12,7 @@
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uProgrammPfade.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ protected:
     }
     static void einstellung(const QString& schluessel, const QString& wert)
     {
-        WriteINI(TPfade::EinstellungsDatei(), kTelefonAbschnitt, schluessel, wert);
+        WriteINI(TPfade::EinstellungsDatei(), kSystemKonfiguration, schluessel, wert);
     }
 
     std::unique_ptr<testing_support::ProgramFolder> home_;
