@@ -262,6 +262,16 @@ bool TToolsCommon::readEntry(const QString& file, int number, bool restoreVarian
     return !e.DBName.isEmpty() && !e.ServerIP.isEmpty() && !e.ServerType.isEmpty();
 }
 
+void TToolsCommon::readFolders(const QString& file)
+{
+    rtl::IniFile ini(file);
+    PathImages = ini.readString(kSystemKonfiguration, QStringLiteral("PathImages"));
+    PathDocuments = ini.readString(kSystemKonfiguration, QStringLiteral("PathDocuments"));
+    PathReports = ini.readString(kSystemKonfiguration, QStringLiteral("PathReports"));
+    PathArchive = ini.readString(kSystemKonfiguration, QStringLiteral("PathArchive"));
+    SettingsFolder = ProgramFolder() + QStringLiteral("Settings");
+}
+
 void TToolsCommon::ReadINIEntries()
 {
     try {
@@ -269,12 +279,7 @@ void TToolsCommon::ReadINIEntries()
         const QString file = iniFile();
         if (!QFileInfo(file).isFile())
             return;
-        rtl::IniFile ini(file);
-        PathImages = ini.readString(kSystemKonfiguration, QStringLiteral("PathImages"));
-        PathDocuments = ini.readString(kSystemKonfiguration, QStringLiteral("PathDocuments"));
-        PathReports = ini.readString(kSystemKonfiguration, QStringLiteral("PathReports"));
-        PathArchive = ini.readString(kSystemKonfiguration, QStringLiteral("PathArchive"));
-        SettingsFolder = ProgramFolder() + QStringLiteral("Settings");
+        readFolders(file);
         ZipLibraryFolder = ProgramFolder();
         ZipLibraryFolder.chop(1);
         for (int n = 0; n <= 9; ++n) {
@@ -294,12 +299,7 @@ bool TToolsCommon::ReadINIEntries(const QString& folder)
         const QString file = AddBackSlash(folder) + settingsFileName;
         if (!QFileInfo(file).isFile())
             return false;
-        rtl::IniFile ini(file);
-        PathImages = ini.readString(kSystemKonfiguration, QStringLiteral("PathImages"));
-        PathDocuments = ini.readString(kSystemKonfiguration, QStringLiteral("PathDocuments"));
-        PathReports = ini.readString(kSystemKonfiguration, QStringLiteral("PathReports"));
-        PathArchive = ini.readString(kSystemKonfiguration, QStringLiteral("PathArchive"));
-        SettingsFolder = ProgramFolder() + QStringLiteral("Settings");
+        readFolders(file);
         for (int n = 0; n <= 1; ++n) {
             TINIEntry e;
             if (readEntry(file, n, true, e))

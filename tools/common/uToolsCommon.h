@@ -149,6 +149,8 @@ public:
 private:
     QString iniFile() const { return ProgramFolder() + settingsFileName; }
     bool readEntry(const QString& file, int number, bool restoreVariant, TINIEntry& out) const;
+    // the program's folders from the settings file's system section
+    void readFolders(const QString& file);
 
     TToolKind kind_;
     QString tempFolder_;
