@@ -345,13 +345,27 @@ native::NTSTATUS CImageObjectSource::Locate(const Piece& piece, uint64_t positio
 
 bool CImageObjectSource::TakeBuffer(Block& b)
 {
-    if (!spare.empty()) {
-        b.data = std::move(spare.back());
-        spare.pop_back();
-    } else {
-        b.data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    {
+        const std::lock_guard<std::mutex> g(spare->lock);
+        if (!spare->buffers.empty()) {
+            b.data = std::move(spare->buffers.back());
+            spare->buffers.pop_back();
+        }
     }
+    if (!b.data)
+        b.data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    b.pool = spare;
     return b.data != nullptr;
+}
+
+CImageObjectSource::Block::~Block()
+{
+    // the last holder's release of the block orders every read's copy before the next use
+    if (!pool || !data)
+        return;
+    const std::lock_guard<std::mutex> g(pool->lock);
+    if (pool->buffers.size() < SparePool::kBuffers)
+        pool->buffers.push_back(std::move(data));
 }
 
 native::NTSTATUS CImageObjectSource::Admit(const std::shared_ptr<Block>& b, bool ahead)
@@ -469,12 +483,7 @@ void CImageObjectSource::Trim()
         auto oldest = read ? oldestOf([](const Block& b) { return b.readBytes >= b.length; }) : cache.end();
         if (oldest == cache.end())
             oldest = oldestOf([read](const Block& b) { return (b.readBytes > 0) == read; });
-        // a buffer no read holds any more serves the next block (the fence orders the last
-        // read's copy from it before the new use)
-        if (oldest->use_count() == 1 && (*oldest)->data && spare.size() < kSpareBuffers) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            spare.push_back(std::move((*oldest)->data));
-        }
+        // its buffer serves a later block once no read holds it any more (~Block)
         cache.erase(oldest);
         --(read ? used : unread);
     }

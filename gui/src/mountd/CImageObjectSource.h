@@ -85,8 +85,20 @@ private:
     // A block of an object: read as stored and decoded once, then shared by the reads that
     // need it (a read keeps its blocks while it copies from them, even when the cache has
     // let them go).
+    // buffers of dropped blocks, taken before new ones are allocated; a block gives its
+    // buffer back when its last holder lets it go (a read that still copies from it keeps it)
+    struct SparePool
+    {
+        static constexpr size_t kBuffers = 64;
+        std::mutex lock;
+        std::vector<std::unique_ptr<uint8_t[]>> buffers;
+    };
     struct Block
     {
+        Block() = default;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block();
         uint32_t object = 0;
         uint64_t start = 0;
         uint64_t length = 0;
@@ -102,6 +114,8 @@ private:
         int fd = -1;
         uint64_t diskStart = 0;
         std::unique_ptr<uint8_t[]> data;
+        // where data goes back to (set with a buffer from TakeBuffer)
+        std::shared_ptr<SparePool> pool;
     };
     // what one read takes from one block (from on), or zeros (no block), at that place of
     // the read
@@ -188,9 +202,7 @@ private:
     std::mutex readerLock;
     std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
     std::deque<std::shared_ptr<Block>> queue; // waiting to be read and decoded
-    // buffers of dropped blocks, taken before new ones are allocated
-    static constexpr size_t kSpareBuffers = 64;
-    std::vector<std::unique_ptr<uint8_t[]>> spare;
+    std::shared_ptr<SparePool> spare = std::make_shared<SparePool>();
     uint64_t useCount = 0;
     // where the reads running forward have got to, and how far blocks are queued ahead
     uint64_t streamEnd = 0;
