@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -329,6 +330,21 @@ int64_t valueOf(int64_t difference, int64_t base)
     return int64_t(uint64_t(difference) + uint64_t(base));
 }
 
+// the number a run of at most kMostDigits digits writes, if the text is one
+constexpr unsigned kMostDigits = 18; // below 2^63 whatever they are
+std::optional<uint64_t> numberIn(const uint8_t* text, unsigned length)
+{
+    if (length == 0 || length > kMostDigits)
+        return std::nullopt;
+    uint64_t n = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
 const uint8_t* skipWhole(const uint8_t* p)
 {
     while (*p & 0x80)
@@ -368,11 +384,14 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         } else {
             s.packedOffset = unsigned(texts_.size());
             texts_.push_back(int(slots_.size()));
-            // a length takes its highest bit where the column's texts leave it free
-            if (lengthBytes(s.length) == 2)
+            // a length takes its highest bits where the column's texts leave them free
+            if (lengthBytes(s.length) == 2) {
                 s.shortened = 0x8000;
-            else if (s.length < 0x80)
+                s.numbered = s.length < 0x4000 ? 0x4000 : 0;
+            } else if (s.length < 0x80) {
                 s.shortened = 0x80;
+                s.numbered = s.length < 0x40 ? 0x40 : 0;
+            }
         }
         slots_.push_back(s);
     }
@@ -447,6 +466,26 @@ RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
             }
             if (s.shortened)
                 start = texts.prefixOf(text, len);
+            // the rest a run of digits (a document's number): their number, where it takes
+            // fewer bytes than they do
+            if (s.numbered) {
+                if (const auto number = numberIn(text + start, len - start)) {
+                    uint8_t digits[kMostWholeBytes];
+                    const int64_t value = int64_t(*number);
+                    const size_t bytes
+                        = size_t(encodeWhole(differenceOf(value, texts.numberBase(value)), digits) - digits);
+                    if (bytes < len - start) {
+                        const unsigned word = (len - start) | (start ? s.shortened : 0u) | s.numbered;
+                        p[0] = uint8_t(word & 0xff);
+                        if (width == 2)
+                            p[1] = uint8_t(word >> 8);
+                        p += width;
+                        std::memcpy(p, digits, bytes);
+                        p += bytes;
+                        continue;
+                    }
+                }
+            }
         }
         const unsigned word = (len - start) | (start ? s.shortened : 0u);
         p[0] = uint8_t(word & 0xff);
@@ -474,8 +513,13 @@ void RowPacking::Text::copyTo(uint8_t* to) const
 {
     if (!start.empty())
         std::memcpy(to, start.data(), start.size());
-    if (restLength)
+    if (numbered) {
+        uint64_t n = number;
+        for (unsigned i = restLength; i-- > 0; n /= 10)
+            to[start.size() + i] = uint8_t('0' + n % 10);
+    } else if (restLength) {
         std::memcpy(to + start.size(), rest, restLength);
+    }
 }
 
 RowPacking::Text RowPacking::readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const
@@ -493,6 +537,14 @@ RowPacking::Text RowPacking::readText(const RowStore& store, const uint8_t* pack
     if (s.shortened && (word & s.shortened)) {
         word &= ~unsigned(s.shortened);
         t.start = store.texts(unsigned(k)).prefix();
+    }
+    if (s.numbered && (word & s.numbered)) {
+        int64_t difference = 0;
+        p = decodeWhole(p, difference);
+        t.numbered = true;
+        t.number = uint64_t(valueOf(difference, store.texts(unsigned(k)).numberBase()));
+        t.restLength = word & ~unsigned(s.numbered);
+        return t;
     }
     t.rest = p;
     t.restLength = word;

@@ -13,7 +13,9 @@
 // length, or, where the column's texts repeat (a customer's name on each of his invoices), a
 // two-byte reference to the text kept once in the store's dictionary of that column. A
 // column whose texts do not repeat (invoice numbers) keeps them in the rows without the start
-// its texts share ("RE-" of "RE-100000" on).
+// its texts share ("RE-" of "RE-100000" on), and where the rest is a run of digits, as the
+// number they write (its difference from the column's first such number, seven bits a byte)
+// and the count of digits, so that leading zeros come back.
 #include "platform/fb/Field.h"
 
 #include <cstddef>
@@ -55,6 +57,15 @@ public:
             ? unsigned(prefix_.size())
             : 0;
     }
+    // the value the numbers of texts written as a shared start and digits are kept as
+    // differences from: the first number kept, here given as value
+    int64_t numberBase(int64_t value)
+    {
+        if (!numberBase_)
+            numberBase_ = value;
+        return *numberBase_;
+    }
+    int64_t numberBase() const { return numberBase_.value_or(0); }
     // bytes held (for tests)
     size_t capacity() const;
 
@@ -65,6 +76,7 @@ private:
     std::vector<uint8_t> bytes_;
     std::vector<uint32_t> slots_; // hash table: text number + 1, 0 for a free slot
     std::vector<uint8_t> prefix_;
+    std::optional<int64_t> numberBase_;
     size_t found_ = 0; // texts found again
     bool taking_ = true; // new texts come in
     bool finding_ = true; // texts are looked up
@@ -150,16 +162,22 @@ private:
         uint8_t pad = ' '; // the byte a CHAR is padded with
         // a text's length with this bit: its column's shared start left out (0: never)
         uint16_t shortened = 0;
+        // a text's length with this bit: the rest is that many digits, kept as their number
+        // (0: never)
+        uint16_t numbered = 0;
     };
     bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
     // whether text number k of a packed row is a reference to the store's dictionary
     bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
     // a text of a packed row: the shared start of its column left out of the row, and the rest
+    // as bytes or as the number its restLength digits write
     struct Text
     {
         std::string_view start;
         const uint8_t* rest = nullptr;
         unsigned restLength = 0;
+        bool numbered = false;
+        uint64_t number = 0;
         unsigned length() const { return unsigned(start.size()) + restLength; }
         void copyTo(uint8_t* to) const;
     };

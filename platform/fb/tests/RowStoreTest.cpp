@@ -98,6 +98,18 @@ struct PackedRows
         packed.push_back(packing.pack(row.data(), store));
         messages.push_back(std::move(row));
     }
+    // a row with the text in every column ("-": NULL)
+    void addText(const std::string& text)
+    {
+        std::vector<uint8_t> row = m.row();
+        for (const fb::Column& col : m.columns) {
+            if (text == "-")
+                Message::setNull(row, col);
+            else
+                Message::setText(row, col, text);
+        }
+        add(std::move(row));
+    }
     // unpacks each row whole and column by column and compares it with its message
     template<class NameOf> void expectUnpacked(NameOf nameOf) const
     {
@@ -276,28 +288,17 @@ TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
     m.add(fb::FieldType::VarChar, 202); // VARCHAR(200): a length byte with no bit to spare
     m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of two bytes
     m.add(fb::FieldType::Char, 12); // CHAR(12)
-    const auto& c = m.columns;
     PackedRows rows(m);
-    const auto add = [&](const std::string& text) {
-        std::vector<uint8_t> row = m.row();
-        for (const fb::Column& col : c) {
-            if (text == "-")
-                Message::setNull(row, col);
-            else
-                Message::setText(row, col, text);
-        }
-        rows.add(std::move(row));
-    };
     for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
-        add("RE-" + std::to_string(100000 + i)); // fills the dictionaries: all begin with "RE-1"
+        rows.addText("RE-" + std::to_string(100000 + i)); // fills the dictionaries: all begin with "RE-1"
     struct Case
     {
         const char* name;
         std::string text;
     };
     const std::vector<Case> cases = {
-        { "a text that begins with the start", "RE-2345678" },
-        { "a text of as many bytes that begins otherwise", "GS-2345678" },
+        { "a text that begins with the start", "RE-23456x8" },
+        { "a text of as many bytes that begins otherwise", "GS-23456x8" },
         { "the start itself", "RE-" },
         { "a text shorter than the start", "RE" },
         { "a text that differs in the start's last byte", "RE/2000000" },
@@ -307,7 +308,7 @@ TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
     };
     const size_t first = rows.packed.size();
     for (const Case& k : cases)
-        add(k.text);
+        rows.addText(k.text);
     rows.expectUnpacked([&](size_t i) { return i < first ? "a filling row" : cases[i - first].name; });
     for (const unsigned t : { 0u, 1u, 2u, 3u })
         EXPECT_EQ(rows.store.texts(t).prefix(), "RE-") << "column " << t;
@@ -315,6 +316,62 @@ TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
     const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
     ASSERT_EQ(rows.packed[first] >> fb::RowStore::kBlockBits, rows.packed[first + 2] >> fb::RowStore::kBlockBits);
     EXPECT_EQ(bytesOf(first) + 3 * 3, bytesOf(first + 1));
+}
+
+// Where a column's texts are a shared start and a run of digits, the digits are kept as the
+// number they write. Leading zeros, zero, numbers below the first one, the longest runs that
+// fit a number and longer ones, blanks, signs and other characters around the digits come
+// back as they went in, in columns with a length of one or two bytes and in CHAR columns.
+TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
+{
+    Message m;
+    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length byte with two bits to spare
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of two bytes
+    m.add(fb::FieldType::Char, 20); // CHAR(20), padded with blanks
+    m.add(fb::FieldType::Char, 20, 1); // CHAR(20) CHARACTER SET OCTETS, padded with zeros
+    m.add(fb::FieldType::VarChar, 102); // VARCHAR(100): a length byte with one bit to spare
+    PackedRows rows(m);
+    for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
+        rows.addText("RE-" + std::to_string(100000 + i)); // fills the dictionaries
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        { "the first number after the start", "RE-2345678" },
+        { "letters among the digits", "RE-23456x8" },
+        { "the next number", "RE-2345679" },
+        { "leading zeros", "RE-000123" },
+        { "zero", "RE-0" },
+        { "zeros only", "RE-00000" },
+        { "a number far below the first one", "RE-1" },
+        { "17 digits after the start", "RE-99999999999999999" },
+        { "18 digits without the start", "999999999999999999" },
+        { "19 digits", "1000000000000000000" },
+        { "20 zeros", "00000000000000000000" },
+        { "a blank at the end", "RE-123 " },
+        { "a blank inside", "RE- 123" },
+        { "a minus sign", "RE--123" },
+        { "a plus sign", "RE-+123" },
+        { "digits of another script", "RE-\xef\xbc\x91\xef\xbc\x92" },
+        { "the start itself", "RE-" },
+        { "empty", "" },
+        { "NULL", "-" },
+    };
+    const size_t first = rows.packed.size();
+    for (const Case& k : cases)
+        rows.addText(k.text);
+    for (int i = 0; i < 3000; ++i) // numbers counting on from the filling ones
+        rows.addText("RE-" + std::to_string(100000 + int(fb::TextDictionary::kMostTexts) + i));
+    rows.expectUnpacked([&](size_t i) {
+        return i < first ? "a filling row" : i < first + cases.size() ? cases[i - first].name : "a later number";
+    });
+    // the first number is the one the others are kept as differences from: it takes a byte in
+    // each of the four columns that keep numbers, its seven digits take seven
+    const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
+    ASSERT_EQ(rows.packed[first] >> fb::RowStore::kBlockBits, rows.packed[first + 2] >> fb::RowStore::kBlockBits);
+    EXPECT_EQ(bytesOf(first) + 4 * 6, bytesOf(first + 1));
 }
 
 // Texts that repeat are kept once per column; a column whose texts hardly repeat fills its
