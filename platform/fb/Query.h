@@ -235,7 +235,7 @@ private:
     unsigned rowLength_ = 0;
     RowStore store_; // the rows, packed
     RowPacking packing_;
-    std::vector<RowRef> rows_;
+    RowIndex rows_;
     std::vector<uint8_t> fetchBuf_; // the message a row is fetched into
     mutable std::vector<uint8_t> rowBuf_, cellBuf_; // a row, a column unpacked
     mutable const uint8_t* rowBufOf_ = nullptr; // the packed row in rowBuf_
@@ -270,7 +270,7 @@ private:
         unsigned rowLength = 0;
         QByteArray text; // the statement they were read with
         RowStore store;
-        std::vector<RowRef> rows;
+        RowIndex rows;
         BlobStore blobs;
     };
     bool keepsRows_ = false;

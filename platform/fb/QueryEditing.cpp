@@ -204,9 +204,9 @@ bool Query::post()
     int row;
     // (an edited row is packed anew: its texts may have grown)
     if (inserting)
-        rows_.insert(rows_.begin() + editRow_, keepRow(editBuf_.data()));
+        rows_.insert(size_t(editRow_), keepRow(editBuf_.data()));
     else
-        rows_[size_t(editRow_)] = keepRow(editBuf_.data());
+        rows_.set(size_t(editRow_), keepRow(editBuf_.data()));
     row = editRow_;
     if (filtered_) {
         resetFilterView();
@@ -343,7 +343,7 @@ void Query::remove()
     if (!s.execute())
         return;
     const int removedAt = recNo_;
-    rows_.erase(rows_.begin() + phys);
+    rows_.erase(size_t(phys));
     if (filtered_)
         resetFilterView();
     if (recNo_ >= rowCount())

@@ -218,6 +218,106 @@ RowRef RowStore::add(size_t length)
     return row;
 }
 
+// ---------------------------------------------------------------- RowIndex
+
+RowRef RowIndex::followed(size_t i) const
+{
+    RowRef row = refs_[i / kStride];
+    const uint8_t* step = steps_.data() + i / kStride * kStride + 1;
+    const size_t n = i % kStride;
+    if (!std::memchr(step, 0, n)) { // all in one block
+        unsigned sum = 0;
+        for (size_t k = 0; k < n; ++k)
+            sum += step[k];
+        return row + sum;
+    }
+    for (size_t k = 0; k < n; ++k)
+        row = step[k] ? row + step[k] : ((row >> RowStore::kBlockBits) + 1) << RowStore::kBlockBits;
+    return row;
+}
+
+void RowIndex::push_back(RowRef row)
+{
+    if (!spread_ && size_ > 0) {
+        const RowRef block = row >> RowStore::kBlockBits, lastBlock = last_ >> RowStore::kBlockBits;
+        if (block == lastBlock && row > last_ && row - last_ <= UINT8_MAX) {
+            if (steps_.empty())
+                steps_.push_back(0); // the first row's: none
+            steps_.push_back(uint8_t(row - last_));
+        } else if (block == lastBlock + 1 && (row & RowStore::kPlaceMask) == 0) {
+            if (steps_.empty())
+                steps_.push_back(0);
+            steps_.push_back(0);
+        } else {
+            spread();
+        }
+    }
+    if (spread_ || size_ % kStride == 0)
+        refs_.push_back(row);
+    last_ = row;
+    ++size_;
+}
+
+void RowIndex::spread()
+{
+    if (spread_)
+        return;
+    if (!steps_.empty()) {
+        std::vector<RowRef> all(size_);
+        for (size_t i = 0; i < size_; ++i)
+            all[i] = followed(i);
+        refs_.swap(all);
+        steps_ = {};
+    }
+    spread_ = true;
+}
+
+void RowIndex::insert(size_t at, RowRef row)
+{
+    if (at == size_) {
+        push_back(row);
+        return;
+    }
+    spread();
+    refs_.insert(refs_.begin() + long(at), row);
+    ++size_;
+}
+
+void RowIndex::erase(size_t at)
+{
+    spread();
+    refs_.erase(refs_.begin() + long(at));
+    --size_;
+    if (size_ > 0)
+        last_ = refs_.back();
+}
+
+void RowIndex::set(size_t at, RowRef row)
+{
+    spread();
+    refs_[at] = row;
+    if (at + 1 == size_)
+        last_ = row;
+}
+
+void RowIndex::clear()
+{
+    refs_ = {};
+    steps_ = {};
+    size_ = 0;
+    last_ = 0;
+    spread_ = false;
+}
+
+void RowIndex::swap(RowIndex& other) noexcept
+{
+    refs_.swap(other.refs_);
+    steps_.swap(other.steps_);
+    std::swap(size_, other.size_);
+    std::swap(last_, other.last_);
+    std::swap(spread_, other.spread_);
+}
+
 // ---------------------------------------------------------------- RowPacking
 
 namespace {

@@ -134,6 +134,39 @@ private:
     std::vector<std::optional<int64_t>> bases_;
 };
 
+// The rows of a data set in their order, each by its reference. Rows fetched one after another
+// lie one after another in their store: of those it keeps every 64th reference and a byte a row
+// for the step from the row before, so that a list of a million rows takes about a megabyte
+// for them. Once a row is inserted, removed or replaced, or a row comes that does not follow
+// the last one in the store, it keeps a reference a row.
+class RowIndex
+{
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    RowRef operator[](size_t i) const { return steps_.empty() ? refs_[i] : followed(i); }
+    void push_back(RowRef row);
+    void insert(size_t at, RowRef row);
+    void erase(size_t at);
+    void set(size_t at, RowRef row);
+    // empties the index and gives back its room
+    void clear();
+    void swap(RowIndex& other) noexcept;
+    // bytes held (for tests)
+    size_t capacity() const { return refs_.capacity() * sizeof(RowRef) + steps_.capacity(); }
+
+    static constexpr size_t kStride = 64;
+
+private:
+    RowRef followed(size_t i) const; // a row's reference from the last kept one before it
+    void spread(); // to a reference a row
+    std::vector<RowRef> refs_; // a row's, or every kStride-th row's while steps_ holds the steps
+    std::vector<uint8_t> steps_; // a row's bytes after the row before; 0: the next block's start
+    size_t size_ = 0;
+    RowRef last_ = 0; // the last row's
+    bool spread_ = false; // a reference a row
+};
+
 // Packs rows of a statement's output message into a store and unpacks them again, byte for
 // byte as the message held them (the padding of CHAR texts and the bytes of NULL values
 // aside, which read as blanks and zeros).

@@ -42,6 +42,74 @@ TEST(FbRowStore, RowsKeepTheirPlaceAcrossBlocksAndStartAtZero)
     }
 }
 
+// A data set's row index gives back each row's reference in its order: rows that follow each
+// other in the store and its blocks take a byte each, a row too long for a step, rows that come
+// in another order and rows inserted, removed and replaced take a reference each.
+TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
+{
+    enum Edit { None, Reversed, Edited, Appended };
+    struct Case
+    {
+        const char* name;
+        size_t longRow; // the row that takes 256 bytes (none: past the rows)
+        Edit edit;
+        bool compact; // a byte a row
+    };
+    constexpr size_t kRows = 40000; // some 5 MB: rows in four blocks
+    const std::vector<Case> cases = {
+        { "rows of 1 to 255 bytes across blocks", kRows, None, true },
+        { "rows added at the end after them", kRows, Appended, true },
+        { "a row of 256 bytes among them", 5000, None, false },
+        { "rows in the reverse of their order in the store", kRows, Reversed, false },
+        { "rows inserted, removed and replaced", kRows, Edited, false },
+    };
+    for (const Case& k : cases) {
+        fb::RowStore store;
+        store.reset(256);
+        std::vector<fb::RowRef> refs;
+        for (size_t i = 0; i < kRows; ++i)
+            refs.push_back(store.add(i == k.longRow ? 256 : 1 + i * 7 % 255));
+        ASSERT_GE(refs.back() >> fb::RowStore::kBlockBits, 3u) << k.name;
+        if (k.edit == Reversed)
+            std::reverse(refs.begin(), refs.end());
+        fb::RowIndex index;
+        for (const fb::RowRef r : refs)
+            index.push_back(r);
+        if (k.edit == Appended)
+            for (size_t i = 0; i < 100; ++i) {
+                refs.push_back(store.add(10));
+                index.insert(index.size(), refs.back());
+            }
+        if (k.edit == Edited) {
+            const auto edit = [&](size_t at, int what) {
+                if (what == 0) {
+                    refs.insert(refs.begin() + long(at), store.add(10));
+                    index.insert(at, refs[at]);
+                } else if (what == 1) {
+                    refs.erase(refs.begin() + long(at));
+                    index.erase(at);
+                } else {
+                    refs[at] = store.add(20);
+                    index.set(at, refs[at]);
+                }
+            };
+            edit(100, 0);
+            edit(7, 1);
+            edit(0, 2);
+            edit(refs.size() - 1, 2);
+            edit(refs.size() - 1, 1);
+            edit(refs.size(), 0);
+        }
+        ASSERT_EQ(index.size(), refs.size()) << k.name;
+        for (size_t i = 0; i < refs.size(); ++i)
+            ASSERT_EQ(index[i], refs[i]) << k.name << ", row " << i;
+        if (k.compact)
+            EXPECT_LT(index.capacity(), refs.size() * 2) << k.name;
+        else
+            EXPECT_GE(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
+    }
+}
+
 // a message as the server lays it out: values and two-byte null indicators
 struct Message
 {
