@@ -58,7 +58,7 @@ int TextDictionary::intern(const uint8_t* text, unsigned length)
         findPrefix();
         if (found_ < size()) {
             finding_ = false;
-            slots_ = {};
+            std::vector<uint32_t>().swap(slots_);
             bytes_.shrink_to_fit();
             starts_.shrink_to_fit();
         }
@@ -267,7 +267,7 @@ void RowIndex::spread()
         for (size_t i = 0; i < size_; ++i)
             all[i] = followed(i);
         refs_.swap(all);
-        steps_ = {};
+        std::vector<uint8_t>().swap(steps_);
     }
     spread_ = true;
 }
@@ -302,8 +302,8 @@ void RowIndex::set(size_t at, RowRef row)
 
 void RowIndex::clear()
 {
-    refs_ = {};
-    steps_ = {};
+    std::vector<RowRef>().swap(refs_);
+    std::vector<uint8_t>().swap(steps_);
     size_ = 0;
     last_ = 0;
     spread_ = false;

@@ -93,9 +93,11 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
                     index.set(at, refs[at]);
                 }
             };
+            edit(0, 2);
+            // a reference a row from here, the steps given back
+            EXPECT_LT(index.capacity(), refs.size() * (sizeof(fb::RowRef) + 1)) << k.name;
             edit(100, 0);
             edit(7, 1);
-            edit(0, 2);
             edit(refs.size() - 1, 2);
             edit(refs.size() - 1, 1);
             edit(refs.size(), 0);
@@ -107,6 +109,8 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
             EXPECT_LT(index.capacity(), refs.size() * 2) << k.name;
         else
             EXPECT_GE(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
+        index.clear();
+        EXPECT_EQ(index.capacity(), 0u) << k.name;
     }
 }
 
@@ -503,6 +507,8 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
     rows.expectUnpacked([](size_t) { return "a row"; });
     const fb::RowStore& store = rows.store;
     EXPECT_EQ(store.texts(0).size(), fb::TextDictionary::kMostTexts); // filled once, then no more
+    // no longer looked up: it holds its texts (of nine bytes) and where they start, no table
+    EXPECT_LT(store.texts(0).capacity(), fb::TextDictionary::kMostTexts * (9 + 4) + 1024);
     // 500 names and five other texts; NULL, "" and "x" take no more room in the row
     EXPECT_EQ(store.texts(1).size(), 505u);
     EXPECT_EQ(store.texts(3).size(), 3u);
