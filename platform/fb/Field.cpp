@@ -377,6 +377,30 @@ QDateTime asDateTime(const Column& c, const uint8_t* row)
     }
 }
 
+QDateTime asStoredDateTime(const Column& c, const uint8_t* row)
+{
+    if (isNull(c, row))
+        return QDateTime();
+    const uint8_t* p = row + c.offset;
+    switch (c.type) {
+    case FieldType::Date:
+        return QDateTime(iscDate(p), QTime(0, 0), Qt::UTC);
+    case FieldType::TimeStamp:
+        return QDateTime(iscDate(p), iscTime(p + 4), Qt::UTC);
+    default: {
+        const QDateTime local = asDateTime(c, row);
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    }
+    }
+}
+
+QVariant getAsParam(const Column& c, const uint8_t* row, const BlobStore& blobs)
+{
+    if (c.type != FieldType::TimeStamp || isNull(c, row))
+        return get(c, row, blobs);
+    return QVariant(asStoredDateTime(c, row));
+}
+
 QVariant get(const Column& c, const uint8_t* row, const BlobStore& blobs)
 {
     if (isNull(c, row))
@@ -555,12 +579,28 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
         break;
     }
     case FieldType::Date:
-        putDate(p, toDateTimeValue(c, v).date());
+        // a date is stored as it is, not as the first moment of its day (which a change of
+        // summer time at midnight leaves out)
+        if (v.typeId() == QMetaType::QDate) {
+            if (!v.toDate().isValid())
+                conversionError(c, v);
+            putDate(p, v.toDate());
+        } else {
+            putDate(p, toDateTimeValue(c, v).date());
+        }
         break;
     case FieldType::Time:
         putTime(p, toDateTimeValue(c, v).time());
         break;
     case FieldType::TimeStamp: {
+        if (v.typeId() == QMetaType::QDate) {
+            // a day: its midnight as it stands (see FieldType::Date)
+            if (!v.toDate().isValid())
+                conversionError(c, v);
+            putDate(p, v.toDate());
+            putTime(p + 4, QTime(0, 0));
+            break;
+        }
         QDateTime dt = toDateTimeValue(c, v);
         putDate(p, dt.date());
         putTime(p + 4, dt.time());
@@ -642,6 +682,10 @@ QByteArray Field::asBytes() const
 QDateTime Field::asDateTime() const
 {
     return values::asDateTime(column(), set_->currentRow());
+}
+QDateTime Field::asStoredDateTime() const
+{
+    return values::asStoredDateTime(column(), set_->currentRow());
 }
 QDate Field::asDate() const
 {

@@ -82,6 +82,10 @@ namespace values {
 bool isNull(const Column& c, const uint8_t* row);
 void setNull(const Column& c, uint8_t* row);
 QVariant get(const Column& c, const uint8_t* row, const BlobStore& blobs);
+// the value as a parameter that writes it elsewhere takes it: as get, but a timestamp as
+// stored (see Field::asStoredDateTime)
+QVariant getAsParam(const Column& c, const uint8_t* row, const BlobStore& blobs);
+QDateTime asStoredDateTime(const Column& c, const uint8_t* row);
 qint64 asInt64(const Column& c, const uint8_t* row);
 double asDouble(const Column& c, const uint8_t* row);
 QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs);
@@ -126,6 +130,10 @@ public:
     QString asString() const;
     QByteArray asBytes() const; // raw bytes (text as stored, blobs as stored)
     QDateTime asDateTime() const;
+    // the date and time as stored, in UTC terms: no local-time rule moves or voids them (the
+    // hour a change to summer time leaves out) and no look at the system's zone is needed;
+    // for copying and comparing stored dates (asDateTime for the moment they mean)
+    QDateTime asStoredDateTime() const;
     QDate asDate() const;
     QTime asTime() const;
     bool asBoolean() const;

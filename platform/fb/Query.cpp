@@ -19,6 +19,8 @@ struct Query::MasterLink : DataSetObserver
     QString masterField, paramName;
     QVariant last;
     bool haveLast = false;
+    std::vector<bool> masterNamed;
+    unsigned masterColumns = ~0u;
 
     void check(Query& m)
     {
@@ -39,7 +41,14 @@ struct Query::MasterLink : DataSetObserver
     void dataSetRefreshed(Query& m) override { check(m); }
     void dataSetFieldChanged(Query& m, int field) override
     {
-        if (m.column(field).name.compare(masterField, Qt::CaseInsensitive) == 0)
+        // the master's columns of that name, found once per set of its columns
+        if (masterColumns != m.columnsVersion_ || masterNamed.size() != m.columns_.size()) {
+            masterNamed.assign(m.columns_.size(), false);
+            for (size_t i = 0; i < m.columns_.size(); ++i)
+                masterNamed[i] = m.columns_[i].name.compare(masterField, Qt::CaseInsensitive) == 0;
+            masterColumns = m.columnsVersion_;
+        }
+        if (size_t(field) < masterNamed.size() && masterNamed[size_t(field)])
             check(m);
     }
     void dataSetDestroyed(Query&) override

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace fb {
@@ -189,7 +190,8 @@ private:
     // the statement that writes a row with this text, kept prepared for the next rows (the
     // rows of a data set are written with a few texts over and over)
     Statement& writeStatement(const QString& sql);
-    std::map<QString, std::unique_ptr<Statement>> writes_;
+    // (by hash: the texts are long and mostly alike in their first part)
+    std::unordered_map<QString, std::unique_ptr<Statement>> writes_;
     unsigned writesGeneration_ = 0;
     // the text that posts a row, by what it writes (see post): the table and dialect, then
     // the kind, the columns written and the key columns by index
@@ -200,6 +202,14 @@ private:
         bool operator<(const PostForm& o) const { return std::tie(table, form) < std::tie(o.table, o.form); }
     };
     const QString& postText(PostForm form);
+    // which columns of the table's own a post may write, by index (read-only marks aside)
+    const std::vector<bool>& writableColumns(const QString& table);
+    struct Writable
+    {
+        QString table;
+        unsigned columns = ~0u, generation = ~0u;
+        std::vector<bool> mask;
+    } writable_;
     std::map<PostForm, QString> postTexts_;
     unsigned postTextsColumns_ = 0;
     struct MasterLink;
@@ -259,6 +269,16 @@ private:
     std::vector<DataSetObserver*> observers_;
     std::map<QString, std::function<void(Query&, Field)>> fieldChange_;
     std::map<QString, std::function<void(Query&, Field, const QVariant&)>> fieldValidate_;
+    // the handlers of each column, found once per set of columns
+    struct Handlers
+    {
+        const std::function<void(Query&, Field, const QVariant&)>* validate = nullptr;
+        const std::function<void(Query&, Field)>* change = nullptr;
+    };
+    Handlers handlers(int index);
+    std::vector<Handlers> handlers_;
+    unsigned handlersColumns_ = ~0u;
+    size_t handlersCount_ = ~size_t(0);
     std::unique_ptr<MasterLink> masterLink_;
     Query* master_ = nullptr;
 

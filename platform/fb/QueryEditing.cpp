@@ -104,14 +104,34 @@ void Query::setFieldValue(int index, const QVariant& v)
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw Error(QStringLiteral("data set is not in edit or insert mode"));
     const Column& c = columns_.at(size_t(index));
-    const QString key = c.name.toUpper();
-    if (auto it = fieldValidate_.find(key); it != fieldValidate_.end() && it->second)
-        it->second(*this, Field(this, index), v);
+    const Handlers h = handlers(index);
+    if (h.validate && *h.validate)
+        (*h.validate)(*this, Field(this, index), v);
     values::set(c, editBuf_.data(), blobs_, v);
     changed_[size_t(index)] = true;
-    if (auto it = fieldChange_.find(key); it != fieldChange_.end() && it->second)
-        it->second(*this, Field(this, index));
+    if (h.change && *h.change)
+        (*h.change)(*this, Field(this, index));
     notify([&](DataSetObserver* o) { o->dataSetFieldChanged(*this, index); });
+}
+
+Query::Handlers Query::handlers(int index)
+{
+    // the handlers are only ever added or replaced: their places stay, and their number tells
+    // whether one was added since
+    const size_t count = fieldChange_.size() + fieldValidate_.size();
+    if (handlersColumns_ != columnsVersion_ || handlersCount_ != count) {
+        handlers_.assign(columns_.size(), Handlers {});
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const QString key = columns_[i].name.toUpper();
+            if (auto it = fieldValidate_.find(key); it != fieldValidate_.end())
+                handlers_[i].validate = &it->second;
+            if (auto it = fieldChange_.find(key); it != fieldChange_.end())
+                handlers_[i].change = &it->second;
+        }
+        handlersColumns_ = columnsVersion_;
+        handlersCount_ = count;
+    }
+    return handlers_[size_t(index)];
 }
 
 QStringList Query::keyFields()
@@ -142,11 +162,7 @@ bool Query::post()
     if (table.isEmpty())
         throw Error(QStringLiteral("data set has no table to post to"));
     const int dialect = conn_->sqlDialect();
-    const TableInfo& info = conn_->tableInfo(table);
-    auto writable = [&](const Column& c) {
-        return c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin)
-            && !c.readOnly;
-    };
+    const std::vector<bool>& writable = writableColumns(table);
     // the statement's form: what it writes, by column index; its parameters :P0, :P1 ... come
     // in the order of the values
     const bool inserting = state_ == DataSetState::Insert;
@@ -156,28 +172,28 @@ bool Query::post()
     if (inserting) {
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column& c = columns_[i];
-            if (!changed_[i] || !writable(c))
+            if (!changed_[i] || !writable[i] || c.readOnly)
                 continue;
             form.form.push_back(int(i));
-            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+            vals.push_back(values::getAsParam(c, editBuf_.data(), blobs_));
         }
     } else {
         const uint8_t* stored = unpacked(rows_[size_t(editRow_)]);
         for (size_t i = 0; i < columns_.size(); ++i) {
             const Column& c = columns_[i];
-            if (!changed_[i] || !writable(c))
+            if (!changed_[i] || !writable[i] || c.readOnly)
                 continue;
             if (values::equal(c, editBuf_.data(), blobs_, stored, blobs_))
                 continue;
             form.form.push_back(int(i));
-            vals.push_back(values::get(c, editBuf_.data(), blobs_));
+            vals.push_back(values::getAsParam(c, editBuf_.data(), blobs_));
         }
         needSql = !vals.empty();
         if (needSql) {
             form.form.push_back(PostKeys);
             for (const QString& k : keyFields()) {
                 const int index = fieldByName(k).index();
-                const QVariant kv = values::get(columns_[size_t(index)], stored, blobs_);
+                const QVariant kv = values::getAsParam(columns_[size_t(index)], stored, blobs_);
                 // a null key is compared with "is null" and takes no parameter
                 form.form.push_back(kv.isNull() ? PostNullKey - index : index);
                 if (!kv.isNull())
@@ -227,6 +243,25 @@ bool Query::post()
     notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
     scrolled();
     return true;
+}
+
+const std::vector<bool>& Query::writableColumns(const QString& table)
+{
+    // the same for every post until the columns, the table or the kept metadata change
+    if (writable_.columns != columnsVersion_ || writable_.generation != conn_->preparedGeneration()
+        || writable_.table != table) {
+        const TableInfo& info = conn_->tableInfo(table);
+        writable_.columns = columnsVersion_;
+        writable_.generation = conn_->preparedGeneration();
+        writable_.table = table;
+        writable_.mask.assign(columns_.size(), false);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            writable_.mask[i]
+                = c.relation.compare(table, Qt::CaseInsensitive) == 0 && info.writableFields.contains(c.origin);
+        }
+    }
+    return writable_.mask;
 }
 
 const QString& Query::postText(PostForm form)

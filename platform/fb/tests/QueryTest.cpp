@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 const char* kSchema = R"(
@@ -572,3 +574,87 @@ TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
 }
 
 } // namespace
+
+// A local time that a change to summer time leaves out is no moment, yet a stored value: a
+// row that holds one posts it unchanged, and a day whose midnight is left out is stored as
+// that day. The zones' own changes: 29.03.2026 02:00 -> 03:00 and 25.10.2026 03:00 -> 02:00 in
+// Berlin, 04.11.2018 00:00 -> 01:00 in São Paulo.
+TEST(FbQueryDialect1, StoredTimesAndDaysStayAsTheyAreAroundChangesOfSummerTime)
+{
+    struct Fall
+    {
+        const char* zone;
+        QDateTime stored; // in the row before (in UTC terms: the date and time as they stand)
+        QDate day; // set as a day into the date column
+    };
+    const Fall faelle[] = {
+        { "Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC), QDate(2026, 3, 29) },
+        { "Europe/Berlin", QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::UTC), QDate(2026, 10, 25) },
+        { "America/Sao_Paulo", QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC), QDate(2018, 11, 4) },
+        { "America/Sao_Paulo", QDateTime(QDate(2018, 11, 3), QTime(23, 59, 59), Qt::UTC), QDate(2018, 11, 5) },
+    };
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    struct ZoneBack
+    {
+        QByteArray zone;
+        bool had;
+        ~ZoneBack()
+        {
+            if (had)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } zoneBack { zoneBefore, hadZone };
+
+    testing_support::TestDatabase db(1);
+    db.runScript("create table BELEG (ID integer not null primary key, NR integer, BELEGDATUM date, "
+                 "GEAENDERT date);\n");
+    auto c = db.connect();
+    int id = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(f.zone), f.stored.toString(Qt::ISODate)).toStdString());
+        qputenv("TZ", f.zone);
+        tzset();
+        ++id;
+        {
+            fb::Statement s(*c);
+            s.setSql("insert into BELEG (ID, NR, GEAENDERT) values (:ID, 1, :G)");
+            s.paramByName("ID").setInteger(id);
+            s.paramByName("G").setDateTime(f.stored);
+            s.execute();
+        }
+        fb::Table t(*c);
+        t.setTableName("BELEG");
+        t.open();
+        ASSERT_TRUE(t.locate({ QStringLiteral("ID") }, { id }, {}));
+        EXPECT_EQ(t.fieldByName("GEAENDERT").asStoredDateTime(), f.stored);
+        t.edit();
+        t.fieldByName("NR").setInteger(2);
+        t.fieldByName("BELEGDATUM").setDate(f.day);
+        EXPECT_NO_THROW(t.post());
+        // a new row that takes the stored time over from the first
+        const QDateTime uebernommen = t.fieldByName("GEAENDERT").asStoredDateTime();
+        t.append();
+        t.fieldByName("ID").setInteger(id + 100);
+        t.fieldByName("GEAENDERT").setDateTime(uebernommen);
+        EXPECT_NO_THROW(t.post());
+
+        fb::Cursor q(*c);
+        q.setSql("select NR, BELEGDATUM, GEAENDERT from BELEG where ID = :ID");
+        q.paramByName("ID").setInteger(id);
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.fieldByName("NR").asInteger(), 2);
+        EXPECT_EQ(q.fieldByName("BELEGDATUM").asDate(), f.day);
+        EXPECT_EQ(q.fieldByName("BELEGDATUM").asTime(), QTime(0, 0));
+        EXPECT_EQ(q.fieldByName("GEAENDERT").asStoredDateTime(), f.stored);
+        q.close();
+        q.paramByName("ID").setInteger(id + 100);
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.fieldByName("GEAENDERT").asStoredDateTime(), f.stored);
+    }
+}
