@@ -36,7 +36,7 @@ bool bearbeitet(const fb::Query& q)
 bool datumGesetzt(fb::Query& kopf, const char* feld)
 {
     const fb::Field f = kopf.fieldByName(QString::fromLatin1(feld));
-    return !f.isNull() && f.asDateTime().date() > QDate(1899, 12, 30);
+    return !f.isNull() && f.asDate() > QDate(1899, 12, 30);
 }
 
 // old and new value of a number or date event: both set and different
@@ -285,7 +285,7 @@ void TDataModuleVorgaenge::naechsteMahnungBerechnen(fb::Query& kopf)
     }
     const int tage = kopf.fieldByName(QStringLiteral("PAYDAYS")).asInteger()
         + kopf.fieldByName(QString::fromLatin1(kopffelder::Mahntage[stufe])).asInteger();
-    setzen(kopf, "NEXTREMINDDATE", rechnungsdatum.asDateTime().addDays(tage));
+    setzen(kopf, "NEXTREMINDDATE", rechnungsdatum.asStoredDateTime().addDays(tage));
 }
 
 // ---------------------------------------------------------------- numbers and dates into the lines

@@ -303,7 +303,8 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         wwDataSourceAktuellerVorgangskopf.LookupLesen(kontakte);
         const bool kundenAnschrift = rechnung.fieldByName(QStringLiteral("CUSTID")).asInteger() > 0
             && !feldwerte::text(kunde, "NAME1").isEmpty();
-        const QDateTime rechnungsdatum = rechnung.fieldByName(QStringLiteral("INVDATE")).asDateTime();
+        // the chain's dates take the invoice's date as it is stored
+        const QDateTime rechnungsdatum = rechnung.fieldByName(QStringLiteral("INVDATE")).asStoredDateTime();
 
         // the order
         auftrag.close();
@@ -323,7 +324,7 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
             for (const char* feld : mitarbeiter)
                 von(auftrag, feld, rechnung, feld);
             auftrag.fieldByName(QStringLiteral("ORDERDATE")).setDateTime(rechnungsdatum);
-            if (auftrag.fieldByName(QStringLiteral("DELDATE")).asDateTime() != rechnungsdatum) {
+            if (auftrag.fieldByName(QStringLiteral("DELDATE")).asStoredDateTime() != rechnungsdatum) {
                 // the lines follow in the statements below, not through the date event
                 auftrag.fieldByName(QStringLiteral("DELDATE")).setDateTime(rechnungsdatum);
                 inBearbeitung(auftrag);
