@@ -420,6 +420,7 @@ void CImageObjectSource::LoadAhead(std::unique_lock<std::mutex>& g)
 {
     const uint64_t from = aheadFrom;
     const uint64_t to = aheadTo;
+    const bool forReads = aheadForReads;
     aheadFrom = aheadTo = 0;
     g.unlock();
     // found with only the reader taking turns: the reads go on meanwhile
@@ -438,16 +439,19 @@ void CImageObjectSource::LoadAhead(std::unique_lock<std::mutex>& g)
                 break;
             r.unlock();
             n = std::min(n, b->start + b->length - position);
-            // gaps, zero blocks and blocks only the reader can read are left to the reads
-            if (!b->zero && b->fd >= 0)
+            // gaps, zero blocks and blocks only the reader can read are left to the reads;
+            // Map takes every block of a plain image from where it was found
+            if ((!b->zero && b->fd >= 0) || plain)
                 found.push_back(std::move(b));
         }
         at += n;
     }
     g.lock();
     for (const std::shared_ptr<Block>& b : found) {
-        // a read may have loaded it meanwhile
-        if (Find(b->object, b->start))
+        if (plain)
+            Remember(LocatedOf(*b));
+        // a read may have loaded it meanwhile; what Map asked for is not read here
+        if (!forReads || b->zero || b->fd < 0 || Find(b->object, b->start))
             continue;
         if (Admit(b, true) != native::STATUS_SUCCESS)
             break;
@@ -636,8 +640,9 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, size_t& at, size_t& 
     return native::STATUS_SUCCESS;
 }
 
-void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end)
+void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end, bool forReads)
 {
+    aheadForReads = forReads;
     // a read far from where the last ones ended starts a stream of its own; reads under
     // way side by side arrive in any order within the kernel's read-ahead
     if (start > streamEnd + kStreamSlack || start + kStreamSlack < streamEnd) {
@@ -669,7 +674,7 @@ native::NTSTATUS CImageObjectSource::Round(
     // the blocks of a read running forward are decoded before they are asked for, once
     // this read has queued its own
     if (status == native::STATUS_SUCCESS && offset == end)
-        ReadAhead(start, end);
+        ReadAhead(start, end, true);
     Trim();
     // Blocks queued for the helpers wake one of them, and only when none is at work: waking
     // a thread took 40 us or so on a virtual machine, several times what the read has left
@@ -823,6 +828,39 @@ int CImageObjectSource::FileOf(windows_system::CBaseDevice* device)
     return fd;
 }
 
+CImageObjectSource::Located CImageObjectSource::LocatedOf(const Block& b)
+{
+    Located l;
+    l.object = b.object;
+    l.start = b.start;
+    l.length = b.length;
+    l.zero = b.zero;
+    // anything but a block stored as it is in a file opened here goes through Read
+    if (!b.zero && b.result.flags == BlockRecordPlain && b.fd >= 0) {
+        l.fd = b.fd;
+        l.position = b.result.dataPosition;
+    }
+    return l;
+}
+
+const CImageObjectSource::Located* CImageObjectSource::FindLocated(uint32_t object, uint64_t position) const
+{
+    // the newest first: the blocks ahead of the reads
+    for (auto it = located.rbegin(); it != located.rend(); ++it)
+        if (it->object == object && position >= it->start && position - it->start < it->length)
+            return &*it;
+    return nullptr;
+}
+
+void CImageObjectSource::Remember(const Located& l)
+{
+    if (FindLocated(l.object, l.start))
+        return;
+    located.push_back(l);
+    if (located.size() > kLocatedBlocks)
+        located.pop_front();
+}
+
 std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t length, std::vector<Extent>& extents)
 {
     extents.clear();
@@ -839,6 +877,7 @@ std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t leng
         extents.push_back({ fd, position, n });
     };
     // the made sectors at both ends come from Read
+    const uint64_t start = offset;
     uint64_t end = offset + length;
     uint64_t tail = 0;
     if (!tailSectors.empty() && end > tailStart) {
@@ -850,7 +889,8 @@ std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t leng
         add(-1, 0, n);
         offset += n;
     }
-    std::lock_guard<std::mutex> g(readerLock);
+    // the blocks found ahead by the helpers, the others found here
+    std::unique_lock<std::mutex> g(lock);
     auto piece
         = std::upper_bound(pieces.begin(), pieces.end(), offset, [](uint64_t at, const Piece& p) { return at < p.at; });
     while (offset < end) {
@@ -866,26 +906,40 @@ std::shared_ptr<const void> CImageObjectSource::Map(uint64_t offset, size_t leng
             add(-1, 0, n);
         } else {
             const uint64_t position = p.objectOffset + (offset - p.at);
-            BlockReadResult r;
-            if (reader->LocateBlock(p.object, position, &r) != native::STATUS_SUCCESS || r.length == 0
-                || position < r.blockPosition || position - r.blockPosition >= r.length)
-                return nullptr;
-            n = std::min(n, r.blockPosition + r.length - position);
-            if (r.flags == BlockGap || r.flags == BlockZero) {
-                add(-1, 0, n);
+            Located l;
+            if (const Located* known = FindLocated(p.object, position)) {
+                l = *known;
             } else {
-                // anything but a block stored as it is goes through Read
-                const int fd
-                    = r.flags == BlockRecordPlain && r.dataLength == r.length && r.device ? FileOf(r.device) : -1;
-                if (fd < 0)
-                    return nullptr;
-                add(fd, r.dataPosition + (position - r.blockPosition), n);
+                g.unlock();
+                Block b;
+                {
+                    const std::lock_guard<std::mutex> r(readerLock);
+                    if (Locate(p, position, b) != native::STATUS_SUCCESS)
+                        return nullptr;
+                }
+                l = LocatedOf(b);
+                g.lock();
+                Remember(l);
             }
+            n = std::min(n, l.start + l.length - position);
+            if (l.zero)
+                add(-1, 0, n);
+            else if (l.fd < 0)
+                return nullptr;
+            else
+                add(l.fd, l.position + (position - l.start), n);
         }
         offset += n;
         if (offset >= p.at + p.length)
             ++piece;
     }
+    // the blocks ahead of a stream of reads are found by a helper meanwhile
+    ReadAhead(start, end, false);
+    const bool wake = forHelpers > 0 && idleHelpers == helpers.size();
+    forHelpers = 0;
+    g.unlock();
+    if (wake)
+        work.notify_one();
     if (tail)
         add(-1, 0, tail);
     return partFiles;

@@ -9,7 +9,8 @@
 // that run forward have the next blocks found, read and decoded by the helpers before they
 // are asked for. What the image does not hold (unused sectors, regions left out) reads as
 // zeros. The blocks of images stored without compression and encryption are not read
-// here at all when the caller can take them from the image files (Map).
+// here at all when the caller can take them from the image files (Map); the helpers find
+// where they lie ahead of a stream of such reads, as they find and decode the others.
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
@@ -64,7 +65,8 @@ public:
     uint64_t Size() const override { return size; }
     native::NTSTATUS Read(uint64_t offset, void* buffer, size_t length) override;
     // For a chain of plain images: the stored blocks as positions in the split files, gaps,
-    // zero blocks and the made sectors as extents for Read.
+    // zero blocks and the made sectors as extents for Read. The places of blocks found ahead
+    // are taken as they are; only the others have their record headers read here.
     std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents) override;
     // The decoded blocks themselves, the made sectors and zeros, for as long as the caller
     // holds the blocks.
@@ -127,6 +129,17 @@ private:
         size_t length = 0;
     };
 
+    // where a block of a plain image lies in its split file (fd -1: it goes through Read)
+    struct Located
+    {
+        uint32_t object = 0;
+        uint64_t start = 0;
+        uint64_t length = 0;
+        bool zero = false;
+        int fd = -1;
+        uint64_t position = 0;
+    };
+
     CImageObjectSource();
     native::NTSTATUS Layout(uint32_t driveId, uint32_t volumeId);
     void AddPiece(uint64_t at, uint64_t length, uint32_t object, uint64_t diskStart);
@@ -161,10 +174,17 @@ private:
     // the piece holding offset, or null
     const Piece* PieceAt(uint64_t offset) const;
     // After a read of [start, end): when reads run forward, leaves the stretch ahead of them
-    // to the helpers (aheadFrom, aheadTo); under the lock.
-    void ReadAhead(uint64_t start, uint64_t end);
+    // to the helpers (aheadFrom, aheadTo), its blocks to be read and decoded for Read
+    // (forReads) or only found for Map; under the lock.
+    void ReadAhead(uint64_t start, uint64_t end, bool forReads);
     // the descriptor of a split file's device, opened the first time; under readerLock
     int FileOf(windows_system::CBaseDevice* device);
+    // where a located block lies for Map
+    static Located LocatedOf(const Block& block);
+    // the located block of object holding position, or null; under the lock
+    const Located* FindLocated(uint32_t object, uint64_t position) const;
+    // keeps where a block lies (the newest kLocatedBlocks); under the lock
+    void Remember(const Located& l);
     // Plans up to kRoundBlocks blocks of [offset, offset + length) into uses, loading the
     // missing ones; offset, at (the place in the read) and length move past what is planned.
     native::NTSTATUS Plan(uint64_t& offset, size_t& at, size_t& length, std::vector<Use>& uses);
@@ -210,6 +230,12 @@ private:
     // the stretch a helper is to find and queue blocks in next (empty: none)
     uint64_t aheadFrom = 0;
     uint64_t aheadTo = 0;
+    bool aheadForReads = true;
+    // Where the last kLocatedBlocks blocks of a plain image lie, as Map hands them out: found
+    // ahead of its stream of reads by the helpers, so that a reply need not wait for the
+    // reads of their record headers; under the lock.
+    static constexpr size_t kLocatedBlocks = 256;
+    std::deque<Located> located;
     std::condition_variable decoded; // a block became ready or failed
     size_t waiting = 0; // reads waiting for decoded
     std::condition_variable work; // a block was queued, or the helpers stop

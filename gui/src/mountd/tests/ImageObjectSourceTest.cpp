@@ -549,6 +549,44 @@ TEST_F(ImageObjectSourceTest, PlainImagesMapTheirBlocksToTheFiles)
     EXPECT_EQ(compressed->Map(0, 4096, extents), nullptr);
 }
 
+// Where the blocks of a plain image lie is kept for the newest blocks only: reads of a volume
+// with more blocks than that, forward as the loop asks (two at a time) and then backwards,
+// get the bytes of their own blocks from the files.
+TEST_F(ImageObjectSourceTest, APlainImageLargerThanThePlacesKeptMapsEveryBlock)
+{
+    bytes = VolumeBytes(320 * kInterval + 4096);
+    const std::string plainPath = WritePlainImage(bytes, "large.kzi");
+    std::unique_ptr<CImageObjectSource> source;
+    ASSERT_EQ(CImageObjectSource::Open({ { { Wide(plainPath) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+    constexpr size_t kStep = 131072;
+    std::atomic<uint64_t> next { 0 };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t)
+        readers.emplace_back([&] {
+            std::vector<uint8_t> got;
+            size_t inFiles = 0;
+            for (uint64_t at; (at = next.fetch_add(kStep)) < bytes.size();) {
+                const size_t n = std::min<uint64_t>(kStep, bytes.size() - at);
+                if (!ReadMapped(*source, at, n, got, inFiles)
+                    || !std::equal(got.begin(), got.end(), bytes.begin() + at))
+                    ++wrong;
+            }
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong, 0);
+    size_t inFiles = 0;
+    for (uint64_t at = bytes.size(); at > 0;) {
+        const size_t n = std::min<uint64_t>(kStep - 512, at);
+        at -= n;
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(ReadMapped(*source, at, n, got, inFiles)) << at;
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + at)) << at;
+    }
+    EXPECT_EQ(inFiles, bytes.size());
+}
+
 // A block whose stored bytes cannot be read fails the reads that need it, also those waiting
 // for it on other threads, and is tried again by the next read; the other blocks still read.
 TEST_F(ImageObjectSourceTest, ABlockCutShortFailsItsReadsOnly)
