@@ -1,5 +1,8 @@
 #include "platform/rtl/GermanFormat.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace rtl {
 
 QString DateToStr(const QDate& date)
@@ -20,6 +23,45 @@ QString DateTimeToStr(const QDateTime& dateTime)
 QDate StrToDate(const QString& text)
 {
     return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+}
+
+namespace {
+// the local clock: localtime_r converts with the zone the C library holds (unlike mktime and
+// tzset, it does not look at the zone file again)
+struct Uhr
+{
+    tm lokal {};
+    int millisekunden = 0;
+};
+
+Uhr uhrJetzt()
+{
+    timespec jetzt {};
+    clock_gettime(CLOCK_REALTIME, &jetzt);
+    const time_t sekunden = jetzt.tv_sec;
+    Uhr u;
+    localtime_r(&sekunden, &u.lokal);
+    u.millisekunden = int(jetzt.tv_nsec / 1000000);
+    return u;
+}
+
+QDate datum(const tm& t)
+{
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+} // namespace
+
+QDateTime NowAsStored()
+{
+    const Uhr u = uhrJetzt();
+    // a leap second reads as the last second of its minute
+    return QDateTime(
+        datum(u.lokal), QTime(u.lokal.tm_hour, u.lokal.tm_min, std::min(u.lokal.tm_sec, 59), u.millisekunden), Qt::UTC);
+}
+
+QDate Today()
+{
+    return datum(uhrJetzt().lokal);
 }
 
 const QLocale& GermanLocale()

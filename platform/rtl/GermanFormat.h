@@ -20,6 +20,14 @@ QString DateTimeToStr(const QDateTime& dateTime);
 // text is none
 QDate StrToDate(const QString& text);
 
+// The local clock now as a stamp stores it: the local date and time as they stand, in UTC
+// terms (nothing converts them to another moment; see fb::Field::asStoredDateTime). Read
+// with the zone the C library holds, which it loads again whenever a local time is converted
+// (Qt does so with each conversion), instead of a look at /etc/localtime on every call.
+QDateTime NowAsStored();
+// today's local date, read the same way
+QDate Today();
+
 // German (Germany): for widgets that show and read numbers or dates (spin boxes, calendars)
 const QLocale& GermanLocale();
 

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 // the machine's locale does not matter: an English one is set for the test
@@ -61,3 +63,38 @@ TEST_F(GermanDates, NamesAreGermanWhateverTheLocale)
 }
 
 } // namespace
+
+// The clock for stamps reads the local date and time as Qt's local clock does, in zones east
+// and west of UTC, with and without summer time and at a quarter hour.
+TEST(LocalClock, ReadsTheLocalDateAndTimeOfTheZone)
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zoneBefore = qgetenv("TZ");
+    struct ZoneBack
+    {
+        bool had;
+        QByteArray zone;
+        ~ZoneBack()
+        {
+            if (had)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } zoneBack { hadZone, zoneBefore };
+    auto wieGespeichert = [](const QDateTime& lokal) { return QDateTime(lokal.date(), lokal.time(), Qt::UTC); };
+    for (const char* zone : { "UTC", "Europe/Berlin", "America/Sao_Paulo", "Asia/Kolkata", "Pacific/Chatham" }) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime vorher = QDateTime::currentDateTime();
+        const QDateTime jetzt = rtl::NowAsStored();
+        const QDate heute = rtl::Today();
+        const QDateTime nachher = QDateTime::currentDateTime();
+        EXPECT_EQ(jetzt.timeSpec(), Qt::UTC);
+        EXPECT_LE(wieGespeichert(vorher), jetzt);
+        EXPECT_LE(jetzt, wieGespeichert(nachher));
+        EXPECT_TRUE(heute == vorher.date() || heute == nachher.date());
+    }
+}

@@ -1,4 +1,5 @@
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include "platform/fb/Query.h"
@@ -277,7 +278,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             kopf, "LASTPRINTTEMPLATE", angebot ? vorlagen.StandardVorlageAngebote : vorlagen.StandardVorlageAuftraege);
         setzen(kopf, "PRICEKIND", int(param.Preisart));
         setzen(kopf, "EDITUSER", Global->User->ID);
-        setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+        setzen(kopf, "EDITDATE", rtl::NowAsStored());
         kopf.post();
         e.AuftragID = id;
         e.AuftragNr = kopf.fieldByName(QStringLiteral("ORDERNO")).asInteger();
@@ -384,7 +385,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             setzen(zeilen, "DELINPUTAMOUNT", 0);
             setzen(zeilen, "DELAMOUNT", 0);
             setzen(zeilen, "TMPAMOUNT", p.AMOUNT);
-            setzen(zeilen, "EDITDATE", QDateTime::currentDateTime());
+            setzen(zeilen, "EDITDATE", rtl::NowAsStored());
             setzen(zeilen, "EDITUSER", Global->User->ID);
             zeilen.post();
         }

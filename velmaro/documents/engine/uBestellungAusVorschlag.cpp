@@ -2,6 +2,7 @@
 // of a new purchase order or of an open one the user chooses, priced and discounted for the
 // supplier, and each proposal is marked with the line it became.
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -160,7 +161,7 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
         setzen(kopf, "EMPLNAME1", mitarbeiter["NAME1"]);
         setzen(kopf, "EMPLNAME2", mitarbeiter["NAME2"]);
         setzen(kopf, "EDITUSER", Global->User->ID);
-        setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+        setzen(kopf, "EDITDATE", rtl::NowAsStored());
         kopf.post();
         const QVariant bestellNr = feldwerte::wert(kopf, "PURCHASENO");
 
@@ -225,7 +226,7 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
             setzen(pos, "DELAMOUNT", 0);
             setzen(pos, "DELCOMPLETE", 0);
             setzen(pos, "EDITUSER", Global->User->ID);
-            setzen(pos, "EDITDATE", QDateTime::currentDateTime());
+            setzen(pos, "EDITDATE", rtl::NowAsStored());
             setzen(pos, "PURCHASENO", bestellNr);
             pos.post();
             if (!geplant.isValid() || (vorschlag.LASTPURCHASEDATE.isValid() && vorschlag.LASTPURCHASEDATE < geplant))

@@ -1,6 +1,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -145,7 +146,7 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     , IB_CursorDELIVERYKIND(verbindung, &IB_TransactionVorgang)
     , IB_CursorAuftragsLieferstatus(verbindung, &IB_TransactionVorgang)
     , NummernSperre(verbindung)
-    , Heute([] { return QDate::currentDate(); })
+    , Heute([] { return rtl::Today(); })
     , Startjahr(QDate::currentDate().year())
     , verbindung_(verbindung)
 {

@@ -379,7 +379,7 @@ private:
     Vorgaben vorgabenLesen(int textbausteinArt, bool konditionen);
     void neuenKopfAnhaengen(fb::Query& kopf);
     void allgemeineVorgaben(fb::Query& kopf, const Vorgaben& v, bool mitBetraegen);
-    void angebotAuftragBeginnen(int nummer, int auftragstyp, const QDateTime& heute);
+    void angebotAuftragBeginnen(int nummer, int auftragstyp, const QDate& heute);
     void angebotAuftragPartner(fb::Table* kunde, const Vorgaben& v);
     void angebotAuftragAbschliessen(const Vorgaben& v, const QString& vorlage);
     void kopfEreignisseBinden();

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -134,7 +135,7 @@ int AuftragKomplettlieferung(
         setzen(kopf, "NOTES", QString());
         setzen(kopf, "LASTPRINTTEMPLATE", Global->Reportvorlagen->StandardVorlageLieferscheine);
         setzen(kopf, "EDITUSER", Global->User->ID);
-        setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+        setzen(kopf, "EDITDATE", rtl::NowAsStored());
         kopffelder::IndividuelleFelderUebernehmen(kopf, auftrag);
         kopf.post();
 
@@ -167,7 +168,7 @@ int AuftragKomplettlieferung(
                 .setValue(offen.fields(2).asDouble() - offen.fields(3).asDouble());
             zeile.paramByName(QStringLiteral("LOCATION")).setInteger(Global->Location->ID);
             zeile.paramByName(QStringLiteral("EDITUSER")).setInteger(Global->User->ID);
-            zeile.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+            zeile.paramByName(QStringLiteral("EDITDATE")).setDateTime(rtl::NowAsStored());
             zeile.execute();
             geliefert.paramByName(QStringLiteral("ID")).setValue(offen.fields(0).value());
             geliefert.execute();

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -209,7 +210,7 @@ int LieferscheinKomplettrechnung(
         setzen(kopf, "BOOKKEEPING", 0);
         setzen(kopf, "PRICEKIND", preisart);
         setzen(kopf, "EDITUSER", Global->User->ID);
-        setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+        setzen(kopf, "EDITDATE", rtl::NowAsStored());
         kopffelder::IndividuelleFelderUebernehmen(kopf, lieferschein);
         kopf.post();
 
@@ -252,7 +253,7 @@ int LieferscheinKomplettrechnung(
             param("TOTALGROSSPROFIT").setDouble(summe - mySimpleRoundTo(menge * offen.fields(9).asDouble(), -2));
             param("LOCATION").setInteger(Global->Location->ID);
             param("EDITUSER").setInteger(Global->User->ID);
-            param("EDITDATE").setDateTime(QDateTime::currentDateTime());
+            param("EDITDATE").setDateTime(rtl::NowAsStored());
             zeile.execute();
             abgerechnet.paramByName(QStringLiteral("ID")).setValue(offen.fields(0).value());
             abgerechnet.execute();
@@ -324,7 +325,7 @@ void ZahlungBeiAusstellungErfassen(fb::Transaction& t, int rechnungID, int kunde
     setzen(zahlung, "EMPLNAME", name["NAME1"]);
     setzen(zahlung, "PAYDATE", kopffelder::Tag(DataModuleVorgaenge->Heute()));
     setzen(zahlung, "EDITUSER", Global->User->ID);
-    setzen(zahlung, "EDITDATE", QDateTime::currentDateTime());
+    setzen(zahlung, "EDITDATE", rtl::NowAsStored());
     setzen(zahlung, "INVID", rechnungID);
     setzen(zahlung, "CUSTID", kundeID);
     setzen(zahlung, "AMOUNT", brutto);

@@ -1,5 +1,6 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uAnwendungsparameter.h"
@@ -134,7 +135,7 @@ void zielOeffnen(fb::Query& q, const QString& tabelle, const QString& generator)
 void bearbeitet(fb::Query& ziel)
 {
     setzen(ziel, "EDITUSER", Global->User->ID);
-    setzen(ziel, "EDITDATE", QDateTime::currentDateTime());
+    setzen(ziel, "EDITDATE", rtl::NowAsStored());
 }
 
 int nummerPruefen(int nummer)

@@ -2,6 +2,7 @@
 // committed meanwhile is replaced and carried into the lines, the project notes of an
 // order reach its lines, the document transaction is committed and the document's row is
 // locked again until the editing ends.
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -344,7 +345,7 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         for (const char* feld : { "PAYCONDITION", "CUSTACCNAME", "CUSTACCNO", "BANKNAME", "BANKCODE" })
             von(auftrag, feld, rechnung, feld);
         auftrag.fieldByName(QStringLiteral("EDITUSER")).setInteger(Global ? Global->User->ID : 0);
-        auftrag.fieldByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        auftrag.fieldByName(QStringLiteral("EDITDATE")).setDateTime(rtl::NowAsStored());
         if (individuell)
             for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
                 von(auftrag, feld, rechnung, feld);
@@ -375,7 +376,7 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         for (const auto& [ziel, quelle] : kontakt)
             von(lieferschein, ziel, kontakte, quelle);
         lieferschein.fieldByName(QStringLiteral("EDITUSER")).setInteger(Global ? Global->User->ID : 0);
-        lieferschein.fieldByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+        lieferschein.fieldByName(QStringLiteral("EDITDATE")).setDateTime(rtl::NowAsStored());
         if (individuell)
             for (const char* feld : { "INDIVIDUAL1", "INDIVIDUAL2", "INDIVIDUAL3", "INDIVIDUAL4", "INDIVIDUAL5" })
                 von(lieferschein, feld, rechnung, feld);

@@ -1,6 +1,7 @@
 // Payments the engine books itself: a customer's credit offset against the open invoice
 // and an invoice set paid in one step, with its cash-book entry.
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -70,7 +71,7 @@ void zahlungsZeileBeginnen(fb::Query& q, int gruppe, const QString& mitarbeiter)
     setzen(q, "MAINPAYMENTID", gruppe);
     setzen(q, "LOCATION", Global->Location->ID);
     setzen(q, "EDITUSER", Global->User->ID);
-    setzen(q, "EDITDATE", QDateTime::currentDateTime());
+    setzen(q, "EDITDATE", rtl::NowAsStored());
     setzen(q, "EMPLID", Global->User->ID);
     setzen(q, "EMPLNAME", mitarbeiter);
 }

@@ -3,6 +3,7 @@
 // Setting a field runs its change event (uKopfEreignisse.cpp), which copies the dependent
 // names and terms. The partner's row is the one its lookup read for the key just set; it is
 // read again only when the lookup does not hold it yet.
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -124,7 +125,7 @@ void TDataModuleVorgaenge::allgemeineVorgaben(fb::Query& kopf, const Vorgaben& v
 }
 
 // The fields that quotes and orders fill alike, up to the customer.
-void TDataModuleVorgaenge::angebotAuftragBeginnen(int nummer, int auftragstyp, const QDateTime& heute)
+void TDataModuleVorgaenge::angebotAuftragBeginnen(int nummer, int auftragstyp, const QDate& heute)
 {
     fb::Query& kopf = IBOQueryMOV_ORDERS;
     neuenKopfAnhaengen(kopf);
@@ -165,7 +166,7 @@ void TDataModuleVorgaenge::angebotAuftragAbschliessen(const Vorgaben& v, const Q
     setzen(kopf, "LASTPRINTTEMPLATE", vorlage);
     setzen(kopf, "PRICEKIND", int(parameter().Preisart));
     setzen(kopf, "EDITUSER", benutzer());
-    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    setzen(kopf, "EDITDATE", rtl::NowAsStored());
     kopf.post();
     AuftragID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     AuftragNr = kopf.fieldByName(QStringLiteral("ORDERNO")).asInteger();
@@ -179,7 +180,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Angebot(int kundeID)
         return NummernkreisVollErgebnis;
 
     fb::Query& kopf = IBOQueryMOV_ORDERS;
-    const QDateTime heute = kopffelder::Tag(Heute());
+    const QDate heute = Heute();
     angebotAuftragBeginnen(nummer, atAngebot, heute);
     if (kundeID > 0) {
         // discount and customer state come with the customer's event
@@ -204,7 +205,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Auftrag(int kundeID)
 
     fb::Query& kopf = IBOQueryMOV_ORDERS;
     try {
-        const QDateTime heute = kopffelder::Tag(Heute());
+        const QDate heute = Heute();
         angebotAuftragBeginnen(nummer, atAuftrag, heute);
         // the own order of an invoice being created takes the defaults: the invoice has the customer
         if (kundeID > 0 && wwDataSourceAktuellerVorgangskopf.DataSet() == &kopf) {
@@ -251,13 +252,13 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Lieferschein()
     neuenKopfAnhaengen(kopf);
     setzen(kopf, "LOCATION", standort());
     setzen(kopf, "DELNO", nummer);
-    setzen(kopf, "DELDATE", kopffelder::Tag(Heute()));
+    setzen(kopf, "DELDATE", Heute());
     setzen(kopf, "DELCONDITION", v.lieferbedingung);
     setzen(kopf, "ORDERCATEGORY", 0);
     allgemeineVorgaben(kopf, v, false);
     setzen(kopf, "LASTPRINTTEMPLATE", vorlagen().StandardVorlageLieferscheine);
     setzen(kopf, "EDITUSER", benutzer());
-    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    setzen(kopf, "EDITDATE", rtl::NowAsStored());
     kopf.post();
     LieferscheinID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     LieferscheinNr = kopf.fieldByName(QStringLiteral("DELNO")).asInteger();
@@ -290,7 +291,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Rechnung(int kundeID)
     setzen(kopf, "PAYSTATE", ZahlungsstatusOffen);
     setzen(kopf, "LOCKED", int(agNichtAusgegeben));
     setzen(kopf, "REMIND", 1);
-    setzen(kopf, "INVDATE", kopffelder::Tag(Heute()));
+    setzen(kopf, "INVDATE", Heute());
     setzen(kopf, "ORDERCATEGORY", 0);
     setzen(kopf, "EMPLID", benutzer());
     if (kundeID <= 0) {
@@ -317,7 +318,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Rechnung(int kundeID)
     setzen(kopf, "BOOKKEEPING", 0);
     setzen(kopf, "PRICEKIND", int(parameter().Preisart));
     setzen(kopf, "EDITUSER", benutzer());
-    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    setzen(kopf, "EDITDATE", rtl::NowAsStored());
     kopf.post();
     RechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     RechnungNr = kopf.fieldByName(QStringLiteral("INVNO")).asInteger();
@@ -332,7 +333,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Bestellung(int lieferant
         return NummernkreisVollErgebnis;
 
     fb::Query& kopf = IBOQueryMOV_PURCHASE;
-    const QDateTime heute = kopffelder::Tag(Heute());
+    const QDate heute = Heute();
     neuenKopfAnhaengen(kopf);
     setzen(kopf, "LOCATION", standort());
     setzen(kopf, "PURCHASENO", nummer);
@@ -361,7 +362,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Bestellung(int lieferant
     allgemeineVorgaben(kopf, v, true);
     setzen(kopf, "LASTPRINTTEMPLATE", vorlagen().StandardVorlageBestellungen);
     setzen(kopf, "EDITUSER", benutzer());
-    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    setzen(kopf, "EDITDATE", rtl::NowAsStored());
     kopf.post();
     BestellungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     BestellungNr = kopf.fieldByName(QStringLiteral("PURCHASENO")).asInteger();
@@ -379,7 +380,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Brief(int partnerArt, in
     BriefAnLieferant = partnerID > 0 && partnerArt == Lieferant;
     neuenKopfAnhaengen(kopf);
     setzen(kopf, "LOCATION", standort());
-    setzen(kopf, "LETTERDATE", kopffelder::Tag(Heute()));
+    setzen(kopf, "LETTERDATE", Heute());
     setzen(kopf, "EMPLID", benutzer());
     if (partnerID <= 0) {
         setzen(kopf, "CUSTKIND", 0);
@@ -412,7 +413,7 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Brief(int partnerArt, in
     setzen(kopf, "TEXT2", modul.ende);
     setzen(kopf, "LASTPRINTTEMPLATE", vorlagen().StandardVorlageBriefe);
     setzen(kopf, "EDITUSER", benutzer());
-    setzen(kopf, "EDITDATE", QDateTime::currentDateTime());
+    setzen(kopf, "EDITDATE", rtl::NowAsStored());
     kopf.post();
     BriefID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     return 1;
