@@ -34,9 +34,12 @@ public:
     // that no read has had yet
     static constexpr size_t kCachedBlocks = 64;
     static constexpr size_t kUnreadBlocks = 64;
-    // threads decoding queued blocks beside the reads: the blocks read ahead are decoded
-    // side by side on as many cores as there are
-    static constexpr unsigned kMaxHelpers = 7;
+    // Threads decoding queued blocks beside the reads, one fewer than the cores at most. A
+    // stream of reads of a compressed volume keeps about one and a half cores decoding;
+    // every further helper mostly added a sleep and a wake-up per block: with 7 of them the
+    // service spent 1.1 s of system time per GiB read on a busy machine, with 3 of them
+    // 0.8 s, and the reads took 13 % less time.
+    static constexpr unsigned kMaxHelpers = 3;
     // blocks one read loads before it waits for them and copies them out
     static constexpr size_t kRoundBlocks = 32;
     // Reading ahead: reads that start within kStreamSlack of where the last ones ended run
