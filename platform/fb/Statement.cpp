@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <unordered_map>
 
 using namespace Firebird;
 
@@ -270,21 +271,38 @@ void Dsql::addSql(const QString& line)
     setSql(sql_.isEmpty() ? line : sql_ + QLatin1Char('\n') + line);
 }
 
+namespace {
+// the text as prepared and its parameters' names, read once per text: a document operation
+// runs the same statements over and over, many of them in statement objects made anew
+const ParsedSql& parsedOnce(const QString& text, bool paramCheck)
+{
+    // the statements of one thread, enough for the texts of its operations
+    constexpr size_t Grenze = 512;
+    thread_local std::unordered_map<QString, ParsedSql> gelesen[2];
+    std::unordered_map<QString, ParsedSql>& texte = gelesen[paramCheck ? 1 : 0];
+    if (const auto it = texte.find(text); it != texte.end())
+        return it->second;
+    if (texte.size() >= Grenze)
+        texte.clear();
+    ParsedSql p;
+    if (paramCheck && !isPsqlDefinition(text)) {
+        p = parseParams(text);
+    } else if (const qsizetype head = paramCheck ? executeBlockHeadLength(text) : 0; head > 0) {
+        // an EXECUTE BLOCK's parameters are named in its head; its body's ":x" are its variables
+        p = parseParams(text.left(head));
+        p.sql += text.mid(head);
+    } else {
+        p.sql = text;
+    }
+    return texte.emplace(text, std::move(p)).first->second;
+}
+} // namespace
+
 void Dsql::parse()
 {
     if (parsed_)
         return;
-    const QString text = textToPrepare();
-    if (paramCheck_ && !isPsqlDefinition(text)) {
-        parsedSql_ = parseParams(text);
-    } else if (const qsizetype head = paramCheck_ ? executeBlockHeadLength(text) : 0; head > 0) {
-        // an EXECUTE BLOCK's parameters are named in its head; its body's ":x" are its variables
-        parsedSql_ = parseParams(text.left(head));
-        parsedSql_.sql += text.mid(head);
-    } else {
-        parsedSql_.sql = text;
-        parsedSql_.names.clear();
-    }
+    parsedSql_ = parsedOnce(textToPrepare(), paramCheck_);
     // values set before a re-parse stay (same names)
     std::vector<Param> old = std::move(params_);
     params_.clear();
