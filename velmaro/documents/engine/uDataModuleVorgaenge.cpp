@@ -554,7 +554,11 @@ namespace {
 
 using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
 
-// a no-op update that takes the write lock of the rows; a lock conflict is recorded
+// A no-op update that takes the write lock of the rows; a lock conflict is recorded. The lock
+// statements leave out the rows whose current version this transaction wrote: it holds their
+// lock already (the chain's probes after a save reach the same rows two and three times), and
+// a no-op update of such a row would only write it once more. The rows of other transactions
+// are updated and conflict as before.
 void sperren(const SperrAnweisung& anweisung, const char* sql, const char* parameter, const QVariant& wert)
 {
     fb::Statement& s = anweisung(sql);
@@ -612,18 +616,21 @@ void kettePruefen(const SperrAnweisung& anweisung, const Kettensperre& k, fb::Tr
 
 const Kettensperre RechnungSperre { "INVID", "", "",
     { { "select distinct ORDERNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
-          "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :N" },
+          "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :N and RDB$RECORD_VERSION <> "
+          "CURRENT_TRANSACTION" },
         { "select distinct DELNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
-            "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :N" } },
-    "update MOV_INVOICES set LOCATION = LOCATION where ID = :INVID" };
+            "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :N and RDB$RECORD_VERSION <> "
+            "CURRENT_TRANSACTION" } },
+    "update MOV_INVOICES set LOCATION = LOCATION where ID = :INVID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" };
 
 const Kettensperre AuftragSperre { "ORDERID",
     "  NR = null;\n  select ORDERNO from MOV_ORDERS where ID = :ORDERID into :NR;\n", "declare variable NR integer;\n",
     { { "select distinct DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = :NR",
-          "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :N" },
+          "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :N and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" },
         { "select distinct INVID from MOV_INVOICES_POSITIONS where ORDERNO = :NR",
-            "update MOV_INVOICES set LOCATION = LOCATION where ID = :N" } },
-    "update MOV_ORDERS set LOCATION = LOCATION where ID = :ORDERID" };
+            "update MOV_INVOICES set LOCATION = LOCATION where ID = :N and RDB$RECORD_VERSION <> "
+            "CURRENT_TRANSACTION" } },
+    "update MOV_ORDERS set LOCATION = LOCATION where ID = :ORDERID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" };
 
 } // namespace
 
@@ -646,21 +653,27 @@ bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction
 bool TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s, "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+        sperren(s,
+            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
+            "ID", id);
     });
 }
 
 bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s, "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+        sperren(s,
+            "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION", "ID",
+            id);
     });
 }
 
 bool TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s, "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID;", "ID", id);
+        sperren(s,
+            "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
+            "ID", id);
     });
 }
 

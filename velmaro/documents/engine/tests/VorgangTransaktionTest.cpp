@@ -58,6 +58,33 @@ TEST_F(VorgangTransaktionTest, ProbesLockTheDocumentAndItsChainAgainstASecondWor
     a.IB_TransactionVorgang.rollback();
 }
 
+// The probes after a save reach rows the transaction holds already: they find those free and
+// the rows stay locked against the second workstation; a row held there stays in use for each
+// probe that reaches it.
+TEST_F(VorgangTransaktionTest, ProbesOfRowsTheTransactionHoldsFindThemFreeAndKeepThemLocked)
+{
+    ketteAnlegen();
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    TDataModuleVorgaenge& a = engine();
+
+    EXPECT_FALSE(a.AuftragDatenSatzInBearbeitung(1001, nullptr, true));
+    EXPECT_FALSE(a.LieferscheinDatenSatzInBearbeitung(3001));
+    EXPECT_FALSE(a.RechnungDatenSatzInBearbeitung(4001));
+    EXPECT_TRUE(b.AuftragDatenSatzInBearbeitung(1001, nullptr, true));
+    EXPECT_TRUE(b.LieferscheinDatenSatzInBearbeitung(3001, nullptr, true));
+    EXPECT_TRUE(b.RechnungDatenSatzInBearbeitung(4001, nullptr, true));
+    a.IB_TransactionVorgang.rollback();
+    b.IB_TransactionVorgang.rollback();
+
+    EXPECT_FALSE(b.LieferscheinDatenSatzInBearbeitung(3001, nullptr, true));
+    EXPECT_TRUE(a.AuftragDatenSatzInBearbeitung(1001, nullptr, true));
+    EXPECT_TRUE(a.LieferscheinDatenSatzInBearbeitung(3001));
+    EXPECT_TRUE(a.RechnungDatenSatzInBearbeitung(4001));
+    b.IB_TransactionVorgang.rollback();
+    a.IB_TransactionVorgang.rollback();
+}
+
 TEST_F(VorgangTransaktionTest, AProbeThatFailsOtherwiseRaisesAndRemovesItsHandler)
 {
     sql(QStringLiteral("insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION) values (77, '2024-03-01', "
