@@ -7,7 +7,7 @@
 # files read from the source partition mounted read-only through a loop device.
 # Each run mounts afresh, so that neither file system starts with its files cached; the
 # files beneath (the image parts, the disk file) stay in the page cache for both sides.
-# The three sides take turns, run by run, after one warm-up run of each; wall-clock medians
+# The sides take turns, run by run, after one warm-up run of each; wall-clock medians
 # of five runs (RUNS=N for more); prints "ratio mount-read plain: T"
 # and "ratio mount-read lznt1: T" (our time / the loop device's), with the machine's load
 # and the processor time the service spent per read (which a busy machine changes less than
@@ -16,7 +16,10 @@
 # this varies several-fold from run to run, as the loop device's own copying does), and
 # how fast the service's reader alone reads each volume (bench/mount_source_tool, 10
 # readers of 1 MiB requests). Needs root.
-# Usage: bench/image_mount_bench.sh <build dir> [work dir]
+# With BASE_MOUNTD=PROGRAM a second service (another build of halvard-mountd, e.g. of the
+# commit before a change) reads the same images in the same turns, and the script prints
+# "ours/base mount-read KIND: T", the median of the runs' ratios of the two services' times.
+# Usage: [BASE_MOUNTD=PROGRAM] bench/image_mount_bench.sh <build dir> [work dir]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"
@@ -64,22 +67,37 @@ mkdir -p "$runtime" "$media" "$work/state" "$source_mount"
 export HALVARD_RUNTIME_DIR="$runtime" HALVARD_STATE_DIR="$work/state"
 loop=""
 mountd_pid=""
+base_pid=""
 cleanup() {
     umount "$source_mount" 2>/dev/null || true
     if [[ -n "$loop" ]]; then losetup -d "$loop" 2>/dev/null || true; fi
-    if [[ -n "$mountd_pid" ]]; then
-        kill -TERM "$mountd_pid" 2>/dev/null || true
-        wait "$mountd_pid" 2>/dev/null || true
-    fi
+    for pid in $mountd_pid $base_pid; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
-"$mountd" --foreground --runtime-dir "$runtime" --media-dir "$media" 2>/dev/null &
-mountd_pid=$!
-for _ in $(seq 100); do
-    [[ -S "$runtime/imgmount.sock" ]] && break
-    sleep 0.1
-done
-[[ -S "$runtime/imgmount.sock" ]] || { echo "image_mount_bench: the mount service did not start" >&2; exit 1; }
+# start_service PROGRAM RUNTIME MEDIA: starts a service; its pid in started_pid
+start_service() {
+    "$1" --foreground --runtime-dir "$2" --media-dir "$3" 2>/dev/null &
+    started_pid=$!
+    for _ in $(seq 100); do
+        [[ -S "$2/imgmount.sock" ]] && break
+        sleep 0.1
+    done
+    [[ -S "$2/imgmount.sock" ]] || { echo "image_mount_bench: the mount service $1 did not start" >&2; exit 1; }
+}
+start_service "$mountd" "$runtime" "$media"
+mountd_pid=$started_pid
+kinds=(plain lznt1)
+if [[ -n "${BASE_MOUNTD:-}" ]]; then
+    base_runtime="$work/base-run"
+    base_media="$work/base-media"
+    mkdir -p "$base_runtime" "$base_media" "$work/base-state"
+    HALVARD_STATE_DIR="$work/base-state" start_service "$BASE_MOUNTD" "$base_runtime" "$base_media"
+    base_pid=$started_pid
+    kinds+=(plain_base lznt1_base)
+fi
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 read_all() { find "$1" -type f -exec cat {} + >/dev/null; }
@@ -90,22 +108,28 @@ seconds() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-# the service's processor time so far in user and in system mode, in clock ticks
-service_ticks() { awk '{ print $14, $15 }' "/proc/$mountd_pid/stat"; }
+# the processor time so far of the service with pid $1 in user and in system mode, in clock ticks
+service_ticks() { awk '{ print $14, $15 }' "/proc/$1/stat"; }
 ticks_per_second=$(getconf CLK_TCK)
-# one read of the image's volume, mounted for it: the wall-clock seconds and the seconds of
-# processor time the service spent on it (both modes, user mode, system mode)
+# one read of the image's volume (KIND: plain or lznt1, with _base: through the base
+# service), mounted for it: the wall-clock seconds and the seconds of processor time the
+# service spent on it (both modes, user mode, system mode)
 ours_once() {
-    local given wall user0 system0 user1 system1
-    given=$("$tool" mount "$images/$1.kzi" --volume 1 --letter $letter) || { echo "mount: $given" >&2; exit 1; }
+    local given wall user0 system0 user1 system1 pid=$mountd_pid dir=$runtime state="$work/state" into=$media
+    if [[ $1 == *_base ]]; then
+        pid=$base_pid dir=$base_runtime state="$work/base-state" into=$base_media
+    fi
+    given=$(HALVARD_RUNTIME_DIR="$dir" HALVARD_STATE_DIR="$state" "$tool" mount "$images/${1%_base}.kzi" --volume 1 \
+        --letter $letter) || { echo "mount: $given" >&2; exit 1; }
     [[ "$given" == "$letter" ]] || { echo "mount gave '$given'" >&2; exit 1; }
-    read -r user0 system0 < <(service_ticks)
-    wall=$(seconds read_all "$media/$letter")
-    read -r user1 system1 < <(service_ticks)
+    read -r user0 system0 < <(service_ticks $pid)
+    wall=$(seconds read_all "$into/$letter")
+    read -r user1 system1 < <(service_ticks $pid)
     echo "$wall $(echo "scale=2; ($user1 + $system1 - $user0 - $system0) / $ticks_per_second" | bc)" \
         "$(echo "scale=2; ($user1 - $user0) / $ticks_per_second" | bc)" \
         "$(echo "scale=2; ($system1 - $system0) / $ticks_per_second" | bc)"
-    "$tool" unmount $letter >/dev/null || { echo "unmount failed" >&2; exit 1; }
+    HALVARD_RUNTIME_DIR="$dir" HALVARD_STATE_DIR="$state" "$tool" unmount $letter >/dev/null ||
+        { echo "unmount failed" >&2; exit 1; }
 }
 # one read of the source partition, mounted through a loop device for it; the loop reads
 # ahead in the same 128 KiB steps as the service's loop (the kernel gives a new loop device
@@ -132,13 +156,14 @@ loop=""
 echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; read with cat"
 # the sides take turns, so that a busy machine weighs on all of them alike
 peer_once >/dev/null
-ours_once plain >/dev/null
-ours_once lznt1 >/dev/null
-times_peer=() times_plain=() times_lznt1=() cpu_plain=() cpu_lznt1=()
-user_plain=() user_lznt1=() system_plain=() system_lznt1=()
+times_peer=()
+for kind in "${kinds[@]}"; do
+    ours_once $kind >/dev/null
+    declare -a "times_$kind=()" "cpu_$kind=()" "user_$kind=()" "system_$kind=()"
+done
 for _ in $(seq $runs); do
     times_peer+=("$(peer_once)")
-    for kind in plain lznt1; do
+    for kind in "${kinds[@]}"; do
         measured=$(ours_once $kind)
         read -r wall cpu user system <<<"$measured"
         declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
@@ -150,11 +175,11 @@ for _ in $(seq $runs); do
 done
 t_peer=$(printf '%s\n' "${times_peer[@]}" | median)
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
-for kind in plain lznt1; do
+for kind in "${kinds[@]}"; do
     declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
     t_ours=$(printf '%s\n' "${times[@]}" | median)
     printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
-        "$(du -cb "$images/$kind"*.kzi | tail -1 | cut -f1)"
+        "$(du -cb "$images/${kind%_base}"*.kzi | tail -1 | cut -f1)"
     printf '  runs: %s   loop device runs: %s\n' "${times[*]}" "${times_peer[*]}"
     printf '  service processor time per read: median %s s (runs: %s)\n' \
         "$(printf '%s\n' "${cpu_times[@]}" | median)" "${cpu_times[*]}"
@@ -163,6 +188,13 @@ for kind in plain lznt1; do
         "$(printf '%s\n' "${system_times[@]}" | median)" "${system_times[*]}"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 done
+if [[ -n "$base_pid" ]]; then
+    for kind in plain lznt1; do
+        declare -n times="times_$kind" base_times="times_${kind}_base"
+        for i in "${!times[@]}"; do echo "scale=6; ${times[$i]} / ${base_times[$i]}" | bc; done | median |
+            xargs printf "ours/base mount-read $kind: %.3f (median of the runs' ratios)\n"
+    done
+fi
 # the service's reader alone, in this process: what the disk file could give without FUSE
 # and the loop device copying it on
 for kind in plain lznt1; do
