@@ -662,6 +662,51 @@ RowPacking::Text RowPacking::textOf(const RowStore& store, const uint8_t* packed
     }
 }
 
+int RowPacking::textNumber(const RowStore& store, const uint8_t* packed, int column) const
+{
+    const Slot& s = slots_[size_t(column)];
+    if (s.kind != Slot::VarChar && s.kind != Slot::Char)
+        return -1;
+    // after the dictionary's texts: NULL, the empty text and the texts of one byte
+    const int kept = int(store.textCount(s.packedOffset));
+    if (isNull(packed, size_t(column)))
+        return kept;
+    const uint8_t* p = wholeAt(packed, wholes_.size());
+    for (size_t k = 0; k < s.packedOffset; ++k)
+        skipText(packed, k, p);
+    if (isReference(packed, s.packedOffset))
+        return rtl::GetLe16(p);
+    const Text t = readText(store, packed, s.packedOffset, p);
+    if (t.length() > 1)
+        return -1;
+    uint8_t byte = 0;
+    t.copyTo(&byte);
+    return kept + 1 + int(t.length()) + byte;
+}
+
+unsigned RowPacking::textNumbers(const RowStore& store, int column) const
+{
+    const Slot& s = slots_[size_t(column)];
+    return s.kind == Slot::VarChar || s.kind == Slot::Char ? store.textCount(s.packedOffset) + 2 + 256 : 0;
+}
+
+void RowPacking::skipText(const uint8_t* packed, size_t k, const uint8_t*& p) const
+{
+    if (isReference(packed, k)) {
+        p += kReferenceBytes;
+        return;
+    }
+    const Slot& s = slots_[size_t(texts_[k])];
+    const unsigned width = lengthBytes(s.length);
+    unsigned word = width == 2 ? rtl::GetLe16(p) : p[0];
+    p += width;
+    if (s.numbered && (word & s.numbered)) {
+        p = skipWhole(p);
+        return;
+    }
+    p += word & ~unsigned(s.shortened);
+}
+
 void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const
 {
     const Slot& s = slots_[size_t(column)];

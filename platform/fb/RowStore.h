@@ -102,6 +102,8 @@ public:
     // the texts kept once for the column with this text number (RowPacking's)
     TextDictionary& texts(unsigned textColumn);
     const TextDictionary& texts(unsigned textColumn) const { return texts_[textColumn]; }
+    // how many texts the column with this text number keeps once
+    unsigned textCount(unsigned textColumn) const { return textColumn < texts_.size() ? texts_[textColumn].size() : 0; }
     // the value the whole numbers of a column (RowPacking's whole number with this number) are
     // kept as differences from: the first value kept, here given as value
     int64_t wholeBase(unsigned wholeColumn, int64_t value);
@@ -135,7 +137,7 @@ private:
 };
 
 // The rows of a data set in their order, each by its reference. Rows fetched one after another
-// lie one after another in their store: of those it keeps every 64th reference and a byte a row
+// lie one after another in their store: of those it keeps every 16th reference and a byte a row
 // for the step from the row before, so that a list of a million rows takes about a megabyte
 // for them. Once a row is inserted, removed or replaced, or a row comes that does not follow
 // the last one in the store, it keeps a reference a row.
@@ -155,7 +157,7 @@ public:
     // bytes held (for tests)
     size_t capacity() const { return refs_.capacity() * sizeof(RowRef) + steps_.capacity(); }
 
-    static constexpr size_t kStride = 64;
+    static constexpr size_t kStride = 16;
 
 private:
     RowRef followed(size_t i) const; // a row's reference from the last kept one before it
@@ -182,6 +184,13 @@ public:
     // one column of a packed row into a message buffer (its null indicator and its value)
     void unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const;
     unsigned messageLength() const { return messageLength_; }
+    // a number that the rows with the same text in a column share, while the store takes no
+    // further texts of the column: the text's in the column's dictionary, else one for NULL,
+    // the empty text and each text of one byte; -1 for a text kept in the row and for columns
+    // that are no text
+    int textNumber(const RowStore& store, const uint8_t* packed, int column) const;
+    // the numbers textNumber gives for a column are below this
+    unsigned textNumbers(const RowStore& store, int column) const;
 
 private:
     struct Slot
@@ -214,6 +223,8 @@ private:
         unsigned length() const { return unsigned(start.size()) + restLength; }
         void copyTo(uint8_t* to) const;
     };
+    // moves p past text number k of a packed row
+    void skipText(const uint8_t* packed, size_t k, const uint8_t*& p) const;
     // reads text number k of a packed row at p and moves p past it
     Text readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const;
     // the text of a text slot in a packed row

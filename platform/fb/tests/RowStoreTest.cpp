@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         const char* name;
         size_t longRow; // the row that takes 256 bytes (none: past the rows)
         Edit edit;
-        bool compact; // a byte a row
+        bool compact; // a byte a row and a reference every few rows
     };
     constexpr size_t kRows = 40000; // some 5 MB: rows in four blocks
     const std::vector<Case> cases = {
@@ -106,7 +107,7 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         for (size_t i = 0; i < refs.size(); ++i)
             ASSERT_EQ(index[i], refs[i]) << k.name << ", row " << i;
         if (k.compact)
-            EXPECT_LT(index.capacity(), refs.size() * 2) << k.name;
+            EXPECT_LT(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
         else
             EXPECT_GE(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
         index.clear();
@@ -514,6 +515,24 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
     EXPECT_EQ(store.texts(3).size(), 3u);
     // the long notes take their bytes once, not in each row
     EXPECT_LT(store.capacity(), textBytes / 20);
+
+    // the customers' numbers: the rows with the same customer share one, NULL, the empty and
+    // the one-letter name included, no other row has it; the invoice numbers past the full
+    // dictionary and the whole numbers have none
+    std::map<int, std::string> customerOf;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* packed = store.at(rows.packed[size_t(i)]);
+        const int number = rows.packing.textNumber(store, packed, 1);
+        ASSERT_GE(number, 0) << "row " << i;
+        ASSERT_LT(unsigned(number), rows.packing.textNumbers(store, 1)) << "row " << i;
+        const auto [it, isNew] = customerOf.emplace(number, customer(i));
+        ASSERT_EQ(it->second, customer(i)) << "row " << i;
+        if (i >= int(fb::TextDictionary::kMostTexts))
+            ASSERT_EQ(rows.packing.textNumber(store, packed, 0), -1) << "row " << i;
+        ASSERT_EQ(rows.packing.textNumber(store, packed, 4), -1) << "row " << i;
+    }
+    EXPECT_EQ(customerOf.size(), 508u); // 500 names and eight other texts
+    EXPECT_EQ(rows.packing.textNumbers(store, 4), 0u);
 }
 
 } // namespace

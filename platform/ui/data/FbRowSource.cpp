@@ -84,6 +84,18 @@ QVariant FbRowSource::value(int row, int field) const
     return ds_->value(row, field);
 }
 
+int FbRowSource::valueCode(int row, int field) const
+{
+    if (!active() || row < 0 || row >= ds_->rowCount())
+        return -1;
+    return ds_->valueCode(row, field);
+}
+
+int FbRowSource::valueCodeCount(int field) const
+{
+    return active() ? ds_->valueCodeCount(field) : 0;
+}
+
 int FbRowSource::currentRow() const
 {
     return active() ? ds_->recNo() : -1;

@@ -20,6 +20,8 @@ public:
     int fetchMore(int n) override;
     qint64 totalCount() override;
     QVariant value(int row, int field) const override;
+    int valueCode(int row, int field) const override;
+    int valueCodeCount(int field) const override;
     int currentRow() const override;
     int insertRow() const override;
     bool moveTo(int row) override;

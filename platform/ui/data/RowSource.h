@@ -70,6 +70,11 @@ public:
     // all rows of the set, counted where they live (the server) without fetching them
     virtual qint64 totalCount() { return rowCount(); }
     virtual QVariant value(int row, int field) const = 0;
+    // a whole number below valueCodeCount(field) that the rows with the same value of a field
+    // share, where the set keeps that value once (a customer's name on each of his invoices);
+    // -1 for a row without one. Sorting ranks such a field's values once, not row by row.
+    virtual int valueCode(int /*row*/, int /*field*/) const { return -1; }
+    virtual int valueCodeCount(int /*field*/) const { return 0; }
 
     virtual int currentRow() const = 0;
     // in insert: the row the new row stands before (rowCount for an append); else -1

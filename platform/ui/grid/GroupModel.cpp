@@ -69,8 +69,9 @@ void GroupModel::build()
         int i = from;
         while (i < to) {
             const int first = rows_->sourceRow(i);
+            const int rank = rows_->sourceRank(first, col);
             int j = i + 1;
-            while (j < to && rows_->compareSourceRows(first, rows_->sourceRow(j), col) == 0)
+            while (j < to && rows_->sourceRank(rows_->sourceRow(j), col) == rank)
                 ++j;
             const int node = int(nodes_.size());
             Group g;

@@ -230,6 +230,29 @@ QVariant RowSourceModel::value(int row, int column) const
     return v;
 }
 
+int RowSourceModel::valueCode(int row, int column) const
+{
+    RowSource* src = rowSource();
+    if (!src || row < 0 || row >= rows_ || row == newRow_ || column < 0 || column >= int(columns_.size()))
+        return -1;
+    const GridColumn& c = columns_[size_t(column)];
+    const int f = fieldOf_[size_t(column)];
+    const int dr = dataRow(row);
+    if (c.calc || c.roundCents || f < 0 || (src->state() == EditState::Edit && dr == src->currentRow()))
+        return -1;
+    return src->valueCode(dr, f);
+}
+
+int RowSourceModel::valueCodeCount(int column) const
+{
+    RowSource* src = rowSource();
+    if (!src || column < 0 || column >= int(columns_.size()))
+        return 0;
+    const GridColumn& c = columns_[size_t(column)];
+    const int f = fieldOf_[size_t(column)];
+    return c.calc || c.roundCents || f < 0 ? 0 : src->valueCodeCount(f);
+}
+
 QString RowSourceModel::displayText(int column, const QVariant& v) const
 {
     const GridColumn& c = columns_.at(size_t(column));

@@ -46,6 +46,10 @@ public:
     bool shifting() const { return shifting_; }
 
     QVariant value(int row, int column) const;
+    // the row source's value code of a row's cell (RowSource::valueCode): -1 for the new row,
+    // the row in edit and computed or rounded columns, whose values are not the stored ones
+    int valueCode(int row, int column) const;
+    int valueCodeCount(int column) const;
     QString displayText(int column, const QVariant& value) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

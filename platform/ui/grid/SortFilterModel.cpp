@@ -498,10 +498,28 @@ SortFilterModel::RankList::RankList(std::vector<int> ranks)
         ranks_ = std::move(ranks);
 }
 
-int SortFilterModel::compareRows(int a, int b, int column) const
+SortFilterModel::RankList::RankList(const RowSourceModel* model, int column, size_t rows, std::vector<int> codeRanks,
+    std::vector<std::pair<int, int>> others)
+    : model_(model)
+    , column_(column)
+    , codeRanks_(std::move(codeRanks))
+    , others_(std::move(others))
+    , size_(rows)
 {
-    const RankList& r = ranks(column);
-    return r[size_t(a)] < r[size_t(b)] ? -1 : (r[size_t(a)] > r[size_t(b)] ? 1 : 0);
+    for (const int r : codeRanks_)
+        top_ = std::max(top_, r);
+    for (const auto& [row, r] : others_)
+        top_ = std::max(top_, r);
+}
+
+int SortFilterModel::RankList::byCode(size_t row) const
+{
+    const int code = model_->valueCode(int(row), column_);
+    if (code >= 0 && size_t(code) < codeRanks_.size())
+        return codeRanks_[size_t(code)];
+    const auto it = std::lower_bound(
+        others_.begin(), others_.end(), int(row), [](const std::pair<int, int>& o, int r) { return o.first < r; });
+    return it != others_.end() && it->first == int(row) ? it->second : 0;
 }
 
 const SortFilterModel::RankList& SortFilterModel::ranks(int column) const
@@ -512,8 +530,53 @@ const SortFilterModel::RankList& SortFilterModel::ranks(int column) const
         return it->second;
     const GridColumn& c = m->columns()[size_t(column)];
     ranks_.erase(column);
+    if (RankList byCode = codeRanks(column); byCode.size() == size_t(n))
+        return ranks_[column] = std::move(byCode);
     return ranks_[column] = RankList(rankRows(
                n, [&](int row) { return m->value(row, column); }, c.compare));
+}
+
+SortFilterModel::RankList SortFilterModel::codeRanks(int column) const
+{
+    RowSourceModel* m = rows();
+    const int codes = m->valueCodeCount(column);
+    const int n = m->rowCount();
+    if (codes <= 0)
+        return {};
+    // each code's first row, and the rows without a code: a few, else the rows are ranked
+    // one by one
+    std::vector<int> firstRow(size_t(codes), -1);
+    std::vector<std::pair<int, int>> others;
+    const size_t mostOthers = size_t(n) / 16;
+    for (int r = 0; r < n; ++r) {
+        const int code = m->valueCode(r, column);
+        if (code >= 0 && code < codes) {
+            if (firstRow[size_t(code)] < 0)
+                firstRow[size_t(code)] = r;
+        } else if (others.size() == mostOthers) {
+            return {};
+        } else {
+            others.emplace_back(r, 0);
+        }
+    }
+    // the codes' values (read from their first rows) ranked together with the other rows'
+    std::vector<int> ranked;
+    for (const int r : firstRow)
+        if (r >= 0)
+            ranked.push_back(r);
+    for (const auto& [r, rank] : others)
+        ranked.push_back(r);
+    const std::vector<int> rank = rankRows(
+        int(ranked.size()), [&](int i) { return m->value(ranked[size_t(i)], column); },
+        m->columns()[size_t(column)].compare);
+    std::vector<int> codeRank(size_t(codes), 0);
+    size_t i = 0;
+    for (size_t code = 0; code < firstRow.size(); ++code)
+        if (firstRow[code] >= 0)
+            codeRank[code] = rank[i++];
+    for (auto& [r, ofRow] : others)
+        ofRow = rank[i++];
+    return RankList(m, column, size_t(n), std::move(codeRank), std::move(others));
 }
 
 std::vector<int> SortFilterModel::sortedRows() const
@@ -535,44 +598,49 @@ std::vector<int> SortFilterModel::sortedRows() const
     // ranks are small whole numbers: the rows by the first column come from a counting sort
     // that reads them in the data set's order; then each run of rows equal by the columns so
     // far is sorted by the next column in its place, stably, so that equal rows keep the data
-    // set's order. Beside the order only a run's rows take room of their own.
+    // set's order. Beside the order only a run's rows and a bit a row for where the runs start
+    // take room of their own.
+    std::vector<bool> runStart(n, false);
     {
         std::vector<int> start(size_t(ranked[0]->top()) + 2, 0);
         for (size_t row = 0; row < n; ++row)
             ++start[key(0, int(row)) + 1];
         for (size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
+        for (const int at : start)
+            if (size_t(at) < n)
+                runStart[size_t(at)] = true;
         for (size_t row = 0; row < n; ++row)
             order[size_t(start[key(0, int(row))]++)] = int(row);
     }
     std::vector<int> run, start;
     for (size_t c = 1; c < sortColumns_.size(); ++c) {
-        const auto sameBefore = [&](int a, int b) {
-            for (size_t k = 0; k < c; ++k)
-                if (key(k, a) != key(k, b))
-                    return false;
-            return true;
-        };
         const size_t top = size_t(ranked[c]->top());
+        const bool last = c + 1 == sortColumns_.size();
         for (size_t b = 0, e = 0; b < n; b = e) {
-            for (e = b + 1; e < n && sameBefore(order[b], order[e]); ++e) { }
+            for (e = b + 1; e < n && !runStart[e]; ++e) { }
             const size_t length = e - b;
             if (length < 2)
                 continue;
             if (top + 2 > 2 * length) { // few rows of many ranks
                 std::stable_sort(order.begin() + long(b), order.begin() + long(e),
                     [&](int x, int y) { return key(c, x) < key(c, y); });
-                continue;
+            } else {
+                start.assign(top + 2, 0);
+                for (size_t i = b; i < e; ++i)
+                    ++start[key(c, order[i]) + 1];
+                for (size_t k = 1; k < start.size(); ++k)
+                    start[k] += start[k - 1];
+                run.resize(length);
+                for (size_t i = b; i < e; ++i)
+                    run[size_t(start[key(c, order[i])]++)] = order[i];
+                std::copy(run.begin(), run.end(), order.begin() + long(b));
             }
-            start.assign(top + 2, 0);
-            for (size_t i = b; i < e; ++i)
-                ++start[key(c, order[i]) + 1];
-            for (size_t k = 1; k < start.size(); ++k)
-                start[k] += start[k - 1];
-            run.resize(length);
-            for (size_t i = b; i < e; ++i)
-                run[size_t(start[key(c, order[i])]++)] = order[i];
-            std::copy(run.begin(), run.end(), order.begin() + long(b));
+            // the runs of the next column: where this one's rank changes within the run
+            if (!last)
+                for (size_t i = b + 1; i < e; ++i)
+                    if (key(c, order[i]) != key(c, order[i - 1]))
+                        runStart[i] = true;
         }
     }
     // the groups compare their rows by rank later; the other columns' ranks are read again

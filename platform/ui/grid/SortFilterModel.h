@@ -52,8 +52,8 @@ public:
     // the grouped columns, outermost first (shown at the next applySorting)
     void setGroupColumns(std::vector<int> columns);
     const std::vector<int>& groupColumns() const { return groups_; }
-    // compares two rows of the source model by a column as the sorting does (<0, 0, >0)
-    int compareSourceRows(int a, int b, int column) const { return compareRows(a, b, column); }
+    // a source row's rank by a column as the sorting ranks it: rows of equal value share it
+    int sourceRank(int sourceRow, int column) const { return ranks(column)[size_t(sourceRow)]; }
     // sorts and filters anew (the views keep their current and selected rows)
     void invalidate();
     void setColumnFilter(int column, const ColumnFilter& f);
@@ -63,29 +63,43 @@ public:
     QStringList distinctTexts(int column) const;
 
 private:
-    // each source row's rank by one column, in two bytes a row where the ranks allow it
+    // each source row's rank by one column: in two bytes a row where the ranks allow it, or,
+    // where the row source keeps the column's values once, by each value's code (see
+    // RowSource::valueCode), with the few rows that have no code by themselves
     class RankList
     {
     public:
         RankList() = default;
         explicit RankList(std::vector<int> ranks);
-        int operator[](size_t row) const { return small_.empty() ? ranks_[row] : small_[row]; }
+        RankList(const RowSourceModel* model, int column, size_t rows, std::vector<int> codeRanks,
+            std::vector<std::pair<int, int>> others);
+        int operator[](size_t row) const
+        {
+            if (model_)
+                return byCode(row);
+            return small_.empty() ? ranks_[row] : small_[row];
+        }
         size_t size() const { return size_; }
         int top() const { return top_; } // the highest rank
-        // calls f with the ranks as a vector of their own width
-        template<class F> void visit(F f) const { small_.empty() ? f(ranks_) : f(small_); }
 
     private:
+        int byCode(size_t row) const;
         std::vector<int> ranks_;
         std::vector<uint16_t> small_;
+        const RowSourceModel* model_ = nullptr; // ranks by code: the codes' model and column
+        int column_ = -1;
+        std::vector<int> codeRanks_; // each code's rank
+        std::vector<std::pair<int, int>> others_; // the rows without a code and their ranks, by row
         size_t size_ = 0;
         int top_ = 0;
     };
     bool filterAcceptsRow(int sourceRow) const;
-    int compareRows(int a, int b, int column) const;
     // each source row's rank by a column: equal values share one, NULL ranks lowest;
     // read once per sorting (text turns into a German sort key once per distinct text)
     const RankList& ranks(int column) const;
+    // the ranks of a column by its values' codes: empty where the row source gives none or
+    // more than a few rows have none
+    RankList codeRanks(int column) const;
     // the source rows in the order of the sort columns (equal rows keep their order)
     std::vector<int> sortedRows() const;
     // a source row's place before another's by their values (rows the ranks do not know yet)

@@ -1529,6 +1529,19 @@ TEST(GridOverDataSet, RepeatedNullEmptyAndLongTextsSortGroupAndFilter)
     EXPECT_EQ(groupOfName("Mahler"), (kRows - 4) / 7 + 2);
     EXPECT_EQ(groupOfName(QString::fromUtf8("Äpfel")), (kRows - 5) / 7);
 
+    // sorted again while a row is in edit, the row sorts by the name written so far
+    ASSERT_TRUE(q.locate("ID", 2001));
+    q.edit();
+    q.fieldByName("NAME").setString("Aal");
+    view->applyGrouping();
+    ui::test::processEvents();
+    EXPECT_EQ(groupOfName("Aal"), 1);
+    EXPECT_EQ(groups[size_t(view->groupModel()->topGroups()[2])].value.toString(), "Aal");
+    q.cancel();
+    view->applyGrouping();
+    ui::test::processEvents();
+    EXPECT_EQ(groupOfName("Aal"), -1);
+
     // a column filter reads the names as they show: "m*" takes Müller and Mahler only
     ui::ColumnFilter f;
     f.pattern = "m*";
