@@ -51,9 +51,11 @@ int TextDictionary::intern(const uint8_t* text, unsigned length)
     }
     if (!taking_)
         return -1;
-    if (size() == kMostTexts) {
-        // full: a column whose texts came back less often than it holds them will hardly
-        // repeat its further texts either, and stops looking them up
+    // full, or the first texts all different (a column of numbers: among the texts of a few
+    // hundred customers some come back long before): a column whose texts came back less
+    // often than it holds them will hardly repeat its further texts either, and stops looking
+    // them up
+    if (size() == kMostTexts || (size() == kTrialTexts && found_ == 0)) {
         taking_ = false;
         findPrefix();
         if (found_ < size()) {

@@ -32,12 +32,14 @@ using RowRef = uint32_t;
 
 // The distinct texts of one column, each kept once. It takes texts while they come; when it
 // is full, the texts that repeated keep being found, and a column whose texts hardly repeat
-// (invoice numbers) keeps its further texts in the rows.
+// (invoice numbers: the first few thousand all different) keeps its further texts in the rows.
 class TextDictionary
 {
 public:
     // texts it holds at most (a reference takes two bytes)
     static constexpr unsigned kMostTexts = 65535;
+    // texts after which it takes no more where it found none of them again
+    static constexpr unsigned kTrialTexts = 4096;
     // the text's number, the text taken in when it is new; -1 when it takes no more texts
     int intern(const uint8_t* text, unsigned length);
     // a text by its number: valid until the next intern

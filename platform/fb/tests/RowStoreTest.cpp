@@ -404,8 +404,9 @@ TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
     m.add(fb::FieldType::Char, 20, 1); // CHAR(20) CHARACTER SET OCTETS, padded with zeros
     m.add(fb::FieldType::VarChar, 102); // VARCHAR(100): a length byte with one bit to spare
     PackedRows rows(m);
-    for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
-        rows.addText("RE-" + std::to_string(100000 + i)); // fills the dictionaries
+    // all different: the dictionaries take these and no more
+    for (unsigned i = 0; i < fb::TextDictionary::kTrialTexts; ++i)
+        rows.addText("RE-" + std::to_string(100000 + i));
     struct Case
     {
         const char* name;
@@ -436,10 +437,12 @@ TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
     for (const Case& k : cases)
         rows.addText(k.text);
     for (int i = 0; i < 3000; ++i) // numbers counting on from the filling ones
-        rows.addText("RE-" + std::to_string(100000 + int(fb::TextDictionary::kMostTexts) + i));
+        rows.addText("RE-" + std::to_string(100000 + int(fb::TextDictionary::kTrialTexts) + i));
     rows.expectUnpacked([&](size_t i) {
         return i < first ? "a filling row" : i < first + cases.size() ? cases[i - first].name : "a later number";
     });
+    for (const unsigned t : { 0u, 1u, 2u, 3u, 4u })
+        EXPECT_EQ(rows.store.texts(t).size(), fb::TextDictionary::kTrialTexts) << "column " << t;
     // the first number is the one the others are kept as differences from: it takes a byte in
     // each of the four columns that keep numbers, its seven digits take seven
     const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
@@ -490,7 +493,8 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
     size_t textBytes = 0;
     for (int i = 0; i < count; ++i) {
         std::vector<uint8_t> row = m.row();
-        const std::string number = "RE-" + std::to_string(100000 + i), name = customer(i);
+        // an invoice number, now and then the first one again: the dictionary fills up
+        const std::string number = "RE-" + std::to_string(100000 + (i % 1000 == 999 ? 0 : i)), name = customer(i);
         Message::setText(row, c[0], number);
         if (name == "-")
             Message::setNull(row, c[1]);
@@ -527,7 +531,7 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
         ASSERT_LT(unsigned(number), rows.packing.textNumbers(store, 1)) << "row " << i;
         const auto [it, isNew] = customerOf.emplace(number, customer(i));
         ASSERT_EQ(it->second, customer(i)) << "row " << i;
-        if (i >= int(fb::TextDictionary::kMostTexts))
+        if (i >= count - 4000) // well past the full dictionary
             ASSERT_EQ(rows.packing.textNumber(store, packed, 0), -1) << "row " << i;
         ASSERT_EQ(rows.packing.textNumber(store, packed, 4), -1) << "row " << i;
     }
