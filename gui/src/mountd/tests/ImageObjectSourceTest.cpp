@@ -587,6 +587,73 @@ TEST_F(ImageObjectSourceTest, APlainImageLargerThanThePlacesKeptMapsEveryBlock)
     EXPECT_EQ(inFiles, bytes.size());
 }
 
+// The kernel sends a stream's requests side by side and in any order: reads that jump ahead,
+// within a stretch or megabytes at once, and then come back for what they left out get every
+// byte, whether their blocks were found and decoded ahead by the helpers, by the reads
+// themselves or mapped to the files.
+TEST_F(ImageObjectSourceTest, ReadsJumpingAheadAndBackGetEveryByte)
+{
+    bytes = VolumeBytes(128 * kInterval + 4096);
+    path = WriteVolumeImage(bytes, dir.path().string(), "j.kzi");
+    const std::string plainPath = WritePlainImage(bytes, "jp.kzi");
+    enum class How { Read, Sliced, Mapped };
+    struct Case
+    {
+        size_t request;
+        // the requests go out in groups of this many, the last of a group first
+        size_t group;
+        How how;
+    };
+    const Case cases[] = {
+        { kInterval / 2, 4, How::Read },
+        { kInterval, 48, How::Read },
+        { 3 * kInterval + 512, 8, How::Sliced },
+        { kInterval, 48, How::Mapped },
+        { kInterval / 2, 100, How::Mapped },
+    };
+    for (const Case& c : cases) {
+        const char* how = c.how == How::Read ? "read" : c.how == How::Sliced ? "sliced" : "mapped";
+        SCOPED_TRACE(testing::Message() << "requests of " << c.request << " in groups of " << c.group << ", " << how);
+        const std::string& file = c.how == How::Mapped ? plainPath : path;
+        std::unique_ptr<CImageObjectSource> source;
+        ASSERT_EQ(CImageObjectSource::Open({ { { Wide(file) }, std::nullopt } }, kDrive, kVolume, source), 0u);
+        const size_t requests = (bytes.size() + c.request - 1) / c.request;
+        std::vector<size_t> order;
+        for (size_t first = 0; first < requests; first += c.group)
+            for (size_t k = std::min(requests, first + c.group); k-- > first;)
+                order.push_back(k);
+        // two readers take the requests in that order, as the service's threads do
+        std::atomic<size_t> next { 0 };
+        std::atomic<int> failed { 0 };
+        std::vector<uint8_t> got(bytes.size(), 0xAA);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 2; ++t)
+            readers.emplace_back([&] {
+                std::vector<uint8_t> piece;
+                size_t inFiles = 0;
+                for (size_t i; (i = next++) < order.size();) {
+                    const uint64_t at = order[i] * c.request;
+                    const size_t n = std::min<uint64_t>(c.request, bytes.size() - at);
+                    if (c.how == How::Read) {
+                        failed += source->Read(at, got.data() + at, n) != 0;
+                        continue;
+                    }
+                    if (c.how == How::Sliced)
+                        piece = Sliced(*source, at, n, n);
+                    else if (!ReadMapped(*source, at, n, piece, inFiles))
+                        piece.clear();
+                    failed += piece.size() != n;
+                    std::copy_n(piece.begin(), std::min(n, piece.size()), got.begin() + static_cast<ptrdiff_t>(at));
+                }
+            });
+        for (std::thread& r : readers)
+            r.join();
+        EXPECT_EQ(failed, 0);
+        const auto wrong = std::mismatch(got.begin(), got.end(), bytes.begin());
+        EXPECT_EQ(wrong.first, got.end()) << "first wrong byte at " << (wrong.first - got.begin());
+    }
+}
+
 // A block whose stored bytes cannot be read fails the reads that need it, also those waiting
 // for it on other threads, and is tried again by the next read; the other blocks still read.
 TEST_F(ImageObjectSourceTest, ABlockCutShortFailsItsReadsOnly)
