@@ -352,8 +352,11 @@ bool TDataModuleVorgaenge::VorgangsnummerDoppelt(TVorgangsart art, int nummer, i
 {
     const Nummernspalte n = nummernspalte(art, "VorgangsnummerDoppelt");
     fb::Statement& s = IB_CursorVorgangsnummernCheck;
+    // the number's index finds it; the kind's index matches nearly every row and, with
+    // statistics older than the rows, would be read whole beside it (a cost that grows with the
+    // documents): the kind is tested as an expression
     s.setSql(QStringLiteral("SELECT ID FROM %1 WHERE (%2%3=:VNO AND ID<>:VID)")
-                 .arg(n.tabelle, typBedingung(n, false), n.spalte));
+                 .arg(n.tabelle, typBedingung(n, true), n.spalte));
     s.paramByName(QStringLiteral("VNO")).setInteger(nummer);
     s.paramByName(QStringLiteral("VID")).setInteger(id);
     s.execute();
@@ -365,14 +368,15 @@ std::vector<bool> TDataModuleVorgaenge::VorgangsnummernDoppelt(const std::vector
     std::vector<bool> doppelt(fragen.size(), false);
     if (fragen.empty())
         return doppelt;
-    // the test of each number as above, a row with its index for each duplicate
+    // the test of each number as above (the kind as an expression), a row with its index for
+    // each duplicate
     QStringList teile;
     for (size_t i = 0; i < fragen.size(); ++i) {
         const Nummernspalte n = nummernspalte(fragen[i].art, "VorgangsnummerDoppelt");
         teile << QStringLiteral("select %1 from RDB$DATABASE where exists (select ID from %2 where (%3%4=:VNO%1 and "
                                 "ID<>:VID%1))")
                      .arg(i)
-                     .arg(n.tabelle, typBedingung(n, false), n.spalte);
+                     .arg(n.tabelle, typBedingung(n, true), n.spalte);
     }
     fb::Cursor c(verbindung_);
     c.setSql(teile.join(QStringLiteral(" union all ")));
