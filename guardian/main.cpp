@@ -3,6 +3,7 @@
 //   brenlow A   tray mode: a tray program that keeps the database server program running
 #include "guardian/uFormMain.h"
 #include "guardian/uGuardianService.h"
+#include "platform/ui/core/Application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         return guardian::RunGuardianService();
     }
     QApplication app(argc, argv);
+    ui::installScreenPresenters();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return guardian::RunGuardianTray(args);

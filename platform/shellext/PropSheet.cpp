@@ -1,6 +1,7 @@
 // Property-sheet pages as Qt widgets, their dialog items, and the message box.
 #include "platform/shellext/Resources.h"
 #include "platform/shellext/ShellApi.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -230,6 +231,12 @@ BOOL PathCompactPathExW(WCHAR* out, const WCHAR* path, UINT max, DWORD)
     const std::u16string name = slash == std::u16string::npos ? text : text.substr(slash + 1);
     return CopyText(name.substr(0, room - dots.size()) + dots, out, max);
 }
+
+namespace {
+// The window layer lives once in the process, in this library, and the file manager that
+// loads it makes its own application object: the boxes reach its screen from the load on.
+[[maybe_unused]] const bool bildschirmEingerichtet = (ui::installScreenPresenters(), true);
+} // namespace
 
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type)
 {

@@ -1,4 +1,5 @@
 // The restore tool.
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Termination.h"
 #include "tools/common/uBackupArchive.h"
 #include "tools/pellwick/uFormMain.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // without a window)
     ui::endOnTerminationRequest();
     QApplication app(argc, argv);
+    ui::installScreenPresenters();
     VelmaroRegistryEinrichten();
     if (ohneFenster) {
         tools::TToolsCommon common(tools::TToolKind::Restore);

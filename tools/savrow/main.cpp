@@ -1,4 +1,5 @@
 // The backup tool.
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Termination.h"
 #include "tools/common/uBackupArchive.h"
 #include "tools/savrow/uFormMain.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // without a window)
     ui::endOnTerminationRequest();
     QApplication app(argc, argv);
+    ui::installScreenPresenters();
     VelmaroRegistryEinrichten();
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString upper = mode.toUpper();

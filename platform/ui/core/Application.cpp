@@ -1,7 +1,10 @@
 #include "platform/ui/core/Application.h"
 
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/ScreenCursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QProxyStyle>
 
@@ -41,10 +44,25 @@ public:
 
 } // namespace
 
+void installScreenPresenters()
+{
+    setMessagePresenter(showMessageBox);
+    ScreenCursor::setPresenter([](ScreenCursor::Shape shape) {
+        // a command-line tool's QCoreApplication has no cursor
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return;
+        if (shape == ScreenCursor::Wait)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setStyle(new ProgramStyle);
+    installScreenPresenters();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -2,12 +2,19 @@
 // The programs' application object. An exception that leaves an event handler (an action,
 // a slot, a timer, a dialog's handler) is caught where the event is dispatched: it goes to
 // the exception logger and is shown in a message box, and the program and any open dialog
-// go on. Password fields show "*" for each character.
+// go on. Password fields show "*" for each character. Message boxes and the wait cursor
+// reach the screen through it (installScreenPresenters).
 #include <QApplication>
 #include <exception>
 #include <functional>
 
 namespace ui {
+
+// Lets the message seam and the wait cursor reach the screen: ui::showMessage shows
+// showMessageBox's box and the wait cursor becomes the application's override cursor.
+// The application object calls it; a program that makes a plain QApplication calls it
+// once after making it.
+void installScreenPresenters();
 
 class Application : public QApplication
 {

@@ -1,12 +1,12 @@
 #pragma once
 // The program's message boxes. Every box goes through showMessage(), which a
-// test replaces with a script (ui::test::MessageScript) to answer it.
+// test replaces with a script (ui::test::MessageScript) to answer it. The requests
+// need no window system; the widget layer shows them (MessageBox.h).
 #include <QString>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 
-class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -59,17 +59,18 @@ QString buttonCaption(Button b);
 // CR LF and LF CR (and a lone CR) become one line break.
 QString normalizeLineBreaks(QString text);
 
-// Shows a message box and returns the button pressed.
+// Shows a message box and returns the button pressed: the handler answers when one
+// is set, else the presenter shows the box. Without either (a program without
+// windows) the message goes to the log and is answered with its escape button.
 Button showMessage(const MessageRequest& request);
 
-// Builds the box the production handler shows (not executed). The result of
-// exec() on it is mapped to a Button with messageBoxResult().
-std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request);
-Button messageBoxResult(const QMessageBox& box);
-
 using MessageHandler = std::function<Button(const MessageRequest&)>;
-// Replaces the handler; an empty function restores the production box.
+// Replaces the handler; an empty function restores the presenter.
 // Returns the handler that was installed before.
 MessageHandler setMessageHandler(MessageHandler handler);
+
+// Installs what shows the boxes on the screen (ui::installScreenPresenters, by the
+// application object). Returns the presenter installed before.
+MessageHandler setMessagePresenter(MessageHandler presenter);
 
 } // namespace ui

@@ -1,18 +1,19 @@
 #include "platform/ui/core/ScreenCursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QThread>
+
+#include <utility>
 
 namespace ui {
 
 namespace {
 ScreenCursor::Shape g_shape = ScreenCursor::Default;
 
-// the application with a screen, if any: a command-line tool's QCoreApplication has no cursor
-QGuiApplication* bildschirm()
+ScreenCursor::Presenter& presenterSlot()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    static ScreenCursor::Presenter presenter;
+    return presenter;
 }
 
 // the cursor belongs to the screen: work done in another thread leaves it alone
@@ -28,17 +29,18 @@ void ScreenCursor::set(Shape shape)
     if (shape == g_shape)
         return;
     g_shape = shape;
-    if (!bildschirm())
-        return;
-    if (shape == Wait)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
-        QGuiApplication::restoreOverrideCursor();
+    if (presenterSlot())
+        presenterSlot()(shape);
 }
 
 ScreenCursor::Shape ScreenCursor::current()
 {
     return g_shape;
+}
+
+ScreenCursor::Presenter ScreenCursor::setPresenter(Presenter presenter)
+{
+    return std::exchange(presenterSlot(), std::move(presenter));
 }
 
 WaitCursor::WaitCursor(ScreenCursor::Shape shape)

@@ -1,11 +1,16 @@
 // The event-dispatch guard of the application object: its own executable, since it needs
 // a ui::Application rather than the plain QApplication of the other widget tests.
 #include "platform/ui/core/Application.h"
+#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/testing/MessageScript.h"
 
+#include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -106,4 +111,36 @@ TEST(Application, PasswordFieldsShowAStarForEachCharacter)
         kennwort.resize(160, 24);
         kennwort.grab().save(qEnvironmentVariable("VELMARO_GRAB_DIR") + QStringLiteral("/PasswordField.png"));
     }
+}
+
+// The application object puts the screen behind the seam, which needs no window system
+// itself: a message nobody scripted appears as the program's box, and the wait cursor as
+// the hourglass over the program's windows.
+TEST(Application, MessagesAndTheWaitCursorReachTheScreen)
+{
+    QString titel, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        titel = box->windowTitle();
+        text = box->text();
+        if (qEnvironmentVariableIsSet("VELMARO_TEST_OUTPUT")) {
+            const QString ordner = qEnvironmentVariable("VELMARO_TEST_OUTPUT");
+            QDir().mkpath(ordner);
+            box->grab().save(ordner + QStringLiteral("/ApplicationMessageBox.png"));
+        }
+        klicken(box->findChild<QPushButton*>(QStringLiteral("Button6"))); // "Ja"
+    });
+    EXPECT_EQ(ui::showMessage({ ui::Icon::Question, QStringLiteral("Frage..."), QStringLiteral("Änderungen speichern?"),
+                  ui::buttons(ui::Yes, ui::No) }),
+        ui::Yes);
+    EXPECT_EQ(titel, QStringLiteral("Frage..."));
+    EXPECT_EQ(text, QStringLiteral("Änderungen speichern?"));
+
+    {
+        const ui::WaitCursor warten;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,9 +1,11 @@
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Frame.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -435,6 +437,10 @@ TEST(StdDialogs, SeveralFilesAndFolders)
 TEST(ScreenCursor, WaitCursorIsRestoredAfterAnException)
 {
     ASSERT_EQ(ScreenCursor::current(), ScreenCursor::Default);
+    // the screen behind the cursor state, as the application object puts it there
+    const ScreenCursor::Presenter ohneBildschirm = ScreenCursor::setPresenter({});
+    installScreenPresenters();
+    setMessagePresenter({}); // the other tests' boxes stay with their scripts
     try {
         WaitCursor wait;
         EXPECT_EQ(ScreenCursor::current(), ScreenCursor::Wait);
@@ -448,6 +454,7 @@ TEST(ScreenCursor, WaitCursorIsRestoredAfterAnException)
     }
     EXPECT_EQ(ScreenCursor::current(), ScreenCursor::Default);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ScreenCursor::setPresenter(ohneBildschirm);
 }
 
 TEST(TColor, StoredNumbersAndSystemColours)

@@ -1,6 +1,7 @@
 #include "velmaro/core/uUN_Standardmeldungen.h"
 
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
