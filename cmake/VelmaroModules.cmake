@@ -1,11 +1,12 @@
 # Helpers shared by every module folder.
 #
-#   velmaro_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [LABELS l1 l2] [ENV "K=V" ...]
+#   velmaro_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT | QTCORE] [LABELS l1 l2] [ENV "K=V" ...]
 #                [LOCKS resource ...] [TIMEOUT seconds])
 #   velmaro_test_cost(name)
 #
 # Builds a GoogleTest executable and registers it with ctest. QT links the gtest main
-# that runs a QApplication on the offscreen platform; without it the plain main is used.
+# that runs a QApplication on the offscreen platform, QTCORE the one with a QCoreApplication
+# (code that runs without windows, linked without them); without either the plain main is used.
 # Every test runs with VELMARO_TEST_TMP pointing into the build tree and writes its report of
 # cases (ran, skipped and why) to build/<build>/test-reports/<name>.xml, which the test
 # command sums up (testing/test-summary.py). LOCKS names resources
@@ -136,7 +137,7 @@ function(velmaro_test)
     if(NOT VELMARO_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LOCKS" ${ARGN})
+    cmake_parse_arguments(T "QT;QTCORE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LOCKS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     foreach(src IN LISTS T_SOURCES)
         if(src MATCHES "\\.cpp$")
@@ -157,6 +158,11 @@ function(velmaro_test)
     if(T_QT)
         target_link_libraries(${T_NAME} PRIVATE testing_qt_main)
         set(_kind qt)
+    elseif(T_QTCORE)
+        # a QCoreApplication: code that runs without windows, tested without the widgets
+        # (the shared header of the Qt tests holds the widgets' headers)
+        target_link_libraries(${T_NAME} PRIVATE testing_qtcore_main)
+        set(_kind plain)
     else()
         target_link_libraries(${T_NAME} PRIVATE testing_main)
         set(_kind plain)

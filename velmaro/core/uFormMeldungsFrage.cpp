@@ -5,6 +5,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/core/MyINIRoutines.h"

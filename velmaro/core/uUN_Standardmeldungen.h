@@ -2,7 +2,7 @@
 // The shared message boxes of the business program: changed data, delete,
 // incomplete input, error, hint and yes/no question. Captioned with the
 // application name, texts passed through the translation dictionary.
-#include "platform/ui/core/TColor.h"
+#include "platform/ui/core/TColorNumber.h"
 
 #include <QString>
 #include <functional>

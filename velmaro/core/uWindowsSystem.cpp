@@ -11,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -172,9 +170,11 @@ QString TWindowsSystem::GetLanguageName()
 
 short TWindowsSystem::GetColorSetBitsPerPixel()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            return short(s->depth());
+    // asked through the application's properties, so that the settings object needs no
+    // window system: a program with a screen has a primary screen, a command-line tool none
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        if (const QObject* screen = app->property("primaryScreen").value<QObject*>())
+            return short(screen->property("depth").toInt());
     return 32;
 }
 

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,10 @@ TEST_F(ArbeitsplatzTest, SystemFacts)
     EXPECT_EQ(TWindowsSystem::ColorSetNameFuer(16), QStringLiteral("64k Farben (16-Bit Farbtiefe)"));
     EXPECT_EQ(TWindowsSystem::ColorSetNameFuer(32), QStringLiteral("True Color (32-Bit Farbtiefe)"));
     EXPECT_TRUE(TWindowsSystem::ColorSetNameFuer(15).isEmpty());
+    // the depth of the test application's screen, read without linking the window system
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(qApp->property("primaryScreen").value<QObject*>(), QGuiApplication::primaryScreen());
+    EXPECT_EQ(TWindowsSystem::GetColorSetBitsPerPixel(), QGuiApplication::primaryScreen()->depth());
 
     EXPECT_TRUE(w.IsWinNT());
     iniSetzen("System Configuration", "OS", QStringLiteral("1"));

@@ -1,6 +1,7 @@
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uFO_Statusanzeige02.h"
 
+#include "platform/ui/core/TColor.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/ProgressWindow.h"
