@@ -1,33 +1,17 @@
 #pragma once
 // The document benchmarks: a copy of the client database and the program's start-up around
-// the engine (German workstation, a clerk logged in, messages written to stderr).
+// the engine (BenchStart.h).
 #include "bench/BenchDatabase.h"
+#include "bench/BenchStart.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/ui/core/Message.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uIndexStatistik.h"
 #include "velmaro/dbadmin/testing/ClientDatabase.h"
-
-#include <QLocale>
-#include <QtGlobal>
 
 #include <filesystem>
 #include <initializer_list>
 
 namespace bench {
-
-// The client database's template and the report templates come from the sources, in
-// whichever folder the tool is started.
-inline void quellenOrdnerSetzen()
-{
-#ifdef VELMARO_BENCH_SOURCE_DIR
-    if (qEnvironmentVariableIsEmpty("VELMARO_SOURCE_DIR"))
-        qputenv("VELMARO_SOURCE_DIR", VELMARO_BENCH_SOURCE_DIR);
-#endif
-}
 
 // a fresh copy of the client database at path, connected
 inline void clientKopie(fb::Connection& c, const char* path)
@@ -69,36 +53,6 @@ inline void statistikenErneuern(const char* path)
     c.connect();
     std::printf("statistics of %d indexes renewed\n", IndexStatistikenErneuern(c));
     c.disconnect();
-}
-
-// the settings object and the main data module on the database at path; false when the
-// module could not be made
-inline bool programmStarten(const char* path, int mitarbeiter)
-{
-    quellenOrdnerSetzen();
-    ui::setMessageHandler([](const ui::MessageRequest& m) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        return ui::Ok;
-    });
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    GlobalErzeugen();
-    if (DataModuleMainErzeugen() != 1)
-        return false;
-    configure(DataModuleMain->IB_ConnectionMain, path);
-    DataModuleMain->IB_ConnectionMain.connect();
-    Global->User->ID = mitarbeiter;
-    Global->Location->ID = 1000;
-    Global->Anwendungsparameter->HoleDaten();
-    Global->Kunde->HoleDaten();
-    Global->Reportvorlagen->HoleDaten();
-    return true;
-}
-
-inline void programmBeenden()
-{
-    DataModuleMain->IB_ConnectionMain.disconnect();
-    DataModuleMainFreigeben();
-    GlobalFreigeben();
 }
 
 } // namespace bench

@@ -23,9 +23,10 @@ build="$root/build/bench-documents"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
     "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;bench" \
-    bench_documents_invoice
+    bench_documents_invoice bench_documents_invoice_setup
 tool="$build/bench/bench_documents_invoice"
-"$tool" create "$work/base.fdb" >/dev/null
+setup="$build/bench/bench_documents_invoice_setup"
+"$setup" create "$work/base.fdb" >/dev/null
 printf 'commit;\n' >"$work/empty.sql"
 cat >"$work/count.sql" <<'SQL'
 set heading off;
@@ -50,7 +51,7 @@ median() { printf '%s\n' "$@" | bench_median; }
 
 printf '%-46s %8s %8s %9s %9s\n' "" "wall s" "cpu s" "issued" "distinct"
 for count in $counts; do
-    "$tool" script "$work/base.fdb" "$work/chains.sql" "$count" >/dev/null
+    "$setup" script "$work/base.fdb" "$work/chains.sql" "$count" >/dev/null
     walls=() cpus=() ew=() ec=() iw=() ic=()
     for ((p = 0; p < pairs; p++)); do
         cp "$work/base.fdb" "$work/engine.fdb"
@@ -78,7 +79,7 @@ for count in $counts; do
 done
 
 # one invoice, whole processes
-"$tool" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
+"$setup" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
 walls=() cpus=() ew=() ec=() iw=() ic=()
 for ((p = 0; p < attach_pairs; p++)); do
     cp "$work/base.fdb" "$work/engine.fdb"
