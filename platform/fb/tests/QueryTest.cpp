@@ -5,10 +5,9 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/fb/testing/TestDatabase.h"
+#include "testing/LocalZone.h"
 
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace {
 
@@ -593,21 +592,7 @@ TEST(FbQueryDialect1, StoredTimesAndDaysStayAsTheyAreAroundChangesOfSummerTime)
         { "America/Sao_Paulo", QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC), QDate(2018, 11, 4) },
         { "America/Sao_Paulo", QDateTime(QDate(2018, 11, 3), QTime(23, 59, 59), Qt::UTC), QDate(2018, 11, 5) },
     };
-    const QByteArray zoneBefore = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    struct ZoneBack
-    {
-        QByteArray zone;
-        bool had;
-        ~ZoneBack()
-        {
-            if (had)
-                qputenv("TZ", zone);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    } zoneBack { zoneBefore, hadZone };
+    testing_support::LocalZone lokaleZone;
 
     testing_support::TestDatabase db(1);
     db.runScript("create table BELEG (ID integer not null primary key, NR integer, BELEGDATUM date, "
@@ -616,8 +601,7 @@ TEST(FbQueryDialect1, StoredTimesAndDaysStayAsTheyAreAroundChangesOfSummerTime)
     int id = 0;
     for (const Fall& f : faelle) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(f.zone), f.stored.toString(Qt::ISODate)).toStdString());
-        qputenv("TZ", f.zone);
-        tzset();
+        lokaleZone.set(f.zone);
         ++id;
         {
             fb::Statement s(*c);

@@ -1,9 +1,8 @@
 #include "platform/rtl/GermanFormat.h"
+#include "testing/LocalZone.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace {
 
@@ -68,26 +67,11 @@ TEST_F(GermanDates, NamesAreGermanWhateverTheLocale)
 // and west of UTC, with and without summer time and at a quarter hour.
 TEST(LocalClock, ReadsTheLocalDateAndTimeOfTheZone)
 {
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray zoneBefore = qgetenv("TZ");
-    struct ZoneBack
-    {
-        bool had;
-        QByteArray zone;
-        ~ZoneBack()
-        {
-            if (had)
-                qputenv("TZ", zone);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    } zoneBack { hadZone, zoneBefore };
+    testing_support::LocalZone lokaleZone;
     auto wieGespeichert = [](const QDateTime& lokal) { return QDateTime(lokal.date(), lokal.time(), Qt::UTC); };
     for (const char* zone : { "UTC", "Europe/Berlin", "America/Sao_Paulo", "Asia/Kolkata", "Pacific/Chatham" }) {
         SCOPED_TRACE(zone);
-        qputenv("TZ", zone);
-        tzset();
+        lokaleZone.set(zone);
         const QDateTime vorher = QDateTime::currentDateTime();
         const QDateTime jetzt = rtl::NowAsStored();
         const QDate heute = rtl::Today();

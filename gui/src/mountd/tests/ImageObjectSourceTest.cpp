@@ -35,6 +35,18 @@ std::vector<uint8_t> VolumeBytes(size_t n)
     return v;
 }
 
+// waits for the readers, then checks that none of their requests failed and that what they
+// read is the volume's bytes
+void ExpectEveryByteOnceTheyEnd(std::vector<std::thread>& readers, const std::atomic<int>& failed,
+    const std::vector<uint8_t>& got, const std::vector<uint8_t>& bytes)
+{
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(failed, 0);
+    const auto wrong = std::mismatch(got.begin(), got.end(), bytes.begin());
+    EXPECT_EQ(wrong.first, got.end()) << "first wrong byte at " << (wrong.first - got.begin());
+}
+
 std::u16string Wide(const std::string& s)
 {
     return fs::path(s).u16string();
@@ -210,11 +222,7 @@ TEST_F(ImageObjectSourceTest, ReadersTakingTurnsShareTheBlocksUnderWay)
                     std::copy_n(piece.begin(), std::min(n, piece.size()), got.begin() + static_cast<ptrdiff_t>(at));
                 }
             });
-        for (std::thread& r : readers)
-            r.join();
-        EXPECT_EQ(failed, 0);
-        const auto wrong = std::mismatch(got.begin(), got.end(), bytes.begin());
-        EXPECT_EQ(wrong.first, got.end()) << "first wrong byte at " << (wrong.first - got.begin());
+        ExpectEveryByteOnceTheyEnd(readers, failed, got, bytes);
     }
 }
 
@@ -646,11 +654,7 @@ TEST_F(ImageObjectSourceTest, ReadsJumpingAheadAndBackGetEveryByte)
                     std::copy_n(piece.begin(), std::min(n, piece.size()), got.begin() + static_cast<ptrdiff_t>(at));
                 }
             });
-        for (std::thread& r : readers)
-            r.join();
-        EXPECT_EQ(failed, 0);
-        const auto wrong = std::mismatch(got.begin(), got.end(), bytes.begin());
-        EXPECT_EQ(wrong.first, got.end()) << "first wrong byte at " << (wrong.first - got.begin());
+        ExpectEveryByteOnceTheyEnd(readers, failed, got, bytes);
     }
 }
 
