@@ -415,26 +415,23 @@ int SortFilterModel::proxyRow(int sourceRow) const
     if (mapped_)
         return size_t(sourceRow) < toProxy_.size() ? toProxy_[size_t(sourceRow)] : -1;
     // the rows stand in the order of rowBefore (of their numbers where nothing sorts)
-    const auto it = sortColumns_.empty() ? std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow)
-                                         : std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow,
-                                             [this](int row, int other) { return rowBefore(row, other); });
-    return it != toSource_.end() && *it == sourceRow ? int(it - toSource_.begin()) : -1;
+    const size_t at = sortColumns_.empty()
+        ? toSource_.partitionPoint([&](int row) { return row < sourceRow; })
+        : toSource_.partitionPoint([&](int row) { return rowBefore(row, sourceRow); });
+    return at < toSource_.size() && toSource_[at] == sourceRow ? int(at) : -1;
 }
 
 void SortFilterModel::rebuild()
 {
     const int n = sourceModel() ? sourceModel()->rowCount() : 0;
-    if (sortColumns_.empty()) {
-        toSource_.resize(size_t(n));
-        std::iota(toSource_.begin(), toSource_.end(), 0);
-    } else {
-        toSource_.clear();
-        toSource_.shrink_to_fit();
-        toSource_ = sortedRows();
-    }
+    toSource_.clear();
+    if (sortColumns_.empty())
+        toSource_.assignInOrder(size_t(n));
+    else
+        sortRows();
     if (!filters_.empty())
-        std::erase_if(toSource_, [this](int r) { return !filterAcceptsRow(r); });
-    toSource_.shrink_to_fit();
+        toSource_.keepIf([this](int r) { return filterAcceptsRow(r); });
+    toSource_.shrinkToFit();
     // the map back is built again where the rows follow a change
     toProxy_.clear();
     toProxy_.shrink_to_fit();
@@ -579,17 +576,14 @@ SortFilterModel::RankList SortFilterModel::codeRanks(int column) const
     return RankList(m, column, size_t(n), std::move(codeRank), std::move(others));
 }
 
-std::vector<int> SortFilterModel::sortedRows() const
+void SortFilterModel::sortRows()
 {
     const size_t n = size_t(rows()->rowCount());
     std::vector<const RankList*> ranked;
     for (const auto& [col, desc] : sortColumns_)
         ranked.push_back(&ranks(col)); // before the order takes its room
-    std::vector<int> order(n);
-    if (sortColumns_.empty()) {
-        std::iota(order.begin(), order.end(), 0);
-        return order;
-    }
+    RowNumbers& order = toSource_;
+    order.assignZeros(n, n > 0 ? int(n - 1) : 0);
     // a row's key by sort column c: its rank, turned round where the column sorts descending
     const auto key = [&](size_t c, int row) {
         const int r = (*ranked[c])[size_t(row)];
@@ -611,7 +605,7 @@ std::vector<int> SortFilterModel::sortedRows() const
             if (size_t(at) < n)
                 runStart[size_t(at)] = true;
         for (size_t row = 0; row < n; ++row)
-            order[size_t(start[key(0, int(row))]++)] = int(row);
+            order.set(size_t(start[key(0, int(row))]++), int(row));
     }
     std::vector<int> run, start;
     for (size_t c = 1; c < sortColumns_.size(); ++c) {
@@ -622,20 +616,22 @@ std::vector<int> SortFilterModel::sortedRows() const
             const size_t length = e - b;
             if (length < 2)
                 continue;
+            run.resize(length);
             if (top + 2 > 2 * length) { // few rows of many ranks
-                std::stable_sort(order.begin() + long(b), order.begin() + long(e),
-                    [&](int x, int y) { return key(c, x) < key(c, y); });
+                for (size_t i = b; i < e; ++i)
+                    run[i - b] = order[i];
+                std::stable_sort(run.begin(), run.end(), [&](int x, int y) { return key(c, x) < key(c, y); });
             } else {
                 start.assign(top + 2, 0);
                 for (size_t i = b; i < e; ++i)
                     ++start[key(c, order[i]) + 1];
                 for (size_t k = 1; k < start.size(); ++k)
                     start[k] += start[k - 1];
-                run.resize(length);
                 for (size_t i = b; i < e; ++i)
                     run[size_t(start[key(c, order[i])]++)] = order[i];
-                std::copy(run.begin(), run.end(), order.begin() + long(b));
             }
+            for (size_t i = b; i < e; ++i)
+                order.set(i, run[i - b]);
             // the runs of the next column: where this one's rank changes within the run
             if (!last)
                 for (size_t i = b + 1; i < e; ++i)
@@ -648,7 +644,6 @@ std::vector<int> SortFilterModel::sortedRows() const
     for (const auto& [col, desc] : sortColumns_)
         if (std::find(groups_.begin(), groups_.end(), col) == groups_.end())
             ranks_.erase(col);
-    return order;
 }
 
 bool SortFilterModel::rowBefore(int a, int b) const
@@ -669,17 +664,15 @@ bool SortFilterModel::rowBefore(int a, int b) const
 int SortFilterModel::placeOf(int sourceRow) const
 {
     if (sortColumns_.empty())
-        return int(std::lower_bound(toSource_.begin(), toSource_.end(), sourceRow) - toSource_.begin());
-    return int(std::upper_bound(toSource_.begin(), toSource_.end(), sourceRow, [this](int row, int other) {
-        return rowBefore(row, other);
-    }) - toSource_.begin());
+        return int(toSource_.partitionPoint([&](int row) { return row < sourceRow; }));
+    return int(toSource_.partitionPoint([&](int row) { return !rowBefore(sourceRow, row); }));
 }
 
 void SortFilterModel::showRow(int sourceRow)
 {
     const int at = placeOf(sourceRow);
     beginInsertRows({}, at, at);
-    toSource_.insert(toSource_.begin() + at, sourceRow);
+    toSource_.insert(size_t(at), sourceRow);
     mapSourceRows();
     endInsertRows();
 }
@@ -688,9 +681,9 @@ void SortFilterModel::sourceRowsInserted(int first, int last)
 {
     dropCache();
     const int count = last - first + 1;
-    for (int& r : toSource_)
-        if (r >= first)
-            r += count;
+    for (size_t p = 0; p < toSource_.size(); ++p)
+        if (const int r = toSource_[p]; r >= first)
+            toSource_.set(p, r + count);
     mapSourceRows();
     if (sortColumns_.empty()) {
         // in the data set's order the rows that come in stand together
@@ -702,7 +695,7 @@ void SortFilterModel::sourceRowsInserted(int first, int last)
             return;
         const int at = placeOf(first);
         beginInsertRows({}, at, at + int(in.size()) - 1);
-        toSource_.insert(toSource_.begin() + at, in.begin(), in.end());
+        toSource_.insert(size_t(at), in.data(), in.data() + in.size());
         mapSourceRows();
         endInsertRows();
         return;
@@ -730,7 +723,7 @@ void SortFilterModel::sourceRowsAboutToBeRemoved(int first, int last)
             gone.pop_back();
         }
         beginRemoveRows({}, from, to);
-        toSource_.erase(toSource_.begin() + from, toSource_.begin() + to + 1);
+        toSource_.erase(size_t(from), size_t(to) + 1);
         mapSourceRows();
         endRemoveRows();
     }
@@ -740,9 +733,9 @@ void SortFilterModel::sourceRowsRemoved(int first, int last)
 {
     dropCache();
     const int count = last - first + 1;
-    for (int& r : toSource_)
-        if (r > last)
-            r -= count;
+    for (size_t p = 0; p < toSource_.size(); ++p)
+        if (const int r = toSource_[p]; r > last)
+            toSource_.set(p, r - count);
     mapSourceRows();
 }
 
@@ -772,7 +765,7 @@ void SortFilterModel::sourceDataChanged(
             if (shown && !accepted) {
                 const int at = toProxy_[size_t(r)];
                 beginRemoveRows({}, at, at);
-                toSource_.erase(toSource_.begin() + at);
+                toSource_.erase(size_t(at), size_t(at) + 1);
                 mapSourceRows();
                 endRemoveRows();
             }
@@ -794,11 +787,11 @@ void SortFilterModel::sourceDataChanged(
             for (const QModelIndex& i : from)
                 sources.push_back(toSource_[size_t(i.row())]);
             for (const int r : moving) {
-                toSource_.erase(toSource_.begin() + toProxy_[size_t(r)]);
+                toSource_.erase(size_t(toProxy_[size_t(r)]), size_t(toProxy_[size_t(r)]) + 1);
                 mapSourceRows();
             }
             for (const int r : moving) {
-                toSource_.insert(toSource_.begin() + placeOf(r), r);
+                toSource_.insert(size_t(placeOf(r)), r);
                 mapSourceRows();
             }
             QModelIndexList to;

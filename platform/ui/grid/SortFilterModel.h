@@ -2,10 +2,11 @@
 // Sorting by several columns (text in German order with cached keys, numbers by value,
 // NULL first, a column's compare hook) and the view's column filters (case-insensitive
 // patterns with * and ?, or chosen values). The order is computed from each row's ranks by
-// a counting sort and kept as one plain row map; rows the source inserts or changes find
+// a counting sort and kept as one row map (three bytes a row); rows the source inserts or changes find
 // their place by a binary search, so no comparison sort over model indexes is needed. The
 // way back from a source row to its row is searched in the sorted map (the map back is only
 // built while the rows follow a change).
+#include "platform/ui/grid/RowNumbers.h"
 #include "platform/ui/grid/RowSourceModel.h"
 
 #include <QAbstractProxyModel>
@@ -100,8 +101,8 @@ private:
     // the ranks of a column by its values' codes: empty where the row source gives none or
     // more than a few rows have none
     RankList codeRanks(int column) const;
-    // the source rows in the order of the sort columns (equal rows keep their order)
-    std::vector<int> sortedRows() const;
+    // toSource_: the source rows in the order of the sort columns (equal rows keep their order)
+    void sortRows();
     // a source row's place before another's by their values (rows the ranks do not know yet)
     bool rowBefore(int a, int b) const;
     // the proxy row a source row that comes in goes to
@@ -121,7 +122,7 @@ private:
     void sourceLayoutAboutToBeChanged();
     void sourceLayoutChanged();
     void dropCache();
-    std::vector<int> toSource_; // proxy row -> source row
+    RowNumbers toSource_; // proxy row -> source row
     std::vector<int> toProxy_; // source row -> proxy row, -1 when filtered out (where mapped_)
     bool mapped_ = false;
     QList<QPersistentModelIndex> layoutSource_; // the persistent indexes' rows across a source layout change

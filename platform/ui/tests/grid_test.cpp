@@ -18,6 +18,7 @@
 #include "platform/ui/grid/GroupByBox.h"
 #include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/LayoutStore.h"
+#include "platform/ui/grid/RowNumbers.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -256,6 +257,76 @@ TEST(GridSorting, SeveralColumnsSortAsAStableComparisonSortWould)
         ASSERT_EQ(view->viewRowCount(), kRows) << k.name;
         for (int r = 0; r < kRows; ++r)
             ASSERT_EQ(view->cellValue(r, "ID").toInt(), expected[size_t(r)]) << k.name << ", row " << r;
+    }
+}
+
+// A view's order keeps each row's number through inserts, removals and filtering, in three
+// bytes a number, and in four once a number of 2^24 or more comes in (a row number that does
+// not fit three bytes must not come back cut).
+TEST(GridRowNumbers, KeepEachNumberThroughEditsAndWidening)
+{
+    enum Edit { Insert, InsertRun, Erase, Set, KeepEven };
+    struct Step
+    {
+        Edit edit;
+        size_t at; // from the end where it is past the numbers
+        int row;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        unsigned width; // bytes a number at the end
+    };
+    constexpr int kWide = 1 << 24;
+    const std::vector<Case> cases = {
+        { "small numbers inserted, removed and replaced",
+            { { Insert, 0, 7 }, { Insert, 500, 0xFFFFFF }, { Erase, 0, 0 }, { Erase, 999, 0 }, { Set, 3, 65536 },
+                { InsertRun, 10, 42 } },
+            3 },
+        { "a number of 2^24 inserted among them", { { Insert, 300, kWide }, { Erase, 0, 0 } }, 4 },
+        { "a number of 2^24 set at the end, then every odd one taken out",
+            { { Set, 999, kWide + 1 }, { KeepEven, 0, 0 } }, 4 },
+        { "the largest number set at the start, then a run inserted after it",
+            { { Set, 0, INT_MAX }, { InsertRun, 1, kWide - 1 } }, 4 },
+    };
+    for (const Case& k : cases) {
+        ui::RowNumbers numbers;
+        numbers.assignInOrder(1000);
+        ASSERT_LE(numbers.capacity(), 1000u * 3 + 1) << k.name;
+        std::vector<int> expected(1000);
+        std::iota(expected.begin(), expected.end(), 0);
+        for (const Step& s : k.steps) {
+            const size_t at = std::min(s.at, expected.size() - (s.edit == Erase || s.edit == Set ? 1 : 0));
+            switch (s.edit) {
+            case Insert:
+                numbers.insert(at, s.row);
+                expected.insert(expected.begin() + long(at), s.row);
+                break;
+            case InsertRun: {
+                const std::vector<int> run = { s.row, 0, s.row - 1, 12345678 };
+                numbers.insert(at, run.data(), run.data() + run.size());
+                expected.insert(expected.begin() + long(at), run.begin(), run.end());
+                break;
+            }
+            case Erase:
+                numbers.erase(at, at + 1);
+                expected.erase(expected.begin() + long(at));
+                break;
+            case Set:
+                numbers.set(at, s.row);
+                expected[at] = s.row;
+                break;
+            case KeepEven:
+                numbers.keepIf([](int r) { return r % 2 == 0; });
+                std::erase_if(expected, [](int r) { return r % 2 != 0; });
+                break;
+            }
+        }
+        ASSERT_EQ(numbers.size(), expected.size()) << k.name;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(numbers[i], expected[i]) << k.name << ", place " << i;
+        EXPECT_EQ(numbers.width(), k.width) << k.name;
     }
 }
 
