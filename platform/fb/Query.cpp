@@ -145,6 +145,7 @@ bool Query::fetchOne()
     int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, message); });
     if (r != IStatus::RESULT_OK) {
         cursor_.close();
+        store_.settle(); // all rows in
         return false;
     }
     if (!blobColumns_.empty())

@@ -4,6 +4,7 @@
 #include "platform/rtl/Endian.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +151,38 @@ void RowStore::swap(RowStore& other) noexcept
     std::swap(rowLength_, other.rowLength_);
     texts_.swap(other.texts_);
     bases_.swap(other.bases_);
+}
+
+void RowStore::settle()
+{
+    if (blocks_.empty() || !blocks_.back().map)
+        return;
+    const Block& b = blocks_.back();
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t from = (used_ + page - 1) / page * page;
+    if (from >= b.bytes)
+        return;
+    // no huge pages there any more, or the system would gather the pages back into one; the
+    // pages read as zero again when rows come
+    madvise(b.data + from, b.bytes - from, MADV_NOHUGEPAGE);
+    madvise(b.data + from, b.bytes - from, MADV_DONTNEED);
+}
+
+size_t RowStore::residentBytes() const
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t n = 0;
+    for (const Block& b : blocks_) {
+        if (!b.map) {
+            n += b.bytes;
+            continue;
+        }
+        std::vector<unsigned char> in((b.bytes + page - 1) / page);
+        if (mincore(b.data, b.bytes, in.data()) == 0)
+            for (const unsigned char c : in)
+                n += (c & 1) ? page : 0;
+    }
+    return n;
 }
 
 size_t RowStore::capacity() const

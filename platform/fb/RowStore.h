@@ -113,6 +113,12 @@ public:
     {
         return wholeColumn < bases_.size() ? bases_[wholeColumn].value_or(0) : 0;
     }
+    // gives back the room of the last block beyond its rows, once no further rows are
+    // expected (a fetch at its end): a block on huge pages holds a huge page whole as soon as
+    // one row lies in it. Rows added later take that room again, page by page.
+    void settle();
+    // bytes of the blocks' pages the store holds (for tests)
+    size_t residentBytes() const;
     // exchanges the rows (and their places) and texts with another store
     void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)

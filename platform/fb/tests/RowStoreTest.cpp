@@ -4,6 +4,7 @@
 #include "platform/fb/RowStore.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -40,6 +41,46 @@ TEST(FbRowStore, RowsKeepTheirPlaceAcrossBlocksAndStartAtZero)
         const uint8_t* again = store.at(store.add());
         EXPECT_TRUE(std::all_of(again, again + length, [](uint8_t b) { return b == 0; }));
         EXPECT_LE(store.capacity(), std::max<size_t>(32 * 1024, length));
+    }
+}
+
+// A store whose rows are all in holds the pages of its rows, not the rest of its last block
+// (a huge page is held whole as soon as a row lies in it); rows added after that start at
+// zero and keep their bytes like the others, in a last block filled a little, about half and
+// up to its last page.
+TEST(FbRowStore, SettledStoreHoldsOnlyThePagesOfItsRows)
+{
+    struct Case
+    {
+        const char* name;
+        size_t lastBlockBytes; // bytes of rows in the last block (of 4 MB)
+    };
+    const Case cases[] = { { "a row in the last block", 100 }, { "about half of it", 2 * 1024 * 1024 + 3000 },
+        { "all but a page", 4 * 1024 * 1024 - 4096 } };
+    constexpr unsigned kLength = 100;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (const Case& k : cases) {
+        fb::RowStore store;
+        store.reset(kLength);
+        // the first blocks: 32 KB, 256 KB, 2 MB; then a block of 4 MB
+        const size_t before = 32 * 1024 + 256 * 1024 + 2 * 1024 * 1024;
+        std::vector<fb::RowRef> rows;
+        for (size_t bytes = 0; bytes < before + k.lastBlockBytes; bytes += kLength) {
+            rows.push_back(store.add());
+            std::memset(store.at(rows.back()), int(rows.size() & 0xff), kLength);
+        }
+        ASSERT_EQ(rows.back() >> fb::RowStore::kBlockBits, 3u) << k.name;
+        store.settle();
+        const size_t used = before + k.lastBlockBytes + kLength;
+        EXPECT_LE(store.residentBytes(), used + 2 * page) << k.name;
+        for (int i = 0; i < 2000; ++i) { // on into the room given back, and past it
+            rows.push_back(store.add());
+            uint8_t* r = store.at(rows.back());
+            ASSERT_TRUE(std::all_of(r, r + kLength, [](uint8_t b) { return b == 0; })) << k.name << ", row " << i;
+            std::memset(r, int(rows.size() & 0xff), kLength);
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(store.at(rows[i])[kLength - 1], uint8_t((i + 1) & 0xff)) << k.name << ", row " << i;
     }
 }
 
