@@ -125,7 +125,7 @@ const uint8_t* Query::unpacked(RowRef row) const
 {
     const uint8_t* packed = store_.at(row);
     if (packed != rowBufOf_) {
-        packing_.unpack(store_, packed, rowBuf_.data());
+        packing_.unpack(store_, row, rowBuf_.data());
         rowBufOf_ = packed;
     }
     return rowBuf_.data();
@@ -133,7 +133,7 @@ const uint8_t* Query::unpacked(RowRef row) const
 
 const uint8_t* Query::cell(int row, int field) const
 {
-    packing_.unpackColumn(store_, store_.at(rows_[size_t(physical(row))]), field, cellBuf_.data());
+    packing_.unpackColumn(store_, rows_[size_t(physical(row))], field, cellBuf_.data());
     return cellBuf_.data();
 }
 

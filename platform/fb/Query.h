@@ -136,10 +136,7 @@ public:
     // a whole number that the rows with the same text in a text field share (the text is kept
     // once), below valueCodeCount(field); -1 for a row whose text has no such number (NULL, a
     // short text, a text of its own) and for fields that are no text
-    int valueCode(int row, int field) const
-    {
-        return packing_.textNumber(store_, store_.at(rows_[size_t(physical(row))]), field);
-    }
+    int valueCode(int row, int field) const { return packing_.textNumber(store_, rows_[size_t(physical(row))], field); }
     int valueCodeCount(int field) const { return int(packing_.textNumbers(store_, field)); }
     QString text(int row, int field) const;
     bool isNull(int row, int field) const;

@@ -1,12 +1,12 @@
 #include "platform/fb/RowStore.h"
 
 #include "platform/fb/Error.h"
-#include "platform/rtl/Endian.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -136,6 +136,8 @@ void RowStore::release()
     used_ = 0;
     texts_.clear();
     bases_.clear();
+    widthsFrom_.clear();
+    widths_.clear();
 }
 
 void RowStore::reset(unsigned rowLength)
@@ -151,6 +153,25 @@ void RowStore::swap(RowStore& other) noexcept
     std::swap(rowLength_, other.rowLength_);
     texts_.swap(other.texts_);
     bases_.swap(other.bases_);
+    widthsFrom_.swap(other.widthsFrom_);
+    widths_.swap(other.widths_);
+    std::swap(widthCount_, other.widthCount_);
+}
+
+const uint8_t* RowStore::widths(RowRef row) const
+{
+    // rows are added at rising references
+    const auto it = std::upper_bound(widthsFrom_.begin(), widthsFrom_.end(), row);
+    if (it == widthsFrom_.begin())
+        return nullptr;
+    return widths_.data() + size_t(it - widthsFrom_.begin() - 1) * widthCount_;
+}
+
+void RowStore::startWidths(RowRef from, const uint8_t* widths, unsigned count)
+{
+    widthCount_ = count;
+    widthsFrom_.push_back(from);
+    widths_.insert(widths_.end(), widths, widths + count);
 }
 
 void RowStore::settle()
@@ -364,18 +385,19 @@ bool nullIn(const uint8_t* message, unsigned nullOffset)
     return n != 0;
 }
 
-// a text's length goes in one byte where its column is no longer, else in two
+// the bytes a text's length took in the server's row where its column is no longer than
+// 255 bytes, else two: a text longer than a reference is kept once where it repeats
 unsigned lengthBytes(unsigned columnLength)
 {
     return columnLength > 255 ? 2 : 1;
 }
 
-// a reference to a text of the dictionary takes two bytes
+// a reference to a text of the dictionary stood for two bytes
 constexpr unsigned kReferenceBytes = 2;
-// a whole number of eight bytes takes at most ten of seven bits
-constexpr unsigned kMostWholeBytes = 10;
+// the bits a whole number, a reference or a number of digits takes at most
+constexpr unsigned kMostValueBits = 64;
 
-// whole numbers and dates: small values, positive or negative, in few bytes
+// whole numbers and dates: small values, positive or negative, in few bits
 bool isWhole(const Column& c)
 {
     switch (c.type) {
@@ -429,29 +451,15 @@ void putWhole(int64_t v, uint8_t* p, unsigned length)
     }
 }
 
-// the sign in the lowest bit, seven bits a byte, the highest bit set where more follow
-uint8_t* encodeWhole(int64_t v, uint8_t* p)
+// a difference, positive or negative, as a whole number with the sign in its lowest bit
+uint64_t signLowest(int64_t v)
 {
-    uint64_t u = (uint64_t(v) << 1) ^ uint64_t(v >> 63);
-    while (u >= 0x80) {
-        *p++ = uint8_t(u | 0x80);
-        u >>= 7;
-    }
-    *p++ = uint8_t(u);
-    return p;
+    return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
 }
 
-const uint8_t* decodeWhole(const uint8_t* p, int64_t& v)
+int64_t signFromLowest(uint64_t u)
 {
-    uint64_t u = 0;
-    for (unsigned shift = 0;; shift += 7) {
-        const uint8_t b = *p++;
-        u |= uint64_t(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            break;
-    }
-    v = int64_t(u >> 1) ^ -int64_t(u & 1);
-    return p;
+    return int64_t(u >> 1) ^ -int64_t(u & 1);
 }
 
 // a value as its difference from a base and back, wrapping where it overflows
@@ -480,11 +488,29 @@ std::optional<uint64_t> numberIn(const uint8_t* text, unsigned length)
     return n;
 }
 
-const uint8_t* skipWhole(const uint8_t* p)
+// the lowest `width` bits of v into zeroed bytes at bit, which moves past them
+void putBits(uint8_t* to, size_t& bit, uint64_t v, unsigned width)
 {
-    while (*p & 0x80)
-        ++p;
-    return p + 1;
+    while (width > 0) {
+        const unsigned at = unsigned(bit % 8), take = std::min(width, 8 - at);
+        to[bit / 8] |= uint8_t((v & ((1u << take) - 1)) << at);
+        v >>= take;
+        bit += take;
+        width -= take;
+    }
+}
+
+// `width` bits at bit, which moves past them
+uint64_t getBits(const uint8_t* from, size_t& bit, unsigned width)
+{
+    uint64_t v = 0;
+    for (unsigned got = 0; got < width;) {
+        const unsigned at = unsigned(bit % 8), take = std::min(width - got, 8 - at);
+        v |= uint64_t((from[bit / 8] >> at) & ((1u << take) - 1)) << got;
+        got += take;
+        bit += take;
+    }
+    return v;
 }
 
 } // namespace
@@ -519,14 +545,7 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         } else {
             s.packedOffset = unsigned(texts_.size());
             texts_.push_back(int(slots_.size()));
-            // a length takes its highest bits where the column's texts leave them free
-            if (lengthBytes(s.length) == 2) {
-                s.shortened = 0x8000;
-                s.numbered = s.length < 0x4000 ? 0x4000 : 0;
-            } else if (s.length < 0x80) {
-                s.shortened = 0x80;
-                s.numbered = s.length < 0x40 ? 0x40 : 0;
-            }
+            s.lengthBits = uint8_t(std::bit_width(s.length));
         }
         slots_.push_back(s);
     }
@@ -535,11 +554,19 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         if (s.kind == Slot::Fixed)
             s.packedOffset += flagBytes_;
     fixedEnd_ = flagBytes_ + fixed;
-    // the flags and the fixed values, and each text with its length or a reference
-    size_t longest = fixedEnd_ + wholes_.size() * kMostWholeBytes;
-    for (const int t : texts_)
-        longest += lengthBytes(slots_[size_t(t)].length) + slots_[size_t(t)].length;
-    packed_.assign(std::max<size_t>(longest, 1), 0);
+    // the flags and the fixed values, the bits of each value at their widest, and the bytes
+    // of each text
+    size_t longestBits = wholes_.size() * kMostValueBits, textBytes = 0;
+    for (const int t : texts_) {
+        longestBits += slots_[size_t(t)].lengthBits + 2u + kMostValueBits;
+        textBytes += slots_[size_t(t)].length;
+    }
+    packed_.assign(std::max<size_t>(fixedEnd_ + (longestBits + 7) / 8 + textBytes, 1), 0);
+    const size_t widths = wholes_.size() + 2 * texts_.size();
+    noWidths_.assign(widths, 0);
+    widths_.assign(widths, 0);
+    wholeValues_.assign(wholes_.size(), 0);
+    planned_.assign(texts_.size(), Planned());
 }
 
 unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
@@ -558,90 +585,112 @@ unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
 
 RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
 {
+    // the widths the rows before were written with; a value that needs more starts new ones
+    const uint8_t* last = store.lastWidths();
+    if (!last)
+        last = noWidths_.data();
+    std::copy(last, last + widths_.size(), widths_.begin());
+    const auto need = [&](size_t width, uint64_t value) {
+        widths_[width] = uint8_t(std::max<int>(widths_[width], std::bit_width(value)));
+    };
+    for (size_t k = 0; k < wholes_.size(); ++k) {
+        const Slot& s = slots_[size_t(wholes_[k])];
+        uint64_t value = 0;
+        if (!nullIn(message, s.nullOffset)) {
+            const int64_t v = wholeIn(message + s.offset, s.length);
+            value = signLowest(differenceOf(v, store.wholeBase(unsigned(k), v)));
+        }
+        wholeValues_[k] = value;
+        need(k, value);
+    }
+    size_t bits = 0, tailBytes = 0; // of the texts
+    for (size_t k = 0; k < texts_.size(); ++k) {
+        const Slot& s = slots_[size_t(texts_[k])];
+        const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
+        const uint8_t* text = message + s.offset + (s.kind == Slot::VarChar ? 2 : 0);
+        Planned& t = planned_[k];
+        t = Planned();
+        // a text longer than a reference is kept once in the column's dictionary, or in the
+        // row without the start its column's texts share
+        unsigned start = 0;
+        if (lengthBytes(s.length) + len > kReferenceBytes) {
+            TextDictionary& texts = store.texts(unsigned(k));
+            if (const int number = texts.intern(text, len); number >= 0) {
+                t.kind = Planned::Reference;
+                t.value = uint64_t(number);
+                need(referenceWidth(k), t.value);
+                bits += widths_[referenceWidth(k)];
+                continue;
+            }
+            start = texts.prefixOf(text, len);
+            // the rest a run of digits (a document's number): their number, where it takes
+            // fewer bits than they do
+            if (const auto number = numberIn(text + start, len - start)) {
+                const int64_t value = int64_t(*number);
+                const uint64_t difference = signLowest(differenceOf(value, texts.numberBase(value)));
+                const unsigned width = std::max<unsigned>(widths_[numberWidth(k)], std::bit_width(difference));
+                if (width < 8 * (len - start)) {
+                    t.kind = Planned::Number;
+                    t.value = difference;
+                    t.word = (len - start) | (start ? s.shortened() : 0u) | s.numbered();
+                    need(numberWidth(k), difference);
+                    bits += s.lengthBits + 2u + width;
+                    continue;
+                }
+            }
+        }
+        t.word = (len - start) | (start ? s.shortened() : 0u);
+        t.rest = text + start;
+        t.restLength = len - start;
+        bits += s.lengthBits + 2u;
+        tailBytes += t.restLength;
+    }
+    for (size_t k = 0; k < wholes_.size(); ++k)
+        bits += widths_[k];
+    const size_t headBytes = fixedEnd_ + (bits + 7) / 8;
     uint8_t* out = packed_.data();
-    std::memset(out, 0, flagBytes_);
+    std::memset(out, 0, headBytes);
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
         const bool null = nullIn(message, s.nullOffset);
         if (null)
             out[i / 8] |= uint8_t(1u << (i % 8));
-        if (s.kind == Slot::Fixed) {
-            if (null)
-                std::memset(out + s.packedOffset, 0, s.length);
-            else
-                std::memcpy(out + s.packedOffset, message + s.offset, s.length);
-        }
+        if (s.kind == Slot::Fixed && !null)
+            std::memcpy(out + s.packedOffset, message + s.offset, s.length);
     }
-    uint8_t* p = out + fixedEnd_;
-    for (size_t k = 0; k < wholes_.size(); ++k) {
-        const Slot& s = slots_[size_t(wholes_[k])];
-        int64_t difference = 0;
-        if (!nullIn(message, s.nullOffset)) {
-            const int64_t value = wholeIn(message + s.offset, s.length);
-            difference = differenceOf(value, store.wholeBase(unsigned(k), value));
-        }
-        p = encodeWhole(difference, p);
-    }
+    size_t bit = size_t(fixedEnd_) * 8;
+    for (size_t k = 0; k < wholes_.size(); ++k)
+        putBits(out, bit, wholeValues_[k], widths_[k]);
+    uint8_t* tail = out + headBytes;
     for (size_t k = 0; k < texts_.size(); ++k) {
         const Slot& s = slots_[size_t(texts_[k])];
-        const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
-        const uint8_t* text = message + s.offset + (s.kind == Slot::VarChar ? 2 : 0);
-        const unsigned width = lengthBytes(s.length);
-        // a text longer than a reference is kept once in the column's dictionary, or in the
-        // row without the start its column's texts share
-        unsigned start = 0;
-        if (width + len > kReferenceBytes) {
-            TextDictionary& texts = store.texts(unsigned(k));
-            if (const int number = texts.intern(text, len); number >= 0) {
-                const size_t flag = slots_.size() + k;
-                out[flag / 8] |= uint8_t(1u << (flag % 8));
-                rtl::PutLe16(p, uint16_t(number));
-                p += kReferenceBytes;
-                continue;
-            }
-            if (s.shortened)
-                start = texts.prefixOf(text, len);
-            // the rest a run of digits (a document's number): their number, where it takes
-            // fewer bytes than they do
-            if (s.numbered) {
-                if (const auto number = numberIn(text + start, len - start)) {
-                    uint8_t digits[kMostWholeBytes];
-                    const int64_t value = int64_t(*number);
-                    const size_t bytes
-                        = size_t(encodeWhole(differenceOf(value, texts.numberBase(value)), digits) - digits);
-                    if (bytes < len - start) {
-                        const unsigned word = (len - start) | (start ? s.shortened : 0u) | s.numbered;
-                        p[0] = uint8_t(word & 0xff);
-                        if (width == 2)
-                            p[1] = uint8_t(word >> 8);
-                        p += width;
-                        std::memcpy(p, digits, bytes);
-                        p += bytes;
-                        continue;
-                    }
-                }
-            }
+        const Planned& t = planned_[k];
+        if (t.kind == Planned::Reference) {
+            const size_t flag = slots_.size() + k;
+            out[flag / 8] |= uint8_t(1u << (flag % 8));
+            putBits(out, bit, t.value, widths_[referenceWidth(k)]);
+            continue;
         }
-        const unsigned word = (len - start) | (start ? s.shortened : 0u);
-        p[0] = uint8_t(word & 0xff);
-        if (width == 2)
-            p[1] = uint8_t(word >> 8);
-        p += width;
-        std::memcpy(p, text + start, len - start);
-        p += len - start;
+        putBits(out, bit, t.word, s.lengthBits + 2u);
+        if (t.kind == Planned::Number) {
+            putBits(out, bit, t.value, widths_[numberWidth(k)]);
+        } else if (t.restLength) {
+            std::memcpy(tail, t.rest, t.restLength);
+            tail += t.restLength;
+        }
     }
-    const size_t size = size_t(p - out);
+    const size_t size = headBytes + tailBytes;
     const RowRef row = store.add(size);
     std::memcpy(store.at(row), out, size);
+    if (!std::equal(widths_.begin(), widths_.end(), last))
+        store.startWidths(row, widths_.data(), unsigned(widths_.size()));
     return row;
 }
 
-const uint8_t* RowPacking::wholeAt(const uint8_t* packed, size_t k) const
+RowPacking::Packed RowPacking::packedRow(const RowStore& store, RowRef row) const
 {
-    const uint8_t* p = packed + fixedEnd_;
-    for (size_t i = 0; i < k; ++i)
-        p = skipWhole(p);
-    return p;
+    const uint8_t* widths = store.widths(row);
+    return { store.at(row), widths ? widths : noWidths_.data() };
 }
 
 void RowPacking::Text::copyTo(uint8_t* to) const
@@ -657,61 +706,90 @@ void RowPacking::Text::copyTo(uint8_t* to) const
     }
 }
 
-RowPacking::Text RowPacking::readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const
+size_t RowPacking::textsBit(const Packed& row) const
+{
+    size_t bit = size_t(fixedEnd_) * 8;
+    for (size_t k = 0; k < wholes_.size(); ++k)
+        bit += row.widths[k];
+    return bit;
+}
+
+unsigned RowPacking::skipText(const Packed& row, size_t k, size_t& bit) const
+{
+    if (isReference(row.bytes, k)) {
+        bit += row.widths[referenceWidth(k)];
+        return 0;
+    }
+    const Slot& s = slots_[size_t(texts_[k])];
+    const auto word = unsigned(getBits(row.bytes, bit, s.lengthBits + 2u));
+    if (word & s.numbered()) {
+        bit += row.widths[numberWidth(k)];
+        return 0;
+    }
+    return word & (s.shortened() - 1);
+}
+
+const uint8_t* RowPacking::tailOf(const Packed& row) const
+{
+    size_t bit = textsBit(row);
+    for (size_t k = 0; k < texts_.size(); ++k)
+        skipText(row, k, bit);
+    return row.bytes + (bit + 7) / 8;
+}
+
+RowPacking::Text RowPacking::readText(
+    const RowStore& store, const Packed& row, size_t k, size_t& bit, const uint8_t*& tail) const
 {
     Text t;
-    if (isReference(packed, k)) {
-        t.rest = store.texts(unsigned(k)).text(rtl::GetLe16(p), t.restLength);
-        p += kReferenceBytes;
+    if (isReference(row.bytes, k)) {
+        const auto number = unsigned(getBits(row.bytes, bit, row.widths[referenceWidth(k)]));
+        t.rest = store.texts(unsigned(k)).text(number, t.restLength);
         return t;
     }
     const Slot& s = slots_[size_t(texts_[k])];
-    const unsigned width = lengthBytes(s.length);
-    unsigned word = width == 2 ? rtl::GetLe16(p) : p[0];
-    p += width;
-    if (s.shortened && (word & s.shortened)) {
-        word &= ~unsigned(s.shortened);
+    const auto word = unsigned(getBits(row.bytes, bit, s.lengthBits + 2u));
+    if (word & s.shortened())
         t.start = store.texts(unsigned(k)).prefix();
-    }
-    if (s.numbered && (word & s.numbered)) {
-        int64_t difference = 0;
-        p = decodeWhole(p, difference);
+    t.restLength = word & (s.shortened() - 1);
+    if (word & s.numbered()) {
+        const int64_t difference = signFromLowest(getBits(row.bytes, bit, row.widths[numberWidth(k)]));
         t.numbered = true;
         t.number = uint64_t(valueOf(difference, store.texts(unsigned(k)).numberBase()));
-        t.restLength = word & ~unsigned(s.numbered);
         return t;
     }
-    t.rest = p;
-    t.restLength = word;
-    p += word;
+    t.rest = tail;
+    tail += t.restLength;
     return t;
 }
 
-RowPacking::Text RowPacking::textOf(const RowStore& store, const uint8_t* packed, const Slot& s) const
+RowPacking::Text RowPacking::textAt(const RowStore& store, const Packed& row, size_t k) const
 {
-    const uint8_t* p = wholeAt(packed, wholes_.size());
-    for (size_t k = 0;; ++k) {
-        const Text t = readText(store, packed, k, p);
-        if (k == s.packedOffset)
+    const uint8_t* tail = tailOf(row);
+    size_t bit = textsBit(row);
+    for (size_t j = 0;; ++j) {
+        const Text t = readText(store, row, j, bit, tail);
+        if (j == k)
             return t;
     }
 }
 
-int RowPacking::textNumber(const RowStore& store, const uint8_t* packed, int column) const
+int RowPacking::textNumber(const RowStore& store, RowRef ref, int column) const
 {
     const Slot& s = slots_[size_t(column)];
     if (s.kind != Slot::VarChar && s.kind != Slot::Char)
         return -1;
     // after the dictionary's texts: NULL, the empty text and the texts of one byte
     const int kept = int(store.textCount(s.packedOffset));
-    if (isNull(packed, size_t(column)))
+    const Packed row = packedRow(store, ref);
+    if (isNull(row.bytes, size_t(column)))
         return kept;
-    const uint8_t* p = wholeAt(packed, wholes_.size());
-    for (size_t k = 0; k < s.packedOffset; ++k)
-        skipText(packed, k, p);
-    if (isReference(packed, s.packedOffset))
-        return rtl::GetLe16(p);
-    const Text t = readText(store, packed, s.packedOffset, p);
+    if (isReference(row.bytes, s.packedOffset)) {
+        size_t bit = textsBit(row);
+        for (size_t k = 0; k < s.packedOffset; ++k)
+            skipText(row, k, bit);
+        return int(getBits(row.bytes, bit, row.widths[referenceWidth(s.packedOffset)]));
+    }
+    const Text t = textAt(store, row, s.packedOffset);
     if (t.length() > 1)
         return -1;
     uint8_t byte = 0;
@@ -725,41 +803,27 @@ unsigned RowPacking::textNumbers(const RowStore& store, int column) const
     return s.kind == Slot::VarChar || s.kind == Slot::Char ? store.textCount(s.packedOffset) + 2 + 256 : 0;
 }
 
-void RowPacking::skipText(const uint8_t* packed, size_t k, const uint8_t*& p) const
-{
-    if (isReference(packed, k)) {
-        p += kReferenceBytes;
-        return;
-    }
-    const Slot& s = slots_[size_t(texts_[k])];
-    const unsigned width = lengthBytes(s.length);
-    unsigned word = width == 2 ? rtl::GetLe16(p) : p[0];
-    p += width;
-    if (s.numbered && (word & s.numbered)) {
-        p = skipWhole(p);
-        return;
-    }
-    p += word & ~unsigned(s.shortened);
-}
-
-void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const
+void RowPacking::unpackColumn(const RowStore& store, RowRef ref, int column, uint8_t* message) const
 {
     const Slot& s = slots_[size_t(column)];
-    const bool null = isNull(packed, size_t(column));
+    const Packed row = packedRow(store, ref);
+    const bool null = isNull(row.bytes, size_t(column));
     const int16_t indicator = null ? -1 : 0;
     std::memcpy(message + s.nullOffset, &indicator, 2);
     switch (s.kind) {
     case Slot::Fixed:
-        std::memcpy(message + s.offset, packed + s.packedOffset, s.length);
+        std::memcpy(message + s.offset, row.bytes + s.packedOffset, s.length);
         break;
     case Slot::Whole: {
-        int64_t v = 0;
-        decodeWhole(wholeAt(packed, s.packedOffset), v);
+        size_t bit = size_t(fixedEnd_) * 8;
+        for (size_t k = 0; k < s.packedOffset; ++k)
+            bit += row.widths[k];
+        const int64_t v = signFromLowest(getBits(row.bytes, bit, row.widths[s.packedOffset]));
         putWhole(null ? 0 : valueOf(v, store.wholeBase(s.packedOffset)), message + s.offset, s.length);
         break;
     }
     case Slot::VarChar: {
-        const Text text = textOf(store, packed, s);
+        const Text text = textAt(store, row, s.packedOffset);
         const unsigned len = text.length();
         const uint16_t word = uint16_t(len);
         std::memcpy(message + s.offset, &word, 2);
@@ -768,7 +832,7 @@ void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int 
         break;
     }
     case Slot::Char: {
-        const Text text = textOf(store, packed, s);
+        const Text text = textAt(store, row, s.packedOffset);
         const unsigned len = text.length();
         text.copyTo(message + s.offset);
         std::memset(message + s.offset + len, null ? 0 : s.pad, s.length - len);
@@ -777,31 +841,32 @@ void RowPacking::unpackColumn(const RowStore& store, const uint8_t* packed, int 
     }
 }
 
-void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* message) const
+void RowPacking::unpack(const RowStore& store, RowRef ref, uint8_t* message) const
 {
+    const Packed row = packedRow(store, ref);
     std::memset(message, 0, messageLength_);
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
-        if (isNull(packed, i)) {
+        if (isNull(row.bytes, i)) {
             const int16_t indicator = -1;
             std::memcpy(message + s.nullOffset, &indicator, 2);
         }
         if (s.kind == Slot::Fixed)
-            std::memcpy(message + s.offset, packed + s.packedOffset, s.length);
+            std::memcpy(message + s.offset, row.bytes + s.packedOffset, s.length);
     }
     // the whole numbers and the texts in their packed order
-    const uint8_t* p = packed + fixedEnd_;
+    size_t bit = size_t(fixedEnd_) * 8;
     for (size_t k = 0; k < wholes_.size(); ++k) {
         const size_t column = size_t(wholes_[k]);
-        int64_t v = 0;
-        p = decodeWhole(p, v);
-        if (!isNull(packed, column))
+        const int64_t v = signFromLowest(getBits(row.bytes, bit, row.widths[k]));
+        if (!isNull(row.bytes, column))
             putWhole(valueOf(v, store.wholeBase(unsigned(k))), message + slots_[column].offset, slots_[column].length);
     }
+    const uint8_t* tail = tailOf(row);
     for (size_t k = 0; k < texts_.size(); ++k) {
         const size_t column = size_t(texts_[k]);
         const Slot& s = slots_[column];
-        const Text text = readText(store, packed, k, p);
+        const Text text = readText(store, row, k, bit, tail);
         const unsigned len = text.length();
         if (s.kind == Slot::VarChar) {
             const uint16_t word = uint16_t(len);
@@ -809,7 +874,7 @@ void RowPacking::unpack(const RowStore& store, const uint8_t* packed, uint8_t* m
             text.copyTo(message + s.offset + 2);
         } else {
             text.copyTo(message + s.offset);
-            if (!isNull(packed, column))
+            if (!isNull(row.bytes, column))
                 std::memset(message + s.offset + len, s.pad, s.length - len);
         }
     }

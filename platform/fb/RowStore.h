@@ -9,13 +9,13 @@
 // declared width and every value a two-byte null indicator, so that a list of a million rows
 // would hold mostly padding. A packed row has one bit per column for NULL, the fixed-width
 // values one after another, the whole numbers and dates as their difference from the column's
-// first value in as many bytes as it needs (seven bits a byte), and each text at its actual
-// length, or, where the column's texts repeat (a customer's name on each of his invoices), a
-// two-byte reference to the text kept once in the store's dictionary of that column. A
+// first value in as many bits as the column's values so far needed, and each text at its
+// actual length, or, where the column's texts repeat (a customer's name on each of his
+// invoices), as a reference to the text kept once in the store's dictionary of that column. A
 // column whose texts do not repeat (invoice numbers) keeps them in the rows without the start
 // its texts share ("RE-" of "RE-100000" on), and where the rest is a run of digits, as the
-// number they write (its difference from the column's first such number, seven bits a byte)
-// and the count of digits, so that leading zeros come back.
+// number they write (its difference from the column's first such number) and the count of
+// digits, so that leading zeros come back.
 #include "platform/fb/Field.h"
 
 #include <cstddef>
@@ -119,6 +119,16 @@ public:
     void settle();
     // bytes of the blocks' pages the store holds (for tests)
     size_t residentBytes() const;
+    // the widths in bits RowPacking gives the values of a row: those that the last row at or
+    // before it that started widths started (nullptr: none did)
+    const uint8_t* widths(RowRef row) const;
+    // the widths the last rows were given (nullptr: none yet)
+    const uint8_t* lastWidths() const
+    {
+        return widthsFrom_.empty() ? nullptr : widths_.data() + widths_.size() - widthCount_;
+    }
+    // the row from which on the values take these widths (count of them)
+    void startWidths(RowRef from, const uint8_t* widths, unsigned count);
     // exchanges the rows (and their places) and texts with another store
     void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)
@@ -142,6 +152,9 @@ private:
     unsigned rowLength_ = 0;
     std::vector<TextDictionary> texts_;
     std::vector<std::optional<int64_t>> bases_;
+    std::vector<RowRef> widthsFrom_; // the rows that started widths
+    std::vector<uint8_t> widths_; // widthCount_ for each of them
+    unsigned widthCount_ = 0;
 };
 
 // The rows of a data set in their order, each by its reference. Rows fetched one after another
@@ -180,6 +193,12 @@ private:
 // Packs rows of a statement's output message into a store and unpacks them again, byte for
 // byte as the message held them (the padding of CHAR texts and the bytes of NULL values
 // aside, which read as blanks and zeros).
+//
+// A packed row: a bit per column for NULL and one per text for a reference to the column's
+// dictionary (whole bytes), the fixed-width values, then the values of the other columns in
+// as many bits as the store's widths give them, then the bytes of the texts kept in the row.
+// The widths only grow: a row whose values need more bits than the last widths give starts
+// new widths, which hold for the rows after it; rows find theirs by their reference.
 class RowPacking
 {
 public:
@@ -188,15 +207,15 @@ public:
     // keeps the packed form of a message row in the store
     RowRef pack(const uint8_t* message, RowStore& store);
     // the whole message row of a packed row of the store
-    void unpack(const RowStore& store, const uint8_t* packed, uint8_t* message) const;
+    void unpack(const RowStore& store, RowRef row, uint8_t* message) const;
     // one column of a packed row into a message buffer (its null indicator and its value)
-    void unpackColumn(const RowStore& store, const uint8_t* packed, int column, uint8_t* message) const;
+    void unpackColumn(const RowStore& store, RowRef row, int column, uint8_t* message) const;
     unsigned messageLength() const { return messageLength_; }
     // a number that the rows with the same text in a column share, while the store takes no
     // further texts of the column: the text's in the column's dictionary, else one for NULL,
     // the empty text and each text of one byte; -1 for a text kept in the row and for columns
     // that are no text
-    int textNumber(const RowStore& store, const uint8_t* packed, int column) const;
+    int textNumber(const RowStore& store, RowRef row, int column) const;
     // the numbers textNumber gives for a column are below this
     unsigned textNumbers(const RowStore& store, int column) const;
 
@@ -210,15 +229,25 @@ private:
         unsigned packedOffset = 0;
         enum Kind : uint8_t { Fixed, Whole, VarChar, Char } kind = Fixed;
         uint8_t pad = ' '; // the byte a CHAR is padded with
-        // a text's length with this bit: its column's shared start left out (0: never)
-        uint16_t shortened = 0;
-        // a text's length with this bit: the rest is that many digits, kept as their number
-        // (0: never)
-        uint16_t numbered = 0;
+        // a text kept in the row: its length in this many bits, then a bit for its column's
+        // shared start left out, then one for the rest kept as the number its digits write
+        uint8_t lengthBits = 0;
+        unsigned shortened() const { return 1u << lengthBits; }
+        unsigned numbered() const { return 2u << lengthBits; }
     };
+    // a packed row's bytes and the widths in bits of its values
+    struct Packed
+    {
+        const uint8_t* bytes = nullptr;
+        const uint8_t* widths = nullptr;
+    };
+    Packed packedRow(const RowStore& store, RowRef row) const;
     bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
     // whether text number k of a packed row is a reference to the store's dictionary
     bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
+    // the widths' places: each whole number's, then each text's reference and number
+    size_t referenceWidth(size_t k) const { return wholes_.size() + 2 * k; }
+    size_t numberWidth(size_t k) const { return wholes_.size() + 2 * k + 1; }
     // a text of a packed row: the shared start of its column left out of the row, and the rest
     // as bytes or as the number its restLength digits write
     struct Text
@@ -231,21 +260,37 @@ private:
         unsigned length() const { return unsigned(start.size()) + restLength; }
         void copyTo(uint8_t* to) const;
     };
-    // moves p past text number k of a packed row
-    void skipText(const uint8_t* packed, size_t k, const uint8_t*& p) const;
-    // reads text number k of a packed row at p and moves p past it
-    Text readText(const RowStore& store, const uint8_t* packed, size_t k, const uint8_t*& p) const;
-    // the text of a text slot in a packed row
-    Text textOf(const RowStore& store, const uint8_t* packed, const Slot& s) const;
-    // where the whole number of slot k starts in a packed row (k = their count: the texts)
-    const uint8_t* wholeAt(const uint8_t* packed, size_t k) const;
+    // the bit where the texts of a packed row begin
+    size_t textsBit(const Packed& row) const;
+    // moves bit past text number k of a packed row; the bytes it keeps in the row
+    unsigned skipText(const Packed& row, size_t k, size_t& bit) const;
+    // where the bytes of the texts kept in a packed row begin
+    const uint8_t* tailOf(const Packed& row) const;
+    // reads text number k of a packed row at bit, its bytes kept in the row at tail, and
+    // moves both past it
+    Text readText(const RowStore& store, const Packed& row, size_t k, size_t& bit, const uint8_t*& tail) const;
+    // text number k of a packed row
+    Text textAt(const RowStore& store, const Packed& row, size_t k) const;
     static unsigned textLength(const Slot& s, const uint8_t* message);
     std::vector<Slot> slots_;
     std::vector<int> wholes_; // the whole-number slots in packed order
     std::vector<int> texts_; // the text slots in packed order
     std::vector<uint8_t> packed_; // a row being packed
+    std::vector<uint8_t> noWidths_; // the widths before a row starts any: all zero
+    std::vector<uint8_t> widths_; // the widths a row being packed is written with
+    // a row being packed: each whole number's and text's value as written, and each text
+    struct Planned
+    {
+        uint64_t value = 0; // a whole number, reference or number
+        unsigned word = 0; // a text kept in the row: its length and flags
+        const uint8_t* rest = nullptr; // its bytes kept in the row
+        unsigned restLength = 0;
+        enum Kind : uint8_t { Bytes, Reference, Number } kind = Bytes;
+    };
+    std::vector<uint64_t> wholeValues_;
+    std::vector<Planned> planned_;
     unsigned flagBytes_ = 0; // a bit per column for NULL, then one per text for a reference
-    unsigned fixedEnd_ = 0; // where the whole numbers begin in a packed row
+    unsigned fixedEnd_ = 0; // where the bits of the other values begin in a packed row
     unsigned messageLength_ = 0;
 };
 

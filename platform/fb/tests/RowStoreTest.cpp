@@ -232,11 +232,11 @@ struct PackedRows
         for (size_t i = 0; i < packed.size(); ++i) {
             const char* name = nameOf(i);
             std::fill(back.begin(), back.end(), uint8_t(0xAA));
-            packing.unpack(store, store.at(packed[i]), back.data());
+            packing.unpack(store, packed[i], back.data());
             ASSERT_EQ(back, messages[i]) << name << ", row " << i;
             for (int col = 0; col < int(c.size()); ++col) {
                 std::vector<uint8_t> one(back.size(), 0xAA);
-                packing.unpackColumn(store, store.at(packed[i]), col, one.data());
+                packing.unpackColumn(store, packed[i], col, one.data());
                 const fb::Column& k = c[size_t(col)];
                 const auto from = messages[i].begin();
                 ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + k.length, one.begin() + k.offset))
@@ -255,7 +255,7 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
     m.add(fb::FieldType::VarChar, 22); // VARCHAR(20)
     m.add(fb::FieldType::Char, 10); // CHAR(10), padded with blanks
     m.add(fb::FieldType::Char, 4, 1); // CHAR(4) CHARACTER SET OCTETS, padded with zeros
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): its length takes two bytes packed
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::BigInt, 8);
     const auto& c = m.columns;
 
@@ -298,9 +298,10 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
     rows.expectUnpacked([&](size_t i) { return cases[i % cases.size()].name; });
 }
 
-// Whole numbers and dates take the bytes their value needs: the smallest and largest of each
-// width, zero, -1 and NULL come back as they went in, and small values take a byte or two.
-TEST(FbRowPacking, WholeNumbersTakeTheBytesTheirValueNeeds)
+// Whole numbers and dates take the bits their values need: the smallest and largest of each
+// width, zero, -1 and NULL come back as they went in, and numbers equal to their column's
+// first value take none.
+TEST(FbRowPacking, WholeNumbersTakeTheBitsTheirValuesNeed)
 {
     Message m;
     m.add(fb::FieldType::SmallInt, 2);
@@ -336,15 +337,15 @@ TEST(FbRowPacking, WholeNumbersTakeTheBytesTheirValueNeeds)
         rows.add(std::move(row));
     }
     rows.expectUnpacked([&](size_t i) { return cases[i].name; });
-    // the flags, the double, and a byte for each of five small numbers
+    // the flags and the double: the five numbers of the first row are their columns' first
     fb::RowStore& store = rows.store;
     const uint8_t* small = store.at(rows.packed[0]);
     const uint8_t* next = store.at(rows.packed[1]);
-    EXPECT_EQ(next - small, 1 + 8 + 5);
+    EXPECT_EQ(next - small, 1 + 8);
 }
 
 // Whole numbers and dates are kept as their difference from the column's first value, so that
-// dates of one year take two bytes where they took three; differences that overflow (the
+// dates of one year take ten bits where they took three bytes; differences that overflow (the
 // largest after the smallest), NULL before the first value and NULL after it come back as
 // they went in.
 TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
@@ -365,7 +366,7 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
     for (int day = 0; day < 366; ++day)
         year.push_back(61040 + day); // 2026
     const std::vector<Case> cases = {
-        { "the days of a year", year, 1 + 3 * 2 },
+        { "the days of a year", year, 1 + 4 }, // three values of ten bits
         { "the largest after the smallest", { INT64_MIN, INT64_MAX, 0, -1, INT64_MIN, 1 }, 0 },
         { "NULL before the first value and after it", { kNull, kNull, 61040, kNull, 61041, -5 }, 0 },
     };
@@ -393,14 +394,14 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
 
 // A column whose texts do not repeat keeps them in its rows without the start the texts of
 // its full dictionary share up to their number (whose leading digits change as it counts on),
-// where its length leaves a bit for that; texts that are that start, shorter than it, begin
-// otherwise, are empty or NULL come back as they went in.
+// whatever its length; texts that are that start, shorter than it, begin otherwise, are empty
+// or NULL come back as they went in.
 TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
 {
     Message m;
-    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length byte with a bit to spare
-    m.add(fb::FieldType::VarChar, 202); // VARCHAR(200): a length byte with no bit to spare
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of two bytes
+    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length of five bits
+    m.add(fb::FieldType::VarChar, 202); // VARCHAR(200): a length of eight bits
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::Char, 12); // CHAR(12)
     PackedRows rows(m);
     for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
@@ -426,24 +427,24 @@ TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
     rows.expectUnpacked([&](size_t i) { return i < first ? "a filling row" : cases[i - first].name; });
     for (const unsigned t : { 0u, 1u, 2u, 3u })
         EXPECT_EQ(rows.store.texts(t).prefix(), "RE-") << "column " << t;
-    // the first two are as long: the start is left out of three of the four columns
+    // the first two are as long: the start is left out of each of the four columns
     const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
     ASSERT_EQ(rows.packed[first] >> fb::RowStore::kBlockBits, rows.packed[first + 2] >> fb::RowStore::kBlockBits);
-    EXPECT_EQ(bytesOf(first) + 3 * 3, bytesOf(first + 1));
+    EXPECT_EQ(bytesOf(first) + 4 * 3, bytesOf(first + 1));
 }
 
 // Where a column's texts are a shared start and a run of digits, the digits are kept as the
 // number they write. Leading zeros, zero, numbers below the first one, the longest runs that
 // fit a number and longer ones, blanks, signs and other characters around the digits come
-// back as they went in, in columns with a length of one or two bytes and in CHAR columns.
+// back as they went in, in VARCHAR columns of several lengths and in CHAR columns.
 TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
 {
     Message m;
-    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length byte with two bits to spare
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of two bytes
+    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length of five bits
+    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::Char, 20); // CHAR(20), padded with blanks
     m.add(fb::FieldType::Char, 20, 1); // CHAR(20) CHARACTER SET OCTETS, padded with zeros
-    m.add(fb::FieldType::VarChar, 102); // VARCHAR(100): a length byte with one bit to spare
+    m.add(fb::FieldType::VarChar, 102); // VARCHAR(100): a length of seven bits
     PackedRows rows(m);
     // all different: the dictionaries take these and no more
     for (unsigned i = 0; i < fb::TextDictionary::kTrialTexts; ++i)
@@ -484,11 +485,11 @@ TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
     });
     for (const unsigned t : { 0u, 1u, 2u, 3u, 4u })
         EXPECT_EQ(rows.store.texts(t).size(), fb::TextDictionary::kTrialTexts) << "column " << t;
-    // the first number is the one the others are kept as differences from: it takes a byte in
-    // each of the four columns that keep numbers, its seven digits take seven
+    // the first number is the one the others are kept as differences from: it takes no bits
+    // in each of the five columns, its seven digits take seven bytes
     const auto bytesOf = [&](size_t i) { return rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]); };
     ASSERT_EQ(rows.packed[first] >> fb::RowStore::kBlockBits, rows.packed[first + 2] >> fb::RowStore::kBlockBits);
-    EXPECT_EQ(bytesOf(first) + 4 * 6, bytesOf(first + 1));
+    EXPECT_EQ(bytesOf(first) + 5 * 7, bytesOf(first + 1));
 }
 
 // Texts that repeat are kept once per column; a column whose texts hardly repeat fills its
@@ -566,7 +567,7 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
     // dictionary and the whole numbers have none
     std::map<int, std::string> customerOf;
     for (int i = 0; i < count; ++i) {
-        const uint8_t* packed = store.at(rows.packed[size_t(i)]);
+        const fb::RowRef packed = rows.packed[size_t(i)];
         const int number = rows.packing.textNumber(store, packed, 1);
         ASSERT_GE(number, 0) << "row " << i;
         ASSERT_LT(unsigned(number), rows.packing.textNumbers(store, 1)) << "row " << i;
