@@ -2,10 +2,11 @@
 // Document numbers are read from the committed rows, so two workstations that save a new
 // document of one kind at the same instant would both find its number free. The save
 // therefore holds a row lock from its number check until its document transaction has ended:
-// the row of the kind's numbering option, locked by a read-committed transaction that waits,
-// on an attachment of its own (the document transaction is a snapshot that never waits, and
-// the option row must not look changed to it). A second workstation waits at the lock and then
-// finds the number the first one committed.
+// the row of the kind's numbering option, locked by a read-committed transaction of its own
+// that waits, on the workstation's attachment (the document transaction is a snapshot that
+// never waits, and the option row must not look changed to it; row locks belong to the
+// transaction, so no further attachment is needed). A second workstation waits at the lock and
+// then finds the number the first one committed.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Transaction.h"
 
@@ -15,8 +16,8 @@
 class TNummernSperre
 {
 public:
-    // the attachment is made like vorlage (same database and login) when first needed
-    explicit TNummernSperre(fb::Connection& vorlage);
+    // the lock's transaction runs on verbindung, which outlives this object
+    explicit TNummernSperre(fb::Connection& verbindung);
     ~TNummernSperre();
     TNummernSperre(const TNummernSperre&) = delete;
     TNummernSperre& operator=(const TNummernSperre&) = delete;
@@ -28,7 +29,7 @@ public:
     void sperren(std::vector<int> optionen);
     // lets go of every row held (also when nothing is held)
     void freigeben() noexcept;
-    // lets go of every row held and ends the attachment; the next lock attaches again
+    // lets go of every row held and ends the lock's transaction; the next lock starts a new one
     void trennen() noexcept;
     bool gesperrt() const { return transaktion_ && transaktion_->started(); }
 
@@ -36,10 +37,10 @@ public:
     int wartezeit = 30;
 
 private:
-    fb::Connection& verbindung();
+    // the lock's transaction, made on first use; waits at most wartezeit seconds
+    fb::Transaction& transaktion();
 
-    fb::Connection& vorlage_;
-    std::unique_ptr<fb::Connection> verbindung_;
+    fb::Connection& verbindung_;
     std::unique_ptr<fb::Transaction> transaktion_;
 };
 

@@ -13,7 +13,7 @@ void VorgaengeRegistrieren()
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
     VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
-    // the number lock's attachment is the program's own, not another user's
+    // the number lock lets go of its rows before the database is rebuilt
     DataModuleMainDienste().WeitereVerbindungenTrennen = [] {
         if (DataModuleVorgaenge)
             DataModuleVorgaenge->NummernSperre.trennen();

@@ -146,3 +146,17 @@ TEST_F(VorgangSpeichernParallelTest, ASaveThatCannotReserveItsNumberCommitsNothi
     b.engine->NummernSperre.freigeben();
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_OPTIONS where ID = 3 and OPTIONVALUE is null")), 1);
 }
+
+// Holding its number lock, a workstation is still one attachment: the reorganisation and the
+// server's list of users count each workstation once.
+TEST_F(VorgangSpeichernParallelTest, AWorkstationHoldingItsNumberLockIsOneAttachment)
+{
+    const QString angemeldet = QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0");
+    Arbeitsplatz b = arbeitsplatz();
+    const int vorher = zahl(angemeldet);
+    b.engine->NummernSperre.sperren({ 36 });
+    EXPECT_TRUE(b.engine->NummernSperre.gesperrt());
+    EXPECT_EQ(zahl(angemeldet), vorher);
+    b.engine->NummernSperre.freigeben();
+    EXPECT_FALSE(b.engine->NummernSperre.gesperrt());
+}
