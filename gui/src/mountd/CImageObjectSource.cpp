@@ -163,6 +163,7 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
     s->plain = true;
     for (const CSectorImageObject* image : s->reader->GetImageList())
         s->plain = s->plain && image->header && image->header->compression == 0 && image->header->encryption == 0;
+    s->stream = ReadStream(s->size, kStreamSlack, kAheadBytes, kAheadStep);
     s->partFiles = std::make_shared<PartFiles>();
     const unsigned cores = UsableCores();
     for (unsigned i = 0; i + 1 < cores && i < kMaxHelpers; ++i)
@@ -643,26 +644,18 @@ native::NTSTATUS CImageObjectSource::Plan(uint64_t& offset, size_t& at, size_t& 
 void CImageObjectSource::ReadAhead(uint64_t start, uint64_t end, bool forReads)
 {
     aheadForReads = forReads;
-    // a read far from where the last ones ended starts a stream of its own; reads under
-    // way side by side arrive in any order within the kernel's read-ahead
-    if (start > streamEnd + kStreamSlack || start + kStreamSlack < streamEnd) {
-        streamEnd = end;
-        aheadEnd = end;
-        // what was left to find ahead of the last stream is not needed now
-        aheadFrom = aheadTo = 0;
+    // with no helpers nothing is decoded ahead
+    if (helpers.empty())
         return;
-    }
-    streamEnd = std::max(streamEnd, end);
-    const uint64_t at = std::max(aheadEnd, streamEnd);
-    const uint64_t to = std::min(size, streamEnd + kAheadBytes);
-    // in steps, so that the helpers get several blocks at once, up to the disk's end; with
-    // no helpers nothing is decoded ahead
-    if (helpers.empty() || at >= to || (to - at < kAheadStep && to < size))
+    const ReadStream::Ahead ahead = stream.Next(start, end);
+    // what was left to find ahead of the last stream is not needed now
+    if (ahead.restarted)
+        aheadFrom = aheadTo = 0;
+    if (ahead.from >= ahead.to)
         return;
     if (aheadTo <= aheadFrom)
-        aheadFrom = at;
-    aheadTo = to;
-    aheadEnd = to;
+        aheadFrom = ahead.from;
+    aheadTo = ahead.to;
     ++forHelpers;
 }
 

@@ -14,6 +14,7 @@
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
+#include "gui/src/mountd/ReadStream.h"
 #include "gui/src/storage/windows_system/CBaseDevice.h"
 #include "platform/imgmount/IVirtualDiskSource.h"
 
@@ -43,7 +44,8 @@ public:
     // blocks one read loads before it waits for them and copies them out
     static constexpr size_t kRoundBlocks = 32;
     // Reading ahead: reads that start within kStreamSlack of where the last ones ended run
-    // forward; the blocks up to kAheadBytes behind the farthest end are queued for the
+    // forward (one wholly before the first read of their stream starts a stream of its own,
+    // ReadStream); the blocks up to kAheadBytes behind the farthest end are queued for the
     // helpers (at most kAheadBlocks at a time), in steps of kAheadStep. The kernel asks
     // for 256 KiB or so at a time; with 2 MiB ready ahead a compressed volume read 6 %
     // faster than with 1 MiB. Blocks decoded ahead of a file system that then reads
@@ -227,9 +229,8 @@ private:
     std::deque<std::shared_ptr<Block>> queue; // waiting to be read and decoded
     std::shared_ptr<SparePool> spare = std::make_shared<SparePool>();
     uint64_t useCount = 0;
-    // where the reads running forward have got to, and how far blocks are queued ahead
-    uint64_t streamEnd = 0;
-    uint64_t aheadEnd = 0;
+    // the reads running forward, and how far blocks are queued ahead of them
+    ReadStream stream;
     // the stretch a helper is to find and queue blocks in next (empty: none)
     uint64_t aheadFrom = 0;
     uint64_t aheadTo = 0;
