@@ -278,9 +278,15 @@ RowRef RowStore::add(size_t length)
 
 RowRef RowIndex::followed(size_t i) const
 {
-    RowRef row = refs_[i / kStride];
-    const uint8_t* step = steps_.data() + i / kStride * kStride + 1;
-    const size_t n = i % kStride;
+    const size_t stride = i / kStride, n = i % kStride;
+    RowRef row = refs_[stride];
+    if (n == 0)
+        return row;
+    if (!isUneven(stride))
+        return row + RowRef(n * even_[stride]);
+    const uint64_t below = uneven_[stride / 64] & ((uint64_t(1) << (stride % 64)) - 1);
+    const size_t rank = unevenBefore_[stride / 64] + size_t(std::popcount(below));
+    const uint8_t* step = steps_.data() + rank * kStride + 1;
     if (!std::memchr(step, 0, n)) { // all in one block
         unsigned sum = 0;
         for (size_t k = 0; k < n; ++k)
@@ -294,22 +300,37 @@ RowRef RowIndex::followed(size_t i) const
 
 void RowIndex::push_back(RowRef row)
 {
+    int step = -1; // bytes after the last row; 0: the next block's start
     if (!spread_ && size_ > 0) {
         const RowRef block = row >> RowStore::kBlockBits, lastBlock = last_ >> RowStore::kBlockBits;
-        if (block == lastBlock && row > last_ && row - last_ <= UINT8_MAX) {
-            if (steps_.empty())
-                steps_.push_back(0); // the first row's: none
-            steps_.push_back(uint8_t(row - last_));
-        } else if (block == lastBlock + 1 && (row & RowStore::kPlaceMask) == 0) {
-            if (steps_.empty())
-                steps_.push_back(0);
-            steps_.push_back(0);
-        } else {
+        if (block == lastBlock && row > last_ && row - last_ <= UINT8_MAX)
+            step = int(row - last_);
+        else if (block == lastBlock + 1 && (row & RowStore::kPlaceMask) == 0)
+            step = 0;
+        else
             spread();
-        }
     }
-    if (spread_ || size_ % kStride == 0)
+    const size_t stride = size_ / kStride, n = size_ % kStride;
+    if (spread_) {
         refs_.push_back(row);
+    } else if (n == 0) {
+        refs_.push_back(row);
+        even_.push_back(0);
+        if (stride % 64 == 0) {
+            uneven_.push_back(0);
+            unevenBefore_.push_back(uint32_t(unevenCount_));
+        }
+    } else if (isUneven(stride)) {
+        steps_.push_back(uint8_t(step));
+    } else if (step > 0 && (n == 1 || step == even_[stride])) {
+        even_[stride] = uint8_t(step);
+    } else { // its steps from here on one by one
+        uneven_[stride / 64] |= uint64_t(1) << (stride % 64);
+        ++unevenCount_;
+        steps_.push_back(0); // the first row's: none
+        steps_.insert(steps_.end(), n - 1, even_[stride]);
+        steps_.push_back(uint8_t(step));
+    }
     last_ = row;
     ++size_;
 }
@@ -318,13 +339,15 @@ void RowIndex::spread()
 {
     if (spread_)
         return;
-    if (!steps_.empty()) {
-        std::vector<RowRef> all(size_);
-        for (size_t i = 0; i < size_; ++i)
-            all[i] = followed(i);
-        refs_.swap(all);
-        std::vector<uint8_t>().swap(steps_);
-    }
+    std::vector<RowRef> all(size_);
+    for (size_t i = 0; i < size_; ++i)
+        all[i] = followed(i);
+    refs_.swap(all);
+    std::vector<uint8_t>().swap(even_);
+    std::vector<uint8_t>().swap(steps_);
+    std::vector<uint64_t>().swap(uneven_);
+    std::vector<uint32_t>().swap(unevenBefore_);
+    unevenCount_ = 0;
     spread_ = true;
 }
 
@@ -359,7 +382,11 @@ void RowIndex::set(size_t at, RowRef row)
 void RowIndex::clear()
 {
     std::vector<RowRef>().swap(refs_);
+    std::vector<uint8_t>().swap(even_);
     std::vector<uint8_t>().swap(steps_);
+    std::vector<uint64_t>().swap(uneven_);
+    std::vector<uint32_t>().swap(unevenBefore_);
+    unevenCount_ = 0;
     size_ = 0;
     last_ = 0;
     spread_ = false;
@@ -368,7 +395,11 @@ void RowIndex::clear()
 void RowIndex::swap(RowIndex& other) noexcept
 {
     refs_.swap(other.refs_);
+    even_.swap(other.even_);
     steps_.swap(other.steps_);
+    uneven_.swap(other.uneven_);
+    unevenBefore_.swap(other.unevenBefore_);
+    std::swap(unevenCount_, other.unevenCount_);
     std::swap(size_, other.size_);
     std::swap(last_, other.last_);
     std::swap(spread_, other.spread_);

@@ -158,16 +158,18 @@ private:
 };
 
 // The rows of a data set in their order, each by its reference. Rows fetched one after another
-// lie one after another in their store: of those it keeps every 16th reference and a byte a row
-// for the step from the row before, so that a list of a million rows takes about a megabyte
-// for them. Once a row is inserted, removed or replaced, or a row comes that does not follow
-// the last one in the store, it keeps a reference a row.
+// lie one after another in their store: of those it keeps every 16th reference, and for the
+// rows in between the bytes each lies after the row before: one byte for all of them where
+// they lie evenly (rows of one length), else a byte a row, so that a list of a million rows
+// takes a quarter of a megabyte to a megabyte for them. Once a row is inserted, removed or
+// replaced, or a row comes that does not follow the last one in the store, it keeps a
+// reference a row.
 class RowIndex
 {
 public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    RowRef operator[](size_t i) const { return steps_.empty() ? refs_[i] : followed(i); }
+    RowRef operator[](size_t i) const { return spread_ ? refs_[i] : followed(i); }
     void push_back(RowRef row);
     void insert(size_t at, RowRef row);
     void erase(size_t at);
@@ -176,15 +178,26 @@ public:
     void clear();
     void swap(RowIndex& other) noexcept;
     // bytes held (for tests)
-    size_t capacity() const { return refs_.capacity() * sizeof(RowRef) + steps_.capacity(); }
+    size_t capacity() const
+    {
+        return refs_.capacity() * sizeof(RowRef) + even_.capacity() + steps_.capacity()
+            + uneven_.capacity() * sizeof(uint64_t) + unevenBefore_.capacity() * sizeof(uint32_t);
+    }
 
     static constexpr size_t kStride = 16;
 
 private:
     RowRef followed(size_t i) const; // a row's reference from the last kept one before it
     void spread(); // to a reference a row
-    std::vector<RowRef> refs_; // a row's, or every kStride-th row's while steps_ holds the steps
-    std::vector<uint8_t> steps_; // a row's bytes after the row before; 0: the next block's start
+    bool isUneven(size_t stride) const { return uneven_[stride / 64] & (uint64_t(1) << (stride % 64)); }
+    std::vector<RowRef> refs_; // a row's, or every kStride-th row's while the steps are kept
+    std::vector<uint8_t> even_; // each stride's step between its rows where they lie evenly
+    // for each stride whose rows do not lie evenly, kStride steps: a row's bytes after the row
+    // before; 0: the next block's start
+    std::vector<uint8_t> steps_;
+    std::vector<uint64_t> uneven_; // a bit a stride: its steps are in steps_
+    std::vector<uint32_t> unevenBefore_; // uneven strides before each 64 strides
+    size_t unevenCount_ = 0;
     size_t size_ = 0;
     RowRef last_ = 0; // the last row's
     bool spread_ = false; // a reference a row

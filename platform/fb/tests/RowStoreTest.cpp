@@ -85,8 +85,9 @@ TEST(FbRowStore, SettledStoreHoldsOnlyThePagesOfItsRows)
 }
 
 // A data set's row index gives back each row's reference in its order: rows that follow each
-// other in the store and its blocks take a byte each, a row too long for a step, rows that come
-// in another order and rows inserted, removed and replaced take a reference each.
+// other in the store and its blocks take a byte each, rows of one length (the length changing
+// now and then) a byte for every 16 and their reference, a row too long for a step, rows that
+// come in another order and rows inserted, removed and replaced take a reference each.
 TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
 {
     enum Edit { None, Reversed, Edited, Appended };
@@ -96,10 +97,13 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         size_t longRow; // the row that takes 256 bytes (none: past the rows)
         Edit edit;
         bool compact; // a byte a row and a reference every few rows
+        size_t evenLength = 0; // the rows' length, one more from every 997th row on (0: 1 to 255 bytes)
     };
     constexpr size_t kRows = 40000; // some 5 MB: rows in four blocks
     const std::vector<Case> cases = {
         { "rows of 1 to 255 bytes across blocks", kRows, None, true },
+        { "rows of one length across blocks", kRows, None, true, 100 },
+        { "rows of one length after the reverse of their order", kRows, Reversed, false, 100 },
         { "rows added at the end after them", kRows, Appended, true },
         { "a row of 256 bytes among them", 5000, None, false },
         { "rows in the reverse of their order in the store", kRows, Reversed, false },
@@ -110,7 +114,7 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         store.reset(256);
         std::vector<fb::RowRef> refs;
         for (size_t i = 0; i < kRows; ++i)
-            refs.push_back(store.add(i == k.longRow ? 256 : 1 + i * 7 % 255));
+            refs.push_back(store.add(i == k.longRow ? 256 : k.evenLength ? k.evenLength + i / 997 : 1 + i * 7 % 255));
         ASSERT_GE(refs.back() >> fb::RowStore::kBlockBits, 3u) << k.name;
         if (k.edit == Reversed)
             std::reverse(refs.begin(), refs.end());
@@ -147,7 +151,9 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         ASSERT_EQ(index.size(), refs.size()) << k.name;
         for (size_t i = 0; i < refs.size(); ++i)
             ASSERT_EQ(index[i], refs[i]) << k.name << ", row " << i;
-        if (k.compact)
+        if (k.compact && k.evenLength) // about a reference and a byte for every 16 rows, twice for room to grow
+            EXPECT_LT(index.capacity(), 2 * refs.size() * (sizeof(fb::RowRef) + 2) / fb::RowIndex::kStride) << k.name;
+        else if (k.compact)
             EXPECT_LT(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
         else
             EXPECT_GE(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
