@@ -12,6 +12,7 @@
 #include <QDate>
 
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -92,18 +93,27 @@ QString TAnwendungsparameter::HoleMehrwertSteuerSatzComboBox(double satz, int nu
 
 bool TAnwendungsparameter::HoleAlleFibuParameter()
 {
-    fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
-    q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE (ID>=:IDVON AND ID<=:IDBIS) or (ID = 50)"));
-    q.paramByName(QStringLiteral("IDVON")).setInteger(550);
-    q.paramByName(QStringLiteral("IDBIS")).setInteger(574);
-    q.open();
-    bool zeilen = false;
+    constexpr int Von = 550, Bis = 574, Bankverbindung = 50;
+    // the rows of the bookkeeping options, from the options read for a load that runs
+    std::map<int, QString> zeilen;
+    if (const std::map<int, QString>* vorrat = OptionenLeser().Vorrat()) {
+        for (auto z = vorrat->lower_bound(Von); z != vorrat->end() && z->first <= Bis; ++z)
+            zeilen.insert(*z);
+        if (const auto z = vorrat->find(Bankverbindung); z != vorrat->end())
+            zeilen.insert(*z);
+    } else {
+        fb::Cursor q(OptionenLeser().Verbindung(), &OptionenLeser().Transaktion());
+        q.setSql(QStringLiteral("SELECT * FROM SYS_OPTIONS WHERE (ID>=:IDVON AND ID<=:IDBIS) or (ID = 50)"));
+        q.paramByName(QStringLiteral("IDVON")).setInteger(Von);
+        q.paramByName(QStringLiteral("IDBIS")).setInteger(Bis);
+        for (q.open(); !q.eof(); q.next())
+            zeilen.emplace(q.fieldByName(QStringLiteral("ID")).asInteger(),
+                q.fieldByName(QStringLiteral("OPTIONVALUE")).asString());
+        q.close();
+    }
     auto ganz = [](const QString& t) { return intOder(t, 0); };
     auto flag = [](const QString& t) { return t == QLatin1String("1"); };
-    for (; !q.eof(); q.next()) {
-        zeilen = true;
-        const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
-        const QString t = q.fieldByName(QStringLiteral("OPTIONVALUE")).asString();
+    for (const auto& [id, t] : zeilen) {
         switch (id) {
         case 50: {
             // converted without a guard: a value outside 16 bits stops the load
@@ -189,8 +199,7 @@ bool TAnwendungsparameter::HoleAlleFibuParameter()
             break;
         }
     }
-    q.close();
-    if (zeilen) {
+    if (!zeilen.empty()) {
         int jahr = 0;
         if (alsInt(option(14), jahr) && jahr >= std::numeric_limits<short>::min()
             && jahr <= std::numeric_limits<short>::max())

@@ -233,6 +233,8 @@ TDataModuleMain::TDataModuleMain()
         return werte;
     };
     q.mitVorgabe = [](int id) { return standardOption(id) && id != 48; };
+    q.lesenMitVorgabe
+        = [this](int id, std::map<int, QString>& eingefuegt) { return optionLesen(id, true, &eingefuegt); };
     q.schreiben = [this](int id, const QString& wert) { SchreibeOptionsWert(id, wert); };
     q.einzelwert = [this](const QString& ausdruck, const QString& tabelle, const QString& bedingung,
                        const QString& parameter, const QVariant& wert) {
@@ -456,6 +458,11 @@ void TDataModuleMain::HoleOptionsWert(int optionId, QString& wert)
 
 QString TDataModuleMain::HoleOptionsWert(int optionId)
 {
+    return optionLesen(optionId, false, nullptr);
+}
+
+QString TDataModuleMain::optionLesen(int optionId, bool fehlt, std::map<int, QString>* eingefuegt)
+{
     LocationNummer();
     auto lesen = [this](int id, QString& wert) {
         fb::Cursor q(IB_ConnectionMain);
@@ -485,7 +492,7 @@ QString TDataModuleMain::HoleOptionsWert(int optionId)
     // the row another one inserted first is read as it stands.
     for (int versuch = 1;; ++versuch) {
         QString wert;
-        if (lesen(optionId, wert))
+        if ((versuch > 1 || !fehlt) && lesen(optionId, wert))
             return wert;
         // missing: some options are inserted with their defaults (48 only together with 47)
         if (!standardOption(optionId) || optionId == 48)
@@ -500,18 +507,24 @@ QString TDataModuleMain::HoleOptionsWert(int optionId)
             IB_TransactionMain().autoCommitPoint();
             continue;
         }
+        std::map<int, QString> neu { { optionId, standardWert(optionId) } };
         if (optionId == 47) {
             try {
                 einfuegen(48);
+                neu.emplace(48, standardWert(48));
             } catch (const fb::Error& e) {
                 if (!gleichzeitigEingefuegt(e))
                     throw;
                 // another workstation's row of 48 stands
+                if (QString wert48; eingefuegt && lesen(48, wert48))
+                    neu.emplace(48, wert48);
             }
         }
         IB_TransactionMain().autoCommitPoint();
         // a default added is written like any option: options kept elsewhere are read again
         ++OptionenGeschrieben();
+        if (eingefuegt)
+            eingefuegt->insert(neu.begin(), neu.end());
         return standardWert(optionId);
     }
 }

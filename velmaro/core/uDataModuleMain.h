@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -159,6 +160,10 @@ private:
     void nachVerbinden();
     void vorTrennen();
     void passwortAlsHashSpeichern(int id, const QString& passwort);
+    // HoleOptionsWert; fehlt: the caller has just found the row missing, so a default is
+    // inserted without asking first (a row another workstation inserted meanwhile is read
+    // after the failed insert). The rows inserted with their defaults come back in eingefuegt.
+    QString optionLesen(int optionId, bool fehlt, std::map<int, QString>* eingefuegt);
 
     bool locationGelesen_ = false;
     int locationNummer_ = 1000;

@@ -11,18 +11,37 @@ const TOptionenLeser::Quelle& TOptionenLeser::quelle() const
     return quelle_;
 }
 
+const std::map<int, QString>* TOptionenLeser::Vorrat() const
+{
+    const Quelle& q = quelle();
+    if (vorratTiefe_ == 0 || !q.alleLesen)
+        return nullptr;
+    if (const unsigned stand = OptionenGeschrieben().load(); !vorrat_ || stand != vorratStand_) {
+        vorratStand_ = stand;
+        vorrat_ = q.alleLesen();
+    }
+    return &*vorrat_;
+}
+
 QString TOptionenLeser::Option(int id) const
 {
     const Quelle& q = quelle();
-    if (vorratTiefe_ > 0 && q.alleLesen) {
-        if (const unsigned stand = OptionenGeschrieben().load(); !vorrat_ || stand != vorratStand_) {
-            vorratStand_ = stand;
-            vorrat_ = q.alleLesen();
-        }
-        if (const auto zeile = vorrat_->find(id); zeile != vorrat_->end())
+    if (const std::map<int, QString>* zeilen = Vorrat()) {
+        if (const auto zeile = zeilen->find(id); zeile != zeilen->end())
             return zeile->second;
         if (q.mitVorgabe && !q.mitVorgabe(id))
             return QString();
+        if (q.lesenMitVorgabe) {
+            // the rows inserted here are all that changed: the store takes them instead of
+            // reading the table again
+            std::map<int, QString> eingefuegt;
+            const QString wert = q.lesenMitVorgabe(id, eingefuegt);
+            eingefuegt.emplace(id, wert);
+            for (auto& [nummer, text] : eingefuegt)
+                vorrat_->insert_or_assign(nummer, std::move(text));
+            vorratStand_ = OptionenGeschrieben().load();
+            return wert;
+        }
     }
     return q.lesen(id);
 }

@@ -24,6 +24,9 @@ public:
         std::function<std::map<int, QString>()> alleLesen;
         // lesen inserts the option with its default when it has no row (else it reads empty)
         std::function<bool(int id)> mitVorgabe;
+        // lesen of an option that has a default and no row in the table just read: its row is
+        // inserted; the rows inserted with their defaults (48 comes with 47) in eingefuegt
+        std::function<QString(int id, std::map<int, QString>& eingefuegt)> lesenMitVorgabe;
         std::function<void(int id, const QString& wert)> schreiben;
         // the first column of "select ausdruck from tabelle [where bedingung]" (invalid: no row)
         std::function<QVariant(const QString& ausdruck, const QString& tabelle, const QString& bedingung,
@@ -42,6 +45,9 @@ public:
     // the value of an option row; throws std::logic_error without a source. While a
     // TOptionenVorrat lives, the rows come from one read of the whole table.
     QString Option(int id) const;
+    // while a TOptionenVorrat lives, every row of the option table as it stands (read when
+    // first needed); else null. Nothing is inserted for a missing option.
+    const std::map<int, QString>* Vorrat() const;
     void OptionSchreiben(int id, const QString& wert) const;
     // the first column of "select ausdruck from tabelle [where bedingung]"; 0 or empty
     // without a row. One optional parameter :NAME of the condition.
@@ -66,8 +72,8 @@ private:
 // For its lifetime the options come from one read of the option table instead of one
 // statement each (a routine that reads many of them at once, such as the settings object's
 // load). An option without a row reads empty, or, where it has a default, is read and
-// inserted as without a store; an option written meanwhile through the main data module (a
-// default inserted too) makes the table read again.
+// inserted as without a store, and the store takes the rows inserted; any other option
+// written meanwhile through the main data module makes the table read again.
 class TOptionenVorrat
 {
 public:

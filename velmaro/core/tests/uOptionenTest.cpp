@@ -146,6 +146,9 @@ TEST_F(OptionenTest, AStoreReadsTheTableOnceAndSeesWhatThisProgramWritesMeanwhil
         EXPECT_EQ(leser.Option(47), QStringLiteral("0"));
         EXPECT_TRUE(zeile(47).gefunden);
         EXPECT_EQ(leser.Option(48), QStringLiteral("1000"));
+        // and what the program writes after a default was inserted is seen as well
+        leser.OptionSchreiben(61, QStringLiteral("F"));
+        EXPECT_EQ(leser.Option(61), QStringLiteral("F"));
         // one without a default reads empty and is not inserted
         EXPECT_TRUE(leser.Option(999).isEmpty());
         EXPECT_FALSE(zeile(999).gefunden);
@@ -386,15 +389,17 @@ protected:
 } // namespace
 
 // Another workstation's insert of the same option is still open when this one inserts
-// its own; it commits a moment later. Reading takes the other's row, writing goes over it.
+// its own; it commits a moment later. Reading takes the other's row (also through a store
+// that read the table before the other's commit), writing goes over it.
 TEST_F(OptionenServerTest, DieZeileEinesAnderenArbeitsplatzesGilt)
 {
     struct Fall
     {
         int id;
         bool schreiben; // SchreibeOptionsWert instead of HoleOptionsWert
+        bool vorrat = false; // read through a store of the option table
     };
-    for (const Fall f : { Fall { 49, false }, Fall { 47, false }, Fall { 333, true } }) {
+    for (const Fall f : { Fall { 49, false }, Fall { 47, false }, Fall { 333, true }, Fall { 14, false, true } }) {
         SCOPED_TRACE(f.id);
         fb::Connection andere;
         tcp(andere);
@@ -414,7 +419,11 @@ TEST_F(OptionenServerTest, DieZeileEinesAnderenArbeitsplatzesGilt)
         try {
             if (f.schreiben)
                 geschrieben = DataModuleMain->SchreibeOptionsWert(f.id, QStringLiteral("eigener"));
-            else
+            else if (f.vorrat) {
+                const TOptionenVorrat vorrat;
+                gelesen = OptionenLeser().Option(f.id);
+                EXPECT_EQ(OptionenLeser().Option(f.id), gelesen);
+            } else
                 gelesen = DataModuleMain->HoleOptionsWert(f.id);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
