@@ -1,23 +1,17 @@
 #include "platform/ui/grid/RowNumbers.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace ui {
 
-namespace {
-// bytes beyond the numbers, so that the last one is read as four bytes too
-size_t slackOf(unsigned width)
-{
-    return 4 - width;
-}
-} // namespace
-
 void RowNumbers::resize(size_t n)
 {
-    bytes_.resize(n * width_ + slackOf(width_), 0);
-    if (n > size_) // the slack byte of the old end is a number's byte now: zero
-        std::fill(bytes_.begin() + long(size_ * width_), bytes_.end(), uint8_t(0));
+    const size_t old = size_;
     size_ = n;
+    bytes_.resize(bytesFor(n, bits_), 0);
+    for (size_t i = old; i < n; ++i) // the bits of the old end may hold a number taken out
+        put(i, 0);
 }
 
 void RowNumbers::assignInOrder(size_t n)
@@ -30,8 +24,8 @@ void RowNumbers::assignInOrder(size_t n)
 void RowNumbers::assignZeros(size_t n, int largest)
 {
     clear();
-    widenFor(largest);
-    bytes_.assign(n * width_ + slackOf(width_), 0);
+    setBits(std::max(1u, unsigned(std::bit_width(uint32_t(largest)))));
+    bytes_.assign(bytesFor(n, bits_), 0);
     size_ = n;
 }
 
@@ -41,35 +35,36 @@ void RowNumbers::insert(size_t at, const int* first, const int* last)
         widenFor(*p);
     const size_t count = size_t(last - first), end = size_;
     resize(size_ + count);
-    std::memmove(bytes_.data() + (at + count) * width_, bytes_.data() + at * width_, (end - at) * width_);
+    for (size_t i = end; i-- > at;)
+        put(i + count, (*this)[i]);
     for (size_t i = 0; i < count; ++i)
         put(at + i, first[i]);
 }
 
 void RowNumbers::erase(size_t from, size_t to)
 {
-    std::memmove(bytes_.data() + from * width_, bytes_.data() + to * width_, (size_ - to) * width_);
+    for (size_t i = to; i < size_; ++i)
+        put(from + i - to, (*this)[i]);
     resize(size_ - (to - from));
 }
 
 void RowNumbers::clear()
 {
-    std::vector<uint8_t>(slackOf(3), 0).swap(bytes_);
+    std::vector<uint8_t>(8, 0).swap(bytes_);
     size_ = 0;
-    width_ = 3;
-    mask_ = kThreeBytes;
+    setBits(1);
 }
 
-void RowNumbers::widen()
+void RowNumbers::widen(int row)
 {
-    std::vector<uint8_t> wide(size_ * 4, 0);
-    for (size_t i = 0; i < size_; ++i) {
-        const int row = (*this)[i];
-        std::memcpy(wide.data() + i * 4, &row, 4);
-    }
-    bytes_.swap(wide);
-    width_ = 4;
-    mask_ = 0xFFFFFFFF;
+    RowNumbers wide;
+    wide.setBits(unsigned(std::bit_width(uint32_t(row))));
+    wide.bytes_.assign(bytesFor(size_, wide.bits_), 0);
+    wide.size_ = size_;
+    for (size_t i = 0; i < size_; ++i)
+        wide.put(i, (*this)[i]);
+    bytes_.swap(wide.bytes_);
+    setBits(wide.bits_);
 }
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
-// A list of row numbers (a view's rows in their order): three bytes a number while every
-// number is below 2^24, four once one is not, so that the order of a million rows takes 3 MB.
+// A list of row numbers (a view's rows in their order), each in as many bits as the largest
+// number it held needs, so that the order of a million rows takes 2.5 MB.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,9 +15,8 @@ public:
     bool empty() const { return size_ == 0; }
     int operator[](size_t i) const
     {
-        uint32_t v;
-        std::memcpy(&v, bytes_.data() + i * width_, 4);
-        return int(v & mask_);
+        const size_t bit = i * bits_;
+        return int((load(bit / 8) >> (bit % 8)) & mask_);
     }
     // the number at i (not negative)
     void set(size_t i, int row)
@@ -60,31 +59,43 @@ public:
     void clear();
     // gives back the room beyond the numbers
     void shrinkToFit() { bytes_.shrink_to_fit(); }
-    // bytes a number takes
-    unsigned width() const { return width_; }
+    // bits a number takes
+    unsigned bits() const { return bits_; }
     // bytes held (for tests)
     size_t capacity() const { return bytes_.capacity(); }
 
 private:
+    // the eight bytes from byte at (the list keeps eight bytes beyond its numbers)
+    uint64_t load(size_t at) const
+    {
+        uint64_t v;
+        std::memcpy(&v, bytes_.data() + at, 8);
+        return v;
+    }
     void put(size_t i, int row)
     {
-        // the byte after the number belongs to the next one (or the last one's slack) and stays
-        std::memcpy(bytes_.data() + i * width_, &row, width_);
+        const size_t bit = i * bits_;
+        uint64_t v = load(bit / 8);
+        v = (v & ~(mask_ << (bit % 8))) | (uint64_t(uint32_t(row)) << (bit % 8));
+        std::memcpy(bytes_.data() + bit / 8, &v, 8);
     }
     void resize(size_t n); // the numbers beyond n dropped, new ones zero
     void widenFor(int row)
     {
-        if (width_ == 3 && uint32_t(row) > kThreeBytes)
-            widen();
+        if (uint64_t(uint32_t(row)) > mask_)
+            widen(row);
     }
-    void widen(); // to four bytes a number
-    static constexpr uint32_t kThreeBytes = 0xFFFFFF;
-    // width_ bytes a number; with three bytes a number one byte more at the end, so that
-    // each number is read as four bytes
-    std::vector<uint8_t> bytes_ = std::vector<uint8_t>(1, 0);
+    void widen(int row); // to the bits row needs
+    void setBits(unsigned bits)
+    {
+        bits_ = bits;
+        mask_ = (uint64_t(1) << bits) - 1;
+    }
+    static size_t bytesFor(size_t n, unsigned bits) { return (n * bits + 7) / 8 + 8; }
+    std::vector<uint8_t> bytes_ = std::vector<uint8_t>(8, 0);
     size_t size_ = 0;
-    unsigned width_ = 3;
-    uint32_t mask_ = kThreeBytes;
+    unsigned bits_ = 1;
+    uint64_t mask_ = 1;
 };
 
 } // namespace ui

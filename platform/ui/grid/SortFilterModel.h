@@ -2,10 +2,10 @@
 // Sorting by several columns (text in German order with cached keys, numbers by value,
 // NULL first, a column's compare hook) and the view's column filters (case-insensitive
 // patterns with * and ?, or chosen values). The order is computed from each row's ranks by
-// a counting sort and kept as one row map (three bytes a row); rows the source inserts or changes find
-// their place by a binary search, so no comparison sort over model indexes is needed. The
-// way back from a source row to its row is searched in the sorted map (the map back is only
-// built while the rows follow a change).
+// a counting sort and kept as one row map (each row in the bits the row count needs); rows
+// the source inserts or changes find their place by a binary search, so no comparison sort
+// over model indexes is needed. The way back from a source row to its row is searched in the
+// sorted map (the map back is only built while the rows follow a change).
 #include "platform/ui/grid/RowNumbers.h"
 #include "platform/ui/grid/RowSourceModel.h"
 

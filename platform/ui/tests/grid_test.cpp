@@ -260,9 +260,9 @@ TEST(GridSorting, SeveralColumnsSortAsAStableComparisonSortWould)
     }
 }
 
-// A view's order keeps each row's number through inserts, removals and filtering, in three
-// bytes a number, and in four once a number of 2^24 or more comes in (a row number that does
-// not fit three bytes must not come back cut).
+// A view's order keeps each row's number through inserts, removals and filtering, in the bits
+// the largest number it held needs (ten for a thousand rows), and in more once a larger number
+// comes in (a row number that does not fit the bits so far must not come back cut).
 TEST(GridRowNumbers, KeepEachNumberThroughEditsAndWidening)
 {
     enum Edit { Insert, InsertRun, Erase, Set, KeepEven };
@@ -276,24 +276,28 @@ TEST(GridRowNumbers, KeepEachNumberThroughEditsAndWidening)
     {
         const char* name;
         std::vector<Step> steps;
-        unsigned width; // bytes a number at the end
+        unsigned bits; // a number takes at the end
     };
     constexpr int kWide = 1 << 24;
     const std::vector<Case> cases = {
-        { "small numbers inserted, removed and replaced",
+        { "numbers below a thousand inserted, removed and replaced",
+            { { Insert, 0, 7 }, { Insert, 500, 999 }, { Erase, 0, 0 }, { Erase, 999, 0 }, { Set, 3, 512 },
+                { InsertRun, 10, 42 } },
+            10 },
+        { "larger numbers inserted, removed and replaced",
             { { Insert, 0, 7 }, { Insert, 500, 0xFFFFFF }, { Erase, 0, 0 }, { Erase, 999, 0 }, { Set, 3, 65536 },
                 { InsertRun, 10, 42 } },
-            3 },
-        { "a number of 2^24 inserted among them", { { Insert, 300, kWide }, { Erase, 0, 0 } }, 4 },
+            24 },
+        { "a number of 2^24 inserted among them", { { Insert, 300, kWide }, { Erase, 0, 0 } }, 25 },
         { "a number of 2^24 set at the end, then every odd one taken out",
-            { { Set, 999, kWide + 1 }, { KeepEven, 0, 0 } }, 4 },
+            { { Set, 999, kWide + 1 }, { KeepEven, 0, 0 } }, 25 },
         { "the largest number set at the start, then a run inserted after it",
-            { { Set, 0, INT_MAX }, { InsertRun, 1, kWide - 1 } }, 4 },
+            { { Set, 0, INT_MAX }, { InsertRun, 1, kWide - 1 } }, 31 },
     };
     for (const Case& k : cases) {
         ui::RowNumbers numbers;
         numbers.assignInOrder(1000);
-        ASSERT_LE(numbers.capacity(), 1000u * 3 + 1) << k.name;
+        ASSERT_LE(numbers.capacity(), 1000u * 10 / 8 + 8) << k.name;
         std::vector<int> expected(1000);
         std::iota(expected.begin(), expected.end(), 0);
         for (const Step& s : k.steps) {
@@ -304,7 +308,7 @@ TEST(GridRowNumbers, KeepEachNumberThroughEditsAndWidening)
                 expected.insert(expected.begin() + long(at), s.row);
                 break;
             case InsertRun: {
-                const std::vector<int> run = { s.row, 0, s.row - 1, 12345678 };
+                const std::vector<int> run = { s.row, 0, s.row - 1, s.row / 3 };
                 numbers.insert(at, run.data(), run.data() + run.size());
                 expected.insert(expected.begin() + long(at), run.begin(), run.end());
                 break;
@@ -326,7 +330,7 @@ TEST(GridRowNumbers, KeepEachNumberThroughEditsAndWidening)
         ASSERT_EQ(numbers.size(), expected.size()) << k.name;
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(numbers[i], expected[i]) << k.name << ", place " << i;
-        EXPECT_EQ(numbers.width(), k.width) << k.name;
+        EXPECT_EQ(numbers.bits(), k.bits) << k.name;
     }
 }
 
