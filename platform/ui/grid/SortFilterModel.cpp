@@ -13,6 +13,10 @@
 #include <climits>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ui {
 
 int compareGridValues(const QVariant& a, const QVariant& b)
@@ -50,6 +54,9 @@ QRegularExpression wildcardPattern(const QString& pattern)
 }
 
 namespace {
+
+// a sorting of at least this many rows gives the heap's free pages back after it
+constexpr int kGiveBackRows = 100000;
 
 // what the values of a column are, for ranking them by a number where they allow it
 enum class ValueKind { None, Text, Whole, Real, Date, DateTime, Time, Mixed };
@@ -436,6 +443,12 @@ void SortFilterModel::rebuild()
     toProxy_.clear();
     toProxy_.shrink_to_fit();
     mapped_ = false;
+#ifdef __GLIBC__
+    // the ranks and scratch of a large sorting lie freed amid the heap, where they stay
+    // resident until the heap's free pages are given back
+    if (!sortColumns_.empty() && n >= kGiveBackRows)
+        malloc_trim(0);
+#endif
 }
 
 void SortFilterModel::relayout()
