@@ -205,16 +205,23 @@ namespace {
 
 // Indexes that queries of the program need beyond those the schema steps make: the stock
 // figures (GET_STOCK_REAL, GET_STOCK_PURCHASED and GET_STOCK_PURCHASED_UNTIL) sum the rows
-// of one article.
+// of one article; the next document number is the highest of its column, which only a
+// descending index reaches without reading every row (purchase orders have no index on
+// their number at all, and the descending one finds a number as well).
 struct AbfrageIndex
 {
     const char* name;
     const char* tabelle;
     const char* spalte;
+    bool absteigend = false;
 };
 const AbfrageIndex AbfrageIndizes[] = {
     { "MOV_STKMOV_ARTID", "MOV_STOCKMOVEMENTS", "ARTID" },
     { "MOV_PURP_ARTID", "MOV_PURCHASE_POSITIONS", "ARTID" },
+    { "MOV_ORD_ORDERNO_DESC", "MOV_ORDERS", "ORDERNO", true },
+    { "MOV_DEL_DELNO_DESC", "MOV_DELIVERIES", "DELNO", true },
+    { "MOV_INV_INVNO_DESC", "MOV_INVOICES", "INVNO", true },
+    { "MOV_PUR_PURCHASENO_DESC", "MOV_PURCHASE", "PURCHASENO", true },
 };
 
 } // namespace
@@ -223,19 +230,23 @@ int UpdateVerarbeitung::AbfrageIndizesAnlegen()
 {
     try {
         for (const AbfrageIndex& i : AbfrageIndizes) {
-            // a table of a later step, or an index that leads with the column already
+            // a table of a later step, or an index of the same direction that leads with the
+            // column already
             const qint64 spalte = LeseInteger(QString("select count(*) as N from RDB$RELATION_FIELDS where "
                                                       "RDB$RELATION_NAME = '%1' and RDB$FIELD_NAME = '%2'")
                                                   .arg(i.tabelle, i.spalte),
                 "N");
-            const qint64 index = LeseInteger(QString("select count(*) as N from RDB$INDICES x join "
-                                                     "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = x.RDB$INDEX_NAME "
-                                                     "where x.RDB$RELATION_NAME = '%1' and s.RDB$FIELD_NAME = '%2' "
-                                                     "and s.RDB$FIELD_POSITION = 0")
-                                                 .arg(i.tabelle, i.spalte),
-                "N");
+            const qint64 index
+                = LeseInteger(QString("select count(*) as N from RDB$INDICES x join "
+                                      "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = x.RDB$INDEX_NAME "
+                                      "where x.RDB$RELATION_NAME = '%1' and s.RDB$FIELD_NAME = '%2' "
+                                      "and s.RDB$FIELD_POSITION = 0 and coalesce(x.RDB$INDEX_TYPE, 0) = %3")
+                                  .arg(i.tabelle, i.spalte)
+                                  .arg(i.absteigend ? 1 : 0),
+                    "N");
             if (spalte > 0 && index == 0)
-                EinzelStatement(QString("CREATE INDEX %1 ON %2 (%3)").arg(i.name, i.tabelle, i.spalte));
+                EinzelStatement(QString("CREATE %1INDEX %2 ON %3 (%4)")
+                                    .arg(i.absteigend ? "DESCENDING " : "", i.name, i.tabelle, i.spalte));
         }
     } catch (const std::exception&) {
         return -1;

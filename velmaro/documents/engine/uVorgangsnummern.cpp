@@ -20,9 +20,10 @@ struct TDataModuleVorgaenge::Nummernkreis
     Nummernkreis(TVorgangsart art, int startOption, int stellenOption, const char* nomen);
 
     int schemaOption, startOption, stellenOption;
-    QString hoechsteNummer; // the highest number of the kind, :ID left out
-    // the highest number in (:MIN_x, :MAX_x], :ID left out; the kind of quotes and orders is
-    // tested as an expression, so that only the number's index is read
+    // the highest number of the kind, :ID left out, and the highest number in (:MIN_x, :MAX_x];
+    // the kind of quotes and orders is tested as an expression, so that only the number's
+    // descending index is read, from the top down to the first row that matches
+    QString hoechsteNummer;
     QString bereich;
     QString spalte; // names the range parameters
     const char* nomen; // the documents in the range-full message
@@ -311,7 +312,7 @@ TDataModuleVorgaenge::Nummernkreis::Nummernkreis(
 {
     const Nummernspalte n = nummernspalte(art);
     hoechsteNummer = QStringLiteral("select MAX(%2) as VORGNR from %1 where %3ID <> :ID")
-                         .arg(n.tabelle, n.spalte, typBedingung(n, false));
+                         .arg(n.tabelle, n.spalte, typBedingung(n, true));
     bereich
         = QStringLiteral("select MAX(%2) as VORGNR from %1 where (%2 > :MIN_%2) and (%2 <= :MAX_%2) and %3(ID <> :ID)")
               .arg(n.tabelle, n.spalte, typBedingung(n, true));

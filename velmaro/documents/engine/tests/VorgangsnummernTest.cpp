@@ -143,6 +143,43 @@ TEST_F(VorgangsnummernTest, DuplicatesAreFoundPerKind)
     EXPECT_THROW(e.VorgangsnummerDoppelt(vaBrief, 300, 0), fb::Error);
 }
 
+// With many documents of a kind, the first next number of a fresh engine and the duplicate
+// test read a few rows from the top of the number's index, not every document of the table
+// (a cost that would grow with the documents on every start of the program).
+TEST_F(VorgangsnummernTest, NextNumberAndDuplicateTestReadTheTopOfTheNumbersOnly)
+{
+    constexpr int Dokumente = 300;
+    struct Fall
+    {
+        const Art& art;
+        TVorgangsart vorgangsart;
+        const char* tabelle;
+    };
+    const Fall faelle[] {
+        { Auftrag, vaAuftrag, "MOV_ORDERS" },
+        { Angebot, vaAngebot, "MOV_ORDERS" },
+        { Lieferschein, vaLieferschein, "MOV_DELIVERIES" },
+        { Rechnung, vaRechnung, "MOV_INVOICES" },
+        { Bestellung, vaBestellung, "MOV_PURCHASE" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.art.nomen);
+        DataModuleMain->SchreibeOptionsWert(f.art.schemaOption, QStringLiteral("1"));
+        DataModuleMain->SchreibeOptionsWert(f.art.startOption, QStringLiteral("1"));
+        QString s = QString::fromUtf8(f.art.leeren);
+        for (int i = 1; i <= Dokumente; ++i)
+            s += QString::fromUtf8(f.art.einfuegen).arg(100 + i).arg(1000 + i);
+        sql(s);
+        // a fresh engine has seen no number of the kind yet
+        TDataModuleVorgaenge e(DataModuleMain->IB_ConnectionMain);
+        const qint64 vorher = zeilenGelesen(e.Verbindung(), f.tabelle);
+        EXPECT_EQ((e.*f.art.naechste)(0), 1000 + Dokumente + 1);
+        EXPECT_TRUE(e.VorgangsnummerDoppelt(f.vorgangsart, 1000 + Dokumente / 2, 0));
+        EXPECT_FALSE(e.VorgangsnummerDoppelt(f.vorgangsart, 1000 + Dokumente + 1, 0));
+        EXPECT_LT(zeilenGelesen(e.Verbindung(), f.tabelle) - vorher, 10);
+    }
+}
+
 TEST_F(VorgangsnummernTest, ChangedOrderNumberIsCopiedIntoItsLinesOnly)
 {
     ketteAnlegen();
