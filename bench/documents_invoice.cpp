@@ -7,6 +7,9 @@
 //                                             processor and wall seconds of the chains alone
 //   bench_documents_invoice reads DB N         N chains as save does; prints the rows each
 //                                             chain reads per table (the monitoring tables)
+//   bench_documents_invoice steps DB N STEP    N chains as save does; after every STEP chains
+//                                             the milliseconds per chain of that block and
+//                                             the database's transaction markers
 #include "bench/BenchStart.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
@@ -114,6 +117,42 @@ std::map<QString, qint64> gelesen(fb::Connection& c)
     return zeilen;
 }
 
+// the database's oldest interesting, oldest active and oldest snapshot transaction and the next
+// one, the statements the engine holds on all attachments and its memory, as text
+QString transaktionsMarken(fb::Connection& c)
+{
+    fb::Transaction t(c);
+    fb::Cursor q(c, &t);
+    q.setSql(QStringLiteral("select D.MON$OLDEST_TRANSACTION, D.MON$OLDEST_ACTIVE, D.MON$OLDEST_SNAPSHOT, "
+                            "D.MON$NEXT_TRANSACTION, (select count(*) from MON$STATEMENTS), M.MON$MEMORY_USED "
+                            "from MON$DATABASE D join MON$MEMORY_USAGE M on M.MON$STAT_ID = D.MON$STAT_ID"));
+    q.open();
+    const QString marken = QStringLiteral("oldest %1 active %2 snapshot %3 next %4; statements %5, memory %6 KiB")
+                               .arg(q.fields(0).asInt64())
+                               .arg(q.fields(1).asInt64())
+                               .arg(q.fields(2).asInt64())
+                               .arg(q.fields(3).asInt64())
+                               .arg(q.fields(4).asInt64())
+                               .arg(q.fields(5).asInt64() / 1024);
+    q.close();
+    // the oldest transaction still open and what ran in it last
+    q.setSql(QStringLiteral(
+        "select first 1 T.MON$TRANSACTION_ID, T.MON$ISOLATION_MODE, T.MON$READ_ONLY, "
+        "(select list(cast(substring(S.MON$SQL_TEXT from 1 for 60) as varchar(60)), ' | ') from "
+        "MON$STATEMENTS S where S.MON$TRANSACTION_ID = T.MON$TRANSACTION_ID) from MON$TRANSACTIONS T "
+        "where T.MON$TRANSACTION_ID <> current_transaction and T.MON$READ_ONLY = 0 order by T.MON$TRANSACTION_ID"));
+    q.open();
+    const QString aelteste = q.eof() ? QString()
+                                     : QStringLiteral("; oldest open %1 (isolation %2, read only %3: %4)")
+                                           .arg(q.fields(0).asInt64())
+                                           .arg(q.fields(1).asInteger())
+                                           .arg(q.fields(2).asInteger())
+                                           .arg(q.fields(3).asString());
+    q.close();
+    t.commit();
+    return marken + aelteste;
+}
+
 void gelesenZeigen(const std::map<QString, qint64>& vorher, const std::map<QString, qint64>& nachher, long anzahl)
 {
     qint64 summe = 0;
@@ -128,7 +167,7 @@ void gelesenZeigen(const std::map<QString, qint64>& vorher, const std::map<QStri
     std::printf("%-32s %8.2f rows read per chain\n", "all tables", double(summe) / double(anzahl));
 }
 
-int save(const char* path, long anzahl, bool lesungen = false)
+int save(const char* path, long anzahl, bool lesungen = false, long schritt = 0)
 {
     if (!bench::programmStarten(path, Mitarbeiter))
         return 1;
@@ -144,7 +183,16 @@ int save(const char* path, long anzahl, bool lesungen = false)
         QElapsedTimer uhr;
         uhr.start();
         const double cpuVorher = prozessorSekunden();
+        QElapsedTimer block;
+        block.start();
         for (long i = 0; i < anzahl; ++i) {
+            if (schritt > 0 && i > 0 && i % schritt == 0) {
+                std::printf("%8ld chains: %.3f ms per chain; %s\n", i,
+                    double(block.nsecsElapsed()) / 1e6 / double(schritt),
+                    qPrintable(transaktionsMarken(DataModuleMain->IB_ConnectionMain)));
+                std::fflush(stdout);
+                block.restart();
+            }
             try {
                 if (!kette(e, zeile, rechnungsZeile)) {
                     ++fehler;
@@ -180,6 +228,8 @@ int main(int argc, char** argv)
         return save(argv[2], std::atol(argv[3]));
     if (was == "reads" && argc == 4)
         return save(argv[2], std::atol(argv[3]), true);
-    std::fprintf(stderr, "usage: bench_documents_invoice save DB N | reads DB N\n");
+    if (was == "steps" && argc == 5 && std::atol(argv[4]) > 0)
+        return save(argv[2], std::atol(argv[3]), false, std::atol(argv[4]));
+    std::fprintf(stderr, "usage: bench_documents_invoice save DB N | reads DB N | steps DB N STEP\n");
     return 2;
 }
