@@ -136,7 +136,8 @@ void RowStore::release()
     used_ = 0;
     texts_.clear();
     bases_.clear();
-    widthsFrom_.clear();
+    frameFrom_.clear();
+    lows_.clear();
     widths_.clear();
 }
 
@@ -153,24 +154,40 @@ void RowStore::swap(RowStore& other) noexcept
     std::swap(rowLength_, other.rowLength_);
     texts_.swap(other.texts_);
     bases_.swap(other.bases_);
-    widthsFrom_.swap(other.widthsFrom_);
+    frameFrom_.swap(other.frameFrom_);
+    lows_.swap(other.lows_);
     widths_.swap(other.widths_);
-    std::swap(widthCount_, other.widthCount_);
+    std::swap(frameValues_, other.frameValues_);
 }
 
-const uint8_t* RowStore::widths(RowRef row) const
+RowStore::Frame RowStore::frame(RowRef row) const
 {
     // rows are added at rising references
-    const auto it = std::upper_bound(widthsFrom_.begin(), widthsFrom_.end(), row);
-    if (it == widthsFrom_.begin())
-        return nullptr;
-    return widths_.data() + size_t(it - widthsFrom_.begin() - 1) * widthCount_;
+    const auto it = std::upper_bound(frameFrom_.begin(), frameFrom_.end(), row);
+    if (it == frameFrom_.begin())
+        return {};
+    const size_t at = size_t(it - frameFrom_.begin() - 1) * frameValues_;
+    return { lows_.data() + at, widths_.data() + at };
 }
 
-void RowStore::startWidths(RowRef from, const uint8_t* widths, unsigned count)
+size_t RowStore::frameCount() const
 {
-    widthCount_ = count;
-    widthsFrom_.push_back(from);
+    return frameFrom_.size();
+}
+
+RowStore::Frame RowStore::lastFrame() const
+{
+    if (frameFrom_.empty())
+        return {};
+    const size_t at = lows_.size() - frameValues_;
+    return { lows_.data() + at, widths_.data() + at };
+}
+
+void RowStore::startFrame(RowRef from, const int64_t* lows, const uint8_t* widths, unsigned count)
+{
+    frameValues_ = count;
+    frameFrom_.push_back(from);
+    lows_.insert(lows_.end(), lows, lows + count);
     widths_.insert(widths_.end(), widths, widths + count);
 }
 
@@ -482,17 +499,6 @@ void putWhole(int64_t v, uint8_t* p, unsigned length)
     }
 }
 
-// a difference, positive or negative, as a whole number with the sign in its lowest bit
-uint64_t signLowest(int64_t v)
-{
-    return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
-}
-
-int64_t signFromLowest(uint64_t u)
-{
-    return int64_t(u >> 1) ^ -int64_t(u & 1);
-}
-
 // a value as its difference from a base and back, wrapping where it overflows
 int64_t differenceOf(int64_t value, int64_t base)
 {
@@ -544,6 +550,47 @@ uint64_t getBits(const uint8_t* from, size_t& bit, unsigned width)
     return v;
 }
 
+// the bits above low that a value v needs, in a frame that holds values from low on
+unsigned bitsAbove(int64_t low, int64_t v)
+{
+    return unsigned(std::bit_width(uint64_t(v) - uint64_t(low)));
+}
+
+// whether v lies in the frame of its lowest value and width
+bool inFrame(int64_t low, unsigned width, int64_t v)
+{
+    return width >= kMostValueBits || (v >= low && bitsAbove(low, v) <= width);
+}
+
+// the highest value of a frame
+int64_t highest(int64_t low, unsigned width)
+{
+    if (width >= kMostValueBits)
+        return INT64_MAX;
+    const uint64_t above = (uint64_t(1) << width) - 1;
+    return uint64_t(INT64_MAX) - uint64_t(low) < above ? INT64_MAX : valueOf(int64_t(above), low);
+}
+
+// widens a frame to hold v as well as its values: upwards to the bits v needs, downwards to
+// twice the range that needs, so that values that keep falling (a list in descending order)
+// start a frame only each time they have fallen as far again
+void widenFrame(int64_t& low, uint8_t& width, int64_t v)
+{
+    const int64_t high = highest(low, width);
+    if (v > high) {
+        width = uint8_t(bitsAbove(low, v));
+        return;
+    }
+    const unsigned bits = std::min(bitsAbove(v, high) + 1, kMostValueBits);
+    width = uint8_t(bits);
+    if (bits >= kMostValueBits) {
+        low = v;
+        return;
+    }
+    const __int128 lowest = __int128(high) - ((__int128(1) << bits) - 1);
+    low = lowest < INT64_MIN ? INT64_MIN : int64_t(lowest);
+}
+
 } // namespace
 
 void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLength)
@@ -580,24 +627,22 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         }
         slots_.push_back(s);
     }
-    flagBytes_ = unsigned(columns.size() + texts_.size() + 7) / 8;
-    for (Slot& s : slots_)
-        if (s.kind == Slot::Fixed)
-            s.packedOffset += flagBytes_;
-    fixedEnd_ = flagBytes_ + fixed;
-    // the flags and the fixed values, the bits of each value at their widest, and the bytes
-    // of each text
-    size_t longestBits = wholes_.size() * kMostValueBits, textBytes = 0;
+    fixedEnd_ = fixed;
+    // the fixed values, each value at its widest, and the bytes of each text
+    const size_t values = slots_.size() + 3 * texts_.size() + wholes_.size();
+    size_t longestBits = values * kMostValueBits, textBytes = 0;
     for (const int t : texts_) {
-        longestBits += slots_[size_t(t)].lengthBits + 2u + kMostValueBits;
+        longestBits += slots_[size_t(t)].lengthBits + 2u;
         textBytes += slots_[size_t(t)].length;
     }
     packed_.assign(std::max<size_t>(fixedEnd_ + (longestBits + 7) / 8 + textBytes, 1), 0);
-    const size_t widths = wholes_.size() + 2 * texts_.size();
-    noWidths_.assign(widths, 0);
-    widths_.assign(widths, 0);
-    wholeValues_.assign(wholes_.size(), 0);
-    planned_.assign(texts_.size(), Planned());
+    values_.assign(values, 0);
+    has_.assign(values, 0);
+    lows_.assign(values, 0);
+    widths_.assign(values, 0);
+    words_.assign(texts_.size(), 0);
+    rests_.assign(texts_.size(), nullptr);
+    restLengths_.assign(texts_.size(), 0);
 }
 
 unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
@@ -616,112 +661,155 @@ unsigned RowPacking::textLength(const Slot& s, const uint8_t* message)
 
 RowRef RowPacking::pack(const uint8_t* message, RowStore& store)
 {
-    // the widths the rows before were written with; a value that needs more starts new ones
-    const uint8_t* last = store.lastWidths();
-    if (!last)
-        last = noWidths_.data();
-    std::copy(last, last + widths_.size(), widths_.begin());
-    const auto need = [&](size_t width, uint64_t value) {
-        widths_[width] = uint8_t(std::max<int>(widths_[width], std::bit_width(value)));
+    // the frame the rows before were written in; the first row starts one at its own values
+    const RowStore::Frame last = store.lastFrame();
+    if (last.lows) {
+        std::copy(last.lows, last.lows + lows_.size(), lows_.begin());
+        std::copy(last.widths, last.widths + widths_.size(), widths_.begin());
+    } else {
+        std::fill(lows_.begin(), lows_.end(), 0);
+        std::fill(widths_.begin(), widths_.end(), uint8_t(0));
+    }
+    std::fill(has_.begin(), has_.end(), uint8_t(0));
+    const auto take = [&](size_t i, int64_t v) {
+        values_[i] = v;
+        has_[i] = 1;
     };
+    // the bits a value takes in the frame, widened where it lies outside
+    const auto bitsFor = [&](size_t i, int64_t v) -> unsigned {
+        if (!last.lows)
+            return 0;
+        int64_t low = lows_[i];
+        uint8_t width = widths_[i];
+        if (!inFrame(low, width, v))
+            widenFrame(low, width, v);
+        return width;
+    };
+    for (size_t i = 0; i < slots_.size(); ++i)
+        take(i, nullIn(message, slots_[i].nullOffset) ? 1 : 0);
     for (size_t k = 0; k < wholes_.size(); ++k) {
         const Slot& s = slots_[size_t(wholes_[k])];
-        uint64_t value = 0;
         if (!nullIn(message, s.nullOffset)) {
             const int64_t v = wholeIn(message + s.offset, s.length);
-            value = signLowest(differenceOf(v, store.wholeBase(unsigned(k), v)));
+            take(wholeValue(k), differenceOf(v, store.wholeBase(unsigned(k), v)));
         }
-        wholeValues_[k] = value;
-        need(k, value);
     }
-    size_t bits = 0, tailBytes = 0; // of the texts
+    size_t tailBytes = 0;
     for (size_t k = 0; k < texts_.size(); ++k) {
         const Slot& s = slots_[size_t(texts_[k])];
         const unsigned len = nullIn(message, s.nullOffset) ? 0 : textLength(s, message);
         const uint8_t* text = message + s.offset + (s.kind == Slot::VarChar ? 2 : 0);
-        Planned& t = planned_[k];
-        t = Planned();
+        take(referenceFlag(k), 0);
+        rests_[k] = text;
+        restLengths_[k] = len;
+        words_[k] = len;
         // a text longer than a reference is kept once in the column's dictionary, or in the
         // row without the start its column's texts share
-        unsigned start = 0;
-        if (lengthBytes(s.length) + len > kReferenceBytes) {
-            TextDictionary& texts = store.texts(unsigned(k));
-            if (const int number = texts.intern(text, len); number >= 0) {
-                t.kind = Planned::Reference;
-                t.value = uint64_t(number);
-                need(referenceWidth(k), t.value);
-                bits += widths_[referenceWidth(k)];
+        if (lengthBytes(s.length) + len <= kReferenceBytes) {
+            tailBytes += len;
+            continue;
+        }
+        TextDictionary& texts = store.texts(unsigned(k));
+        if (const int number = texts.intern(text, len); number >= 0) {
+            take(referenceFlag(k), 1);
+            take(referenceValue(k), number);
+            continue;
+        }
+        const unsigned start = texts.prefixOf(text, len);
+        const unsigned shortened = start ? s.shortened() : 0u;
+        // the rest a run of digits (a document's number): their number, where it takes fewer
+        // bits than they do
+        if (const auto number = numberIn(text + start, len - start)) {
+            const int64_t value = int64_t(*number);
+            const int64_t difference = differenceOf(value, texts.numberBase(value));
+            if (bitsFor(numberValue(k), difference) < 8 * (len - start)) {
+                take(numberValue(k), difference);
+                words_[k] = (len - start) | shortened | s.numbered();
+                restLengths_[k] = 0;
                 continue;
             }
-            start = texts.prefixOf(text, len);
-            // the rest a run of digits (a document's number): their number, where it takes
-            // fewer bits than they do
-            if (const auto number = numberIn(text + start, len - start)) {
-                const int64_t value = int64_t(*number);
-                const uint64_t difference = signLowest(differenceOf(value, texts.numberBase(value)));
-                const unsigned width = std::max<unsigned>(widths_[numberWidth(k)], std::bit_width(difference));
-                if (width < 8 * (len - start)) {
-                    t.kind = Planned::Number;
-                    t.value = difference;
-                    t.word = (len - start) | (start ? s.shortened() : 0u) | s.numbered();
-                    need(numberWidth(k), difference);
-                    bits += s.lengthBits + 2u + width;
-                    continue;
-                }
-            }
         }
-        t.word = (len - start) | (start ? s.shortened() : 0u);
-        t.rest = text + start;
-        t.restLength = len - start;
-        bits += s.lengthBits + 2u;
-        tailBytes += t.restLength;
+        words_[k] = (len - start) | shortened;
+        rests_[k] = text + start;
+        restLengths_[k] = len - start;
+        tailBytes += len - start;
     }
-    for (size_t k = 0; k < wholes_.size(); ++k)
-        bits += widths_[k];
+    // the frame: the first row's values, else widened where a value lies outside
+    bool newFrame = !last.lows;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (!has_[i])
+            continue;
+        if (!last.lows) {
+            lows_[i] = values_[i];
+        } else if (!inFrame(lows_[i], widths_[i], values_[i])) {
+            widenFrame(lows_[i], widths_[i], values_[i]);
+            newFrame = true;
+        }
+    }
+    size_t bits = 0;
+    for (size_t i = 0; i < textValues(); ++i)
+        bits += widths_[i];
+    for (size_t k = 0; k < texts_.size(); ++k) {
+        if (values_[referenceFlag(k)])
+            bits += widths_[referenceValue(k)];
+        else
+            bits += slots_[size_t(texts_[k])].lengthBits + 2u
+                + ((words_[k] & slots_[size_t(texts_[k])].numbered()) ? widths_[numberValue(k)] : 0u);
+    }
     const size_t headBytes = fixedEnd_ + (bits + 7) / 8;
     uint8_t* out = packed_.data();
     std::memset(out, 0, headBytes);
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const Slot& s = slots_[i];
-        const bool null = nullIn(message, s.nullOffset);
-        if (null)
-            out[i / 8] |= uint8_t(1u << (i % 8));
-        if (s.kind == Slot::Fixed && !null)
+    for (const Slot& s : slots_)
+        if (s.kind == Slot::Fixed && !nullIn(message, s.nullOffset))
             std::memcpy(out + s.packedOffset, message + s.offset, s.length);
-    }
     size_t bit = size_t(fixedEnd_) * 8;
-    for (size_t k = 0; k < wholes_.size(); ++k)
-        putBits(out, bit, wholeValues_[k], widths_[k]);
+    // a value the row has not (a NULL's number) is written as its frame's lowest
+    const auto put
+        = [&](size_t i) { putBits(out, bit, has_[i] ? uint64_t(values_[i]) - uint64_t(lows_[i]) : 0, widths_[i]); };
+    for (size_t i = 0; i < textValues(); ++i)
+        put(i);
     uint8_t* tail = out + headBytes;
     for (size_t k = 0; k < texts_.size(); ++k) {
         const Slot& s = slots_[size_t(texts_[k])];
-        const Planned& t = planned_[k];
-        if (t.kind == Planned::Reference) {
-            const size_t flag = slots_.size() + k;
-            out[flag / 8] |= uint8_t(1u << (flag % 8));
-            putBits(out, bit, t.value, widths_[referenceWidth(k)]);
+        if (values_[referenceFlag(k)]) {
+            put(referenceValue(k));
             continue;
         }
-        putBits(out, bit, t.word, s.lengthBits + 2u);
-        if (t.kind == Planned::Number) {
-            putBits(out, bit, t.value, widths_[numberWidth(k)]);
-        } else if (t.restLength) {
-            std::memcpy(tail, t.rest, t.restLength);
-            tail += t.restLength;
+        putBits(out, bit, words_[k], s.lengthBits + 2u);
+        if (words_[k] & s.numbered())
+            put(numberValue(k));
+        if (restLengths_[k]) {
+            std::memcpy(tail, rests_[k], restLengths_[k]);
+            tail += restLengths_[k];
         }
     }
     const size_t size = headBytes + tailBytes;
     const RowRef row = store.add(size);
     std::memcpy(store.at(row), out, size);
-    if (!std::equal(widths_.begin(), widths_.end(), last))
-        store.startWidths(row, widths_.data(), unsigned(widths_.size()));
+    if (newFrame)
+        store.startFrame(row, lows_.data(), widths_.data(), unsigned(values_.size()));
     return row;
 }
 
 RowPacking::Packed RowPacking::packedRow(const RowStore& store, RowRef row) const
 {
-    const uint8_t* widths = store.widths(row);
-    return { store.at(row), widths ? widths : noWidths_.data() };
+    Packed p;
+    p.bytes = store.at(row);
+    p.frame = store.frame(row);
+    return p;
+}
+
+int64_t RowPacking::readValue(const Packed& row, size_t i, size_t& bit) const
+{
+    return valueOf(int64_t(getBits(row.bytes, bit, row.frame.widths[i])), row.frame.lows[i]);
+}
+
+int64_t RowPacking::valueAt(const Packed& row, size_t i) const
+{
+    size_t bit = size_t(fixedEnd_) * 8;
+    for (size_t j = 0; j < i; ++j)
+        bit += row.frame.widths[j];
+    return readValue(row, i, bit);
 }
 
 void RowPacking::Text::copyTo(uint8_t* to) const
@@ -740,31 +828,28 @@ void RowPacking::Text::copyTo(uint8_t* to) const
 size_t RowPacking::textsBit(const Packed& row) const
 {
     size_t bit = size_t(fixedEnd_) * 8;
-    for (size_t k = 0; k < wholes_.size(); ++k)
-        bit += row.widths[k];
+    for (size_t i = 0; i < textValues(); ++i)
+        bit += row.frame.widths[i];
     return bit;
 }
 
-unsigned RowPacking::skipText(const Packed& row, size_t k, size_t& bit) const
+void RowPacking::skipText(const Packed& row, size_t k, bool reference, size_t& bit) const
 {
-    if (isReference(row.bytes, k)) {
-        bit += row.widths[referenceWidth(k)];
-        return 0;
+    if (reference) {
+        bit += row.frame.widths[referenceValue(k)];
+        return;
     }
     const Slot& s = slots_[size_t(texts_[k])];
     const auto word = unsigned(getBits(row.bytes, bit, s.lengthBits + 2u));
-    if (word & s.numbered()) {
-        bit += row.widths[numberWidth(k)];
-        return 0;
-    }
-    return word & (s.shortened() - 1);
+    if (word & s.numbered())
+        bit += row.frame.widths[numberValue(k)];
 }
 
 const uint8_t* RowPacking::tailOf(const Packed& row) const
 {
     size_t bit = textsBit(row);
     for (size_t k = 0; k < texts_.size(); ++k)
-        skipText(row, k, bit);
+        skipText(row, k, isReference(row, k), bit);
     return row.bytes + (bit + 7) / 8;
 }
 
@@ -772,8 +857,8 @@ RowPacking::Text RowPacking::readText(
     const RowStore& store, const Packed& row, size_t k, size_t& bit, const uint8_t*& tail) const
 {
     Text t;
-    if (isReference(row.bytes, k)) {
-        const auto number = unsigned(getBits(row.bytes, bit, row.widths[referenceWidth(k)]));
+    if (isReference(row, k)) {
+        const auto number = unsigned(readValue(row, referenceValue(k), bit));
         t.rest = store.texts(unsigned(k)).text(number, t.restLength);
         return t;
     }
@@ -783,7 +868,7 @@ RowPacking::Text RowPacking::readText(
         t.start = store.texts(unsigned(k)).prefix();
     t.restLength = word & (s.shortened() - 1);
     if (word & s.numbered()) {
-        const int64_t difference = signFromLowest(getBits(row.bytes, bit, row.widths[numberWidth(k)]));
+        const int64_t difference = readValue(row, numberValue(k), bit);
         t.numbered = true;
         t.number = uint64_t(valueOf(difference, store.texts(unsigned(k)).numberBase()));
         return t;
@@ -812,13 +897,13 @@ int RowPacking::textNumber(const RowStore& store, RowRef ref, int column) const
     // after the dictionary's texts: NULL, the empty text and the texts of one byte
     const int kept = int(store.textCount(s.packedOffset));
     const Packed row = packedRow(store, ref);
-    if (isNull(row.bytes, size_t(column)))
+    if (isNull(row, size_t(column)))
         return kept;
-    if (isReference(row.bytes, s.packedOffset)) {
+    if (isReference(row, s.packedOffset)) {
         size_t bit = textsBit(row);
         for (size_t k = 0; k < s.packedOffset; ++k)
-            skipText(row, k, bit);
-        return int(getBits(row.bytes, bit, row.widths[referenceWidth(s.packedOffset)]));
+            skipText(row, k, isReference(row, k), bit);
+        return int(readValue(row, referenceValue(s.packedOffset), bit));
     }
     const Text t = textAt(store, row, s.packedOffset);
     if (t.length() > 1)
@@ -838,18 +923,18 @@ void RowPacking::unpackColumn(const RowStore& store, RowRef ref, int column, uin
 {
     const Slot& s = slots_[size_t(column)];
     const Packed row = packedRow(store, ref);
-    const bool null = isNull(row.bytes, size_t(column));
+    const bool null = isNull(row, size_t(column));
     const int16_t indicator = null ? -1 : 0;
     std::memcpy(message + s.nullOffset, &indicator, 2);
     switch (s.kind) {
     case Slot::Fixed:
-        std::memcpy(message + s.offset, row.bytes + s.packedOffset, s.length);
+        if (null)
+            std::memset(message + s.offset, 0, s.length);
+        else
+            std::memcpy(message + s.offset, row.bytes + s.packedOffset, s.length);
         break;
     case Slot::Whole: {
-        size_t bit = size_t(fixedEnd_) * 8;
-        for (size_t k = 0; k < s.packedOffset; ++k)
-            bit += row.widths[k];
-        const int64_t v = signFromLowest(getBits(row.bytes, bit, row.widths[s.packedOffset]));
+        const int64_t v = valueAt(row, wholeValue(s.packedOffset));
         putWhole(null ? 0 : valueOf(v, store.wholeBase(s.packedOffset)), message + s.offset, s.length);
         break;
     }
@@ -876,21 +961,24 @@ void RowPacking::unpack(const RowStore& store, RowRef ref, uint8_t* message) con
 {
     const Packed row = packedRow(store, ref);
     std::memset(message, 0, messageLength_);
+    size_t bit = size_t(fixedEnd_) * 8;
+    // the null indicators first: the values after them read them
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
-        if (isNull(row.bytes, i)) {
+        if (readValue(row, i, bit) != 0) {
             const int16_t indicator = -1;
             std::memcpy(message + s.nullOffset, &indicator, 2);
-        }
-        if (s.kind == Slot::Fixed)
+        } else if (s.kind == Slot::Fixed) {
             std::memcpy(message + s.offset, row.bytes + s.packedOffset, s.length);
+        }
     }
     // the whole numbers and the texts in their packed order
-    size_t bit = size_t(fixedEnd_) * 8;
+    for (size_t k = 0; k < texts_.size(); ++k)
+        readValue(row, referenceFlag(k), bit);
     for (size_t k = 0; k < wholes_.size(); ++k) {
         const size_t column = size_t(wholes_[k]);
-        const int64_t v = signFromLowest(getBits(row.bytes, bit, row.widths[k]));
-        if (!isNull(row.bytes, column))
+        const int64_t v = readValue(row, wholeValue(k), bit);
+        if (!nullIn(message, slots_[column].nullOffset))
             putWhole(valueOf(v, store.wholeBase(unsigned(k))), message + slots_[column].offset, slots_[column].length);
     }
     const uint8_t* tail = tailOf(row);
@@ -905,7 +993,7 @@ void RowPacking::unpack(const RowStore& store, RowRef ref, uint8_t* message) con
             text.copyTo(message + s.offset + 2);
         } else {
             text.copyTo(message + s.offset);
-            if (!isNull(row.bytes, column))
+            if (!nullIn(message, s.nullOffset))
                 std::memset(message + s.offset + len, s.pad, s.length - len);
         }
     }

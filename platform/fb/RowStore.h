@@ -119,16 +119,20 @@ public:
     void settle();
     // bytes of the blocks' pages the store holds (for tests)
     size_t residentBytes() const;
-    // the widths in bits RowPacking gives the values of a row: those that the last row at or
-    // before it that started widths started (nullptr: none did)
-    const uint8_t* widths(RowRef row) const;
-    // the widths the last rows were given (nullptr: none yet)
-    const uint8_t* lastWidths() const
+    // the range RowPacking writes each of a row's values in: its lowest value and the bits
+    // above it, as the last row at or before it that started a frame set them
+    struct Frame
     {
-        return widthsFrom_.empty() ? nullptr : widths_.data() + widths_.size() - widthCount_;
-    }
-    // the row from which on the values take these widths (count of them)
-    void startWidths(RowRef from, const uint8_t* widths, unsigned count);
+        const int64_t* lows = nullptr; // nullptr: no row started one
+        const uint8_t* widths = nullptr;
+    };
+    Frame frame(RowRef row) const;
+    // the frame the last rows were written in
+    Frame lastFrame() const;
+    // how many rows started a frame (for tests)
+    size_t frameCount() const;
+    // the row from which on the values are written in this frame (count values)
+    void startFrame(RowRef from, const int64_t* lows, const uint8_t* widths, unsigned count);
     // exchanges the rows (and their places) and texts with another store
     void swap(RowStore& other) noexcept;
     // bytes held in blocks (for tests)
@@ -152,9 +156,10 @@ private:
     unsigned rowLength_ = 0;
     std::vector<TextDictionary> texts_;
     std::vector<std::optional<int64_t>> bases_;
-    std::vector<RowRef> widthsFrom_; // the rows that started widths
-    std::vector<uint8_t> widths_; // widthCount_ for each of them
-    unsigned widthCount_ = 0;
+    std::vector<RowRef> frameFrom_; // the rows that started frames
+    std::vector<int64_t> lows_; // frameValues_ for each of them
+    std::vector<uint8_t> widths_;
+    unsigned frameValues_ = 0;
 };
 
 // The rows of a data set in their order, each by its reference. Rows fetched one after another
@@ -207,11 +212,14 @@ private:
 // byte as the message held them (the padding of CHAR texts and the bytes of NULL values
 // aside, which read as blanks and zeros).
 //
-// A packed row: a bit per column for NULL and one per text for a reference to the column's
-// dictionary (whole bytes), the fixed-width values, then the values of the other columns in
-// as many bits as the store's widths give them, then the bytes of the texts kept in the row.
-// The widths only grow: a row whose values need more bits than the last widths give starts
-// new widths, which hold for the rows after it; rows find theirs by their reference.
+// A packed row: the fixed-width values, then bits: for each column whether it is NULL and for
+// each text whether it is a reference to the column's dictionary, the whole numbers, then
+// each text's reference, or its length and flags and, where its digits are kept as their
+// number, that number; then the bytes of the texts kept in the row. Each of these values is
+// written as its difference from the lowest value of its frame, in the bits its frame gives
+// it: a value that is the same in every row (a column without NULL) takes none. A row whose
+// value lies outside its frame starts a wider one, which holds for the rows after it; rows
+// find theirs by their reference.
 class RowPacking
 {
 public:
@@ -248,19 +256,27 @@ private:
         unsigned shortened() const { return 1u << lengthBits; }
         unsigned numbered() const { return 2u << lengthBits; }
     };
-    // a packed row's bytes and the widths in bits of its values
+    // a packed row's bytes and the frame of its values
     struct Packed
     {
         const uint8_t* bytes = nullptr;
-        const uint8_t* widths = nullptr;
+        RowStore::Frame frame;
     };
     Packed packedRow(const RowStore& store, RowRef row) const;
-    bool isNull(const uint8_t* packed, size_t column) const { return packed[column / 8] & (1u << (column % 8)); }
+    // the values' places in a frame: each column's NULL, each text's reference flag, each
+    // whole number, then each text's reference and number
+    size_t referenceFlag(size_t k) const { return slots_.size() + k; }
+    size_t wholeValue(size_t k) const { return slots_.size() + texts_.size() + k; }
+    size_t textValues() const { return wholeValue(wholes_.size()); } // where the texts' values begin
+    size_t referenceValue(size_t k) const { return textValues() + 2 * k; }
+    size_t numberValue(size_t k) const { return referenceValue(k) + 1; }
+    // value i of a packed row at bit, which moves past it
+    int64_t readValue(const Packed& row, size_t i, size_t& bit) const;
+    // value i of a packed row, of the values before the texts
+    int64_t valueAt(const Packed& row, size_t i) const;
+    bool isNull(const Packed& row, size_t column) const { return valueAt(row, column) != 0; }
     // whether text number k of a packed row is a reference to the store's dictionary
-    bool isReference(const uint8_t* packed, size_t k) const { return isNull(packed, slots_.size() + k); }
-    // the widths' places: each whole number's, then each text's reference and number
-    size_t referenceWidth(size_t k) const { return wholes_.size() + 2 * k; }
-    size_t numberWidth(size_t k) const { return wholes_.size() + 2 * k + 1; }
+    bool isReference(const Packed& row, size_t k) const { return valueAt(row, referenceFlag(k)) != 0; }
     // a text of a packed row: the shared start of its column left out of the row, and the rest
     // as bytes or as the number its restLength digits write
     struct Text
@@ -275,8 +291,8 @@ private:
     };
     // the bit where the texts of a packed row begin
     size_t textsBit(const Packed& row) const;
-    // moves bit past text number k of a packed row; the bytes it keeps in the row
-    unsigned skipText(const Packed& row, size_t k, size_t& bit) const;
+    // moves bit past text number k of a packed row
+    void skipText(const Packed& row, size_t k, bool reference, size_t& bit) const;
     // where the bytes of the texts kept in a packed row begin
     const uint8_t* tailOf(const Packed& row) const;
     // reads text number k of a packed row at bit, its bytes kept in the row at tail, and
@@ -289,21 +305,15 @@ private:
     std::vector<int> wholes_; // the whole-number slots in packed order
     std::vector<int> texts_; // the text slots in packed order
     std::vector<uint8_t> packed_; // a row being packed
-    std::vector<uint8_t> noWidths_; // the widths before a row starts any: all zero
-    std::vector<uint8_t> widths_; // the widths a row being packed is written with
-    // a row being packed: each whole number's and text's value as written, and each text
-    struct Planned
-    {
-        uint64_t value = 0; // a whole number, reference or number
-        unsigned word = 0; // a text kept in the row: its length and flags
-        const uint8_t* rest = nullptr; // its bytes kept in the row
-        unsigned restLength = 0;
-        enum Kind : uint8_t { Bytes, Reference, Number } kind = Bytes;
-    };
-    std::vector<uint64_t> wholeValues_;
-    std::vector<Planned> planned_;
-    unsigned flagBytes_ = 0; // a bit per column for NULL, then one per text for a reference
-    unsigned fixedEnd_ = 0; // where the bits of the other values begin in a packed row
+    // a row being packed: each value and whether the row has it, and the frame it is written in
+    std::vector<int64_t> values_;
+    std::vector<uint8_t> has_;
+    std::vector<int64_t> lows_;
+    std::vector<uint8_t> widths_;
+    std::vector<unsigned> words_; // each text's length and flags, where it is kept in the row
+    std::vector<const uint8_t*> rests_; // each text's bytes kept in the row
+    std::vector<unsigned> restLengths_;
+    unsigned fixedEnd_ = 0; // where the bits begin in a packed row
     unsigned messageLength_ = 0;
 };
 

@@ -306,7 +306,7 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
 
 // Whole numbers and dates take the bits their values need: the smallest and largest of each
 // width, zero, -1 and NULL come back as they went in, and numbers equal to their column's
-// first value take none.
+// first value, like flags that have been the same in every row, take none.
 TEST(FbRowPacking, WholeNumbersTakeTheBitsTheirValuesNeed)
 {
     Message m;
@@ -343,15 +343,15 @@ TEST(FbRowPacking, WholeNumbersTakeTheBitsTheirValuesNeed)
         rows.add(std::move(row));
     }
     rows.expectUnpacked([&](size_t i) { return cases[i].name; });
-    // the flags and the double: the five numbers of the first row are their columns' first
+    // the double alone: the first row's flags and numbers are the lowest of their frames
     fb::RowStore& store = rows.store;
     const uint8_t* small = store.at(rows.packed[0]);
     const uint8_t* next = store.at(rows.packed[1]);
-    EXPECT_EQ(next - small, 1 + 8);
+    EXPECT_EQ(next - small, 8);
 }
 
 // Whole numbers and dates are kept as their difference from the column's first value, so that
-// dates of one year take ten bits where they took three bytes; differences that overflow (the
+// dates of one year take nine bits where they took three bytes; differences that overflow (the
 // largest after the smallest), NULL before the first value and NULL after it come back as
 // they went in.
 TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
@@ -367,12 +367,17 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
         const char* name;
         std::vector<int64_t> values; // each row's value, in each column as far as it fits
         int mostRowBytes; // at most, from the second row on (0: not checked)
+        size_t mostFrames = 0; // rows that start a wider frame, at most (0: not checked)
     };
-    std::vector<int64_t> year;
+    std::vector<int64_t> year, falling;
     for (int day = 0; day < 366; ++day)
         year.push_back(61040 + day); // 2026
+    for (int i = 0; i < 20000; ++i)
+        falling.push_back(5000000 - 7 * i); // a list in descending order
     const std::vector<Case> cases = {
-        { "the days of a year", year, 1 + 4 }, // three values of ten bits
+        { "the days of a year", year, 4, 10 }, // three values of nine bits, no NULL
+        // each value below all before: the frame doubles downwards, not a frame a row
+        { "numbers that keep falling", falling, 8, 40 },
         { "the largest after the smallest", { INT64_MIN, INT64_MAX, 0, -1, INT64_MIN, 1 }, 0 },
         { "NULL before the first value and after it", { kNull, kNull, 61040, kNull, 61041, -5 }, 0 },
     };
@@ -393,8 +398,11 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
         }
         rows.expectUnpacked([&](size_t) { return k.name; });
         for (size_t i = 1; k.mostRowBytes && i + 1 < rows.packed.size(); ++i)
-            EXPECT_LE(rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]), k.mostRowBytes)
-                << k.name << ", row " << i;
+            if (rows.packed[i + 1] >> fb::RowStore::kBlockBits == rows.packed[i] >> fb::RowStore::kBlockBits)
+                EXPECT_LE(rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]), k.mostRowBytes)
+                    << k.name << ", row " << i;
+        if (k.mostFrames)
+            EXPECT_LE(rows.store.frameCount(), k.mostFrames) << k.name;
     }
 }
 
