@@ -331,13 +331,11 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
                 &IBOTableSUP_COUNTRIES, &IBOQueryMOV_PURCHASE_POSITIONS, &IBOTableBAS_SUPPLIER_CONTACTS });
     };
 
-    // line queries: the unit names while lines are open, the order category of invoice and
-    // delivery-note lines
+    // line queries: the unit names while lines are open (read when a report first needs them,
+    // einheitenLesen), the order category of invoice and delivery-note lines
     for (fb::Query* q :
-        { &IBOQueryMOV_ORDERS_POSITIONS, &IBOQueryMOV_INVOICES_POSITIONS, &IBOQueryMOV_DELIVERIES_POSITIONS }) {
-        q->afterOpen = [this](fb::Query&) { IBOQuerySUP_ARTICLES_UNITS.open(); };
+        { &IBOQueryMOV_ORDERS_POSITIONS, &IBOQueryMOV_INVOICES_POSITIONS, &IBOQueryMOV_DELIVERIES_POSITIONS })
         q->afterClose = [this](fb::Query&) { IBOQuerySUP_ARTICLES_UNITS.close(); };
-    }
     for (fb::Query* q : { &IBOQueryMOV_INVOICES_POSITIONS, &IBOQueryMOV_DELIVERIES_POSITIONS }) {
         q->beforeOpen = [this](fb::Query& p) { positionenVorDemOeffnen(p); };
         q->afterClose = [this](fb::Query&) {
@@ -449,6 +447,15 @@ void TDataModuleVorgaenge::briefeVorDemOeffnen()
     IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("LANGUAGEID")).setInteger(OberflaechenSprachNummer());
     IBOQuerySYS_TEXTMODULES.paramByName(QStringLiteral("KIND")).setInteger(AktuelleTextbausteinArt);
     IBOQuerySYS_TEXTMODULES.open();
+}
+
+bool TDataModuleVorgaenge::einheitenLesen()
+{
+    if (!IBOQuerySUP_ARTICLES_UNITS.active()
+        && (IBOQueryMOV_ORDERS_POSITIONS.active() || IBOQueryMOV_INVOICES_POSITIONS.active()
+            || IBOQueryMOV_DELIVERIES_POSITIONS.active()))
+        IBOQuerySUP_ARTICLES_UNITS.open();
+    return IBOQuerySUP_ARTICLES_UNITS.active();
 }
 
 void TDataModuleVorgaenge::positionenVorDemOeffnen(fb::Query& positionen)

@@ -373,6 +373,9 @@ private:
     void auftragVorDemBuchen(fb::Query& kopf);
     void rechnungVorDemBuchen(fb::Query& kopf);
     void positionenVorDemOeffnen(fb::Query& positionen);
+    // the unit names, read at the first need while lines of an order, delivery note or
+    // invoice are open; false when none are
+    bool einheitenLesen();
 
     // defaults and field events of the headers
     struct Vorgaben;

@@ -405,7 +405,7 @@ signed char TDataModuleVorgaenge::kettenbelegFuellen(Kettenart art)
             r.setValue(L("P_ARTNO"), wert(pos, "ARTNO"));
             QString einheit;
             const QVariant einheitCode = wert(pos, "UNITCODE");
-            if (!einheitCode.isNull() && IBOQuerySUP_ARTICLES_UNITS.active()) {
+            if (!einheitCode.isNull() && einheitenLesen()) {
                 for (IBOQuerySUP_ARTICLES_UNITS.first(); !IBOQuerySUP_ARTICLES_UNITS.eof();
                      IBOQuerySUP_ARTICLES_UNITS.next()) {
                     if (ganz(IBOQuerySUP_ARTICLES_UNITS, "ID") == einheitCode.toInt()) {

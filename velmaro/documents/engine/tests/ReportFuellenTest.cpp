@@ -134,6 +134,9 @@ protected:
 TEST_F(ReportFuellenTest, AuftragZeilenUndKopf)
 {
     auftragAnlegen(1001, { { 1, "A-1", 1, 10 }, { 2, "A-2", 2, 20 }, { 3, "A-3", 3, 30 } });
+    // the second line is counted in a unit of its own
+    sql(QStringLiteral("insert into SUP_ARTICLES_UNITS (ID, LABEL) values (77, 'Karton');"
+                       "update MOV_ORDERS_POSITIONS set UNITCODE = 77 where ID = 10012;"));
     auftragOeffnen(1001);
     TDataModuleVorgaenge& e = engine();
     ASSERT_EQ(e.Report_DatenFuellen(), 1);
@@ -162,6 +165,8 @@ TEST_F(ReportFuellenTest, AuftragZeilenUndKopf)
     // article variables of the description need the full field name
     EXPECT_EQ(feld(1, "P_ARTDESCR").toString(), QStringLiteral("Ware 20,00"));
     EXPECT_EQ(feld(1, "P_ART_PICTURE").toByteArray(), ImageLeeresArtikelPhoto());
+    EXPECT_EQ(feld(1, "P_UNIT").toString(), QStringLiteral("Karton"));
+    EXPECT_TRUE(feld(0, "P_UNIT").toString().isEmpty());
 
     // an order without lines leaves the record as it was
     auftragAnlegen(1002, {});
