@@ -278,7 +278,9 @@ RowRef RowStore::add(size_t length)
             b.map = map;
             b.mapLength = mapped;
         } else {
-            b.data = new uint8_t[bytes]; // zeroed row by row as the rows are taken
+            // zeroed row by row as the rows are taken; the bytes after the last row are read
+            // with it (a mapped block has a page and more after its end)
+            b.data = new uint8_t[bytes + kReadAhead];
         }
         b.bytes = bytes;
         blocks_.push_back(b);
@@ -540,6 +542,14 @@ void putBits(uint8_t* to, size_t& bit, uint64_t v, unsigned width)
 // `width` bits at bit, which moves past them
 uint64_t getBits(const uint8_t* from, size_t& bit, unsigned width)
 {
+    // the eight bytes from the value's first: a row of a store can be read past its end
+    if (width <= 64 - 7) {
+        uint64_t v;
+        std::memcpy(&v, from + bit / 8, 8);
+        v = (v >> (bit % 8)) & ((uint64_t(1) << width) - 1);
+        bit += width;
+        return v;
+    }
     uint64_t v = 0;
     for (unsigned got = 0; got < width;) {
         const unsigned at = unsigned(bit % 8), take = std::min(width - got, 8 - at);

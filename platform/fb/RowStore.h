@@ -138,6 +138,8 @@ public:
     // bytes held in blocks (for tests)
     size_t capacity() const;
 
+    // bytes after a row that can be read with it (they belong to the next row or the block)
+    static constexpr size_t kReadAhead = 8;
     // a block holds at most 8 MB; a store at most 512 blocks
     static constexpr unsigned kBlockBits = 23;
     static constexpr RowRef kPlaceMask = (RowRef(1) << kBlockBits) - 1;
