@@ -153,8 +153,17 @@ void TReportvorlagen::HoleDaten()
         *felder[i] = option(70 + i);
         *kopien[i] = *felder[i];
     }
-    BriefpapierIndex = static_cast<unsigned char>(OptionenLeser().Ganzzahl(
-        QStringLiteral("LAYOUT_KIND"), QStringLiteral("BAS_COMPANY"), QStringLiteral("ID = 1")));
+    BriefpapierIndex.neuLesen();
+}
+
+TBriefpapierArt::operator unsigned char() const
+{
+    if (offen_) {
+        art_ = static_cast<unsigned char>(OptionenLeser().Ganzzahl(
+            QStringLiteral("LAYOUT_KIND"), QStringLiteral("BAS_COMPANY"), QStringLiteral("ID = 1")));
+        offen_ = false;
+    }
+    return art_;
 }
 
 void TKalender::HoleDaten()

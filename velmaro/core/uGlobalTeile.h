@@ -78,13 +78,34 @@ public:
     void HoleDaten();
 };
 
+// The letterhead's layout (LAYOUT_KIND of the company row) as the settings load it: read when
+// it is first used after the load, not with the other settings, since most work never prints.
+// A kind set by the program stands until the settings are loaded again; 0 before any load.
+class TBriefpapierArt
+{
+public:
+    operator unsigned char() const;
+    TBriefpapierArt& operator=(unsigned char art)
+    {
+        art_ = art;
+        offen_ = false;
+        return *this;
+    }
+    // the kind is read from the company row at its next use
+    void neuLesen() { offen_ = true; }
+
+private:
+    mutable unsigned char art_ = 0;
+    mutable bool offen_ = false;
+};
+
 class TReportvorlagen
 {
 public:
     QString StandardVorlageAngebote, StandardVorlageAuftraege, StandardVorlageLieferscheine, StandardVorlageRechnungen,
         StandardVorlageGutschriften, StandardVorlageMahnungenEinzeln, StandardVorlageMahnungenKundenkonten,
         StandardVorlageBriefe, StandardVorlageBestellungen;
-    unsigned char BriefpapierIndex = 0;
+    TBriefpapierArt BriefpapierIndex;
     void HoleDaten();
 };
 

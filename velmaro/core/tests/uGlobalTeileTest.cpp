@@ -300,6 +300,13 @@ TEST_F(GlobalTest, LoadingAllDatabaseParts)
     EXPECT_EQ(g.Reportvorlagen->StandardVorlageAuftraege, QStringLiteral("Auftragsbestätigung Standard.01"));
     EXPECT_EQ(StandardVorlageBestellungen, QStringLiteral("Bestellung Standard.01"));
     EXPECT_EQ(g.Reportvorlagen->BriefpapierIndex, 3);
+    // a letterhead the program chose stands until the settings are loaded again
+    g.Reportvorlagen->BriefpapierIndex = 5;
+    umgebung->sql(QStringLiteral("update BAS_COMPANY set LAYOUT_KIND = 2 where ID = 1;"));
+    EXPECT_EQ(g.Reportvorlagen->BriefpapierIndex, 5);
+    g.Reportvorlagen->HoleDaten();
+    EXPECT_EQ(g.Reportvorlagen->BriefpapierIndex, 2);
+    umgebung->sql(QStringLiteral("update BAS_COMPANY set LAYOUT_KIND = 3 where ID = 1;"));
     EXPECT_EQ(g.Kalender->FarbeBestellungen, 32768);
     EXPECT_EQ(KalenderFarbeBriefe, 7012351);
     EXPECT_EQ(g.Kalender->EintragBeschriftung[1], QStringLiteral("Geschäftlich"));
