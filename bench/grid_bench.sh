@@ -7,9 +7,9 @@
 # the wall and user+system seconds and of the peak resident memory. The budget is 1.3 x the
 # raw fetch's time, and at 1,000,000 rows 2 x its peak memory.
 # The grid's process starts the window system's libraries and shows a window, the raw fetch's
-# does not: both are also run over an empty list, and the memory is printed over that start
-# as well, with the ratio of the grid's peak to the raw fetch's plus the grid's own start (the
-# raw fetch as the grid's process is set up).
+# does not: both are also run over an empty list, their wall time and peak memory printed, and
+# the memory is printed over that start as well, with the ratio of the grid's peak to the raw
+# fetch's plus the grid's own start (the raw fetch as the grid's process is set up).
 # Each size's rows are checked: the grid and the raw fetch read all of them, the grid shows
 # them in the same order in every run and its footer gives isql-fb's sum of the totals.
 # Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench] [sizes, default
@@ -46,15 +46,19 @@ echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 # the start of each process: its peak over an empty list
 empty="$work/invoices-0.fdb"
 [[ -f "$empty" ]] || "$build/bench/bench_grid_list" create "$empty" 0 >/dev/null
-start_raw=() start_grid=()
+start_raw=() start_grid=() start_raw_w=() start_grid_w=()
 for ((k = 0; k < runs; k++)); do
-    read -r _ _ m < <(measure "$build/bench/bench_fb_fetch" cursor "$empty" "$select")
-    start_raw+=("$m")
-    read -r _ _ m < <(measure "$build/bench/bench_grid_list" list "$empty")
-    start_grid+=("$m")
+    read -r w _ m < <(measure "$build/bench/bench_fb_fetch" cursor "$empty" "$select")
+    start_raw+=("$m") start_raw_w+=("$w")
+    read -r w _ m < <(measure "$build/bench/bench_grid_list" list "$empty")
+    start_grid+=("$m") start_grid_w+=("$w")
 done
 start_raw=$(median "${start_raw[@]}") start_grid=$(median "${start_grid[@]}")
 printf 'start over an empty list: raw fetch %s KiB, grid %s KiB (median of %d)\n' "$start_raw" "$start_grid" "$runs"
+# the grid's fixed cost (window system libraries, application, font database, first paint,
+# shutdown) beside the raw fetch's; at small sizes it decides the ratio
+printf 'start over an empty list: raw fetch %s s, grid %s s wall (median of %d)\n' "$(median "${start_raw_w[@]}")" \
+    "$(median "${start_grid_w[@]}")" "$runs"
 printf '%-40s %8s %8s %10s\n' "" "wall s" "cpu s" "peak KiB"
 for n in $sizes; do
     db="$work/invoices-$n.fdb"
