@@ -1,6 +1,7 @@
 #include "platform/fb/RowStore.h"
 
 #include "platform/fb/Error.h"
+#include "platform/rtl/Endian.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -544,9 +545,7 @@ uint64_t getBits(const uint8_t* from, size_t& bit, unsigned width)
 {
     // the eight bytes from the value's first: a row of a store can be read past its end
     if (width <= 64 - 7) {
-        uint64_t v;
-        std::memcpy(&v, from + bit / 8, 8);
-        v = (v >> (bit % 8)) & ((uint64_t(1) << width) - 1);
+        const uint64_t v = (rtl::GetLe64(from + bit / 8) >> (bit % 8)) & ((uint64_t(1) << width) - 1);
         bit += width;
         return v;
     }

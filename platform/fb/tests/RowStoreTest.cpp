@@ -397,6 +397,8 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
             rows.add(std::move(row));
         }
         rows.expectUnpacked([&](size_t) { return k.name; });
+        // a row's bytes are the distance to the next row's start; the last row of a block is
+        // followed by the first of another allocation, where that distance means nothing
         for (size_t i = 1; k.mostRowBytes && i + 1 < rows.packed.size(); ++i)
             if (rows.packed[i + 1] >> fb::RowStore::kBlockBits == rows.packed[i] >> fb::RowStore::kBlockBits)
                 EXPECT_LE(rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]), k.mostRowBytes)

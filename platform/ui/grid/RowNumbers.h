@@ -1,9 +1,10 @@
 #pragma once
 // A list of row numbers (a view's rows in their order), each in as many bits as the largest
 // number it held needs, so that the order of a million rows takes 2.5 MB.
+#include "platform/rtl/Endian.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -66,18 +67,13 @@ public:
 
 private:
     // the eight bytes from byte at (the list keeps eight bytes beyond its numbers)
-    uint64_t load(size_t at) const
-    {
-        uint64_t v;
-        std::memcpy(&v, bytes_.data() + at, 8);
-        return v;
-    }
+    uint64_t load(size_t at) const { return rtl::GetLe64(bytes_.data() + at); }
     void put(size_t i, int row)
     {
         const size_t bit = i * bits_;
         uint64_t v = load(bit / 8);
         v = (v & ~(mask_ << (bit % 8))) | (uint64_t(uint32_t(row)) << (bit % 8));
-        std::memcpy(bytes_.data() + bit / 8, &v, 8);
+        rtl::PutLe64(bytes_.data() + bit / 8, v);
     }
     void resize(size_t n); // the numbers beyond n dropped, new ones zero
     void widenFor(int row)
