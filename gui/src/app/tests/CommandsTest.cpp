@@ -756,7 +756,9 @@ TEST(FrameCommands, StatesFollowTheModelAndTheFrameCommandsWork)
         EXPECT_EQ(boxes.pending(), 0);
     }
     const std::string record = (env.dir().path() / "argv.txt").string();
-    std::ofstream(helper) << "#!/bin/sh\necho \"$#:$*\" > " << record << "\n";
+    // written aside and renamed, so the file never shows up empty
+    std::ofstream(helper) << "#!/bin/sh\necho \"$#:$*\" > " << record << ".part && mv " << record
+                          << ".part " << record << "\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     {
         ui::test::MessageScript none;
