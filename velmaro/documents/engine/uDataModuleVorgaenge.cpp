@@ -416,16 +416,22 @@ void TDataModuleVorgaenge::kopfOeffnen(fb::Query& kopf, const std::vector<fb::Qu
         }
     }
     // A lookup that follows the open document is read only when its row is not the current
-    // one; while the header that it follows opens, it follows the new row by itself.
+    // one; while the header that it follows opens, it follows the new row by itself. A lookup
+    // without a key in the open document (its header is not open yet, as while an invoice
+    // makes its own order and delivery note, or it lacks the lookup's field) has nothing to
+    // read: it stays closed, and the header being opened reads its rows by their IDs.
     TDatenquelle& quelle = wwDataSourceAktuellerVorgangskopf;
     for (fb::Query* q : lookups) {
         auto* t = dynamic_cast<fb::Table*>(q);
         if (!t || !quelle.Folgt(*t))
             q->open();
-        else if (quelle.DataSet() != &kopf)
+        else if (quelle.DataSet() == &kopf) {
+            if (!t->active())
+                t->open();
+        } else if (quelle.LookupHatSchluessel(*t))
             quelle.LookupLesen(*t);
-        else if (!t->active())
-            t->open();
+        else
+            t->close();
     }
 }
 

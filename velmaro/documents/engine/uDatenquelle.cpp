@@ -66,6 +66,16 @@ void TDatenquelle::LookupLesen(fb::Table& tabelle)
     tabelle.open();
 }
 
+bool TDatenquelle::LookupHatSchluessel(const fb::Table& tabelle) const
+{
+    if (!dataSet_ || !dataSet_->active())
+        return false;
+    for (const auto& l : lookups_)
+        if (l->tabelle == &tabelle)
+            return dataSet_->fieldIndex(l->masterFeld) >= 0;
+    return false;
+}
+
 bool TDatenquelle::LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const
 {
     for (const auto& l : lookups_)

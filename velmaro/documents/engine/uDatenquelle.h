@@ -31,6 +31,9 @@ public:
     // is closed, its key changed since it was read or the rows read before may have changed
     // (LookupsVeraltet); otherwise the row it holds is the current one.
     void LookupLesen(fb::Table& tabelle);
+    // the lookup tabelle can have a row: the source's data set is open and has the field the
+    // lookup follows (otherwise its key is null and a read finds nothing)
+    bool LookupHatSchluessel(const fb::Table& tabelle) const;
     // the lookup tabelle holds the current row of this key (read for it and not out of date)
     bool LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const;
     // the rows the lookups hold may be out of date: each is read again when it is next needed

@@ -117,6 +117,52 @@ TEST_F(StandardwerteTest, EveryKindGetsItsDefaults)
     EXPECT_EQ(e.LieferantID, 0);
 }
 
+// A direct invoice makes its own order and delivery note before its header opens: their
+// headers read the clerk and the terms by ID, and the lookups that follow the invoice stay
+// closed until it opens (they have no key to read). A lookup whose field the invoice lacks
+// (the delivery term) stays closed also when the order opens again beside the invoice.
+TEST_F(StandardwerteTest, TheChainOfANewInvoiceLeavesTheInvoicesLookupsClosedUntilItOpens)
+{
+    TDataModuleVorgaenge& e = engine();
+    oeffnen(vaRechnung, e.IBOQueryMOV_INVOICES);
+    e.RechnungNeuAktiv = true;
+    const std::vector<fb::Table*> lookups { &e.IBOTableBAS_CUSTOMERS, &e.IBOTableBAS_CUSTOMERS_CONTACTS,
+        &e.IBOTableSUP_PAYCONDITIONS, &e.IBOTableSUP_DELCONDITIONS, &e.IBOTableBAS_EMPLOYEES, &e.IBOTableSUP_COUNTRIES,
+        &e.IBOTableSUP_ORDERCATEGORIES };
+    auto offen = [&] {
+        std::vector<std::string> namen;
+        for (fb::Table* t : lookups)
+            if (t->active())
+                namen.push_back(t->tableName().toStdString());
+        return namen;
+    };
+    ASSERT_EQ(e.StandardwerteSetzen_Auftrag(501), 1);
+    ASSERT_EQ(e.StandardwerteSetzen_Lieferschein(), 1);
+    EXPECT_EQ(offen(), std::vector<std::string> {});
+    fb::Query& auftrag = e.IBOQueryMOV_ORDERS;
+    EXPECT_EQ(auftrag.fieldByName(QStringLiteral("EMPLNAME1")).asString(), QStringLiteral("Muster"));
+    EXPECT_EQ(auftrag.fieldByName(QStringLiteral("BANKINGDESC1")).asString(), QStringLiteral("Standardtext"));
+
+    ASSERT_EQ(e.StandardwerteSetzen_Rechnung(501), 1);
+    EXPECT_EQ(offen(),
+        (std::vector<std::string> { "BAS_CUSTOMERS", "BAS_CUSTOMERS_CONTACTS", "SUP_PAYCONDITIONS", "BAS_EMPLOYEES",
+            "SUP_COUNTRIES", "SUP_ORDERCATEGORIES" }));
+    EXPECT_EQ(e.IBOTableBAS_CUSTOMERS.fieldByName(QStringLiteral("ID")).asInteger(), 501);
+    EXPECT_EQ(e.IBOTableBAS_EMPLOYEES.fieldByName(QStringLiteral("NAME1")).asString(), QStringLiteral("Muster"));
+
+    // the save opens the order again beside the open invoice
+    const int auftragID = e.AuftragID;
+    auftrag.close();
+    auftrag.paramByName(QStringLiteral("ID")).setInteger(auftragID);
+    auftrag.open();
+    ASSERT_FALSE(auftrag.isEmpty());
+    EXPECT_FALSE(e.IBOTableSUP_DELCONDITIONS.active());
+    EXPECT_EQ(e.IBOTableBAS_CUSTOMERS.fieldByName(QStringLiteral("ID")).asInteger(), 501);
+    e.IB_TransactionVorgang.commit();
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS where ID = %1").arg(auftragID)),
+        { { "EMPLNAME1", "Muster" }, { "PAYCONDITION", 11 }, { "DELCONDITION", 21 } });
+}
+
 // The default texts are read once for the headers of one document transaction; a module
 // changed meanwhile reaches the next one, and a kind left without a default gets none.
 TEST_F(StandardwerteTest, TheDefaultTextsAreReadAgainForTheNextDocumentTransaction)
