@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 TDataModuleVorgaenge* DataModuleVorgaenge = nullptr;
 
@@ -579,71 +580,83 @@ void sperren(const SperrAnweisung& anweisung, const char* sql, const char* param
     s.execute();
 }
 
-// The probe of a document with its chain as one block on the server: it locks the rows of
-// every table whose key holds a value the block's selects give (one keyed update per value,
-// since an update with "in (select ...)" reads the whole table every time) and the
-// document's own row. In a transaction that does not wait, a row another transaction holds
-// is noted (BELEGT 1) and the block goes on with the next one; in one that waits, the
-// error passes as it comes.
+// the keyed no-op updates of one document each; the probes of single documents and of chains
+// share them (one prepared statement per text)
+const char* const AuftragSperren
+    = "update MOV_ORDERS set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
+const char* const LieferscheinSperren
+    = "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
+const char* const RechnungSperren
+    = "update MOV_INVOICES set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
+
+// The probe of a document with its chain: one select gives the keys of the chain's documents
+// of two kinds (KIND 1 and 2), then every row of them is locked by a keyed update (an update
+// with "in (select ...)" would read the whole table every time), the first kind before the
+// second, each in ascending order, and last the document's own row. In a transaction that
+// does not wait, a row another transaction holds is noted and the probe goes on with the
+// next one; in one that waits, the error passes as it comes and the probe stops there.
 struct Kettensperre
 {
-    const char* eingabe; // the block's input parameter (the document's key)
-    const char* vorher; // statements before the locks (the number of an order), may be ""
-    const char* variablen; // further variables the statements use, may be ""
-    struct Schritt
-    {
-        const char* auswahl; // select distinct ... into :N
-        const char* aktualisieren; // the keyed update of one value :N
-    };
-    std::vector<Schritt> schritte;
-    const char* eigeneZeile; // the update of the document's own row
+    const char* kette; // select KIND, KEY for the document's key :ID
+    const char* sperren[2]; // the keyed update of one document of kind 1 and 2 (parameter :ID)
+    const char* eigeneZeile; // the update of the document's own row (parameter :ID)
 };
 
-QString sperrBlock(const Kettensperre& k, bool ohneWarten)
+// one no-op update of a probe; false when the probe stops (a transaction that waits met a
+// row in use)
+bool zeileSperren(const SperrAnweisung& anweisung, const char* sql, int id, bool ohneWarten, bool& belegt)
 {
-    const QString wenn = ohneWarten
-        ? QStringLiteral("    when gdscode lock_conflict, gdscode deadlock, gdscode update_conflict do BELEGT = 1;\n")
-        : QString();
-    QString b = QStringLiteral("execute block (%1 integer = :%1) returns (BELEGT integer) as\n"
-                               "declare variable N integer;\n%2"
-                               "begin\n  BELEGT = 0;\n%3")
-                    .arg(QLatin1String(k.eingabe), QLatin1String(k.variablen), QLatin1String(k.vorher));
-    for (const Kettensperre::Schritt& s : k.schritte)
-        b += QStringLiteral("  for %1 into :N do\n    if (N is not null) then\n    begin\n      %2;\n  %3    end\n")
-                 .arg(QLatin1String(s.auswahl), QLatin1String(s.aktualisieren), wenn);
-    b += QStringLiteral("  begin\n    %1;\n%2  end\n  suspend;\nend").arg(QLatin1String(k.eigeneZeile), wenn);
-    return b;
-}
-
-// runs the block of the probe in the probe's transaction (its text for each kind of
-// transaction stays prepared with the other probes' statements)
-void kettePruefen(const SperrAnweisung& anweisung, const Kettensperre& k, fb::Transaction& t, int id, bool& belegt)
-{
-    const QByteArray text = sperrBlock(k, !t.lockWait()).toUtf8();
-    fb::Statement& s = anweisung(text.constData());
-    s.paramByName(QString::fromLatin1(k.eingabe)).setInteger(id);
-    s.execute();
-    if (s.hasRow() && s.fields(0).asInteger() == 1)
+    fb::Statement& s = anweisung(sql);
+    s.paramByName(QStringLiteral("ID")).setInteger(id);
+    try {
+        // a lock conflict the probe's handler noted comes back as false
+        return s.execute() || ohneWarten;
+    } catch (const fb::Error& e) {
+        const long c = e.code();
+        if (!ohneWarten || (c != fb::isc::lock_conflict && c != fb::isc::deadlock && c != fb::isc::update_conflict))
+            throw;
         belegt = true;
+        return true;
+    }
 }
 
-const Kettensperre RechnungSperre { "INVID", "", "",
-    { { "select distinct ORDERNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
-          "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :N and RDB$RECORD_VERSION <> "
-          "CURRENT_TRANSACTION" },
-        { "select distinct DELNO from MOV_INVOICES_POSITIONS where INVID = :INVID",
-            "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :N and RDB$RECORD_VERSION <> "
-            "CURRENT_TRANSACTION" } },
-    "update MOV_INVOICES set LOCATION = LOCATION where ID = :INVID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" };
+void kettePruefen(const SperrAnweisung& anweisung, fb::Connection& verbindung, const Kettensperre& k,
+    fb::Transaction& t, int id, bool& belegt)
+{
+    std::set<int> schluessel[2];
+    {
+        fb::Cursor c(verbindung, &t);
+        c.setSql(QString::fromLatin1(k.kette));
+        c.paramByName(QStringLiteral("ID")).setInteger(id);
+        for (c.open(); !c.eof(); c.next()) {
+            const int art = c.fields(0).asInteger();
+            if ((art == 1 || art == 2) && !c.fields(1).isNull())
+                schluessel[art - 1].insert(c.fields(1).asInteger());
+        }
+    }
+    const bool ohneWarten = !t.lockWait();
+    for (int art = 0; art < 2; ++art)
+        for (int n : schluessel[art])
+            if (!zeileSperren(anweisung, k.sperren[art], n, ohneWarten, belegt))
+                return;
+    zeileSperren(anweisung, k.eigeneZeile, id, ohneWarten, belegt);
+}
 
-const Kettensperre AuftragSperre { "ORDERID",
-    "  NR = null;\n  select ORDERNO from MOV_ORDERS where ID = :ORDERID into :NR;\n", "declare variable NR integer;\n",
-    { { "select distinct DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = :NR",
-          "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :N and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" },
-        { "select distinct INVID from MOV_INVOICES_POSITIONS where ORDERNO = :NR",
-            "update MOV_INVOICES set LOCATION = LOCATION where ID = :N and RDB$RECORD_VERSION <> "
-            "CURRENT_TRANSACTION" } },
-    "update MOV_ORDERS set LOCATION = LOCATION where ID = :ORDERID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION" };
+// an invoice: the orders and delivery notes its lines come from (by their numbers)
+const Kettensperre RechnungSperre { "select 1, ORDERNO from MOV_INVOICES_POSITIONS where INVID = :ID "
+                                    "union all select 2, DELNO from MOV_INVOICES_POSITIONS where INVID = :ID",
+    { "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
+        "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :ID and RDB$RECORD_VERSION <> "
+        "CURRENT_TRANSACTION" },
+    RechnungSperren };
+
+// an order: the delivery notes and invoices whose lines carry its number
+const Kettensperre AuftragSperre {
+    "select 1, DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = (select ORDERNO from MOV_ORDERS where ID = :ID) "
+    "union all select 2, INVID from MOV_INVOICES_POSITIONS where ORDERNO = "
+    "(select ORDERNO from MOV_ORDERS where ID = :ID)",
+    { LieferscheinSperren, RechnungSperren }, AuftragSperren
+};
 
 } // namespace
 
@@ -651,7 +664,7 @@ bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transactio
 {
     fb::Transaction& t = transaktionOder(transaktion);
     return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
-        kettePruefen(s, RechnungSperre, t, id, DatensatzInBearbeitungErkannt);
+        kettePruefen(s, verbindung_, RechnungSperre, t, id, DatensatzInBearbeitungErkannt);
     });
 }
 
@@ -659,17 +672,13 @@ bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction
 {
     fb::Transaction& t = transaktionOder(transaktion);
     return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
-        kettePruefen(s, AuftragSperre, t, id, DatensatzInBearbeitungErkannt);
+        kettePruefen(s, verbindung_, AuftragSperre, t, id, DatensatzInBearbeitungErkannt);
     });
 }
 
 bool TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s,
-            "UPDATE MOV_DELIVERIES SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
-            "ID", id);
-    });
+    return probe(transaktion, refresh, [id](const SperrAnweisung& s) { sperren(s, LieferscheinSperren, "ID", id); });
 }
 
 bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)

@@ -34,23 +34,20 @@ fb::Transaction& TNummernSperre::transaktion()
 
 namespace {
 
-// Locks the option rows in ascending order in one statement; the options without a row come
-// back, in that order.
+// Locks the option rows in ascending order, one row at a time through one statement for
+// every option; the options without a row come back, in that order.
 std::vector<int> zeilenSperren(fb::Connection& v, fb::Transaction& t, const std::vector<int>& optionen)
 {
-    QString block
-        = QStringLiteral("execute block returns (FEHLT integer) as\ndeclare variable GEFUNDEN integer;\nbegin\n");
-    for (int option : optionen)
-        block += QStringLiteral("  GEFUNDEN = null;\n"
-                                "  select ID from SYS_OPTIONS where ID = %1 with lock into :GEFUNDEN;\n"
-                                "  if (GEFUNDEN is null) then begin FEHLT = %1; suspend; end\n")
-                     .arg(option);
-    block += QStringLiteral("end");
     fb::Cursor c(v, &t);
-    c.setSql(block);
+    c.setSql(QStringLiteral("select ID from SYS_OPTIONS where ID = :ID with lock"));
     std::vector<int> fehlend;
-    for (c.open(); !c.eof(); c.next())
-        fehlend.push_back(c.fields(0).asInteger());
+    for (int option : optionen) {
+        c.paramByName(QStringLiteral("ID")).setInteger(option);
+        c.open(); // the lock is taken as the row is fetched
+        if (c.eof())
+            fehlend.push_back(option);
+        c.close();
+    }
     return fehlend;
 }
 
