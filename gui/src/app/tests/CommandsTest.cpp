@@ -757,8 +757,8 @@ TEST(FrameCommands, StatesFollowTheModelAndTheFrameCommandsWork)
     }
     const std::string record = (env.dir().path() / "argv.txt").string();
     // written aside and renamed, so the file never shows up empty
-    std::ofstream(helper) << "#!/bin/sh\necho \"$#:$*\" > " << record << ".part && mv " << record
-                          << ".part " << record << "\n";
+    std::ofstream(helper) << "#!/bin/sh\necho \"$#:$*\" > " << record << ".part && mv " << record << ".part " << record
+                          << "\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     {
         ui::test::MessageScript none;
