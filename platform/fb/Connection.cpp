@@ -290,22 +290,19 @@ const TableInfo& Connection::tableInfo(const QString& relation)
     if (it != tables_.end())
         return it->second;
     TableInfo info;
+    // the primary key's fields (KIND 1) and the stored fields (KIND 2), each in their order,
+    // in one statement
     Cursor c(*this);
-    c.setSql(QStringLiteral("select trim(seg.rdb$field_name) from rdb$relation_constraints rc "
-                            "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
-                            "where rc.rdb$relation_name = :REL and rc.rdb$constraint_type = 'PRIMARY KEY' "
-                            "order by seg.rdb$field_position"));
+    c.setSql(
+        QStringLiteral("select 1, trim(seg.rdb$field_name), seg.rdb$field_position from rdb$relation_constraints rc "
+                       "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
+                       "where rc.rdb$relation_name = :REL and rc.rdb$constraint_type = 'PRIMARY KEY' "
+                       "union all select 2, trim(rf.rdb$field_name), rf.rdb$field_position "
+                       "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                       "where rf.rdb$relation_name = :REL and f.rdb$computed_blr is null order by 1, 3"));
     c.paramByName(QStringLiteral("REL")).setValue(key);
     for (c.open(); !c.eof(); c.next())
-        info.keyFields << c.fields(0).asString();
-    c.close();
-    c.setSql(QStringLiteral("select trim(rf.rdb$field_name) from rdb$relation_fields rf "
-                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                            "where rf.rdb$relation_name = :REL and f.rdb$computed_blr is null "
-                            "order by rf.rdb$field_position"));
-    c.paramByName(QStringLiteral("REL")).setValue(key);
-    for (c.open(); !c.eof(); c.next())
-        info.writableFields << c.fields(0).asString();
+        (c.fields(0).asInteger() == 1 ? info.keyFields : info.writableFields) << c.fields(1).asString();
     c.close();
     return tables_.emplace(key, std::move(info)).first->second;
 }

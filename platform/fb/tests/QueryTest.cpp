@@ -276,6 +276,40 @@ TEST_F(FbQuery, OptionRowWithDefaultsAndComputedColumns)
     EXPECT_THROW(t.setTableName("X; drop table Y"), fb::Error);
 }
 
+// a key of two fields, declared in another order than the columns: an edit and a delete
+// reach the one row that has both values
+TEST_F(FbQuery, ACompositeKeyPostsByEveryKeyField)
+{
+    db->runScript("create table JAHRESNUMMER (JAHR integer not null, NR integer not null, TEXT varchar(20), "
+                  "ANZAHL computed by (NR * 2), primary key (NR, JAHR));\n"
+                  "commit;\n"
+                  "insert into JAHRESNUMMER (JAHR, NR, TEXT) values (2025, 1, 'alt');\n"
+                  "insert into JAHRESNUMMER (JAHR, NR, TEXT) values (2026, 1, 'alt');\n"
+                  "insert into JAHRESNUMMER (JAHR, NR, TEXT) values (2026, 2, 'alt');\n"
+                  "commit;\n");
+    conn = db->connect();
+    fb::Table t(*conn);
+    t.setTableName("JAHRESNUMMER");
+    t.open();
+    ASSERT_TRUE(t.locate(QStringList { "JAHR", "NR" }, QVariantList { 2026, 1 }));
+    t.edit();
+    t.fieldByName("TEXT").setString("neu");
+    t.post();
+    ASSERT_TRUE(t.locate(QStringList { "JAHR", "NR" }, QVariantList { 2026, 2 }));
+    t.remove();
+
+    auto other = db->connect();
+    fb::Cursor c(*other);
+    c.setSql("select JAHR, NR, TEXT from JAHRESNUMMER order by JAHR, NR");
+    QStringList zeilen;
+    for (c.open(); !c.eof(); c.next())
+        zeilen << QString("%1/%2 %3")
+                      .arg(c.fields(0).asInteger())
+                      .arg(c.fields(1).asInteger())
+                      .arg(c.fields(2).asString());
+    EXPECT_EQ(zeilen, (QStringList { "2025/1 alt", "2026/1 neu" }));
+}
+
 TEST_F(FbQuery, ReadOnlyQueryRefusesEdits)
 {
     fb::Query q(*conn);
