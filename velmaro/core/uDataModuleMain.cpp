@@ -226,7 +226,7 @@ TDataModuleMain::TDataModuleMain()
         LocationNummer();
         std::map<int, QString> werte;
         fb::Cursor c(IB_ConnectionMain);
-        c.setSql(QString::fromLatin1(AlleOptionenLesen));
+        c.setSql(QStringLiteral("SELECT ID, OPTIONVALUE FROM SYS_OPTIONS"));
         const fb::CloseAtEnd schliessen(c);
         for (c.open(); !c.eof(); c.next())
             werte.emplace(c.fields(0).asInteger(), c.fields(1).asString());

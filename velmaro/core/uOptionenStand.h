@@ -1,11 +1,7 @@
 #pragma once
 // Counts the writes to the option table made through the main data module, so that a reader
-// that keeps options knows when to read them again; the statement that reads all options.
+// that keeps options knows when to read them again.
 #include <atomic>
-
-// every row of the option table (ID, OPTIONVALUE): the readers of all options use this one
-// text, so that they share its prepared statement on a connection
-inline constexpr const char* AlleOptionenLesen = "SELECT ID, OPTIONVALUE FROM SYS_OPTIONS";
 
 inline std::atomic<unsigned>& OptionenGeschrieben()
 {

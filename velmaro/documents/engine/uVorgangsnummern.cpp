@@ -112,8 +112,8 @@ namespace {
 
 // The options the engine reads: the default terms, the scheme, start and digits of every
 // kind's numbers and whether a 1:1 invoice's chain takes its individual fields. The first of
-// them an operation needs brings every option row, through the statement the settings load
-// reads them with (prepared once on a connection); any other option is read by itself.
+// them an operation needs brings all of them in one statement; any other option is read by
+// itself.
 constexpr std::array<int, 18> EngineOptionen { 3, 4, 5, 6, 7, 27, 29, 30, 32, 33, 35, 36, 38, 39, 41, 43, 45,
     OptionKetteIndividuell };
 
@@ -136,17 +136,20 @@ std::optional<QString> TDataModuleVorgaenge::optionsText(int option)
     try {
         fb::Cursor c(verbindung_);
         if (bekannt) {
-            for (int id : EngineOptionen)
+            QStringList ids;
+            for (int id : EngineOptionen) {
+                ids << QString::number(id);
                 gelesen[id] = std::nullopt;
-            c.setSql(QString::fromLatin1(AlleOptionenLesen));
+            }
+            c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID in (%1)").arg(ids.join(u", ")));
         } else {
             c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
             c.paramByName(QStringLiteral("ID")).setInteger(option);
             gelesen[option] = std::nullopt;
         }
         for (c.open(); !c.eof(); c.next())
-            gelesen[c.fields(0).asInteger()]
-                = c.fields(1).isNull() ? std::nullopt : std::optional<QString>(c.fields(1).asString());
+            if (!c.fields(1).isNull())
+                gelesen[c.fields(0).asInteger()] = c.fields(1).asString();
     } catch (const std::exception&) {
         // an option that cannot be read counts as not set (and is tried again next time)
         return std::nullopt;
