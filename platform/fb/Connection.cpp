@@ -27,6 +27,7 @@ Connection::~Connection()
     } catch (...) {
         // a destructor must not throw; the server ends a connection whose client is gone
     }
+    reads_.reset();
     for (Transaction* t : transactions_)
         if (t != default_.get())
             t->conn_ = nullptr;
@@ -225,6 +226,17 @@ IAttachment* Connection::attachment()
 Transaction& Connection::defaultTransaction()
 {
     return *default_;
+}
+
+Transaction& Connection::readTransaction()
+{
+    if (!reads_) {
+        reads_ = std::make_unique<Transaction>(*this);
+        reads_->setIsolation(Isolation::ReadCommitted);
+        reads_->setRecVersion(true);
+        reads_->setReadOnly(true);
+    }
+    return *reads_;
 }
 
 static std::vector<uint8_t> dbInfo(IAttachment* att, uint8_t item)

@@ -4,6 +4,7 @@
 #include "platform/fb/Error.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +91,13 @@ public:
     void dropDatabase();
 
     Transaction& defaultTransaction();
+    // the read-only read-committed transaction that plain selects of auto-commit transactions
+    // read in (see Transaction::readsApart); made on first use and kept open
+    Transaction& readTransaction();
+    // statement texts that the read transaction refused as writes (a selectable procedure
+    // that writes): they read in their own transaction from then on
+    bool writesWhenRead(const QByteArray& text) const { return writingSelects_.contains(text); }
+    void noteWritesWhenRead(const QByteArray& text) { writingSelects_.insert(text); }
 
     // the database file name as the server reports it
     QString databaseFileName();
@@ -158,7 +166,9 @@ private:
     };
     std::list<Prepared> prepared_; // the latest first
     unsigned preparedGeneration_ = 0;
+    QSet<QByteArray> writingSelects_;
     std::unique_ptr<Transaction> default_; // last: registers itself with the lists above
+    std::unique_ptr<Transaction> reads_;
 };
 
 // Ends the client library's work in this process: the embedded engine stops its threads and

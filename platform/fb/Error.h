@@ -23,6 +23,7 @@ constexpr long foreign_key = 335544466;
 constexpr long arith_except = 335544321; // numeric overflow or string truncation
 constexpr long network_error = 335544721;
 constexpr long no_cur_rec = 335544348;
+constexpr long read_only_trans = 335544361; // attempted update during read-only transaction
 constexpr long bug_check = 335544333; // internal consistency check
 constexpr long db_corrupt = 335544335; // database file appears corrupt
 constexpr long no_meta_update = 335544351; // unsuccessful metadata update

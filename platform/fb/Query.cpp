@@ -142,14 +142,14 @@ bool Query::fetchOne()
     if (!cursor_)
         return false;
     uint8_t* message = fetchBuf_.data();
-    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, message); });
+    int r = fetchRow(cursor_, message);
     if (r != IStatus::RESULT_OK) {
         cursor_.close();
         store_.settle(); // all rows in
         return false;
     }
     if (!blobColumns_.empty())
-        readBlobs(message, transaction().handle());
+        readBlobs(message, cursor_.transaction()->handle()); // a blob is read where its row came from
     rows_.push_back(keepRow(message));
     if (filtered_ && filterExpr_.matches(message, blobs_))
         visible_.push_back(int(rows_.size()) - 1);
@@ -251,18 +251,16 @@ void Query::open()
         rowBuf_.assign(rowLength_, 0);
         cellBuf_.assign(rowLength_, 0);
         rowBufOf_ = nullptr;
-        ITransaction* t = transaction().handle();
+        // (a transaction whose rows read apart need not start for them)
+        if (&readingTransaction() == &transaction())
+            transaction().handle();
         wroteRows_ = false;
         rowsRound_ = transaction().round();
         rowsKey_ = masterLink_ ? masterLink_->last : QVariant();
         const bool sameKey = reopened && heldKey.isValid() && heldKey == rowsKey_;
         if (nothingToRead || openEmpty_ || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
             return;
-        bindInput(t);
-        cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
-            return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
-        })),
-            transaction());
+        openRows(cursor_);
     });
     if (!ok)
         return;

@@ -128,6 +128,60 @@ bool isPsqlDefinition(const QString& sql)
     return false;
 }
 
+bool isPlainSelect(const QString& sql)
+{
+    const qsizetype n = sql.size();
+    bool head = true; // before the first word
+    QString previous;
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    auto word = [&](const QString& w) {
+        if (head) {
+            head = false;
+            if (w != QLatin1String("SELECT") && w != QLatin1String("WITH"))
+                return false;
+        }
+        if (w.startsWith(QLatin1String("MON$")) || w == QLatin1String("CURRENT_TRANSACTION"))
+            return false;
+        if (previous == QLatin1String("WITH") && w == QLatin1String("LOCK"))
+            return false;
+        previous = w;
+        return true;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype j = sql.indexOf(c, i + 1);
+            i = j < 0 ? n : j + 1; // a doubled quote reads as two literals, which is the same here
+            previous.clear();
+        } else if (c == QLatin1Char('"')) {
+            const qsizetype j = sql.indexOf(c, i + 1);
+            if (!word(sql.mid(i + 1, (j < 0 ? n : j) - i - 1)))
+                return false;
+            i = j < 0 ? n : j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (wordChar(c)) {
+            qsizetype j = i;
+            while (j < n && wordChar(sql[j]))
+                ++j;
+            if (!word(sql.mid(i, j - i).toUpper()))
+                return false;
+            i = j;
+        } else {
+            if (head && c != QLatin1Char('(') && !c.isSpace())
+                return false;
+            if (!c.isSpace())
+                previous.clear();
+            ++i;
+        }
+    }
+    return !head;
+}
+
 // ---------------------------------------------------------------- metadata
 
 namespace {
@@ -294,6 +348,7 @@ const ParsedSql& parsedOnce(const QString& text, bool paramCheck)
     } else {
         p.sql = text;
     }
+    p.plainSelect = isPlainSelect(text);
     return texte.emplace(text, std::move(p)).first->second;
 }
 } // namespace
@@ -384,7 +439,10 @@ void Dsql::prepare()
     if (parsedSql_.sql.trimmed().isEmpty())
         throw Error(QStringLiteral("statement is empty"));
     IAttachment* att = conn_->attachment();
-    ITransaction* t = transaction().handle();
+    // a select of a transaction that reads apart is prepared where it will read: the
+    // transaction that writes need not start for it
+    Transaction& in = parsedSql_.plainSelect && transaction().readsApart() ? conn_->readTransaction() : transaction();
+    ITransaction* t = in.handle();
     const QByteArray text = rtl::toCp1252(parsedSql_.sql);
     std::shared_ptr<const PreparedShape> shape;
     api::call([&](api::Status& st) {
@@ -587,39 +645,125 @@ void Dsql::readBlobs(uint8_t* row, ITransaction* tra)
     }
 }
 
+// ---------------------------------------------------------------- reading apart
+
+bool Dsql::plainRead() const
+{
+    return stmtType_ == isc_info_sql_stmt_select && parsedSql_.plainSelect && !conn_->writesWhenRead(preparedText_);
+}
+
+Transaction& Dsql::readingTransaction()
+{
+    Transaction& own = transaction();
+    return own.readsApart() && plainRead() ? conn_->readTransaction() : own;
+}
+
+namespace {
+// runs f in the read transaction `in` (when it is not `own`): refused there as a write, the
+// statement's text is noted as one that writes and f runs in `own` instead
+template<typename F>
+void readApartOrOwn(Connection& c, const QByteArray& text, Transaction& in, Transaction& own, F&& f)
+{
+    if (&in != &own) {
+        try {
+            f(in);
+            return;
+        } catch (const Error& e) {
+            if (!e.hasCode(isc::read_only_trans))
+                throw;
+        }
+        c.noteWritesWhenRead(text);
+    }
+    f(own);
+}
+} // namespace
+
+void Dsql::openRows(OpenCursor& cursor)
+{
+    Transaction& own = transaction();
+    readApartOrOwn(*conn_, preparedText_, readingTransaction(), own, [&](Transaction& in) {
+        if (&in == &own && !plainRead())
+            own.noteWrite();
+        ITransaction* t = in.handle();
+        bindInput(t);
+        cursor.open(ResultSetHandle(api::call([&](api::Status& st) {
+            return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
+        })),
+            in, &in == &own ? nullptr : &own);
+    });
+}
+
+int Dsql::fetchRow(OpenCursor& cursor, uint8_t* message)
+{
+    auto fetch = [&] {
+        const int r
+            = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor.get()->fetchNext(&st, message); });
+        cursor.setDelivered();
+        return r;
+    };
+    if (!cursor.readsApart())
+        return fetch();
+    try {
+        return fetch();
+    } catch (const Error& e) {
+        if (!e.hasCode(isc::read_only_trans))
+            throw;
+        // refused after rows were delivered: they cannot be taken back, the next open runs
+        // where it may write
+        if (cursor.delivered()) {
+            conn_->noteWritesWhenRead(preparedText_);
+            throw;
+        }
+    }
+    // nothing was written and no row delivered: the select runs where it may write
+    conn_->noteWritesWhenRead(preparedText_);
+    openRows(cursor);
+    return fetch();
+}
+
 // ---------------------------------------------------------------- Statement
 
 bool Statement::execute()
 {
     hasRow_ = false;
     rows_ = 0;
-    bool select = false;
+    bool wrote = false; // ran in its own transaction and may have written
     bool ok = guarded([&] {
         prepare();
         // kept statements would hold the objects a metadata change alters
         if (stmtType_ == isc_info_sql_stmt_ddl)
             conn_->dropPrepared();
-        blobs_.clear();
-        ITransaction* t = transaction().handle();
-        bindInput(t);
-        out_.assign(outLength_, 0);
-        select = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
-        api::call([&](api::Status& st) {
-            if (select) {
-                ResultSetHandle rs(stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0));
-                hasRow_ = rs->fetchNext(&st, out_.data()) == IStatus::RESULT_OK;
-            } else {
-                bool out = !columns_.empty();
-                stmt_->execute(&st, t, inMeta_, inBuf_.data(), out ? outMeta_ : nullptr, out ? out_.data() : nullptr);
-                hasRow_ = out;
-                rows_ = qint64(stmt_->getAffectedRecords(&st));
-            }
-            return 0;
+        const bool select = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd;
+        // a select reads apart where it may; one whose procedure writes is refused there
+        // before any row and runs in its own transaction
+        Transaction& own = transaction();
+        readApartOrOwn(*conn_, preparedText_, select ? readingTransaction() : own, own, [&](Transaction& in) {
+            blobs_.clear();
+            hasRow_ = false;
+            ITransaction* t = in.handle();
+            bindInput(t);
+            out_.assign(outLength_, 0);
+            api::call([&](api::Status& st) {
+                if (select) {
+                    ResultSetHandle rs(stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0));
+                    hasRow_ = rs->fetchNext(&st, out_.data()) == IStatus::RESULT_OK;
+                } else {
+                    bool out = !columns_.empty();
+                    stmt_->execute(
+                        &st, t, inMeta_, inBuf_.data(), out ? outMeta_ : nullptr, out ? out_.data() : nullptr);
+                    hasRow_ = out;
+                    rows_ = qint64(stmt_->getAffectedRecords(&st));
+                }
+                return 0;
+            });
+            if (hasRow_)
+                readBlobs(out_.data(), t);
+            wrote = &in == &own && (!select || !plainRead());
+            if (wrote)
+                own.noteWrite();
         });
-        if (hasRow_)
-            readBlobs(out_.data(), t);
     });
-    if (ok && !select)
+    if (ok && wrote)
         transaction().autoCommitPoint();
     return ok;
 }
@@ -644,13 +788,8 @@ void Cursor::open()
     guarded([&] {
         prepare();
         blobs_.clear();
-        ITransaction* t = transaction().handle();
-        bindInput(t);
         row_.assign(outLength_, 0);
-        cursor_.open(ResultSetHandle(api::call([&](api::Status& st) {
-            return stmt_->openCursor(&st, t, inMeta_, inBuf_.data(), outMeta_, 0);
-        })),
-            transaction());
+        openRows(cursor_);
         next();
     });
 }
@@ -663,7 +802,7 @@ bool Cursor::next()
     }
     if (!blobColumns_.empty())
         blobs_.clear();
-    int r = api::callWith(fetchStatus(), [&](api::Status& st) { return cursor_.get()->fetchNext(&st, row_.data()); });
+    int r = fetchRow(cursor_, row_.data());
     if (r != IStatus::RESULT_OK) {
         hasRow_ = false;
         cursor_.close();
@@ -672,7 +811,7 @@ bool Cursor::next()
     hasRow_ = true;
     ++fetched_;
     if (!blobColumns_.empty())
-        readBlobs(row_.data(), transaction().handle());
+        readBlobs(row_.data(), cursor_.transaction()->handle());
     return true;
 }
 
@@ -689,12 +828,16 @@ void Cursor::transactionEnding(bool retaining)
 
 // ---------------------------------------------------------------- OpenCursor
 
-void OpenCursor::open(ResultSetHandle rs, Transaction& in)
+void OpenCursor::open(ResultSetHandle rs, Transaction& in, Transaction* readFor)
 {
     close();
     rs_ = std::move(rs);
     in_ = &in;
     in_->attach(&owner_);
+    readFor_ = readFor;
+    if (readFor_)
+        readFor_->attachReader(&owner_);
+    delivered_ = false;
 }
 
 void OpenCursor::close() noexcept
@@ -702,12 +845,16 @@ void OpenCursor::close() noexcept
     rs_.reset();
     if (in_)
         std::exchange(in_, nullptr)->detach(&owner_);
+    if (readFor_)
+        std::exchange(readFor_, nullptr)->detachReader(&owner_);
 }
 
 void OpenCursor::abandon() noexcept
 {
     rs_.abandon();
     in_ = nullptr;
+    if (readFor_)
+        std::exchange(readFor_, nullptr)->detachReader(&owner_);
 }
 
 } // namespace fb

@@ -41,19 +41,29 @@ public:
     OpenCursor(const OpenCursor&) = delete;
     OpenCursor& operator=(const OpenCursor&) = delete;
 
-    // owns rs and registers the owner with the transaction
-    void open(ResultSetHandle rs, Transaction& in);
+    // owns rs and registers the owner with the transaction; readFor: the transaction whose
+    // plain select reads in the read transaction `in` (the owner hears its refresh and end)
+    void open(ResultSetHandle rs, Transaction& in, Transaction* readFor = nullptr);
     // closes the server cursor (when one is open) and leaves the transaction
     void close() noexcept;
     // the transaction is gone, and the server cursor with it: only the client object is released
     void abandon() noexcept;
     Firebird::IResultSet* get() const { return rs_.get(); }
     explicit operator bool() const { return bool(rs_); }
+    // the transaction the server cursor is open in (null when closed)
+    Transaction* transaction() const { return in_; }
+    // open in the read transaction for another one
+    bool readsApart() const { return readFor_ != nullptr; }
+    // a row came since the open
+    bool delivered() const { return delivered_; }
+    void setDelivered() { delivered_ = true; }
 
 private:
     TransactionClient& owner_;
     ResultSetHandle rs_;
     Transaction* in_ = nullptr;
+    Transaction* readFor_ = nullptr;
+    bool delivered_ = false;
 };
 
 class Param
@@ -96,6 +106,7 @@ struct ParsedSql
 {
     QString sql;
     std::vector<QString> names; // name per "?" in order (a name may repeat)
+    bool plainSelect = false; // see isPlainSelect
 };
 ParsedSql parseParams(const QString& sql);
 // Firebird 3 reports a NO WAIT write to a row that an active transaction holds as
@@ -104,6 +115,10 @@ ParsedSql parseParams(const QString& sql);
 Error adjustError(const Error& e, const Transaction& t);
 // statements whose ":x" are PSQL variables, not parameters
 bool isPsqlDefinition(const QString& sql);
+// a SELECT (or WITH ... SELECT) that neither locks rows (WITH LOCK) nor reads what belongs to
+// its transaction (the monitoring tables' snapshot, CURRENT_TRANSACTION): it may read in any
+// read-committed transaction. What its procedures and functions do shows only when it runs.
+bool isPlainSelect(const QString& sql);
 
 // common base of the statement kinds
 class Dsql : public RowSet
@@ -160,6 +175,18 @@ protected:
     }
     void bindInput(Firebird::ITransaction* tra);
     void readBlobs(uint8_t* row, Firebird::ITransaction* tra);
+    // the prepared statement only reads: a plain select the read transaction did not refuse
+    bool plainRead() const;
+    // the transaction a result set of the prepared statement reads in: the connection's read
+    // transaction for a plain read of a transaction that reads apart, else its own
+    Transaction& readingTransaction();
+    // opens a result set of the prepared statement in cursor (its parameters bound), where
+    // readingTransaction says; a statement that may write marks its own transaction
+    void openRows(OpenCursor& cursor);
+    // fetches the next row of cursor into message (an IStatus result). The read transaction
+    // refuses a select whose procedure writes; refused before its first row, the select
+    // runs again in its own transaction (and does so from then on).
+    int fetchRow(OpenCursor& cursor, uint8_t* message);
     // runs f; a database error goes to the handlers of transaction and connection, which
     // may suppress it (result false)
     template<typename F> bool guarded(F&& f)

@@ -19,6 +19,10 @@ Transaction::Transaction(Connection& connection)
 
 Transaction::~Transaction()
 {
+    // a cursor read for this transaction elsewhere ends with it, as its own cursors do
+    for (TransactionClient* c : std::vector<TransactionClient*>(readers_))
+        c->transactionEnding(false);
+    readers_.clear();
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
         c->transactionGone();
     clients_.clear();
@@ -112,6 +116,7 @@ void Transaction::finish(bool commit, bool retaining)
     }
     if (!retaining)
         tra_ = nullptr; // commit and rollback release the object
+    written_ = false;
     if (commit && afterCommit)
         afterCommit(*this);
     if (!commit && afterRollback)
@@ -141,7 +146,9 @@ void Transaction::refresh(bool commitFirst)
         commit();
     else
         rollback();
-    for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
+    std::vector<TransactionClient*> all(clients_);
+    all.insert(all.end(), readers_.begin(), readers_.end());
+    for (TransactionClient* c : all)
         c->transactionRefresh();
 }
 
@@ -197,6 +204,17 @@ void Transaction::detach(TransactionClient* c)
     std::erase(clients_, c);
 }
 
+void Transaction::attachReader(TransactionClient* c)
+{
+    if (std::find(readers_.begin(), readers_.end(), c) == readers_.end())
+        readers_.push_back(c);
+}
+
+void Transaction::detachReader(TransactionClient* c)
+{
+    std::erase(readers_, c);
+}
+
 void Transaction::connectionClosing()
 {
     if (!tra_)
@@ -212,6 +230,7 @@ void Transaction::connectionClosing()
         tra_->release();
     }
     tra_ = nullptr;
+    written_ = false;
 }
 
 bool Transaction::handleError(const Error& e)

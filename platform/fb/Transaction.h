@@ -37,6 +37,13 @@ public:
     virtual bool holdsCursor() const { return false; }
 };
 
+// The plain selects of an auto-commit read-committed transaction read in a read-only
+// read-committed transaction of the connection (its read transaction, see readsApart): the
+// server starts such a transaction committed, so it may stay open with the cursors of data
+// sets for as long as they are open, and the transaction that writes holds no cursor and
+// commits for good after each write (an open transaction of its own would hold back the
+// server's garbage collection for as long as the program runs).
+
 class Transaction
 {
 public:
@@ -82,15 +89,27 @@ public:
 
     // after a statement that changed data: commits when auto-commit is on
     void autoCommitPoint();
+    // whether plain selects read in the connection's read transaction: auto-commit, read
+    // committed (record versions), not read-only itself, and nothing written since its last
+    // commit (rows it has not committed are seen only by itself)
+    bool readsApart() const
+    {
+        return autoCommit_ && isolation_ == Isolation::ReadCommitted && recVersion_ && !readOnly_ && !written_;
+    }
+    // a statement that may have written ran in this transaction
+    void noteWrite() { written_ = true; }
 
     Firebird::ITransaction* handle(); // starts when needed
     // grows whenever the transaction starts, ends or returns to a savepoint: rows read in one
     // round of a snapshot transaction read the same again within that round unless it wrote them
     unsigned round() const { return round_; }
 
-    // internal
+    // internal: the clients with a server cursor open in this transaction, and those whose
+    // cursor reads for it in the read transaction (they hear refresh and its end)
     void attach(TransactionClient* c);
     void detach(TransactionClient* c);
+    void attachReader(TransactionClient* c);
+    void detachReader(TransactionClient* c);
     void connectionClosing(); // rolls back without raising
     bool handleError(const Error& e); // true: raise
 
@@ -108,7 +127,9 @@ private:
     bool autoCommit_ = false;
     Firebird::ITransaction* tra_ = nullptr;
     unsigned round_ = 0;
+    bool written_ = false;
     std::vector<TransactionClient*> clients_;
+    std::vector<TransactionClient*> readers_;
 };
 
 } // namespace fb
