@@ -37,9 +37,10 @@ struct LoopedDisk
         device = loop.Device();
         const std::string ext = device + "p2";
         fs::create_directories(mountAt);
-        // without the kernel's background zeroing of inode tables, which would change the
-        // bytes of the mounted volume under a test that reads them twice
-        if (mount(ext.c_str(), mountAt.c_str(), "ext4", 0, "noinit_itable") != 0)
+        // without the kernel's background zeroing of inode tables and without access times
+        // (the first look at a directory would write one at the next commit), which would
+        // change the bytes of the mounted volume under a test that reads them twice
+        if (mount(ext.c_str(), mountAt.c_str(), "ext4", MS_NOATIME, "noinit_itable") != 0)
             return "ext4 cannot be mounted here";
         mountPoint = mountAt.string();
         loop.Mounted(mountPoint);

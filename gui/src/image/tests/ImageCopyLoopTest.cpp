@@ -132,6 +132,11 @@ TEST_F(ImageCopyLoop, AnIncrementalOntoAParentVolume)
 TEST_F(ImageCopyLoop, AMountedTargetIsRefused)
 {
     const auto& p = image_test::FixturePartition(2);
+    // what the volume itself still has to write since it was mounted goes to the disk first
+    if (const int fd = ::open(looped.mountPoint.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
     const std::string before = ReadRange(looped.device + "p2", 0, p.sectors * 512);
     CSectorImageParameter* parameter = Parameter(ImageKindForensic);
     CTargetSourceLinkage l;
