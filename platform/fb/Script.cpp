@@ -24,15 +24,10 @@ QString stripLeading(const QString& s)
     for (;;) {
         while (i < n && s[i].isSpace())
             ++i;
-        if (i + 1 < n && s[i] == QLatin1Char('/') && s[i + 1] == QLatin1Char('*')) {
-            qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-        } else if (i + 1 < n && s[i] == QLatin1Char('-') && s[i + 1] == QLatin1Char('-')) {
-            qsizetype j = s.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j + 1;
-        } else {
+        const SqlSpan span = sqlSpanAt(s, i);
+        if (span.kind != SqlSpan::Kind::LineComment && span.kind != SqlSpan::Kind::BlockComment)
             break;
-        }
+        i = span.end;
     }
     return s.mid(i);
 }
@@ -98,31 +93,14 @@ std::vector<Script::Item> Script::split(const QString& s)
         qsizetype j = start;
         bool found = false;
         while (j < n) {
-            const QChar c = s[j];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                qsizetype k = j + 1;
-                for (;;) {
-                    if (k >= n)
-                        throw Error(QStringLiteral("unterminated literal at line %1").arg(startLine));
-                    if (s[k] == c) {
-                        if (k + 1 < n && s[k + 1] == c) {
-                            k += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    ++k;
-                }
-                j = k + 1;
-            } else if (c == QLatin1Char('/') && j + 1 < n && s[j + 1] == QLatin1Char('*')) {
-                qsizetype k = s.indexOf(QLatin1String("*/"), j + 2);
-                if (k < 0)
-                    throw Error(QStringLiteral("unterminated comment at line %1").arg(startLine));
-                j = k + 2;
-            } else if (c == QLatin1Char('-') && j + 1 < n && s[j + 1] == QLatin1Char('-')) {
-                qsizetype k = s.indexOf(QLatin1Char('\n'), j);
-                j = k < 0 ? n : k;
-            } else if (s.mid(j, term.size()) == term) {
+            if (const SqlSpan span = sqlSpanAt(s, j); span.kind != SqlSpan::Kind::None) {
+                if (!span.closed)
+                    throw Error(
+                        (span.kind == SqlSpan::Kind::BlockComment ? QStringLiteral("unterminated comment at line %1")
+                                                                  : QStringLiteral("unterminated literal at line %1"))
+                            .arg(startLine));
+                j = span.end;
+            } else if (QStringView(s).mid(j, term.size()) == term) {
                 found = true;
                 break;
             } else {

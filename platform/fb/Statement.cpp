@@ -14,6 +14,42 @@ namespace fb {
 
 // ---------------------------------------------------------------- parameters in the text
 
+SqlSpan sqlSpanAt(const QString& sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    SqlSpan span;
+    span.end = i;
+    if (i >= n)
+        return span;
+    const QChar c = sql[i];
+    const bool pair = i + 1 < n;
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        span.kind = c == QLatin1Char('"') ? SqlSpan::Kind::QuotedName : SqlSpan::Kind::Literal;
+        for (qsizetype j = i + 1;; j += 2) { // each step passes a doubled quote
+            j = sql.indexOf(c, j);
+            if (j < 0) {
+                span.end = n;
+                span.closed = false;
+                break;
+            }
+            if (j + 1 >= n || sql[j + 1] != c) {
+                span.end = j + 1;
+                break;
+            }
+        }
+    } else if (pair && c == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-')) {
+        span.kind = SqlSpan::Kind::LineComment;
+        const qsizetype j = sql.indexOf(QLatin1Char('\n'), i + 2);
+        span.end = j < 0 ? n : j;
+    } else if (pair && c == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) {
+        span.kind = SqlSpan::Kind::BlockComment;
+        const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+        span.end = j < 0 ? n : j + 2;
+        span.closed = j >= 0;
+    }
+    return span;
+}
+
 ParsedSql parseParams(const QString& sql)
 {
     ParsedSql out;
@@ -21,31 +57,9 @@ ParsedSql parseParams(const QString& sql)
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) { // literal or quoted name
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out.sql += sql.mid(i, j - i + 1);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            out.sql += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out.sql += sql.mid(i, j - i);
-            i = j;
+        if (const SqlSpan span = sqlSpanAt(sql, i); span.kind != SqlSpan::Kind::None) {
+            out.sql += QStringView(sql).mid(i, span.end - i);
+            i = span.end;
         } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
@@ -87,15 +101,8 @@ qsizetype executeBlockHeadLength(const QString& sql)
     auto identifier = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     for (qsizetype i = m.capturedEnd(); i < n;) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype j = sql.indexOf(c, i + 1);
-            i = j < 0 ? n : j + 1; // a doubled quote reads as two literals, which is the same here
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
+        if (const SqlSpan span = sqlSpanAt(sql, i); span.kind != SqlSpan::Kind::None) {
+            i = span.end;
         } else if (c == QLatin1Char('(')) {
             ++depth;
             ++i;
@@ -149,21 +156,15 @@ bool isPlainSelect(const QString& sql)
     };
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'')) {
-            const qsizetype j = sql.indexOf(c, i + 1);
-            i = j < 0 ? n : j + 1; // a doubled quote reads as two literals, which is the same here
-            previous.clear();
-        } else if (c == QLatin1Char('"')) {
-            const qsizetype j = sql.indexOf(c, i + 1);
-            if (!word(sql.mid(i + 1, (j < 0 ? n : j) - i - 1)))
-                return false;
-            i = j < 0 ? n : j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
+        if (const SqlSpan span = sqlSpanAt(sql, i); span.kind != SqlSpan::Kind::None) {
+            if (span.kind == SqlSpan::Kind::QuotedName) {
+                const qsizetype close = span.closed ? span.end - 1 : span.end;
+                if (!word(sql.mid(i + 1, close - i - 1).replace(QLatin1String("\"\""), QLatin1String("\""))))
+                    return false;
+            } else if (span.kind == SqlSpan::Kind::Literal) {
+                previous.clear();
+            }
+            i = span.end;
         } else if (wordChar(c)) {
             qsizetype j = i;
             while (j < n && wordChar(sql[j]))

@@ -101,6 +101,19 @@ private:
     QVariant value_;
 };
 
+// Text that whoever reads a statement steps over whole: a string literal or quoted name
+// ('...' or "...", a doubled quote standing for itself inside), a line comment (--, up to
+// its line break) or a block comment (/* */).
+struct SqlSpan
+{
+    enum class Kind { None, Literal, QuotedName, LineComment, BlockComment };
+    Kind kind = Kind::None;
+    qsizetype end = 0; // one past the span (a line comment ends before its line break)
+    bool closed = true; // false for a literal or block comment that runs to the end of the text
+};
+// the span that begins at i; Kind::None (and end == i) where none begins there
+SqlSpan sqlSpanAt(const QString& sql, qsizetype i);
+
 // :NAME parameters of a statement text, replaced by "?"
 struct ParsedSql
 {

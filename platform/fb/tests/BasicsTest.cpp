@@ -409,6 +409,44 @@ TEST(FbScript, SplitKeepsLiteralsAndComments)
     EXPECT_EQ(items[1].kind, fb::Script::Kind::Sql);
     EXPECT_EQ(items[2].kind, fb::Script::Kind::Ignored);
     EXPECT_THROW(fb::Script::split("select 'open from x;"), fb::Error);
+    EXPECT_THROW(fb::Script::split("select 1 from x; /* open ;"), fb::Error);
+    items = fb::Script::split("-- lead\n/* a */ commit work;\nselect 'it''s;' from x;");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, fb::Script::Kind::Commit);
+    EXPECT_EQ(items[1].text, QString("select 'it''s;' from x"));
+}
+
+// Parameters, and the choice of the read transaction, look past literals, quoted names and
+// comments: a ":x" or a "with lock" inside them is text.
+TEST(FbStatementText, ParametersAndPlainSelectsSkipLiteralsAndComments)
+{
+    struct Case
+    {
+        const char* sql;
+        const char* parsed;
+        std::vector<QString> names;
+        bool plainSelect;
+    };
+    const Case cases[] = {
+        { "select ':a', \"x:y\" from t where a = :A -- :c\n and b = /* :d */ :b_1",
+            "select ':a', \"x:y\" from t where a = ? -- :c\n and b = /* :d */ ?", { "A", "B_1" }, true },
+        { "select 'it''s :x' from t where a = :y", "select 'it''s :x' from t where a = ?", { "Y" }, true },
+        { "-- lead\n/* with lock */ select 'with lock' from t", nullptr, {}, true },
+        { "select * from t with lock", nullptr, {}, false },
+        { "select * from t with /* c */ lock", nullptr, {}, false },
+        { "select 'a''b', current_transaction from t", nullptr, {}, false },
+        { "select * from \"MON$ATTACHMENTS\"", nullptr, {}, false },
+        { "select * from \"A\"\"MON$\" where 'MON$X' = ''", nullptr, {}, true },
+        { "update t set a = ':x'", nullptr, {}, false },
+        { "select ':open from t", "select ':open from t", {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const fb::ParsedSql p = fb::parseParams(QString::fromUtf8(c.sql));
+        EXPECT_EQ(p.sql, QString::fromUtf8(c.parsed ? c.parsed : c.sql));
+        EXPECT_EQ(p.names, c.names);
+        EXPECT_EQ(fb::isPlainSelect(QString::fromUtf8(c.sql)), c.plainSelect);
+    }
 }
 
 } // namespace
