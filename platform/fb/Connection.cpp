@@ -73,6 +73,12 @@ std::vector<uint8_t> Connection::buildDpb(bool create, int pageSize, bool forced
         if (!charSet_.isEmpty())
             b->insertString(&st, isc_dpb_lc_ctype, charSet_.toUtf8().constData());
         b->insertInt(&st, isc_dpb_sql_dialect, dialect_);
+        // The embedded engine serves this program alone: a transaction that meets old record
+        // versions removes them itself (cooperative), rather than handing them to the engine's
+        // collector thread, which would then compete with the program's next statements for
+        // the same pages. A server keeps the policy its administrator gave it.
+        if (protocol_ == Protocol::Local)
+            b->insertString(&st, isc_dpb_config, "GCPolicy = cooperative");
         if (create) {
             b->insertInt(&st, isc_dpb_page_size, pageSize);
             if (!charSet_.isEmpty())
