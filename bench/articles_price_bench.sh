@@ -46,8 +46,7 @@ for count in $counts; do
     "$tool" script "$work/base.fdb" "$work/updates.sql" >/dev/null
     saves=() isqls=() ratios=()
     for ((p = 0; p < pairs; p++)); do
-        cp "$work/base.fdb" "$work/tool.fdb"
-        cp "$work/base.fdb" "$work/isql.fdb"
+        bench_copies "$work/base.fdb" "$work/tool.fdb" "$work/isql.fdb"
         s=$("${pin[@]}" "$tool" save "$work/tool.fdb" | awk '{print $(NF-1)}')
         a=$(wall "${bench_isql[@]}" -i "$work/updates.sql" "$work/isql.fdb")
         e=$(wall "${bench_isql[@]}" -i "$work/empty.sql" "$work/isql.fdb")

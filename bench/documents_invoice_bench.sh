@@ -54,8 +54,7 @@ for count in $counts; do
     "$setup" script "$work/base.fdb" "$work/chains.sql" "$count" >/dev/null
     walls=() cpus=() ew=() ec=() iw=() ic=()
     for ((p = 0; p < pairs; p++)); do
-        cp "$work/base.fdb" "$work/engine.fdb"
-        cp "$work/base.fdb" "$work/isql.fdb"
+        bench_copies "$work/base.fdb" "$work/engine.fdb" "$work/isql.fdb"
         read -r c w < <("$tool" save "$work/engine.fdb" "$count" 2>/dev/null | sed -n 's/.*cpu \([0-9.]*\) s, in \([0-9.]*\) s/\1 \2/p')
         read -r aw ac < <(measure "${bench_isql[@]}" -i "$work/chains.sql" "$work/isql.fdb")
         read -r nw nc < <(measure "${bench_isql[@]}" -i "$work/empty.sql" "$work/isql.fdb")
@@ -82,8 +81,7 @@ done
 "$setup" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
 walls=() cpus=() ew=() ec=() iw=() ic=()
 for ((p = 0; p < attach_pairs; p++)); do
-    cp "$work/base.fdb" "$work/engine.fdb"
-    cp "$work/base.fdb" "$work/isql.fdb"
+    bench_copies "$work/base.fdb" "$work/engine.fdb" "$work/isql.fdb"
     if ((p % 2 == 0)); then
         read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
         read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")

@@ -22,6 +22,15 @@ bench_build() {
     cmake --build "$build" "$jobs" --target "$@" >/dev/null
 }
 
+# bench_copies SOURCE TARGET...: fresh copies of a database, written through to the disk, so
+# that the first process of a pair does not pay the copies' write-back for both sides
+bench_copies() {
+    local src="$1" dst
+    shift
+    for dst in "$@"; do cp "$src" "$dst"; done
+    sync "$@"
+}
+
 # bench_client_env WORK: the client database's programs keep their home and temporary
 # files in the work folder, read the sources' scripts and run without a display
 bench_client_env() {
