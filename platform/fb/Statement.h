@@ -6,6 +6,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Field.h"
 #include "platform/fb/Handle.h"
+#include "platform/fb/StatementText.h"
 #include "platform/fb/Transaction.h"
 
 #include <QString>
@@ -101,38 +102,10 @@ private:
     QVariant value_;
 };
 
-// Text that whoever reads a statement steps over whole: a string literal or quoted name
-// ('...' or "...", a doubled quote standing for itself inside), a line comment (--, up to
-// its line break) or a block comment (/* */).
-struct SqlSpan
-{
-    enum class Kind { None, Literal, QuotedName, LineComment, BlockComment };
-    Kind kind = Kind::None;
-    qsizetype end = 0; // one past the span (a line comment ends before its line break)
-    bool closed = true; // false for a literal or block comment that runs to the end of the text
-};
-// the span that begins at i; Kind::None (and end == i) where none begins there
-SqlSpan sqlSpanAt(const QString& sql, qsizetype i);
-
-// :NAME parameters of a statement text, replaced by "?"
-struct ParsedSql
-{
-    QString sql;
-    std::vector<QString> names; // name per "?" in order (a name may repeat)
-    bool plainSelect = false; // see isPlainSelect
-};
-ParsedSql parseParams(const QString& sql);
 // Firebird 3 reports a NO WAIT write to a row that an active transaction holds as
 // "deadlock / update conflicts with concurrent update"; the program knows it as the lock
 // conflict 335544345, which this puts in front (the server's lines stay below it)
 Error adjustError(const Error& e, const Transaction& t);
-// statements whose ":x" are PSQL variables, not parameters
-bool isPsqlDefinition(const QString& sql);
-// a SELECT (or WITH ... SELECT) that neither locks rows (WITH LOCK) nor reads what belongs to
-// its transaction (the monitoring tables' snapshot, CURRENT_TRANSACTION): it may read in any
-// read-committed transaction. What its procedures and functions do shows only when it runs.
-bool isPlainSelect(const QString& sql);
-
 // common base of the statement kinds
 class Dsql : public RowSet
 {

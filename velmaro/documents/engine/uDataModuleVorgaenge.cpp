@@ -573,11 +573,12 @@ using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
 // lock already (the chain's probes after a save reach the same rows two and three times), and
 // a no-op update of such a row would only write it once more. The rows of other transactions
 // are updated and conflict as before.
-void sperren(const SperrAnweisung& anweisung, const char* sql, const char* parameter, const QVariant& wert)
+// False when the probe's handler noted and suppressed a lock conflict.
+bool sperren(const SperrAnweisung& anweisung, const char* sql, const char* parameter, const QVariant& wert)
 {
     fb::Statement& s = anweisung(sql);
     s.paramByName(QString::fromUtf8(parameter)).setValue(wert);
-    s.execute();
+    return s.execute();
 }
 
 // the keyed no-op updates of one document each; the probes of single documents and of chains
@@ -606,11 +607,8 @@ struct Kettensperre
 // row in use)
 bool zeileSperren(const SperrAnweisung& anweisung, const char* sql, int id, bool ohneWarten, bool& belegt)
 {
-    fb::Statement& s = anweisung(sql);
-    s.paramByName(QStringLiteral("ID")).setInteger(id);
     try {
-        // a lock conflict the probe's handler noted comes back as false
-        return s.execute() || ohneWarten;
+        return sperren(anweisung, sql, "ID", id) || ohneWarten;
     } catch (const fb::Error& e) {
         const long c = e.code();
         if (!ohneWarten || (c != fb::isc::lock_conflict && c != fb::isc::deadlock && c != fb::isc::update_conflict))
