@@ -7,6 +7,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/uOptionenLeser.h"
 
 #include <QLocale>
 #include <QtGlobal>
@@ -42,9 +43,14 @@ inline bool programmStarten(const char* path, int mitarbeiter)
     DataModuleMain->IB_ConnectionMain.connect();
     Global->User->ID = mitarbeiter;
     Global->Location->ID = 1000;
-    Global->Anwendungsparameter->HoleDaten();
-    Global->Kunde->HoleDaten();
-    Global->Reportvorlagen->HoleDaten();
+    {
+        // one read of the option table for all of them, as the program's start loads its
+        // settings
+        const TOptionenVorrat vorrat;
+        Global->Anwendungsparameter->HoleDaten();
+        Global->Kunde->HoleDaten();
+        Global->Reportvorlagen->HoleDaten();
+    }
     return true;
 }
 

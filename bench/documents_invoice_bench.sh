@@ -10,6 +10,12 @@
 # Then the attach of one invoice: the whole process of the tool saving and issuing one chain
 # (start-up, attach, chain, detach) against isql-fb running the one chain's script, in pairs
 # whose order alternates (a whole process is short and its time noisy: many pairs, medians).
+# Two more processes in each pair split the difference: isql-fb replaying the statements the
+# engine ran for that chain (taken from a Firebird trace of one run of the tool through a
+# private Firebird root, bench/fb_trace_replay.py) is Firebird's time for the program's own
+# statements; the same replay with Qt Core's libraries loaded into isql-fb (LD_PRELOAD) is that
+# time in a process of the program's make-up, so that the tool against it is the program's own
+# code.
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
 #        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21]
 set -euo pipefail
@@ -79,25 +85,72 @@ done
 
 # one invoice, whole processes
 "$setup" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
-walls=() cpus=() ew=() ec=() iw=() ic=()
+
+# the engine's statements for one chain: one run of the tool traced through a private Firebird
+# root (the installed one's files, a firebird.conf naming the trace), its log made a script
+fbdir="$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep -m1 '/plugins/libEngine12.so$')")")"
+traced="$work/fbroot"
+rm -rf "$traced"
+mkdir -p "$traced"
+for f in "$fbdir"/*; do
+    case "$(basename "$f")" in
+    intl) cp -rL "$f" "$traced/intl" ;; # its plug-in finds its configuration beside itself
+    firebird.conf) ;;
+    *) ln -s "$f" "$traced/" ;;
+    esac
+done
+{
+    cat "$fbdir/firebird.conf"
+    echo "AuditTraceConfigFile = $traced/trace.conf"
+} >"$traced/firebird.conf"
+cat >"$traced/trace.conf" <<CONF
+database = %[\\\\/]traced.fdb
+{
+	enabled = true
+	log_filename = $traced/trace.log
+	log_transactions = true
+	log_statement_finish = true
+	time_threshold = 0
+	max_sql_length = 65000
+	max_arg_length = 65000
+	max_arg_count = 1000
+}
+CONF
+bench_copies "$work/base.fdb" "$work/traced.fdb"
+FIREBIRD="$traced" "$tool" save "$work/traced.fdb" 1 >/dev/null
+python3 "$root/bench/fb_trace_replay.py" "$traced/trace.log" >"$work/replay.sql"
+qtcore=$(ldd "$tool" | awk '$1 ~ /^libQt6Core/ {print $3}')
+
+walls=() cpus=() ew=() ec=() iw=() ic=() rw=() qw=() own=() stmts=()
 for ((p = 0; p < attach_pairs; p++)); do
-    bench_copies "$work/base.fdb" "$work/engine.fdb" "$work/isql.fdb"
+    bench_copies "$work/base.fdb" "$work/engine.fdb" "$work/isql.fdb" "$work/replay.fdb" "$work/replayqt.fdb"
     if ((p % 2 == 0)); then
         read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
         read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")
+        read -r r_w _ < <(measure "${bench_isql[@]}" -i "$work/replay.sql" "$work/replay.fdb")
+        read -r q_w _ < <(LD_PRELOAD="$qtcore" measure "${bench_isql[@]}" -i "$work/replay.sql" "$work/replayqt.fdb")
     else
+        read -r q_w _ < <(LD_PRELOAD="$qtcore" measure "${bench_isql[@]}" -i "$work/replay.sql" "$work/replayqt.fdb")
+        read -r r_w _ < <(measure "${bench_isql[@]}" -i "$work/replay.sql" "$work/replay.fdb")
         read -r i_w i_c < <(measure "${bench_isql[@]}" -i "$work/one.sql" "$work/isql.fdb")
         read -r w c < <(measure "$tool" save "$work/engine.fdb" 1)
     fi
-    ew+=("$w") ec+=("$c") iw+=("$i_w") ic+=("$i_c")
+    ew+=("$w") ec+=("$c") iw+=("$i_w") ic+=("$i_c") rw+=("$r_w") qw+=("$q_w")
     walls+=("$(bench_ratio "$w" "$i_w")") cpus+=("$(bench_ratio "$c" "$i_c")")
+    stmts+=("$(bench_ratio "$r_w" "$i_w")") own+=("$(bench_ratio "$w" "$q_w")")
 done
-read -r e_issued e_distinct < <("${bench_isql[@]}" -i "$work/count.sql" "$work/engine.fdb" | awk 'NF == 2')
-[[ "$e_issued" == 1 ]] || {
-    echo "result check failed: one invoice, engine $e_issued issued" >&2
-    exit 1
-}
+for db in engine replay replayqt; do
+    read -r issued _ < <("${bench_isql[@]}" -i "$work/count.sql" "$work/$db.fdb" | awk 'NF == 2')
+    [[ "$issued" == 1 ]] || {
+        echo "result check failed: one invoice, $db.fdb $issued issued" >&2
+        exit 1
+    }
+done
 printf '%-46s %8s %8s\n' "isql-fb, one chain (whole process)" "$(median "${iw[@]}")" "$(median "${ic[@]}")"
+printf '%-46s %8s\n' "isql-fb replaying the engine's statements" "$(median "${rw[@]}")"
+printf '%-46s %8s\n' "  the same with Qt Core loaded" "$(median "${qw[@]}")"
 printf '%-46s %8s %8s\n' "engine, one chain (whole process)" "$(median "${ew[@]}")" "$(median "${ec[@]}")"
 printf 'attach wall ratio %s cpu ratio %s (medians of %d pairs; wall %s; cpu %s)\n' "$(median "${walls[@]}")" \
     "$(median "${cpus[@]}")" "$attach_pairs" "${walls[*]}" "${cpus[*]}"
+printf 'the engine'"'"'s statements / isql-fb script %s; engine / its statements with Qt Core loaded %s (medians)\n' \
+    "$(median "${stmts[@]}")" "$(median "${own[@]}")"

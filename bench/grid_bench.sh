@@ -10,6 +10,9 @@
 # does not: both are also run over an empty list, their wall time and peak memory printed, and
 # the memory is printed over that start as well, with the ratio of the grid's peak to the raw
 # fetch's plus the grid's own start (the raw fetch as the grid's process is set up).
+# A third process splits the time of that start: the raw fetch again with the window system's
+# libraries loaded (Qt Widgets and what it needs, LD_PRELOAD) but no window; the grid against
+# it is the grid's own work (application, fonts, the list, the first paint).
 # Each size's rows are checked: the grid and the raw fetch read all of them, the grid shows
 # them in the same order in every run and its footer gives isql-fb's sum of the totals.
 # Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench] [sizes, default
@@ -46,10 +49,13 @@ echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 # the start of each process: its peak over an empty list
 empty="$work/invoices-0.fdb"
 [[ -f "$empty" ]] || "$build/bench/bench_grid_list" create "$empty" 0 >/dev/null
-start_raw=() start_grid=() start_raw_w=() start_grid_w=()
+widgets=$(ldd "$build/bench/bench_grid_list" | awk '$1 ~ /^libQt6Widgets/ {print $3}')
+start_raw=() start_grid=() start_raw_w=() start_grid_w=() start_loaded_w=()
 for ((k = 0; k < runs; k++)); do
     read -r w _ m < <(measure "$build/bench/bench_fb_fetch" cursor "$empty" "$select")
     start_raw+=("$m") start_raw_w+=("$w")
+    read -r w _ _ < <(measure env LD_PRELOAD="$widgets" "$build/bench/bench_fb_fetch" cursor "$empty" "$select")
+    start_loaded_w+=("$w")
     read -r w _ m < <(measure "$build/bench/bench_grid_list" list "$empty")
     start_grid+=("$m") start_grid_w+=("$w")
 done
@@ -57,20 +63,21 @@ start_raw=$(median "${start_raw[@]}") start_grid=$(median "${start_grid[@]}")
 printf 'start over an empty list: raw fetch %s KiB, grid %s KiB (median of %d)\n' "$start_raw" "$start_grid" "$runs"
 # the grid's fixed cost (window system libraries, application, font database, first paint,
 # shutdown) beside the raw fetch's; at small sizes it decides the ratio
-printf 'start over an empty list: raw fetch %s s, grid %s s wall (median of %d)\n' "$(median "${start_raw_w[@]}")" \
-    "$(median "${start_grid_w[@]}")" "$runs"
+printf 'start over an empty list: raw fetch %s s, with the window system'"'"'s libraries loaded %s s, grid %s s wall (median of %d)\n' \
+    "$(median "${start_raw_w[@]}")" "$(median "${start_loaded_w[@]}")" "$(median "${start_grid_w[@]}")" "$runs"
 printf '%-40s %8s %8s %10s\n' "" "wall s" "cpu s" "peak KiB"
 for n in $sizes; do
     db="$work/invoices-$n.fdb"
     [[ -f "$db" ]] || "$build/bench/bench_grid_list" create "$db" "$n" >/dev/null
     "$build/bench/bench_grid_list" list "$db" >/dev/null 2>&1 # warm the page cache
     declare -A w=() c=() m=()
-    ratios=()
+    ratios=() loaded=()
     order=""
     for ((k = 0; k < runs; k++)); do
         read -r w[isql$k] c[isql$k] m[isql$k] < <(measure isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db")
         read -r w[raw$k] c[raw$k] m[raw$k] < <(measure "$build/bench/bench_fb_fetch" cursor "$db" "$select")
         raw_rows=$(awk '{print $1}' "$work/out.txt")
+        read -r w[loaded$k] _ _ < <(measure env LD_PRELOAD="$widgets" "$build/bench/bench_fb_fetch" cursor "$db" "$select")
         read -r w[grid$k] c[grid$k] m[grid$k] < <(measure "$build/bench/bench_grid_list" list "$db")
         grid_rows=$(awk '{print $1}' "$work/out.txt")
         if [[ "$raw_rows" != "$n" || "$grid_rows" != "$n" ]]; then
@@ -84,6 +91,7 @@ for n in $sizes; do
         fi
         order=$grid_order
         ratios+=("$(bench_ratio "${w[grid$k]}" "${w[raw$k]}")")
+        loaded+=("$(bench_ratio "${w[grid$k]}" "${w[loaded$k]}")")
     done
     footer=$(sed 's/^[^,]*, [^,]*, [^,]*, //' "$work/out.txt")
     sum=$(isql_sum "$db")
@@ -102,6 +110,8 @@ for n in $sizes; do
     printf 'grid/raw %s cpu %s memory %s at %d rows (median of %d pairs: %s; footer %s)\n' "$(median "${ratios[@]}")" \
         "$(bench_ratio "$med_c_grid" "$med_c_raw")" "$(bench_ratio "$med_m_grid" "$med_m_raw")" "$n" "$runs" \
         "${ratios[*]}" "$footer"
+    printf 'grid/(raw fetch with the window system'"'"'s libraries loaded) %s at %d rows (median of %d pairs: %s)\n' \
+        "$(median "${loaded[@]}")" "$n" "$runs" "${loaded[*]}"
     printf 'over the start: grid %d KiB, raw fetch %d KiB; grid/(raw fetch + the grid'"'"'s start) memory %s at %d rows\n' \
         $((med_m_grid - start_grid)) $((med_m_raw - start_raw)) \
         "$(bench_ratio "$med_m_grid" $((med_m_raw + start_grid - start_raw)))" "$n"
