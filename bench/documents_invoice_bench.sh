@@ -33,6 +33,9 @@ bench_build -DVELMARO_TESTS=ON "$build" \
 tool="$build/bench/bench_documents_invoice"
 setup="$build/bench/bench_documents_invoice_setup"
 "$setup" create "$work/base.fdb" >/dev/null
+# the program has opened the firm's database before: its first start inserts the options a new
+# database lacks, once in the database's life, and is not part of issuing an invoice
+"$tool" save "$work/base.fdb" 0 >/dev/null
 printf 'commit;\n' >"$work/empty.sql"
 cat >"$work/count.sql" <<'SQL'
 set heading off;
