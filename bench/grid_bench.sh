@@ -32,9 +32,14 @@ pin=()
 [[ -n "${BENCH_CPUS:-}" ]] && pin=(taskset -c "$BENCH_CPUS")
 
 # wall, user+system seconds and peak resident KiB of one run, its output in $work/out.txt
+# (the wall time from the shell's clock in microseconds: /usr/bin/time gives hundredths, as much
+# as the difference between the processes at 10,000 rows)
 measure() {
-    /usr/bin/time -o "$work/time.txt" -f '%e %U %S %M' "${pin[@]}" "$@" >"$work/out.txt" 2>/dev/null
-    awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/time.txt"
+    local start=$EPOCHREALTIME end
+    /usr/bin/time -o "$work/time.txt" -f '%U %S %M' "${pin[@]}" "$@" >"$work/out.txt" 2>/dev/null
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" '{sub(/,/, ".", s); sub(/,/, ".", e); printf "%.4f %.3f %d\n", e - s, $1 + $2, $3}' \
+        "$work/time.txt"
 }
 median() { printf '%s\n' "$@" | bench_median; }
 
