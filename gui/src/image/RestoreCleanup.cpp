@@ -290,7 +290,16 @@ private:
         if (root >= 0)
             close(root);
         root = -1;
-        if (isMounted && umount2(folder.c_str(), 0) != 0) {
+        // Nothing of this process is open on the volume any more, but a FUSE file system
+        // (ntfs-3g, fusefat) keeps it busy until its daemon has answered the release of the
+        // files just closed: a busy volume is asked again for up to two seconds. Left
+        // mounted, the daemon would keep the removals in its cache, off the device.
+        int unmounted = isMounted ? umount2(folder.c_str(), 0) : 0;
+        for (int i = 0; unmounted != 0 && errno == EBUSY && i < 100; ++i) {
+            usleep(20000);
+            unmounted = umount2(folder.c_str(), 0);
+        }
+        if (unmounted != 0) {
             std::fprintf(stderr, "restore: %s not unmounted: %s\n", folder.c_str(), std::strerror(errno));
         } else {
             if (fuse > 0) {
