@@ -44,8 +44,8 @@ inline bool programmStarten(const char* path, int mitarbeiter)
     Global->User->ID = mitarbeiter;
     Global->Location->ID = 1000;
     {
-        // one read of the option table for all of them, as the program's start loads its
-        // settings
+        // the settings the engine needs from one read of the option table, under one store
+        // as TGlobal::EinstellungenLaden loads all of them
         const TOptionenVorrat vorrat;
         Global->Anwendungsparameter->HoleDaten();
         Global->Kunde->HoleDaten();

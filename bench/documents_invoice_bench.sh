@@ -14,8 +14,8 @@
 # engine ran for that chain (taken from a Firebird trace of one run of the tool through a
 # private Firebird root, bench/fb_trace_replay.py) is Firebird's time for the program's own
 # statements; the same replay with Qt Core's libraries loaded into isql-fb (LD_PRELOAD) is that
-# time in a process of the program's make-up, so that the tool against it is the program's own
-# code.
+# time in a process of the program's make-up, so that the tool against it is what the program
+# adds around the same statements (its code, and the statements it keeps prepared).
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
 #        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21]
 set -euo pipefail

@@ -30,6 +30,10 @@ extern char** environ;
 namespace image {
 namespace {
 
+// a volume that stays busy is asked again every 20 ms for up to two seconds
+constexpr int kUnmountTries = 100;
+constexpr useconds_t kUnmountPauseMicroseconds = 20000;
+
 std::string Utf8(const std::u16string& text)
 {
     std::string out;
@@ -290,13 +294,13 @@ private:
         if (root >= 0)
             close(root);
         root = -1;
-        // Nothing of this process is open on the volume any more, but a FUSE file system
-        // (ntfs-3g, fusefat) keeps it busy until its daemon has answered the release of the
-        // files just closed: a busy volume is asked again for up to two seconds. Left
-        // mounted, the daemon would keep the removals in its cache, off the device.
+        // Nothing of this process is open on the volume any more: a busy answer now is a
+        // short look from elsewhere (a statfs of every mount, a FUSE daemon still answering
+        // the release of the files just closed). Left mounted, the removals could stay in
+        // the file system's cache, off the device.
         int unmounted = isMounted ? umount2(folder.c_str(), 0) : 0;
-        for (int i = 0; unmounted != 0 && errno == EBUSY && i < 100; ++i) {
-            usleep(20000);
+        for (int i = 0; unmounted != 0 && errno == EBUSY && i < kUnmountTries; ++i) {
+            usleep(kUnmountPauseMicroseconds);
             unmounted = umount2(folder.c_str(), 0);
         }
         if (unmounted != 0) {
