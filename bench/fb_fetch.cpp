@@ -1,15 +1,21 @@
 // Fetch benchmark of the Firebird layer.
 //   bench_fb_fetch create DB [ROWS]   creates DB (embedded) with table BENCH of 10 mixed columns
-//   bench_fb_fetch cursor DB [SELECT] reads every row and every field through a read-only cursor
-//                                     (of BENCH, or of the select given, each field as text)
+//   bench_fb_fetch cursor DB [SELECT [TIMES]]
+//                                     reads every row and every field through a read-only cursor
+//                                     (of BENCH, or of the select given, each field as text);
+//                                     TIMES times over one attachment
 //   bench_fb_fetch query DB           the same through a buffered data set (all rows kept)
-// Prints the row count and a checksum of the values read.
+// Prints the row count and a checksum of the values read; the cursor adds a second line with the
+// seconds from the select to the last row, inside the process (its start, its end and the
+// attachment left out), and prints the last of its runs.
 #include "bench/BenchDatabase.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,11 +53,9 @@ template<typename Set> void readRow(Set& s, unsigned long long& sum)
     sum += unsigned(s.fields(9).asString().size());
 }
 
-int fetchCursor(const char* path, const char* select)
+void fetchCursor(fb::Connection& c, const char* select, bool print)
 {
-    fb::Connection c;
-    bench::configure(c, path);
-    c.connect();
+    const auto start = std::chrono::steady_clock::now();
     fb::Cursor cur(c);
     cur.setSql(select ? QString::fromUtf8(select) : QString::fromLatin1(kSelect));
     unsigned long long sum = 0;
@@ -64,8 +68,9 @@ int fetchCursor(const char* path, const char* select)
         for (int f = 0; f < cur.fieldCount(); ++f)
             sum += unsigned(cur.fields(f).asString().size());
     }
-    std::printf("%ld rows, checksum %llu\n", n, sum);
-    return 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (print)
+        std::printf("%ld rows, checksum %llu\nfetch %.6f s\n", n, sum, seconds);
 }
 
 int fetchQuery(const char* path)
@@ -96,8 +101,15 @@ int main(int argc, char** argv)
     try {
         if (!std::strcmp(argv[1], "create"))
             return create(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000);
-        if (!std::strcmp(argv[1], "cursor"))
-            return fetchCursor(argv[2], argc > 3 ? argv[3] : nullptr);
+        if (!std::strcmp(argv[1], "cursor")) {
+            fb::Connection c;
+            bench::configure(c, argv[2]);
+            c.connect();
+            const int times = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
+            for (int k = 0; k < times; ++k)
+                fetchCursor(c, argc > 3 ? argv[3] : nullptr, k == times - 1);
+            return 0;
+        }
         if (!std::strcmp(argv[1], "query"))
             return fetchQuery(argv[2]);
     } catch (const fb::Error& e) {

@@ -13,8 +13,14 @@
 # A third process splits the time of that start: the raw fetch again with the window system's
 # libraries loaded (Qt Widgets and what it needs, LD_PRELOAD) but no window; the grid against
 # it is the grid's own work (application, fonts, the list, the first paint).
+# A fourth and fifth process measure the list as a running program opens it, where the window
+# system has started, fonts are loaded and the heap holds a window's image: each attaches once,
+# runs the fetch or opens the list three times over that attachment, and takes the time of the
+# third from the select to its last row or to the shown list. Their ratio is the list's own
+# work against the fetch's; the whole processes' ratio adds the window system's start.
 # Each size's rows are checked: the grid and the raw fetch read all of them, the grid shows
-# them in the same order in every run and its footer gives isql-fb's sum of the totals.
+# them in the same order in every run (the third opening too) and its footer gives isql-fb's
+# sum of the totals.
 # Usage: bench/grid_bench.sh [work folder, default /tmp/grid-bench] [sizes, default
 #        "10000 100000 1000000"] [runs, default 5]
 # BENCH_CPUS=2,3 pins every run to those processors (taskset).
@@ -28,10 +34,12 @@ bench_build "$build" "platform/rtl;platform/winsys;platform/memtable;platform/fb
 mkdir -p "$work"
 select='select ID, INVNO, CUSTNAME, INVDATE, TOTAL, PAID from INVOICES'
 printf '%s;\n' "$select" >"$work/select.sql"
+again=3 # the opening measured inside a running process
 pin=()
 [[ -n "${BENCH_CPUS:-}" ]] && pin=(taskset -c "$BENCH_CPUS")
 
-# wall, user+system seconds and peak resident KiB of one run, its output in $work/out.txt
+# wall, user+system seconds and peak resident KiB of one run, its output in $work/out.txt (the
+# rows on its first line, the seconds inside the process on its second)
 # (the wall time from the shell's clock in microseconds: /usr/bin/time gives hundredths, as much
 # as the difference between the processes at 10,000 rows)
 measure() {
@@ -76,20 +84,21 @@ for n in $sizes; do
     [[ -f "$db" ]] || "$build/bench/bench_grid_list" create "$db" "$n" >/dev/null
     "$build/bench/bench_grid_list" list "$db" >/dev/null 2>&1 # warm the page cache
     declare -A w=() c=() m=()
-    ratios=() loaded=()
+    ratios=() loaded=() inside=() in_raw=() in_grid=()
     order=""
     for ((k = 0; k < runs; k++)); do
         read -r w[isql$k] c[isql$k] m[isql$k] < <(measure isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db")
         read -r w[raw$k] c[raw$k] m[raw$k] < <(measure "$build/bench/bench_fb_fetch" cursor "$db" "$select")
-        raw_rows=$(awk '{print $1}' "$work/out.txt")
+        raw_rows=$(awk 'NR == 1 {print $1}' "$work/out.txt")
         read -r w[loaded$k] _ _ < <(measure env LD_PRELOAD="$widgets" "$build/bench/bench_fb_fetch" cursor "$db" "$select")
         read -r w[grid$k] c[grid$k] m[grid$k] < <(measure "$build/bench/bench_grid_list" list "$db")
-        grid_rows=$(awk '{print $1}' "$work/out.txt")
+        grid_rows=$(awk 'NR == 1 {print $1}' "$work/out.txt")
         if [[ "$raw_rows" != "$n" || "$grid_rows" != "$n" ]]; then
             echo "result check failed: $n invoices, raw fetch $raw_rows rows, grid $grid_rows rows" >&2
             exit 1
         fi
-        grid_order=$(sed -E 's/.* order ([0-9a-f]+),.*/\1/' "$work/out.txt")
+        grid_order=$(sed -nE '1s/.* order ([0-9a-f]+),.*/\1/p' "$work/out.txt")
+        grid_line=$(sed -n 1p "$work/out.txt")
         if [[ -n "$order" && "$grid_order" != "$order" ]]; then
             echo "result check failed: $n invoices, the grid's order $grid_order after $order" >&2
             exit 1
@@ -97,8 +106,18 @@ for n in $sizes; do
         order=$grid_order
         ratios+=("$(bench_ratio "${w[grid$k]}" "${w[raw$k]}")")
         loaded+=("$(bench_ratio "${w[grid$k]}" "${w[loaded$k]}")")
+        measure "$build/bench/bench_fb_fetch" cursor "$db" "$select" "$again" >/dev/null
+        read -r rows in_raw[k] < <(awk 'NR == 1 {r = $1} NR == 2 {print r, $2}' "$work/out.txt")
+        [[ "$rows" == "$n" ]] || { echo "result check failed: $n invoices, raw fetch's run $again read $rows" >&2; exit 1; }
+        measure "$build/bench/bench_grid_list" list "$db" "$again" >/dev/null
+        if [[ "$(sed -n 1p "$work/out.txt")" != "$grid_line" ]]; then
+            echo "result check failed: $n invoices, opening $again shows \"$(sed -n 1p "$work/out.txt")\"" >&2
+            exit 1
+        fi
+        in_grid[k]=$(awk 'NR == 2 {print $2}' "$work/out.txt")
+        inside+=("$(bench_ratio "${in_grid[k]}" "${in_raw[k]}")")
     done
-    footer=$(sed 's/^[^,]*, [^,]*, [^,]*, //' "$work/out.txt")
+    footer=$(sed -n '1s/^[^,]*, [^,]*, [^,]*, //p' "$work/out.txt")
     sum=$(isql_sum "$db")
     if [[ "$footer" != *" $sum €" ]]; then
         echo "result check failed: $n invoices, footer \"$footer\", isql-fb's sum $sum" >&2
@@ -117,6 +136,10 @@ for n in $sizes; do
         "${ratios[*]}" "$footer"
     printf 'grid/(raw fetch with the window system'"'"'s libraries loaded) %s at %d rows (median of %d pairs: %s)\n' \
         "$(median "${loaded[@]}")" "$n" "$runs" "${loaded[*]}"
+    printf 'in a running program (opening %d over one attachment, from the select): grid %s s, raw fetch %s s\n' \
+        "$again" "$(median "${in_grid[@]}")" "$(median "${in_raw[@]}")"
+    printf 'grid/raw in a running program %s at %d rows (median of %d pairs: %s)\n' "$(median "${inside[@]}")" "$n" \
+        "$runs" "${inside[*]}"
     printf 'over the start: grid %d KiB, raw fetch %d KiB; grid/(raw fetch + the grid'"'"'s start) memory %s at %d rows\n' \
         $((med_m_grid - start_grid)) $((med_m_raw - start_raw)) \
         "$(bench_ratio "$med_m_grid" $((med_m_raw + start_grid - start_raw)))" "$n"

@@ -1,10 +1,16 @@
 // List benchmark of the data grid.
 //   bench_grid_list create DB [ROWS]  creates DB (embedded) with table INVOICES
-//   bench_grid_list list DB           opens the invoice list as a list frame shows it: every
+//   bench_grid_list list DB [TIMES]   opens the invoice list as a list frame shows it: every
 //                                     row fetched into a grid view sorted by date, grouped by
-//                                     customer, with the total's footer, shown once (offscreen)
-// Prints rows, groups, the order (a hash of the invoices' IDs in the order the view shows them)
-// and the footer text.
+//                                     customer, with the total's footer, shown once (offscreen);
+//                                     TIMES times over one attachment, each closed before the
+//                                     next: from the third on as a running program opens it (the
+//                                     first loads fonts and glyphs, the second faults in the pages
+//                                     of its window's image, which the heap keeps from then on)
+// Prints, of the last opening, rows, groups, the order (a hash of the invoices' IDs in the order
+// the view shows them) and the footer text, and on a second line the seconds from the select to
+// the shown list, inside the process: without the start of the process, of the window system
+// (libraries, application) and of the attachment.
 #include "bench/BenchDatabase.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -15,6 +21,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,11 +53,9 @@ ui::GridColumn column(const char* field, const char* caption, int width)
     return c;
 }
 
-int list(const char* path)
+void list(fb::Connection& c, bool print)
 {
-    fb::Connection c;
-    bench::configure(c, path);
-    c.connect();
+    const auto start = std::chrono::steady_clock::now();
     fb::Query q(c);
     q.setSql(QString::fromLatin1(kSelect));
     q.open();
@@ -71,16 +77,17 @@ int list(const char* path)
     grid.resize(900, 600);
     grid.show();
     QApplication::processEvents();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uint64_t order = 14695981039346656037ull; // FNV-1a over the IDs
     for (int r = 0; r < view->viewRowCount(); ++r) {
         const auto id = uint32_t(q.value(view->rowModel()->dataRow(view->sourceRowOf(r)), 0).toInt());
         for (int b = 0; b < 32; b += 8)
             order = (order ^ ((id >> b) & 0xff)) * 1099511628211ull;
     }
-    std::printf("%d rows, %zu groups, order %016llx, %s\n", view->viewRowCount(),
-        view->groupModel()->topGroups().size(), static_cast<unsigned long long>(order),
-        view->footerText(QStringLiteral("TOTAL")).toUtf8().constData());
-    return 0;
+    if (print)
+        std::printf("%d rows, %zu groups, order %016llx, %s\nlist %.6f s\n", view->viewRowCount(),
+            view->groupModel()->topGroups().size(), static_cast<unsigned long long>(order),
+            view->footerText(QStringLiteral("TOTAL")).toUtf8().constData(), seconds);
 }
 
 } // namespace
@@ -88,7 +95,7 @@ int list(const char* path)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s create|list DB [ROWS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s create DB [ROWS] | list DB [TIMES]\n", argv[0]);
         return 2;
     }
     try {
@@ -97,7 +104,13 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[1], "list")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QApplication app(argc, argv);
-            return list(argv[2]);
+            fb::Connection c;
+            bench::configure(c, argv[2]);
+            c.connect();
+            const int times = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+            for (int k = 0; k < times; ++k)
+                list(c, k == times - 1);
+            return 0;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
