@@ -17,7 +17,8 @@
 # time in a process of the program's make-up, so that the tool against it is what the program
 # adds around the same statements (its code, and the statements it keeps prepared).
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
-#        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21]
+#        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21;
+#        0 leaves the one invoice out]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 counts="${1:-10000}"
@@ -86,7 +87,8 @@ for count in $counts; do
         "$(median "${cpus[@]}")" "$count" "$pairs" "${walls[*]}" "${cpus[*]}"
 done
 
-# one invoice, whole processes
+# one invoice, whole processes (none asked for: done)
+((attach_pairs > 0)) || exit 0
 "$setup" script "$work/base.fdb" "$work/one.sql" 1 >/dev/null
 
 # the engine's statements for one chain: one run of the tool traced through a private Firebird
