@@ -6,6 +6,7 @@
 #include "platform/rtl/Endian.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,13 @@ public:
             U16(c);
         return *this;
     }
+    // copied in after a resize: GCC 12 at -O2 takes an insert of a few bytes from the stack
+    // for an overflow of the vector (a false -Wstringop-overflow)
     Args& Raw(const void* p, size_t n)
     {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        std::memcpy(bytes.data() + at, p, n);
         return *this;
     }
     std::vector<uint8_t> bytes;
