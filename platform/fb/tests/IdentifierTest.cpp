@@ -46,10 +46,11 @@ TEST(FbIdentifier, PlainNamesAndQuoting)
             EXPECT_EQ(fb::quoteIdentifier(c.name), c.quoted);
             EXPECT_EQ(fb::sqlName(c.name, 3), c.quoted);
         }
-        if (c.plain)
+        if (c.plain) {
             EXPECT_EQ(fb::sqlName(c.name, 1), c.name);
-        else
+        } else {
             EXPECT_THROW(fb::sqlName(c.name, 1), fb::Error);
+        }
     }
 }
 

@@ -151,12 +151,13 @@ TEST(FbRowIndex, GivesBackEachRowsReferenceInItsOrder)
         ASSERT_EQ(index.size(), refs.size()) << k.name;
         for (size_t i = 0; i < refs.size(); ++i)
             ASSERT_EQ(index[i], refs[i]) << k.name << ", row " << i;
-        if (k.compact && k.evenLength) // about a reference and a byte for every 16 rows, twice for room to grow
+        if (k.compact && k.evenLength) { // about a reference and a byte for every 16 rows, twice for room to grow
             EXPECT_LT(index.capacity(), 2 * refs.size() * (sizeof(fb::RowRef) + 2) / fb::RowIndex::kStride) << k.name;
-        else if (k.compact)
+        } else if (k.compact) {
             EXPECT_LT(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
-        else
+        } else {
             EXPECT_GE(index.capacity(), refs.size() * sizeof(fb::RowRef)) << k.name;
+        }
         index.clear();
         EXPECT_EQ(index.capacity(), 0u) << k.name;
     }
@@ -400,11 +401,13 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
         // a row's bytes are the distance to the next row's start; the last row of a block is
         // followed by the first of another allocation, where that distance means nothing
         for (size_t i = 1; k.mostRowBytes && i + 1 < rows.packed.size(); ++i)
-            if (rows.packed[i + 1] >> fb::RowStore::kBlockBits == rows.packed[i] >> fb::RowStore::kBlockBits)
+            if (rows.packed[i + 1] >> fb::RowStore::kBlockBits == rows.packed[i] >> fb::RowStore::kBlockBits) {
                 EXPECT_LE(rows.store.at(rows.packed[i + 1]) - rows.store.at(rows.packed[i]), k.mostRowBytes)
                     << k.name << ", row " << i;
-        if (k.mostFrames)
+            }
+        if (k.mostFrames) {
             EXPECT_LE(rows.store.frameCount(), k.mostFrames) << k.name;
+        }
     }
 }
 
@@ -589,8 +592,9 @@ TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
         ASSERT_LT(unsigned(number), rows.packing.textNumbers(store, 1)) << "row " << i;
         const auto [it, isNew] = customerOf.emplace(number, customer(i));
         ASSERT_EQ(it->second, customer(i)) << "row " << i;
-        if (i >= count - 4000) // well past the full dictionary
+        if (i >= count - 4000) { // well past the full dictionary
             ASSERT_EQ(rows.packing.textNumber(store, packed, 0), -1) << "row " << i;
+        }
         ASSERT_EQ(rows.packing.textNumber(store, packed, 4), -1) << "row " << i;
     }
     EXPECT_EQ(customerOf.size(), 508u); // 500 names and eight other texts

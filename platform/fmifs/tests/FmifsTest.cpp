@@ -212,14 +212,15 @@ TEST_F(FmifsTest, CheckFindsDamageAndRepairMendsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::utf8FromUtf16(c.fs));
         const std::string file = Blank("c.img", 16);
-        if (c.fs == u"FAT")
+        if (c.fs == u"FAT") {
             ASSERT_EQ(Shell("mkfs.fat -F 16 -R 4 -n CHK " + file + " >/dev/null; echo hi > " + dir.str()
                           + "/a.txt; mcopy -i " + file + " " + dir.str() + "/a.txt ::A.TXT && echo ok"),
                 "ok\n");
-        else
+        } else {
             ASSERT_EQ(Shell("mke2fs -q -t ext4 -F " + file + " && debugfs -w -R 'write /etc/hostname h' " + file
                           + " >/dev/null 2>&1 && echo ok"),
                 "ok\n");
+        }
         c.damage(file);
         int code = 0;
         Shell(c.checker + " " + file, &code);

@@ -231,8 +231,9 @@ TEST(LayoutWrite, GptTablesMadeInMemoryPassSgdisk)
             f.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
         }
         const ToolResult verify = RunTool({ "sgdisk", "-v", img });
-        if (!backupOnly)
+        if (!backupOnly) {
             EXPECT_NE(verify.output.find("No problems found"), std::string::npos) << verify.output;
+        }
         const std::string info = RunTool({ "sgdisk", "-i", "1", img }).output;
         EXPECT_NE(info.find("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"), std::string::npos) << info;
         EXPECT_NE(info.find("12345678-9ABC-DEF0-1234-56789ABCDEF0"), std::string::npos) << info;

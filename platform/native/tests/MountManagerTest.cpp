@@ -191,10 +191,11 @@ TEST(DosPath, DriveLetterObjectNames)
         std::string path;
         NTSTATUS why = 0;
         EXPECT_EQ(ObjectNameToPath(c.name, path, &why), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(path, c.path);
-        else
+        } else {
             EXPECT_EQ(why, c.why);
+        }
     }
     SetVolumeSources(nullptr, nullptr);
 }

@@ -45,8 +45,9 @@ TEST(ContentLine, LongLinesFoldAndUnfold)
                 piece.chop(1);
             }
             EXPECT_LE(piece.size(), 75) << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_TRUE(piece.startsWith(' '));
+            }
             // no piece begins inside a character
             EXPECT_NE(uchar(piece.at(i > 0 ? 1 : 0)) & 0xC0, 0x80) << i;
         }

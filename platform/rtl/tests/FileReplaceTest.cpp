@@ -210,8 +210,9 @@ TEST(AtomicFile, ReplacesWhollyOrNotAtAll)
         EXPECT_EQ(filesIn(t.path()), std::vector<std::string> { "hive.reg" }) << "a temporary file was left";
         const std::string now = TempDir::readFile(path);
         EXPECT_TRUE(now == (c.error ? before : after)) << now.size() << " bytes";
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(modeOf(path), c.mode == rtl::kNewFileMode ? 0600u : c.mode); // 0666 less the umask
+        }
     }
     ::umask(umaskBefore);
 }

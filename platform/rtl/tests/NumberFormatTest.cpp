@@ -16,10 +16,11 @@ namespace {
 TEST(NumberFormat, RunsUnderTheLocaleOfItsEnvironment)
 {
     const QByteArray locale = qgetenv("LC_ALL");
-    if (locale.startsWith("de_DE"))
+    if (locale.startsWith("de_DE")) {
         EXPECT_EQ(QLocale::system().language(), QLocale::German);
-    else if (locale == "C")
+    } else if (locale == "C") {
         EXPECT_EQ(QLocale::system().language(), QLocale::C);
+    }
 }
 
 TEST(NumberFormat, AmountsQuantitiesAndPercentages)
@@ -96,8 +97,9 @@ TEST(NumberFormat, AmountsInCents)
     for (const auto& c : cases) {
         EXPECT_EQ(rtl::AmountToCents(c.amount), c.cents) << c.amount;
         // the cents are what an amount shows
-        if (!std::isnan(c.amount))
+        if (!std::isnan(c.amount)) {
             EXPECT_EQ(rtl::FormatFixed(c.amount, 2), rtl::FormatFixed(rtl::CentsToAmount(c.cents), 2)) << c.amount;
+        }
     }
     for (const qint64 cents : { qint64(0), qint64(1), qint64(-1), qint64(1999), qint64(-123456789012) })
         EXPECT_EQ(rtl::AmountToCents(rtl::CentsToAmount(cents)), cents);

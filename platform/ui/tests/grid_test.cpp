@@ -1088,10 +1088,11 @@ TEST_F(Grid, AutomaticColumnWidthFillsTheViewAndKeepsEveryCaptionWhole)
             EXPECT_GE(view->header()->sectionSize(i), noetig) << caption.toStdString();
             summe += view->header()->sectionSize(i);
         }
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_GT(summe, view->viewport()->width());
-        else
+        } else {
             EXPECT_EQ(summe, view->viewport()->width());
+        }
     }
     // in the wide view the ratio of the widths holds: "Name" (180) is twice "Datum" (90)
     grid.resize(1200, 300);
@@ -1568,8 +1569,9 @@ TEST(GridOverDataSet, RepeatedNullEmptyAndLongTextsSortGroupAndFilter)
         const QVariant n = view->cellValue(r, "NAME"), text = view->cellValue(r, "NOTE");
         ASSERT_EQ(n.isNull() ? QString("-") : n.toString(), nameOf(rowId)) << "ID " << rowId;
         ASSERT_EQ(text.isNull(), rowId % 2 == 0) << "ID " << rowId;
-        if (!text.isNull())
+        if (!text.isNull()) {
             ASSERT_EQ(text.toString(), QString(1500, 'n') + QString::number(rowId % 3)) << "ID " << rowId;
+        }
         const int order = r == 0 ? -1 : ui::compareGridValues(before, n);
         ASSERT_TRUE(order < 0 || (order == 0 && rowId < beforeId)) << "row " << r << ", ID " << rowId;
         before = n;

@@ -149,10 +149,11 @@ TEST(ToolsEdition, LadeGrafiken)
         t.LadeGrafiken();
         EXPECT_EQ(t.applicationName, QString::fromUtf8(c.app));
         EXPECT_EQ(t.settingsFileName, QString::fromUtf8(c.ini));
-        if (c.layoutName)
+        if (c.layoutName) {
             EXPECT_EQ(t.caption, QString::fromUtf8(c.app) + " Datensicherung");
-        else
+        } else {
             EXPECT_EQ(t.caption, "Parvelin Datensicherung");
+        }
     }
 
     ProgramFolder p;

@@ -113,8 +113,9 @@ TEST(SavrowVollerDatentraeger, AFailedStepEndsTheRunBeforeTheArchive)
         EXPECT_EQ(inhalt(archiv), alt) << c.name;
         const QString log = gespeichertesProtokoll(q(logs.path()));
         EXPECT_TRUE(log.contains(c.meldung)) << c.name << "\n" << log.toStdString();
-        if (std::string(c.name) == "copy")
+        if (std::string(c.name) == "copy") {
             EXPECT_TRUE(log.contains("(Errorcode: 28)")) << log.toStdString();
+        }
         EXPECT_TRUE(log.contains("Das Backup wurde nicht ausgeführt.")) << c.name;
         EXPECT_FALSE(log.contains("Schritt 3")) << c.name;
         EXPECT_TRUE(tempReste(ordner).isEmpty()) << c.name;

@@ -188,8 +188,9 @@ TEST_F(ZahlungenWegTest, AnInvoicePaidAndASecondOneDunnedTwice)
         vorschau->trigger();
         ui::test::processEvents(20);
         // the program proposes the same name for every letter
-        if (pdf != ziel)
+        if (pdf != ziel) {
             EXPECT_TRUE(QFile::rename(pdf, ziel)) << pdf.toStdString();
+        }
         pdf = ziel;
     };
     const QString dunning

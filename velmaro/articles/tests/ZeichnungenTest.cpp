@@ -295,8 +295,9 @@ TEST_F(ZeichnungenTest, AMissingFileOrAForeignNameShowsThePlaceholderAndLeavesOt
     for (const auto& c : faelle) {
         SCOPED_TRACE(c.name);
         QFile::remove(datei(QStringLiteral("ERROR")));
-        if (c.mitPlatzhalter)
+        if (c.mitPlatzhalter) {
             ASSERT_TRUE(platzhalter.save(datei(QStringLiteral("ERROR")), "PNG"));
+        }
         sql(QStringLiteral("update BAS_ARTICLES set DRAWING1 = '%1', DRAWING1PRINT = 1 where ID = 501")
                 .arg(QString::fromLatin1(c.name)));
         fenster(501, [&](TFormArtikelZeichnungen& f) {
@@ -305,10 +306,11 @@ TEST_F(ZeichnungenTest, AMissingFileOrAForeignNameShowsThePlaceholderAndLeavesOt
             EXPECT_FALSE(f.ActionLoeschen->isEnabled());
             EXPECT_FALSE(ui::test::trigger(f, QStringLiteral("ActionInvertieren")));
             EXPECT_TRUE(f.ActionLaden->isEnabled());
-            if (c.mitPlatzhalter)
+            if (c.mitPlatzhalter) {
                 EXPECT_TRUE(gleichePixel(f.Ansicht[0]->bild(), platzhalter));
-            else
+            } else {
                 EXPECT_TRUE(f.Ansicht[0]->bild().isNull());
+            }
             if (c.mitPlatzhalter && QLatin1String(c.name) == QLatin1String("Z404"))
                 grab(f, QStringLiteral("platzhalter.png"));
         });

@@ -73,12 +73,13 @@ TEST_F(KalenderTest, PostRuleOnEveryWrite)
             id = e.id;
             ASSERT_GT(id, 0);
             const QVariant v = spalte(id, QString::fromLatin1(f.spalte));
-            if (!f.erwartet.isValid())
+            if (!f.erwartet.isValid()) {
                 EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
-            else if (f.erwartet.typeId() == QMetaType::QDateTime)
+            } else if (f.erwartet.typeId() == QMetaType::QDateTime) {
                 EXPECT_EQ(v.toDateTime(), f.erwartet.toDateTime());
-            else
+            } else {
                 EXPECT_EQ(v.toInt(), f.erwartet.toInt());
+            }
         }
     }
 }

@@ -201,7 +201,8 @@ TEST(BearbeitungBeenden, OkCancelAndCloseBox)
         const std::string wege = std::string(weg.find('F') != std::string::npos ? "F" : "-")
             + (weg.find('S') != std::string::npos ? "S" : "-") + (weg.find('V') != std::string::npos ? "V" : "-");
         EXPECT_EQ(wege + (schliesst ? "ja" : "nein"), f.erwartet) << f.erwartet;
-        if (schliesst)
+        if (schliesst) {
             EXPECT_EQ(gespeichert, weg.find('S') != std::string::npos) << f.erwartet;
+        }
     }
 }

@@ -682,8 +682,9 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
             }
         });
         EXPECT_EQ(p.doc->ExecuteCommand(kCmdOptions, 0), visit == 0 ? 0u : kResultCancelled);
-        if (visit == 1)
+        if (visit == 1) {
             EXPECT_EQ(shownSize, "1");
+        }
     }
     EXPECT_EQ(p.profile()->splitSize, 1);
     EXPECT_EQ(p.model()->imageKind(), 1);

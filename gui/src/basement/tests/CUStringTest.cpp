@@ -97,10 +97,11 @@ TEST(CUString, AssignTextCopiesAndClears)
         CUString s(c.start);
         s.Assign(c.assigned);
         ExpectInvariant(s);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(s.Buffer, nullptr);
-        else
+        } else {
             EXPECT_EQ(Text(s), std::u16string(c.result));
+        }
     }
     CUString a(u"abc");
     CUString b;
@@ -140,10 +141,11 @@ TEST(CUString, Remove)
         CUString s(c.text);
         EXPECT_EQ(s.Remove(c.pattern, c.all), c.result);
         ExpectInvariant(s);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(Text(s), std::u16string(c.after));
-        else
+        } else {
             EXPECT_EQ(s.Buffer, nullptr);
+        }
     }
 }
 

@@ -183,8 +183,9 @@ TEST_F(ImageConvertTest, MergesTwoImages)
         const image_test::FlippedByte flipped(records, random);
         SCOPED_TRACE(flipped.Where());
         EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "both.kzi"), 1, {})), 0);
-        if (flipped.InData())
+        if (flipped.InData()) {
             EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+        }
         std::vector<image_test::RestoredObject> restored;
         EXPECT_NE(image_test::RestoreObjects(
                       dir / "both.kzi", ImageKindForensic, u"", out, testing_support::kFixtureDiskBytes, restored),

@@ -227,8 +227,9 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
             const auto usedInVolume
                 = static_cast<uint64_t>(std::count(used.begin(), used.begin() + static_cast<long>(clusters), true));
             for (const auto& v : info.GetVolumes())
-                if (v->GetPartitionOffset() == object.start)
+                if (v->GetPartitionOffset() == object.start) {
                     EXPECT_EQ(v->usedBytes, usedInVolume * clusterBytes);
+                }
             const auto listed = RunTool({ "ntfsls", "-a", "-l", object.file.string() }).output;
             EXPECT_NE(listed.find("marker.txt"), std::string::npos) << listed;
             const auto marker = RunTool({ "ntfscat", object.file.string(), "marker.txt" }).output;

@@ -425,11 +425,13 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
             const image_test::FlippedByte flipped(records, random);
             SCOPED_TRACE(flipped.Where());
             EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {})), 0);
-            if (flipped.InData())
+            if (flipped.InData()) {
                 EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+            }
             EXPECT_LT(static_cast<int32_t>(RestoreVolumes(dir / "inc.kzi", ImageKindUsedSectors, password)), 0);
-            if (flipped.InData())
+            if (flipped.InData()) {
                 EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
+            }
         }
         EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {}), 0u);
     }

@@ -519,8 +519,9 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
                     restoredObjects.insert(v->GetObjectNumber());
         std::vector<image_test::StoredRecord> records = image_test::StoredRecords(image);
         ASSERT_GT(records.size(), 100u);
-        if (dc.split)
+        if (dc.split) {
             EXPECT_NE(records.front().part, records.back().part);
+        }
         std::erase_if(records, [&](const image_test::StoredRecord& r) { return !restoredObjects.count(r.object); });
         ASSERT_GT(records.size(), 100u);
 
@@ -533,8 +534,9 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
                 = engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {});
             EXPECT_TRUE(static_cast<int32_t>(validated) < 0) << std::hex << validated;
             const int32_t validateCode = basement::CErrorInformation::GetInstance().GetCode();
-            if (flipped.InData())
+            if (flipped.InData()) {
                 EXPECT_EQ(validateCode, CodeBlockDigest);
+            }
 
             CSectorImageParameter* linkages = Linkages(c.kind, image, { 1, 2, 6 });
             ASSERT_NE(linkages, nullptr);

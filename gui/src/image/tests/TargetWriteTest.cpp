@@ -48,10 +48,11 @@ TEST_F(TargetWriteTest, FillWritesZerosOverGapsAndToTheEnd)
         CTargetWriter w(device, 4096, 2 << 20, &thread);
         const std::string a(70000, 'a'), b(5000, 'b');
         ASSERT_EQ(w.Write(a.data(), a.size(), false), 0u);
-        if (fill)
+        if (fill) {
             ASSERT_EQ(w.WriteZeroRange(w.End(), 1 << 20), 0u);
-        else
+        } else {
             ASSERT_EQ(w.Skip(1 << 20), 0u);
+        }
         ASSERT_EQ(w.Write(b.data(), b.size(), false), 0u);
         ASSERT_EQ(w.FinishTarget(fill), 0u);
         const std::string c = Contents();

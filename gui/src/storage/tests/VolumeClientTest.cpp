@@ -244,8 +244,9 @@ TEST_P(VolumeClientTest, ACountedTextPastTheRecordEndMakesNoObject)
     CFileSystem readFs;
     ASSERT_TRUE(client.GetFileSystem(33, readFs));
     EXPECT_EQ(readFs.text, u"FAT32");
-    if (!old)
+    if (!old) {
         EXPECT_EQ(GetRegion(14).text, u"Data");
+    }
 }
 
 TEST_P(VolumeClientTest, NotificationWalk)
@@ -566,8 +567,9 @@ TEST_P(VolumeClientTest, EveryRequestWithItsMethodAndChecks)
         EXPECT_EQ(sent[0].method, method);
         const std::vector<uint8_t>& args
             = c.oldArgs.empty() || c.newArgs.empty() ? c.oldArgs : (old ? c.oldArgs : c.newArgs);
-        if (!args.empty())
+        if (!args.empty()) {
             EXPECT_EQ(sent[0].arguments, args);
+        }
     }
     // the logical partition's record carries type 4
     fake.ClearRequests();

@@ -14,14 +14,15 @@ void pruefen(const QVariantMap& zeile, const std::vector<Soll>& soll)
         SCOPED_TRACE(s.spalte);
         ASSERT_TRUE(zeile.contains(QString::fromLatin1(s.spalte)));
         const QVariant ist = zeile.value(QString::fromLatin1(s.spalte));
-        if (s.wert.isNull())
+        if (s.wert.isNull()) {
             EXPECT_TRUE(ist.isNull()) << ist.toString().toStdString();
-        else if (s.wert.typeId() == QMetaType::QDate)
+        } else if (s.wert.typeId() == QMetaType::QDate) {
             EXPECT_EQ(ist.toDateTime().date(), s.wert.toDate());
-        else if (s.wert.typeId() == QMetaType::Double || s.wert.typeId() == QMetaType::Int)
+        } else if (s.wert.typeId() == QMetaType::Double || s.wert.typeId() == QMetaType::Int) {
             EXPECT_DOUBLE_EQ(ist.toDouble(), s.wert.toDouble());
-        else
+        } else {
             EXPECT_EQ(ist.toString(), s.wert.toString());
+        }
     }
 }
 

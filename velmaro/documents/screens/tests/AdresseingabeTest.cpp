@@ -136,10 +136,11 @@ TEST_F(AdresseingabeTest, TakingACustomerFillsAddressAndTermsOfTheKind)
             SCOPED_TRACE(name);
             if (soll.toString() == QLatin1String("-"))
                 return; // the header of the kind has no such column, or keeps it
-            if (soll.isNull())
+            if (soll.isNull()) {
                 EXPECT_TRUE(feld(kopf, name).isNull());
-            else
+            } else {
                 EXPECT_EQ(feld(kopf, name).toString(), soll.toString());
+            }
         };
         spalte("DELCONDITION", f.lieferbedingung);
         spalte("PAYCONDITION", f.zahlungsbedingung);
@@ -180,10 +181,12 @@ TEST_F(AdresseingabeTest, ACustomerWithoutTermsKeepsTheDocumentsTerms)
         frame.Aktivieren(0);
         frame.KundenUebernehmen(513, true);
         EXPECT_EQ(feld(kopf, "NAME1").toString(), QStringLiteral("Ohne Bedingungen KG"));
-        if (lieferung)
+        if (lieferung) {
             EXPECT_EQ(feld(kopf, "DELCONDITION").toInt(), 22);
-        if (zahlung)
+        }
+        if (zahlung) {
             EXPECT_EQ(feld(kopf, "PAYCONDITION").toInt(), 12);
+        }
         frame.Deaktivieren(false);
         engine().IB_TransactionVorgang.rollback();
     }

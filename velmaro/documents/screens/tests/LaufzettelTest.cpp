@@ -123,8 +123,9 @@ protected:
         QDir().mkpath(ziel);
         const QString quelle = qEnvironmentVariable("VELMARO_SOURCE_DIR") + QStringLiteral("/templates/0/Lists/45/");
         ASSERT_TRUE(QFile::copy(quelle + kLaufzettelMaterial, ziel + QLatin1Char('/') + kLaufzettelMaterial));
-        if (produktion)
+        if (produktion) {
             ASSERT_TRUE(QFile::copy(quelle + kLaufzettelProduktion, ziel + QLatin1Char('/') + kLaufzettelProduktion));
+        }
     }
 
     // every print job into a PDF file of its own through the report layer's printing

@@ -300,8 +300,9 @@ TEST_F(PositionenTest, TheLineDialogFitsTheMainWindow)
                 EXPECT_LE(rahmen.right(), fenster.right());
             }
             // a large main window keeps the dialog's own size
-            if (f.breite >= 1600)
+            if (f.breite >= 1600) {
                 EXPECT_EQ(form.width(), 1100);
+            }
         }
         ui::setMainWindow(vorher);
         engine().IB_TransactionVorgang.rollback();

@@ -120,10 +120,11 @@ TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.eingabe);
         const auto r = f.FilterFuer(QLatin1String(fall.feld), QString::fromUtf8(fall.eingabe));
-        if (*fall.filter)
+        if (*fall.filter) {
             EXPECT_EQ(r.Filter, QString::fromUtf8(fall.filter));
-        else
+        } else {
             EXPECT_FALSE(r.Meldung.isEmpty());
+        }
     }
 
     // a hidden column stays hidden over deactivate and activate, in the settings folder, and

@@ -183,10 +183,11 @@ TEST_F(ZahlungenLastschriftTest, TheBankDialogsChoiceBecomesTheCustomersDefault)
         emit frame.RzURLLabelBankverbindungen->linkActivated(QStringLiteral("#"));
         EXPECT_EQ(gesehen, (QVariantList { 501, QStringLiteral("Kunde GmbH"), 1, true, 1, false }));
         EXPECT_EQ(kopf.fieldByName(QStringLiteral("CUSTACCNO")).asString(), QLatin1String(f.kontoNr));
-        if (f.konto > 0)
+        if (f.konto > 0) {
             EXPECT_EQ(zahl(QStringLiteral("select BANKACCOUNT from BAS_CUSTOMERS where ID = 501")), f.konto);
-        else
+        } else {
             EXPECT_FALSE(frame.ComboBoxBankverbindung->isEnabled());
+        }
         frame.Deaktivieren();
         engine().IB_TransactionVorgang.rollback();
     }
