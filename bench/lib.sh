@@ -4,8 +4,8 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # bench_build [-jN] [-DNAME=VALUE]... BUILD_DIR MODULES TARGET...
-# Configures a Release build with the benchmarks on and the given module list (cmake's
-# output thrown away) and builds the targets, with two jobs unless -jN says otherwise.
+# Configures a Release build with the benchmarks on and the given module list and builds the
+# targets (scripts/build.sh, its output thrown away), with two jobs unless -jN says otherwise.
 bench_build() {
     local jobs=-j2 options=()
     while [[ $1 == -* ]]; do
@@ -17,9 +17,8 @@ bench_build() {
     done
     local build=$1 modules=$2
     shift 2
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-        "${options[@]}" -DVELMARO_MODULES="$modules" >/dev/null
-    cmake --build "$build" "$jobs" --target "$@" >/dev/null
+    bash "$root/scripts/build.sh" "$jobs" "$build" -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
+        "${options[@]}" -DVELMARO_MODULES="$modules" --target "$@" >/dev/null
 }
 
 # bench_copies SOURCE TARGET...: fresh copies of a database, written through to the disk, so

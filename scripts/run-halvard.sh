@@ -46,12 +46,11 @@ fi
 
 if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
     bash "$root/scripts/install-deps.sh"
-    cmake -S "$root" -B "$build" -G Ninja -DVELMARO_TESTS=OFF >/dev/null
     targets=(halvard halvard-mountd)
     if [[ $desktop -eq 1 ]]; then
         targets+=(shellex_plugins)
     fi
-    cmake --build "$build" --target "${targets[@]}" --parallel "${HALVARD_BUILD_JOBS:-$(nproc)}"
+    bash "$root/scripts/build.sh" -j"${HALVARD_BUILD_JOBS:-$(nproc)}" "$build" -DVELMARO_TESTS=OFF --target "${targets[@]}"
 fi
 program="$build/gui/src/app/halvard"
 if [[ ! -x "$program" ]]; then
