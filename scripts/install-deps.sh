@@ -7,10 +7,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
+# one query for all of them (one per package took seconds); a package never seen is not listed
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+    if [[ "$status" == "install ok installed" ]]; then
+        installed[$name]=1
+    fi
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
-    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
-    if [[ "$status" != "install ok installed" ]]; then
+    if [[ -z "${installed[$p]:-}" ]]; then
         missing+=("$p")
     fi
 done
