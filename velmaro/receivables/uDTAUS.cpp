@@ -284,7 +284,7 @@ report::Template TDTAUS::Begleitzettel(const TDTAUSSummen& summen) const
         { { QStringLiteral("Vol-Nummer der Diskette:"), QStringLiteral("%1").arg(Diskettennummer, 6, 10, QChar(u'0')) },
             { QStringLiteral("Erstellungsdatum:"), rtl::DateToStr(Diskettenerstellungsdatum) },
             { QStringLiteral("Anzahl der Datensätze C:"), QString::number(summen.Anzahl) },
-            { QStringLiteral("Summer der Datensätze C in Euro:"),
+            { QStringLiteral("Summe der Datensätze C in Euro:"),
                 rtl::FormatFixed(double(summen.EuroCent) / 100.0, 2, true) } },
         true);
     abschnitt(QStringLiteral(" Kontrollsummen "),

@@ -312,7 +312,8 @@ TEST(DTAUSTest, TheCoverSheetCarriesTheSumsAndTheSender)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* s : { "Datenträger-Begleitzettel", "für den beleglosen Datenträgeraustausch",
              "Sammel-Einziehungsauftrag", "Vol-Nummer der Diskette:", "000042", "01.03.2026",
-             "Anzahl der Datensätze C:", "1.012,50", "12545", "87050561", "Velmaro Test GmbH", "37040044", "532013000",
-             "(Ort, Datum)", "(Firmenstempel, Unterschrift des Absenders)" })
+             "Anzahl der Datensätze C:", "Summe der Datensätze C in Euro:", "1.012,50", "12545", "87050561",
+             "Velmaro Test GmbH", "37040044", "532013000", "(Ort, Datum)",
+             "(Firmenstempel, Unterschrift des Absenders)" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
