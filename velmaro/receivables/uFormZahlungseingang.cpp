@@ -69,6 +69,27 @@ QString benutzerName(fb::Transaction& t)
     return s.hasRow() ? s.fieldByName(QStringLiteral("NAME1")).asString() : QString();
 }
 
+struct OffeneRechnung
+{
+    int id, nummer, kunde;
+    double brutto;
+};
+
+// the customer's issued invoices not yet paid in full, oldest first; a draft is owed by nobody
+QList<OffeneRechnung> offeneRechnungenDesKunden(fb::Transaction& t, int kunde)
+{
+    fb::Cursor liste(t.connection(), &t);
+    liste.setSql(QStringLiteral("select ID, INVNO, INVDATE, CUSTID, PAYSTATE, TOTALGROSS from MOV_INVOICES where "
+                                "(CUSTID = :CUSTID) and (PAYSTATE <> 30) and (LOCKED > 0) order by INVDATE, INVNO"));
+    liste.paramByName(QStringLiteral("CUSTID")).setInteger(kunde);
+    QList<OffeneRechnung> rechnungen;
+    for (liste.open(); !liste.eof(); liste.next())
+        rechnungen.append({ liste.fields(0).asInteger(), liste.fields(1).asInteger(), liste.fields(3).asInteger(),
+            liste.fields(5).isNull() ? 0.0 : liste.fields(5).asDouble() });
+    liste.close();
+    return rechnungen;
+}
+
 } // namespace
 
 // one row of MOV_PAYMENTS as a save appends it
@@ -524,20 +545,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
 {
     double rest = runden(Betrag());
     const QString memo = Notiz();
-    fb::Cursor liste(transaktion_.connection(), &transaktion_);
-    liste.setSql(QStringLiteral("select ID, INVNO, INVDATE, CUSTID, PAYSTATE, TOTALGROSS from MOV_INVOICES where "
-                                "(CUSTID = :CUSTID) and (PAYSTATE <> 30) order by INVDATE, INVNO"));
-    liste.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
-    struct Rechnung
-    {
-        int id, nummer, kunde;
-        double brutto;
-    };
-    QList<Rechnung> rechnungen;
-    for (liste.open(); !liste.eof(); liste.next())
-        rechnungen.append({ liste.fields(0).asInteger(), liste.fields(1).asInteger(), liste.fields(3).asInteger(),
-            liste.fields(5).isNull() ? 0.0 : liste.fields(5).asDouble() });
-    liste.close();
+    const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
     fb::Statement s(transaktion_.connection(), &transaktion_);
     qsizetype i = 0;
@@ -550,7 +558,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
             rest = 0;
             break;
         }
-        const Rechnung& r = rechnungen.at(i++);
+        const OffeneRechnung& r = rechnungen.at(i++);
         s.setSql(QStringLiteral(
             "select SUM(AMOUNT) AS SUMME from MOV_PAYMENTS where (CUSTID = :CUSTID) and (INVID = :INVID)"));
         s.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
@@ -646,20 +654,7 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
 
 void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
 {
-    fb::Cursor liste(transaktion_.connection(), &transaktion_);
-    liste.setSql(QStringLiteral("select ID, INVNO, INVDATE, CUSTID, PAYSTATE, TOTALGROSS from MOV_INVOICES where "
-                                "(CUSTID = :CUSTID) and (PAYSTATE <> 30) order by INVDATE, INVNO"));
-    liste.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
-    struct Rechnung
-    {
-        int id, nummer;
-        double brutto;
-    };
-    QList<Rechnung> rechnungen;
-    for (liste.open(); !liste.eof(); liste.next())
-        rechnungen.append({ liste.fields(0).asInteger(), liste.fields(1).asInteger(),
-            liste.fields(5).isNull() ? 0.0 : liste.fields(5).asDouble() });
-    liste.close();
+    const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
     qsizetype i = 0;
     while (rtl::AmountToCents(rest) > 0) {
@@ -671,7 +666,7 @@ void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
             ZeileSchreiben(guthaben);
             break;
         }
-        const Rechnung& r = rechnungen.at(i++);
+        const OffeneRechnung& r = rechnungen.at(i++);
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&transaktion_, r.id, true);
         const double offen = bezahlt > 0 ? runden(r.brutto - bezahlt) : r.brutto;
         Zeile z = NeueZeile(r.id, kundeID_, offen);

@@ -365,11 +365,12 @@ void TFormZahlungseingangRechnungsUebersicht::KundenkontenLaden()
     std::map<int, Konto> konten;
     {
         fb::Cursor q(v, &transaktion_);
-        // the open accounts, per customer (an invoice's name may differ from the customer's)
+        // the open accounts, per customer (an invoice's name may differ from the customer's); only
+        // issued invoices are owed, a draft is not
         q.setSql(QStringLiteral("select CUSTID, NAME1, count(ID) as AnzahlDerRechnungen, sum(TOTALGROSS) as "
                                 "SummeAllerRechnungen\n"
                                 "from MOV_INVOICES\n"
-                                "where PAYSTATE <> 30\n"
+                                "where (PAYSTATE <> 30) and (LOCKED > 0)\n"
                                 "group by CUSTID, NAME1\n"
                                 "order by NAME1"));
         for (q.open(); !q.eof(); q.next()) {
@@ -381,7 +382,7 @@ void TFormZahlungseingangRechnungsUebersicht::KundenkontenLaden()
         const auto gezahlt = summenJeId(q,
             QStringLiteral("select MOV_PAYMENTS.CUSTID, sum(AMOUNT) as BereitsGezahlt\n"
                            "from (MOV_PAYMENTS inner join MOV_INVOICES on MOV_PAYMENTS.INVID=MOV_INVOICES.ID)\n"
-                           "where (MOV_INVOICES.PAYSTATE <> 30)\n"
+                           "where (MOV_INVOICES.PAYSTATE <> 30) and (MOV_INVOICES.LOCKED > 0)\n"
                            "group by MOV_PAYMENTS.CUSTID"),
             "CUSTID", "BEREITSGEZAHLT");
         for (const auto& [kunde, summe] : gezahlt)

@@ -6,9 +6,11 @@
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/data/DbNumberEdit.h"
+#include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
@@ -259,6 +261,8 @@ TEST_F(ZahlungseingangTest, TheEditorWaitsForAMatchAndCancelWritesNothing)
 
 TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
 {
+    // the account as the picker's "Kundenkonten" tab shows it: two issued invoices of 100.00 and
+    // 50.00 (one under review) and an older draft of 40.00 that nobody owes yet
     struct Fall
     {
         const char* name;
@@ -269,30 +273,62 @@ TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
     const Fall faelle[] = {
         { "part of the second", 120, 100, 20, 0, 30, 20 },
         { "rest as credit", 200, 100, 50, 50, 30, 30 },
-        { "nothing", 0, 0, 0, 0, 10, 10 },
+        { "nothing", 0, 0, 0, 0, 40, 10 },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         rechnung(21, KundeA, 100);
         rechnung(22, KundeA, 50);
-        // an unissued invoice and one under review are settled the same way
-        sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-03-02', LOCKED = 0 where ID = 22;"
-                           "update MOV_INVOICES set PAYSTATE = 40 where ID = 21;"));
+        rechnung(23, KundeA, 40);
+        sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-03-02' where ID = 22;"
+                           "update MOV_INVOICES set PAYSTATE = 40 where ID = 21;"
+                           "update MOV_INVOICES set INVDATE = '2026-02-27', LOCKED = 0 where ID = 23;"));
         t::MessageScript meldungen;
         if (f.guthaben > 0)
             meldungen.expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
-        TOffeneRechnungenAuswahl a;
-        a.RechnungsNr = kMarkeKundenkonto;
-        a.RechnungsID = kMarkeKundenkonto;
-        a.KundeID = KundeA;
-        a.KundeName = QStringLiteral("Anna Amsel");
-        a.Gesamtbetrag = 150;
-        const int gruppe = neu(f.betrag, a);
+        t::ModalScript modals;
+        TOffeneRechnungenAuswahl gewaehlt;
+        if (f.betrag > 0)
+            modals.on(QStringLiteral("FormZahlungseingangRechnungsUebersicht"), [&](QDialog& d) {
+                auto& p = static_cast<TFormZahlungseingangRechnungsUebersicht&>(d);
+                p.PageControl->setActivePageIndex(1);
+                ui::GridView* v = p.GridKundenkontenView;
+                int zeile = -1;
+                for (int i = 0; i < v->viewRowCount(); ++i)
+                    if (v->cellValue(i, QStringLiteral("ID")).toInt() == KundeA)
+                        zeile = i;
+                ASSERT_GE(zeile, 0);
+                ASSERT_TRUE(v->focusRow(zeile));
+                EXPECT_EQ(v->cellValue(zeile, QStringLiteral("ANZAHLDERRECHNUNGEN")).toInt(), 2);
+                EXPECT_EQ(v->cellText(zeile, QStringLiteral("OFFENERSALDO")), "150,00");
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            });
+        modals.on(Editor, [&](QDialog& d) {
+            TFormZahlungseingang& e = editor(d);
+            e.EditBetrag->setValue(f.betrag);
+            e.ComboBoxHerkunft->setCurrentIndex(e.ComboBoxHerkunft->findData(Hausbank));
+            if (f.betrag > 0) {
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionRechnungFinden")));
+            } else {
+                // no amount, no search: the account chosen as the picker would hand it over
+                gewaehlt.RechnungsNr = gewaehlt.RechnungsID = kMarkeKundenkonto;
+                gewaehlt.KundeID = KundeA;
+                gewaehlt.KundeName = QStringLiteral("Anna Amsel");
+                gewaehlt.Gesamtbetrag = 150;
+                e.AuswahlAnwenden(gewaehlt);
+            }
+            EXPECT_EQ(e.LabelRechnungsnummerWert->text(), "(Sammelzahlung)");
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_FALSE(d.isVisible());
+        });
+        const int gruppe = Neu(nullptr);
         EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 21 and MAINPAYMENTID = %1").arg(gruppe)), f.erste);
         EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 22 and MAINPAYMENTID = %1").arg(gruppe)), f.zweite);
         EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and CUSTID = %1").arg(KundeA)), f.guthaben);
-        EXPECT_EQ(status(21), f.status1 == 10 ? 40 : f.status1);
+        EXPECT_EQ(anzahl(QStringLiteral("INVID = 23")), 0);
+        EXPECT_EQ(status(21), f.status1);
         EXPECT_EQ(status(22), f.status2);
+        EXPECT_EQ(status(23), 10);
         if (f.erste > 0) {
             EXPECT_EQ(anzahl(QStringLiteral("INVID = 21 and NOTES = 'Zahlung zur Rechnung-Nr.: 21 (automatisch "
                                             "erfasst)'")),
@@ -300,6 +336,26 @@ TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
         }
         sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
     }
+}
+
+TEST_F(ZahlungseingangTest, TheRestOfAnOverpaymentSkipsDrafts)
+{
+    // 150.00 on an invoice of 119.00, the rest set against the customer's further invoices: the
+    // draft is passed over, the issued one paid, the rest kept as credit
+    rechnung(17, KundeA, 119);
+    rechnung(18, KundeA, 20);
+    rechnung(19, KundeA, 25);
+    sql(QStringLiteral("update MOV_INVOICES set INVDATE = '2026-03-02', LOCKED = 0 where ID = 18;"
+                       "update MOV_INVOICES set INVDATE = '2026-03-03' where ID = 19;"));
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("als Guthaben des Kunden vermerkt"), ui::Ok);
+    const int gruppe = neu(150, einzelneRechnung(17, KundeA, 119, QStringLiteral("Anna Amsel")), 3);
+    EXPECT_EQ(status(17), 30);
+    EXPECT_EQ(status(18), 10);
+    EXPECT_EQ(status(19), 30);
+    EXPECT_EQ(anzahl(QStringLiteral("INVID = 18")), 0);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 19 and MAINPAYMENTID = %1").arg(gruppe)), 25);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and MAINPAYMENTID = %1").arg(gruppe)), 6);
 }
 
 TEST_F(ZahlungseingangTest, ACardBatchBooksCommissionsPerInvoice)
