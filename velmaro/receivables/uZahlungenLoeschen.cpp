@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -182,9 +183,24 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
             const int rechnung = z.rechnung.toInt();
             const int status = statusNeu(t, rechnung);
             if (status == zsOffen || status == zsTeilweiseBezahlt) {
-                s.setSql(QStringLiteral("delete from MOV_PAYMENTS where INVID = :INVID and FINANCIALACCOUNTING = 1"));
+                // the invoice's cash discounts are booked back, not deleted: one already handed to the
+                // bookkeeping is then reversed there too
+                s.setSql(QStringLiteral(
+                    "select sum(AMOUNT) from MOV_PAYMENTS where INVID = :INVID and FINANCIALACCOUNTING = 1"));
                 s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
                 s.execute();
+                const double skonto = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
+                if (rtl::AmountToCents(skonto) != 0) {
+                    // the counter-row takes origin and date of the latest discount granted
+                    s.setSql(QStringLiteral(
+                        "select first 1 ACCOUNTNOID, PAYDATE from MOV_PAYMENTS where INVID = "
+                        ":INVID and FINANCIALACCOUNTING = 1 and AMOUNT > 0 order by PAYDATE desc, ID desc"));
+                    s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+                    s.execute();
+                    const QVariant konto = s.hasRow() ? s.fields(0).value() : z.konto;
+                    const QDate gewaehrt = s.hasRow() ? s.fields(1).asDate() : z.datum;
+                    schreiben(z.kunde, rechnung, 0, konto, int(zpSkonto), -skonto, RueckbuchungNotiz(gewaehrt));
+                }
                 statusNeu(t, rechnung);
             }
             if (!gezaehlt.contains(rechnung)) {
@@ -197,10 +213,14 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
                 s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
                 s.execute();
             }
-            s.setSql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = 0 where INVID = :INVID"));
-            s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
-            s.execute();
         }
+        // the reversed payment and its counter-rows leave the cash book; the invoice's other payments,
+        // cash among them, stay where they are
+        s.setSql(QStringLiteral(
+            "update MOV_PAYMENTS set CASHBOOKID = 0 where (MAINPAYMENTID = :ALT) or (MAINPAYMENTID = :NEU)"));
+        s.paramByName(QStringLiteral("ALT")).setInteger(hauptzahlungID);
+        s.paramByName(QStringLiteral("NEU")).setInteger(gruppe);
+        s.execute();
         if (gebuehr > 0) {
             schreiben(erste ? erste->kunde : QVariant(), erste ? erste->rechnung : QVariant(), 0,
                 erste ? erste->konto : QVariant(), int(zpBankgebuehr), -gebuehr,

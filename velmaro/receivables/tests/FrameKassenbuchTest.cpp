@@ -14,11 +14,13 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/receivables/uFrameKassenbuch.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,6 +114,59 @@ TEST_F(FrameKassenbuchTest, TheMonthWithBalancesAndRunningBalance)
     EXPECT_EQ(f.Jahr(), 2000);
     f.MonatSetzen(1, 2031);
     EXPECT_EQ(f.Jahr(), 2030);
+}
+
+TEST_F(FrameKassenbuchTest, ReversingTheBankPaymentOfAnInvoiceKeepsItsCashPaymentInTheBook)
+{
+    // 86.87 owed: 50.00 paid in cash, 34.87 by bank with 2.00 discount granted; the bank
+    // payment comes back and is reversed from the incoming-payments frame
+    rechnung(802, KundeA, 86.87, 30);
+    sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, "
+                       "PAYDATE) values (9104, 9104, 802, 501, 50, 0, -100, '2026-03-07 09:00');"));
+    zahlung(9105, 9105, 802, KundeA, 34.87, -1, Hausbank, QStringLiteral("2026-03-09"));
+    zahlung(9106, 9106, 802, KundeA, 2, 1, Hausbank, QStringLiteral("2026-03-09"));
+    FrameZahlungseingangActivate(host_->mainPanel(), host_.get());
+    {
+        TFrameZahlungseingang& z = *FrameZahlungseingangHalter().frame();
+        z.ZeitraumSetzen(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        ui::GridView& v = *z.cxGrid1DBTableViewZahlungseingaenge;
+        int zeile = -1;
+        for (int i = 0; i < v.viewRowCount(); ++i)
+            if (v.cellValue(i, QStringLiteral("MAINPAYMENTID")).toInt() == 9105)
+                zeile = i;
+        ASSERT_GE(zeile, 0);
+        ASSERT_TRUE(v.focusRow(zeile));
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormZahlungseingangRueckbuchungGebuehren"),
+            [](QDialog& d) { EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK"))); });
+        z.ActionRueckbuchung->trigger();
+    }
+    FrameZahlungseingangDeactivate();
+    FrameZahlungseingangFreigeben();
+
+    // the invoice owes the bank part again: the discount is booked back, not gone
+    EXPECT_EQ(wert(QStringLiteral("select PAYSTATE from MOV_INVOICES where ID = 802")).toInt(), 20);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9106")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = 802 and "
+                                         "FINANCIALACCOUNTING = 1"))
+                         .toDouble(),
+        0.0);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 802 and FINANCIALACCOUNTING = 1 "
+                                  "and AMOUNT = -2 and NOTES = 'Rückbuchung der Zahlung vom 09.03.2026'"))
+                  .toInt(),
+        1);
+    // what the cash book holds of the invoice is what came in as cash
+    EXPECT_DOUBLE_EQ(
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = 802 and CASHBOOKID <> 0")).toDouble(),
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where INVID = 802 and ACCOUNTNOID = 0")).toDouble());
+
+    TFrameKassenbuch& f = aktivieren();
+    EXPECT_DOUBLE_EQ(f.Salden().Ende, 130.0);
+    ui::GridView& v = *f.cxGrid1DBTableViewKassenbuch;
+    ASSERT_TRUE(v.focusKey(9104));
+    EXPECT_EQ(v.cellText(v.focusedRow(), QStringLiteral("xEinnahme")), "50,00");
+    host_->mainPanel()->show();
+    bildSichern(*host_->mainPanel(), QStringLiteral("FrameKassenbuch_NachRueckbuchung"));
 }
 
 TEST_F(FrameKassenbuchTest, TheListPrintsEntriesAndBothBalances)

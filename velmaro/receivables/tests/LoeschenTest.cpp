@@ -132,15 +132,18 @@ TEST_F(LoeschenTest, AReversalCountsEachInvoiceOnce)
     rechnung(17, KundeA, 100, 30);
     zahlung(101, 5, 17, KundeA, 100);
     zahlung(102, 5, 17, KundeA, 10, 2); // surcharge
-    zahlung(103, 6, 17, KundeA, 1, 1); // an old discount: goes when the invoice falls back
+    zahlung(103, 6, 17, KundeA, 1, 1); // an old discount: booked back when the invoice falls back
     sql(QStringLiteral("update MOV_INVOICES set ATTEMPTSFAIL = 2 where ID = 17;"));
     t::ModalScript modals;
     gebuehr(modals, 0);
     const int gruppe = ZahlungseingangZurueckbuchen(5);
     ASSERT_GT(gruppe, 0);
     EXPECT_EQ(versuche(17).toInt(), 3);
-    EXPECT_EQ(anzahl(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 2);
-    EXPECT_EQ(anzahl(QStringLiteral("ID = 103")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 3);
+    EXPECT_EQ(anzahl(QStringLiteral("ID = 103")), 1);
+    EXPECT_DOUBLE_EQ(
+        summe(QStringLiteral("MAINPAYMENTID = %1 and INVID = 17 and FINANCIALACCOUNTING = 1").arg(gruppe)), -1);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING = 1")), 0);
     EXPECT_EQ(status(17), 10);
 }
 
