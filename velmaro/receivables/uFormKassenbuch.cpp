@@ -37,7 +37,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -441,7 +444,85 @@ bool TFormKassenbuch::Pruefen()
         fehlendeDaten(L("Sie müssen eine Kategorie angeben!"), EditKategorie);
         return false;
     }
-    return true;
+    return KassenbestandReicht();
+}
+
+bool TFormKassenbuch::KassenbestandReicht()
+{
+    fb::Query& q = *IBOQueryKassenbuch;
+    fb::Transaction& t = *IB_TransactionKassenbuch;
+    const int kassenbuch
+        = q.fieldByName(L("CASHBOOKID")).isNull() ? eigeneKassenbuchID() : q.fieldByName(L("CASHBOOKID")).asInteger();
+    const int id = q.fieldByName(L("ID")).isNull() ? 0 : q.fieldByName(L("ID")).asInteger();
+    const QDateTime zeitpunkt(DateTimePickerDatum->date(), DateTimePickerZeit->time());
+    const qint64 betrag = rtl::AmountToCents(DBEditBetrag->value()) * (art_ == kaAusgabe ? -1 : 1);
+
+    // the entry as it is stored now, when it is changed
+    struct Bewegung
+    {
+        QDateTime zeit;
+        qint64 betrag;
+    };
+    std::optional<Bewegung> bisher;
+    fb::Statement s(t.connection(), &t);
+    if (id > 0) {
+        s.setSql(L("select PAYDATE, AMOUNT from MOV_PAYMENTS where (ID = :ID) and (CASHBOOKID = :KB)"));
+        s.paramByName(L("ID")).setInteger(id);
+        s.paramByName(L("KB")).setInteger(kassenbuch);
+        s.execute();
+        if (s.hasRow())
+            bisher = Bewegung { s.fields(0).asDateTime(), rtl::AmountToCents(s.fields(1).asDouble()) };
+    }
+    const QDateTime von = bisher && bisher->zeit < zeitpunkt ? bisher->zeit : zeitpunkt;
+    s.setSql(L("select sum(AMOUNT) from MOV_PAYMENTS where (CASHBOOKID = :KB) and (PAYDATE < :VON) and (ID <> :ID)"));
+    s.paramByName(L("KB")).setInteger(kassenbuch);
+    s.paramByName(L("VON")).setDateTime(von);
+    s.paramByName(L("ID")).setInteger(id);
+    s.execute();
+    const qint64 anfang = s.hasRow() && !s.fields(0).isNull() ? rtl::AmountToCents(s.fields(0).asDouble()) : 0;
+
+    // the running balance from there on, once with the entry as typed, once as it was
+    qint64 mit = anfang, ohne = anfang;
+    qint64 tiefstMit = std::numeric_limits<qint64>::max(), tiefstOhne = tiefstMit;
+    bool neuGebucht = false, altGebucht = !bisher;
+    auto buchen = [&](qint64& saldo, qint64& tiefst, qint64 b) {
+        saldo += b;
+        tiefst = std::min(tiefst, saldo);
+    };
+    fb::Cursor c(t.connection(), &t);
+    c.setSql(L("select PAYDATE, AMOUNT from MOV_PAYMENTS where (CASHBOOKID = :KB) and (PAYDATE >= :VON) and "
+               "(ID <> :ID) order by PAYDATE, ID"));
+    c.paramByName(L("KB")).setInteger(kassenbuch);
+    c.paramByName(L("VON")).setDateTime(von);
+    c.paramByName(L("ID")).setInteger(id);
+    for (c.open(); !c.eof(); c.next()) {
+        const QDateTime zeit = c.fields(0).asDateTime();
+        if (!neuGebucht && zeit > zeitpunkt) {
+            buchen(mit, tiefstMit, betrag);
+            neuGebucht = true;
+        }
+        if (!altGebucht && zeit > bisher->zeit) {
+            buchen(ohne, tiefstOhne, bisher->betrag);
+            altGebucht = true;
+        }
+        const qint64 b = rtl::AmountToCents(c.fields(1).asDouble());
+        buchen(mit, tiefstMit, b);
+        buchen(ohne, tiefstOhne, b);
+    }
+    c.close();
+    if (!neuGebucht)
+        buchen(mit, tiefstMit, betrag);
+    if (!altGebucht)
+        buchen(ohne, tiefstOhne, bisher->betrag);
+    if (tiefstMit >= 0 || tiefstMit >= tiefstOhne)
+        return true;
+    ui::showMessage({ ui::Icon::Error, L("Kassenbestand..."),
+        L("Der Kassenbestand reicht dafür nicht aus: Mit diesem Eintrag fiele der Saldo der Kasse auf ")
+            + rtl::FormatFloat(L("#,##0.00"), rtl::CentsToAmount(tiefstMit)) + u' ' + zahlungsdialoge::Waehrung()
+            + L(".\n\nEine Kasse kann nicht weniger als nichts enthalten. Bitte prüfen Sie Betrag und Zeitpunkt."),
+        ui::buttons(ui::Ok) });
+    DBEditBetrag->setFocus();
+    return false;
 }
 
 void TFormKassenbuch::FormCloseQuery(int result, bool& canClose)

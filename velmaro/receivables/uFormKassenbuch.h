@@ -58,7 +58,8 @@ public:
     // changes the entry: its id after OK, 0 when cancelled, -1 after an error
     static int Bearbeiten(int id);
 
-    // whether the entries pass the four checks (each failure is shown, its field focused)
+    // whether the entries pass the four checks and the till holds enough for the entry (each
+    // failure is shown, its field focused)
     bool Pruefen();
 
     QDateEdit* DateTimePickerDatum = nullptr;
@@ -87,6 +88,9 @@ private:
     void Uebernehmen();
     void Oeffnen(int id);
     bool kategorieSichtbar() const;
+    // the lowest balance of the cash book from the entry's time on, with the entry as typed and
+    // without the change; a balance below zero that the change makes lower is refused
+    bool KassenbestandReicht();
 
     std::unique_ptr<fb::Transaction> IB_TransactionKassenbuch;
     std::unique_ptr<fb::Query> IBOQueryKassenbuch;

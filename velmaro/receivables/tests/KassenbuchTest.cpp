@@ -138,6 +138,84 @@ TEST_F(KassenbuchTest, AnIncomeTakesTheDefaultAccountAndCancelStoresNothing)
     EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where CASHBOOKID = -100")).toInt(), 1);
 }
 
+TEST_F(KassenbuchTest, AnEntryThatWouldEmptyTheTillBelowZeroIsRefused)
+{
+    // 100.00 came in on the 2nd and 80.00 go out on the 12th; the new entry is dated the 10th
+    struct Fall
+    {
+        const char* name;
+        TKassenbuchArt art;
+        double betrag;
+        bool gespeichert;
+    };
+    const Fall faelle[] = {
+        { "the whole rest", kaAusgabe, 20.00, true },
+        { "a cent more than the later expense leaves", kaAusgabe, 20.01, false },
+        { "more than the till holds", kaAusgabe, 100.01, false },
+        { "an income", kaEinnahme, 500, true },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("delete from MOV_PAYMENTS;"));
+        eintrag(9101, 100, QStringLiteral("2026-03-02 09:00"));
+        eintrag(9102, -80, QStringLiteral("2026-03-12 09:00"));
+        t::MessageScript meldungen;
+        if (!f.gespeichert)
+            meldungen.expect(QStringLiteral("Der Kassenbestand reicht dafür nicht aus"), ui::Ok);
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormKassenbuch"), [&f](QDialog& d) {
+            ausfuellen(d, f.betrag);
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_EQ(d.isVisible(), !f.gespeichert);
+            if (d.isVisible()) {
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+            }
+        });
+        const int id = TFormKassenbuch::Neu(f.art);
+        EXPECT_EQ(id > 0, f.gespeichert) << id;
+        EXPECT_EQ(meldungen.pending(), 0);
+        EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where CASHBOOKID = -100")).toInt(),
+            f.gespeichert ? 3 : 2);
+        EXPECT_GE(salden(3, 2026).Ende, 0.0);
+    }
+}
+
+TEST_F(KassenbuchTest, ChangingAnEntryCannotTakeTheTillBelowZero)
+{
+    eintrag(9101, 100, QStringLiteral("2026-03-02 09:00"));
+    eintrag(9102, -80, QStringLiteral("2026-03-12 09:00"));
+    struct Fall
+    {
+        const char* name;
+        int id;
+        double betrag;
+        bool gespeichert;
+        double gespeichertBetrag; // the entry's amount afterwards
+    };
+    const Fall faelle[] = {
+        { "the expense grows beyond the till", 9102, 100.01, false, -80 },
+        { "the expense takes all", 9102, 100, true, -100 },
+        { "the income shrinks below what went out", 9101, 99.99, false, 100 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        t::MessageScript meldungen;
+        if (!f.gespeichert)
+            meldungen.expect(QStringLiteral("Der Kassenbestand reicht dafür nicht aus"), ui::Ok);
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormKassenbuch"), [&f](QDialog& d) {
+            t::find<QDoubleSpinBox>(d, QStringLiteral("DBEditBetrag"))->setValue(f.betrag);
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            if (d.isVisible()) {
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+            }
+        });
+        EXPECT_EQ(TFormKassenbuch::Bearbeiten(f.id), f.gespeichert ? f.id : 0);
+        EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = %1").arg(f.id)).toDouble(),
+            f.gespeichertBetrag);
+    }
+}
+
 TEST_F(KassenbuchTest, TheBalancesAreTheSumsBeforeTheMonthAndAfterIt)
 {
     eintrag(9101, 100, QStringLiteral("2026-02-27 12:00"));
@@ -188,6 +266,7 @@ TEST_F(KassenbuchTest, TheChecksKeepTheDialogOpen)
 
 TEST_F(KassenbuchTest, Edition3AsksForAKnownCategoryAndTakesItsVat)
 {
+    eintrag(9100, 100, QStringLiteral("2026-03-01 08:00")); // cash in the till to spend
     Global->Frontend->Edition = 3;
     sql(QStringLiteral(
         "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
@@ -270,6 +349,7 @@ TEST_F(KassenbuchTest, TheCloseBoxAsksAndSavesOnlyWhatPassesTheChecks)
 
 TEST_F(KassenbuchTest, TheCategoryDropDownOffersTheStandardAndTheExtendedSet)
 {
+    eintrag(9100, 100, QStringLiteral("2026-03-01 08:00")); // cash in the till to spend
     Global->Frontend->Edition = 3;
     sql(QStringLiteral(
         "insert into BAS_FINACC_PLAN (ID, BOOKINGYEAR, TERNVERSION, PRIORITY, CATEGORY, ACCOUNTTEXT, VATDEFAULT) "
@@ -310,6 +390,7 @@ TEST_F(KassenbuchTest, TheCategoryDropDownOffersTheStandardAndTheExtendedSet)
 
 TEST_F(KassenbuchTest, ThePickersFillTheAccountAndTheCategory)
 {
+    eintrag(9100, 100, QStringLiteral("2026-03-01 08:00")); // cash in the till to spend
     Global->Frontend->Edition = 3;
     Global->Anwendungsparameter->SetFibukonten(true);
     sql(QStringLiteral(
