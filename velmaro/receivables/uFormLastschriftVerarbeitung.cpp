@@ -135,6 +135,40 @@ void umzugFehler(const QString& temp)
         + QDir::toNativeSeparators(temp) + L("."));
 }
 
+// a number of the own account as a DTAUS file carries it: ASCII digits only, not all zero
+bool gueltigeNummer(const QString& text, int mindestens, int hoechstens)
+{
+    const QString t = text.trimmed();
+    if (t.size() < mindestens || t.size() > hoechstens)
+        return false;
+    bool nurNullen = true;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return false;
+        nurNullen = nurNullen && c == u'0';
+    }
+    return !nurNullen;
+}
+
+constexpr int kKontonummerStellen = 10, kBankleitzahlStellen = 8;
+
+// the own account's bank data must reach the bank as typed: a number the file cannot hold refuses
+// the run, since the file, its cover sheet and the bookings would all carry a wrong account
+bool eigeneBankdatenGueltig(const TEigenesKonto& konto)
+{
+    QString falsch;
+    if (!gueltigeNummer(konto.CUSTACCNO, 1, kKontonummerStellen))
+        falsch = L("Die Kontonummer \"") + konto.CUSTACCNO + L("\" des Auftraggeberkontos \"") + konto.LABEL
+            + L("\" ist keine gültige Kontonummer (1 bis 10 Ziffern, ohne Leer- und Trennzeichen).");
+    else if (!gueltigeNummer(konto.BANKCODE, kBankleitzahlStellen, kBankleitzahlStellen))
+        falsch = L("Die Bankleitzahl \"") + konto.BANKCODE + L("\" des Auftraggeberkontos \"") + konto.LABEL
+            + L("\" ist keine gültige Bankleitzahl (8 Ziffern, ohne Leer- und Trennzeichen).");
+    if (falsch.isEmpty())
+        return true;
+    fehler(falsch + L("\n\nBitte korrigieren Sie die Bankverbindung. Es wurden keine Daten exportiert."));
+    return false;
+}
+
 } // namespace
 
 TLastschriftDienste& LastschriftDienste()
@@ -424,7 +458,7 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
     if (liste.isEmpty())
         return 0;
     const TEigenesKonto* konto = Konto();
-    if (!konto)
+    if (!konto || !eigeneBankdatenGueltig(*konto))
         return -1;
     const QFileInfo ziel(pfad);
     // a removable medium must be there, writable and empty

@@ -18,6 +18,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/receivables/testsupport/DTAUSLeser.h"
 #include "velmaro/receivables/uDTAUS.h"
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
 #include "velmaro/receivables/uFrameLastschriften.h"
@@ -361,6 +362,71 @@ TEST_F(LastschriftenTest, AnAmountTooLargeForDTAUSIsRefusedWithAMessage)
     EXPECT_EQ(begleitzettel_, 0);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), 0);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), 0);
+}
+
+TEST_F(LastschriftenTest, AnOwnAccountThatIsNoNumberRefusesTheRunBeforeAnythingIsWritten)
+{
+    struct Fall
+    {
+        const char* name;
+        const char* konto;
+        const char* blz;
+        const char* meldung; // empty: the run goes through
+    };
+    const Fall faelle[] = {
+        { "an account with a blank", "1234 567", "37040044", "Die Kontonummer \"1234 567\"" },
+        { "an account with letters", "53201300O", "37040044", "keine gültige Kontonummer" },
+        { "an account too long", "12345678901", "37040044", "keine gültige Kontonummer" },
+        { "no account", "", "37040044", "keine gültige Kontonummer" },
+        { "a bank code with blanks", "532013000", "370 400 44", "Die Bankleitzahl \"370 400 44\"" },
+        { "a bank code too short", "532013000", "3704004", "keine gültige Bankleitzahl" },
+        { "both right", "532013000", "37040044", "" },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_BANKINGRECORDS; delete from MOV_INVOICES;"
+                           "delete from BAS_CUSTOMERS_BANKACCOUNTS where KIND = 1;"));
+        QDir(banking_->DTAUSExportPfad).removeRecursively();
+        begleitzettel_ = 0;
+        hausbank(evDTAUS);
+        sql(QStringLiteral("update BAS_CUSTOMERS_BANKACCOUNTS set CUSTACCNO = '%1', BANKCODE = '%2' where ID = 9001;")
+                .arg(QString::fromUtf8(f.konto), QString::fromUtf8(f.blz)));
+        lastschrift(801, KundeA, 12.5);
+        lastschrift(802, KundeB, 20, QStringLiteral("CUSTACCNO = '999', BANKCODE = '76026000'"));
+        zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift);
+        zahlerKonto(7702, KundeB, QStringLiteral("999"), QStringLiteral("76026000"), evDTAUS, eaAbbuchung);
+        const bool gut = !*f.meldung;
+        TFormLastschriftVerarbeitung d(faellige());
+        {
+            t::MessageScript m;
+            if (gut)
+                m.expect(QStringLiteral("ausgedruckt"), ui::No).expect(QStringLiteral("ausgedruckt"), ui::No);
+            else
+                m.expect(QString::fromUtf8(f.meldung), ui::Ok);
+            d.ActionDTAUS->trigger();
+            EXPECT_EQ(m.pending(), 0);
+        }
+        const QString dta = banking_->DTAUSExportPfad;
+        for (const char* art : { "Lastschriften", "Abbuchungen" }) {
+            const QString datei = dta + QStringLiteral("/%1/DTAUS1").arg(QLatin1String(art));
+            EXPECT_EQ(QFile::exists(datei), gut) << art;
+            EXPECT_FALSE(QFile::exists(datei + QStringLiteral(".tmp"))) << art;
+            if (!gut)
+                continue;
+            // the file as a reader of the format sees it: the own account in A and C records
+            const dtaus_leser::Datei gelesen = dtaus_leser::LesenDatei(datei);
+            EXPECT_TRUE(gelesen.gueltig()) << gelesen.fehler.join(u'\n').toStdString();
+            EXPECT_EQ(gelesen.konto, "0532013000");
+            EXPECT_EQ(gelesen.blz, "37040044");
+            ASSERT_EQ(gelesen.zahlungen.size(), 1);
+            EXPECT_EQ(gelesen.zahlungen.first().kontoAuftraggeber, "0532013000");
+        }
+        EXPECT_EQ(begleitzettel_, gut ? 2 : 0);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS")), gut ? 2 : 0);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS")), gut ? 2 : 0);
+        EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_INVOICES where PAYSTATE = 30")), gut ? 2 : 0);
+        EXPECT_EQ(d.ActionAbbrechen->isEnabled(), !gut);
+    }
 }
 
 TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
