@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 using namespace banking;
 
@@ -167,6 +168,24 @@ bool eigeneBankdatenGueltig(const TEigenesKonto& konto)
         return true;
     fehler(falsch + L("\n\nBitte korrigieren Sie die Bankverbindung. Es wurden keine Daten exportiert."));
     return false;
+}
+
+// an older file at the place of a new one may not have reached the bank yet: it moves aside to the
+// first free numbered name beside it ("DTAUS1.001", "DTAUS1.002", ...); the name it got, empty when
+// there was none, or nullopt when it could not be moved
+std::optional<QString> aelterDateiAufbewahren(const QString& pfad)
+{
+    if (!QFileInfo::exists(pfad))
+        return QString();
+    for (int n = 1; n < 1000; ++n) {
+        const QString neu = pfad + QStringLiteral(".%1").arg(n, 3, 10, QChar(u'0'));
+        if (QFileInfo::exists(neu))
+            continue;
+        if (QFile::rename(pfad, neu))
+            return neu;
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -498,9 +517,9 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
             return 0;
         }
     }
-    // the folder, and an old file that must go
+    // the folder; an older file there stays until the new one is ready to take its place
     QDir().mkpath(ziel.absolutePath());
-    if (ziel.exists() && !QFile(pfad).remove()) {
+    if (ziel.exists() && !QFileInfo(ziel.absolutePath()).isWritable()) {
         if (fehlerZeigen)
             fehler(L("Die Datei ") + QDir::toNativeSeparators(pfad)
                 + L(" konnte nicht überschrieben werden!\n\nEs wurden keinen Daten exportiert."));
@@ -535,11 +554,18 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
         for (TLastschrift l : liste)
             abschliessen(l, job, konto->ID, drucken);
         t.commit();
-        if (!dtaus.DateiUebernehmen()) {
+        const std::optional<QString> aufbewahrt = aelterDateiAufbewahren(pfad);
+        if (!aufbewahrt || !dtaus.DateiUebernehmen()) {
             const QString temp = dtaus.DTAUSTemporaer();
             dtaus.Zurueckhalten = false; // the held file stays for the user
             umzugFehler(temp);
-        }
+        } else if (!aufbewahrt->isEmpty())
+            ui::showMessage({ ui::Icon::Information, L("DTAUS-Export..."),
+                L("Die vorherige Datei ") + QDir::toNativeSeparators(pfad)
+                    + L(" wurde nicht überschrieben, falls sie der Bank noch nicht übergeben wurde. Sie liegt nun "
+                        "unter ")
+                    + QDir::toNativeSeparators(*aufbewahrt) + L("."),
+                ui::buttons(ui::Ok) });
         return 1;
     } catch (const std::exception&) {
         if (t.inTransaction())

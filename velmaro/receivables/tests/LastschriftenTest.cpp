@@ -429,6 +429,50 @@ TEST_F(LastschriftenTest, AnOwnAccountThatIsNoNumberRefusesTheRunBeforeAnythingI
     }
 }
 
+TEST_F(LastschriftenTest, TheNextRunKeepsTheFileOfTheLastOne)
+{
+    hausbank(evDTAUS);
+    lastschrift(801, KundeA, 12.5);
+    lastschrift(802, KundeA, 20);
+    lastschrift(803, KundeA, 30.15);
+    zahlerKonto(7701, KundeA, QStringLiteral("12 345"), QStringLiteral("500 105 17"), evDTAUS, eaLastschrift);
+    const QString datei = banking_->DTAUSExportPfad + QStringLiteral("/Lastschriften/DTAUS1");
+    const auto lauf = [&](const char* meldung) {
+        TFormLastschriftVerarbeitung d(faellige());
+        t::MessageScript m;
+        m.expect(QStringLiteral("ausgedruckt"), ui::No);
+        if (*meldung)
+            m.expect(QString::fromUtf8(meldung), ui::Ok);
+        d.ActionDTAUS->trigger();
+        EXPECT_EQ(m.pending(), 0);
+    };
+    lauf("");
+    // a second debit run before the first file went to the bank
+    lastschrift(804, KundeA, 99.99);
+    lauf("Die vorherige Datei");
+    lastschrift(805, KundeA, 1);
+    lauf("DTAUS1.002");
+
+    struct Datei
+    {
+        QString pfad;
+        qsizetype anzahl;
+        std::int64_t cent;
+    };
+    const Datei dateien[] = { { datei + QStringLiteral(".001"), 3, 6265 }, { datei + QStringLiteral(".002"), 1, 9999 },
+        { datei, 1, 100 } };
+    for (const Datei& erwartet : dateien) {
+        SCOPED_TRACE(erwartet.pfad.toStdString());
+        const dtaus_leser::Datei gelesen = dtaus_leser::LesenDatei(erwartet.pfad);
+        EXPECT_TRUE(gelesen.gueltig()) << gelesen.fehler.join(u'\n').toStdString();
+        EXPECT_EQ(gelesen.zahlungen.size(), erwartet.anzahl);
+        EXPECT_EQ(gelesen.euroSumme, erwartet.cent);
+        EXPECT_EQ(gelesen.konto, "0532013000");
+    }
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_INVOICES where PAYSTATE = 30")), 5);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(distinct JOBID) from MOV_BANKINGRECORDS")), 3);
+}
+
 TEST_F(LastschriftenTest, ARemovableMediumMustBeEmpty)
 {
     hausbank(evDTAUS);
