@@ -30,7 +30,8 @@
 // image mount service of $HALVARD_RUNTIME_DIR and prints the drive letters given (the
 // letter table of $HALVARD_STATE_DIR); unmount releases the virtual disk that holds the
 // letter. A failure prints the error record as
-// "0xSSSSSSSS code N" and ends with exit status 1; bad arguments end with 2.
+// "0xSSSSSSSS code N", followed by a line that says what it means when the code or status is
+// one the program has words for, and ends with exit status 1; bad arguments end with 2.
 // incremental writes the blocks of the disk that differ from the parent image (its
 // passwords on standard input: the parent's line, then the new image's); measure prints
 // one line "N % LABEL" per object of the image. convert writes the objects of the images
@@ -94,18 +95,74 @@ basement::CUString Text(const std::string& s)
     return basement::CUString(Wide(s).c_str());
 }
 
+// The last request answered no, and its text: a cancel (code 6) is told by what was refused.
+int32_t g_refusedRequest = 0;
+std::string g_refusedText;
+
+// What a failure means, in the words the program uses for its code or status; empty when
+// neither is one of those.
+std::string Sentence(uint32_t status, int32_t code)
+{
+    constexpr int32_t kCodeCancelled = 6;
+    constexpr int32_t kCodeWrongPassword = 115;
+    constexpr int32_t kCodeNotTheBaseDisk = 150;
+    switch (code) {
+    case kCodeWrongPassword:
+        return "Das Kennwort ist falsch.";
+    case kCodeNotTheBaseDisk:
+        return "Ein Laufwerk oder eine Partition des Basis-Images wurde auf diesem System nicht gefunden. "
+               "Ein Ergänzungs-Image kann nur von den Laufwerken und Partitionen erstellt werden, von denen das "
+               "Basis-Image stammt.";
+    case kCodeCancelled:
+        switch (g_refusedRequest) {
+        case 1:
+            return "Die Image-Datei " + g_refusedText + " ist bereits vorhanden; mit --yes wird sie überschrieben.";
+        case 2:
+            return "Die Datei " + g_refusedText + " des Images wurde nicht gefunden.";
+        case 7:
+            return "Das Image ist verschlüsselt; das Kennwort wird mit --password-stdin gelesen.";
+        default:
+            return "Der Vorgang wurde abgebrochen.";
+        }
+    default:
+        break;
+    }
+    switch (status) {
+    case 0xC0000022u:
+        return "Der Zugriff wurde verweigert.";
+    case 0xC0000033u:
+    case 0xC0000034u:
+        return "Die Datei oder der Pfad wurde nicht gefunden.";
+    case 0xC0000039u:
+    case 0xC000003Au:
+        return "Der Pfad ist ungültig.";
+    case 0xC0000035u:
+    case 0x40000000u:
+        return "Die Datei ist bereits vorhanden, oder das Volume ist bereits eingebunden.";
+    default:
+        return {};
+    }
+}
+
+// "0xSSSSSSSS code N", and on the next line what it means when that is known
+int PrintFailure(uint32_t status, int32_t code)
+{
+    std::printf("0x%08X code %d\n", status, code);
+    if (const std::string sentence = Sentence(status, code); !sentence.empty())
+        std::printf("%s\n", sentence.c_str());
+    return 1;
+}
+
 int Failed()
 {
     const auto& record = basement::CErrorInformation::GetInstance();
-    std::printf("0x%08X code %d\n", record.GetStatus(), record.GetCode());
-    return 1;
+    return PrintFailure(record.GetStatus(), record.GetCode());
 }
 
 // a status the operation returned without filling the record (the driver's own)
 int Failed(native::NTSTATUS status)
 {
-    std::printf("0x%08X code %d\n", status, basement::CErrorInformation::GetInstance().GetCode());
-    return 1;
+    return PrintFailure(status, basement::CErrorInformation::GetInstance().GetCode());
 }
 
 // the exit status of an engine call: 0, or 1 with the error record printed
@@ -278,6 +335,10 @@ public:
     {
         std::printf("request %d: %s\n", type, Narrow(text).c_str());
         std::fflush(stdout);
+        if (!yes) {
+            g_refusedRequest = type;
+            g_refusedText = text ? basement::ToUtf8(text) : std::string();
+        }
         if (buffer && size && *size > 0) {
             buffer[0] = 0;
             *size = 0;

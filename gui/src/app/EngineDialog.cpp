@@ -6,6 +6,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/app/SingleInstance.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -67,6 +68,18 @@ QString CompactPath(const QString& path, int max)
 }
 
 } // namespace
+
+QString RequestPrompt(uint32_t templateId, const QString& engineText, uint32_t flags)
+{
+    if (templateId != kTplPartMissing)
+        return MakeResString(templateId);
+    // the missing file by its name, and what each button does with it
+    const QString name = engineText.startsWith(QLatin1String("\\??\\")) ? engineText.mid(4) : engineText;
+    QString text = Format(kTplPartMissing, name.trimmed());
+    text += QStringLiteral("\n\n")
+        + MakeResString((flags & kFileOpenSingleAccept) ? kStrPartMissingGoOn : kStrPartMissingChoices);
+    return text;
+}
 
 QString EngineText(int32_t id)
 {
@@ -214,6 +227,7 @@ int32_t CDlgEngineCom::OnEngineRequest(
         return RunOnGuiThread([&] {
             CDlgFileOpen dialog(0, initial, flags, this);
             dialog.setObjectName(QStringLiteral("CDlgFileOpen%1").arg(templateId));
+            dialog.SetPrompt(RequestPrompt(templateId, engineText, flags));
             const int r = ui::execModal(dialog);
             *chosen = dialog.path().trimmed();
             return r;
@@ -289,8 +303,12 @@ int32_t CDlgEngineCom::OnEngineRequest(
     case 11:
     case 12: {
         const uint32_t id = type == 11 ? kMsgQuestionItem : kMsgQuestionItem2;
-        const QString insert
-            = engineText.isEmpty() ? MakeResString(type == 11 ? kStrItemDefault : kStrItemDefault2) : engineText;
+        // a drive to be cleared that the engine cannot name is named by the restore's targets
+        QString insert = engineText;
+        if (insert.isEmpty() && type == 12)
+            insert = confirmationDetail_;
+        if (insert.isEmpty())
+            insert = MakeResString(type == 11 ? kStrItemDefault : kStrItemDefault2);
         return RunOnGuiThread(
             [&] { return Ask(id, insert, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
     }
@@ -378,7 +396,8 @@ uint32_t ErrorMessageId(int64_t code, const QString& errorString)
         break;
     }
     auto v = static_cast<uint32_t>(code);
-    if (v == 0xC0000001u && errorString.size() >= 8) {
+    // a failed system call is told by the status it failed with
+    if ((v == 0xC0000001u || code == basement::ErrorSystemCall) && errorString.size() >= 8) {
         bool ok = false;
         const uint32_t status = errorString.left(8).toUInt(&ok, 16);
         if (ok)

@@ -66,6 +66,12 @@ inline constexpr uint32_t kStrItemDefault2 = 438;
 inline constexpr uint32_t kTplFileTaken = 870;
 inline constexpr uint32_t kTplPartMissing = 871;
 inline constexpr uint32_t kTplNextPartFolder = 873;
+inline constexpr uint32_t kStrPartMissingChoices = 878;
+inline constexpr uint32_t kStrPartMissingGoOn = 879;
+
+// the sentence a file dialog of a request shows above its path: the template's text, for a
+// missing part file with the file named and what the buttons do (flags: the dialog's mode)
+QString RequestPrompt(uint32_t templateId, const QString& engineText, uint32_t flags);
 
 // Base of the dialogs that run engine calls: registers the client while it is open.
 class CDlgEngineCom : public CColoredDialog
@@ -132,6 +138,7 @@ inline constexpr uint32_t kStrEvents = 439;
 inline constexpr uint32_t kStrUnknownError = 506;
 inline constexpr uint32_t kStrCancelQuestion = 607;
 inline constexpr uint32_t kStrNotContinued = 720;
+inline constexpr uint32_t kStrFileNotFound = 585;
 inline constexpr uint32_t kStrExclusiveRunning = 580;
 
 // the message of an engine error code (the error string's first eight digits stand for
@@ -237,6 +244,7 @@ protected:
     QString eventList_;
     QString cancelQuestion_;
     QString cancelCaption_;
+    QString declinedPart_; // a part file the user chose to go on without
     int eventCount_ = 0;
 
     QLabel* headingLabel_;

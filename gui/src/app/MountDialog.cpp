@@ -7,11 +7,13 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "platform/native/LetterTable.h"
+#include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 
 #include <QChar>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
+#include <sys/stat.h>
 
 namespace gui {
 
@@ -80,6 +83,18 @@ uint32_t VirtualDiskOfLetter(char16_t letter)
     if (identity.rfind(prefix, 0) != 0)
         return 0;
     return uint32_t(std::strtoul(identity.c_str() + prefix.size(), nullptr, 10));
+}
+
+bool MountedUnderLetter(const QString& device, QChar letter)
+{
+    struct stat st
+    {
+    };
+    if (device.isEmpty() || stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    const QString folder = QString::fromStdString(native::MountPointOfDevice(st.st_rdev));
+    const QString name = QFileInfo(folder).fileName();
+    return name.size() == 1 && name.at(0).toUpper() == letter.toUpper();
 }
 
 uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter)
@@ -310,15 +325,22 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
             const QString code = engine_->GetErrorString(buffer, &size)
                 ? QStringLiteral("0x") + QString::fromUtf16(buffer, size)
                 : QStringLiteral("0x") + QStringLiteral("%1").arg(uint32_t(status), 8, 16, QLatin1Char('0')).toUpper();
-            detail = QStringLiteral("%1\n%2: %3")
-                         .arg(MakeResString(kStrEngineUnknownError), MakeResString(kStrErrorCode), code);
+            // the sentence of the code; the mount service's refusal is told by its status
+            const QString errorString = code.mid(2).toUpper();
+            uint32_t id = ErrorMessageId(engine_->GetErrorCode(), errorString);
+            if (engine_->GetErrorCode() == kCodeMountServiceRefused)
+                id = ErrorMessageId(native::STATUS_UNSUCCESSFUL, errorString);
+            detail = QStringLiteral("%1\n%2: %3").arg(MakeResString(id), MakeResString(kStrErrorCode), code);
         }
         ShowProductMessage(
             ui::Icon::Error, QStringLiteral("%1\n\n%2").arg(MakeResString(kMsgMountFailed), detail), this);
     } else {
+        // a status the table knows is told in words before its number
+        const uint32_t id = ErrorMessageId(uint32_t(status), QString());
+        const QString sentence = id != kStrEngineUnknownError ? MakeResString(id) + QStringLiteral("\n\n") : QString();
         ShowProductMessage(ui::Icon::Error,
-            QStringLiteral("%1\n\n%2: 0x%3!")
-                .arg(MakeResString(kMsgMountFailed), MakeResString(kStrErrorLine),
+            QStringLiteral("%1\n\n%2%3: 0x%4!")
+                .arg(MakeResString(kMsgMountFailed), sentence, MakeResString(kStrErrorLine),
                     QString::number(uint32_t(status), 16).toUpper()),
             this);
     }
@@ -389,6 +411,19 @@ void CDlgKelvoUnmount::OnInitDialog()
                     for (storage::CDrive* d : engine_->GetDrives(false))
                         if (d && d->virtualDisk && d->virtualDiskNumber == number)
                             drives.push_back(d);
+            // what is mounted decides last: the service mounts a volume with letter F at a
+            // folder named F, whatever the table says of F now
+            if (drives.empty())
+                for (storage::CDrive* d : engine_->GetDrives(false)) {
+                    if (!d || !d->virtualDisk)
+                        continue;
+                    for (storage::CRegion* r : d->GetRegionList()) {
+                        const storage::CVolume* v = r->GetVolume();
+                        if (v && MountedUnderLetter(QString::fromUtf16(v->GetDeviceName().c_str()), wanted)
+                            && std::find(drives.begin(), drives.end(), d) == drives.end())
+                            drives.push_back(d);
+                    }
+                }
         }
         if (drives.empty()) {
             // nothing of that letter is an image drive: told, and a failure for the caller

@@ -32,6 +32,8 @@ inline constexpr uint32_t kStrEngineUnknownError = 700;
 inline constexpr uint32_t kStrErrorLine = 550;
 inline constexpr uint32_t kStrMountPasswordPrompt = 353;
 inline constexpr int32_t kEngineWrongPassword = 115;
+// the mount service refused a registration; its status tells why
+inline constexpr int32_t kCodeMountServiceRefused = 126;
 inline constexpr native::NTSTATUS kStatusNoMountService = native::STATUS_OBJECT_NAME_NOT_FOUND;
 
 // detail pane labels
@@ -47,6 +49,10 @@ inline constexpr uint32_t kStrDetailUnknown = 210;
 
 // the service's virtual disk that a drive letter names in the letter table; 0 for none
 uint32_t VirtualDiskOfLetter(char16_t letter);
+
+// whether the block device is mounted at a folder named by the letter (any case): the
+// mount service mounts a volume with letter F at <media folder>/F
+bool MountedUnderLetter(const QString& device, QChar letter);
 
 // The letter a volume of an image gets: the letter it had when it was imaged when that one
 // is free, else (also for a volume that had none) the first free letter after B.

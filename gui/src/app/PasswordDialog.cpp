@@ -189,6 +189,10 @@ void CDlgPasswordSet::done(int result)
     CColoredDialog::done(result);
 }
 
+namespace {
+constexpr int kPromptWidth = 480;
+}
+
 CDlgFileOpen::CDlgFileOpen(uint32_t promptId, const QString& path, uint32_t flags, QWidget* parent)
     : CColoredDialog(136, Plain, parent)
     , flags_(flags)
@@ -196,8 +200,9 @@ CDlgFileOpen::CDlgFileOpen(uint32_t promptId, const QString& path, uint32_t flag
 {
     setObjectName(QStringLiteral("CDlgFileOpen"));
     setWindowTitle(QString::fromLatin1(kProductName));
-    auto* prompt = new QLabel(promptId ? MakeResString(promptId) : QString(), this);
-    prompt->setWordWrap(true);
+    prompt_ = new QLabel(promptId ? MakeResString(promptId) : QString(), this);
+    prompt_->setObjectName(QStringLiteral("Prompt1024"));
+    prompt_->setWordWrap(true);
     edit_ = new QLineEdit(path_, this);
     edit_->setObjectName(QStringLiteral("path"));
     browse_ = MakeButton(QStringLiteral("..."), 1132, this);
@@ -206,7 +211,7 @@ CDlgFileOpen::CDlgFileOpen(uint32_t promptId, const QString& path, uint32_t flag
     cancel_ = MakeButton(ui::buttonCaption(ui::Cancel), 2, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(prompt);
+    layout->addWidget(prompt_);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(edit_, 1);
     pathRow->addWidget(browse_);
@@ -237,6 +242,18 @@ CDlgFileOpen::CDlgFileOpen(uint32_t promptId, const QString& path, uint32_t flag
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(2); });
     UpdateButtons();
+}
+
+void CDlgFileOpen::SetPrompt(const QString& text)
+{
+    prompt_->setText(text);
+    const int width = qMax(this->width(), kPromptWidth);
+    resize(width, qMax(height(), layout()->heightForWidth(width)));
+}
+
+QString CDlgFileOpen::prompt() const
+{
+    return prompt_->text();
 }
 
 QPushButton* CDlgFileOpen::button(int id) const

@@ -96,6 +96,9 @@ public:
 
     const QString& path() const { return path_; }
     QLineEdit* edit() const { return edit_; }
+    // the sentence above the path, in place of the prompt text id's
+    void SetPrompt(const QString& text);
+    QString prompt() const;
     QPushButton* button(int id) const;
 
 private:
@@ -105,6 +108,7 @@ private:
 
     uint32_t flags_;
     QString path_;
+    QLabel* prompt_;
     QLineEdit* edit_;
     QPushButton* browse_;
     QPushButton* yes_;

@@ -451,6 +451,13 @@ int32_t CDlgProcess::OnEngineRequest(int32_t type, const basement::WCHAR* text, 
         if (answer && size && *size > 0 && buffer && buffer[0])
             SetPath(QString::fromUtf16(buffer, *size));
         break;
+    case 2:
+        // "No": the operation goes on without the file, and a failure names it
+        if (answer && size && *size == 0 && text) {
+            std::lock_guard guard(texts_);
+            declinedPart_ = QString::fromUtf16(text).trimmed();
+        }
+        break;
     case 3:
         if (!answer)
             AddEventLine(MakeResString(kStrNotContinued));
@@ -537,6 +544,11 @@ void CDlgProcess::ShowErrorReport()
             if (engine_->GetErrorString(buffer, &size))
                 errorString = QString::fromUtf16(buffer, size).toUpper();
             resultText = MakeResString(ErrorMessageId(engineCode, errorString));
+            {
+                std::lock_guard guard(texts_);
+                if (!declinedPart_.isEmpty())
+                    resultText = QStringLiteral("%1\r\n%2").arg(MakeResString(kStrFileNotFound), declinedPart_);
+            }
             if (!errorString.isEmpty())
                 report
                     = QStringLiteral("%1\r\n\r\n%2: 0x%3").arg(resultText, MakeResString(kStrErrorCode), errorString);

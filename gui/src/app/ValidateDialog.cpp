@@ -1,6 +1,8 @@
 #include "gui/src/app/ValidateDialog.h"
 
+#include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ImageOperation.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/OperationHelpers.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/core/Modal.h"
 
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace gui {
 
@@ -75,8 +78,15 @@ int64_t RunValidateImage(image::CImageEngine* engine, const QString& path, CGuiD
         if (dialog.guiStatus() == kStatusCancelled && dialog.result() != 0 && dialog.result() != kStatusCancelled)
             outcome = dialog.result();
     }
-    if (outcome == kStatusCancelled)
+    if (outcome == kStatusCancelled) {
+        // a check the user stopped gets no box; the log and the status bar say it was stopped
+        if (document) {
+            document->AddLogLine(kStrValidateCancelled, path);
+            if (CMainFrame* frame = document->mainFrame())
+                frame->statusBar()->showMessage(MakeResString(kStrValidateCancelled) + QStringLiteral(": ") + path);
+        }
         return outcome;
+    }
     const bool unverified = outcome == 0 && job.dataNotVerified;
     ShowProductMessage(outcome != 0 ? ui::Icon::Error
             : unverified            ? ui::Icon::Warning

@@ -13,6 +13,7 @@ inline constexpr uint32_t kStrValidateFailed = 554;
 inline constexpr uint32_t kStrValidateGood = 658;
 // an image without block digests: its structure is sound, its data could not be checked
 inline constexpr uint32_t kStrValidateUnverified = 659;
+inline constexpr uint32_t kStrValidateCancelled = 660;
 inline constexpr uint32_t kStrValidateHeading = 332;
 
 struct _VALIDATE_PROPERTIES

@@ -204,10 +204,12 @@ std::vector<QString> PartsOf(const QString& first)
     return parts;
 }
 
-QString RunEngineTool(const QStringList& arguments, int* exitCode)
+QString RunEngineTool(const QStringList& arguments, int* exitCode, const QByteArray& input = {})
 {
     QProcess p;
     p.start(QString::fromLocal8Bit(std::getenv("HALVARD_TEST_ENGINE_TOOL")), arguments);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(120000);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -717,6 +719,11 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
             proposed = dialog.GetTargetPath();
             EXPECT_TRUE(dialog.reportText().contains(QStringLiteral("FIXFAT")));
             EXPECT_TRUE(dialog.reportText().contains(QStringLiteral("FIXEXT")));
+            // every volume is named as a partition, with a letter or without
+            EXPECT_TRUE(dialog.reportText().contains(QRegularExpression(
+                QStringLiteral("von\\s+Partition \"FIX(FAT|EXT)[^\"]*\"\\s+Partition \"FIX(FAT|EXT)"))))
+                << dialog.reportText().toStdString();
+            EXPECT_FALSE(dialog.reportText().contains(QStringLiteral(" mit \""))) << dialog.reportText().toStdString();
             d.resize(560, 420);
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/create-dialog-before.png"));
             EXPECT_TRUE(RunToEnd(dialog)) << dialog.statusText().toStdString();
@@ -757,6 +764,42 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
     }
     const QString info = RunEngineTool({ QStringLiteral("info"), image }, &code);
     EXPECT_EQ(code, 0) << info.toStdString();
+
+    // the tool's failures say in words what their code means
+    const QString disk = QString::fromStdString(p.disk);
+    const QString blank = p.Folder("blank") + "/leer.img";
+    {
+        QFile f(blank);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 20));
+    }
+    struct Refusal
+    {
+        const char* what;
+        QStringList arguments;
+        QByteArray input;
+        QString status;
+        QString sentence;
+    };
+    const Refusal refusals[] = {
+        { "the output file exists",
+            { "create", "--disk", disk, "--volume", "1", "--kind", "1", "--compression", "1", "--encryption", "0",
+                "--out", image },
+            {}, "0xC0000001 code 6", "Die Image-Datei " + image + " ist bereits vorhanden" },
+        { "a wrong password", { "measure", image, "--disk", disk, "--password-stdin" }, "Falsch\n",
+            "0xC0000001 code 115", MakeResString(704) },
+        { "an incremental image of another disk",
+            { "incremental", "--parent", image, "--disk", blank, "--password-stdin", "--out",
+                p.Folder("blank") + "/neu.kzi" },
+            "Geheim\nGeheim\n", "0xC000000D code 150", MakeResString(723) },
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const QString said = RunEngineTool(r.arguments, &code, r.input);
+        EXPECT_EQ(code, 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(r.status)) << said.toStdString();
+        EXPECT_TRUE(said.contains(r.sentence)) << said.toStdString();
+    }
     EXPECT_TRUE(info.contains(QStringLiteral("kind 1 compression 1 encryption 0xAE53"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("label FIXFAT"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("label FIXEXT"))) << info.toStdString();

@@ -13,10 +13,12 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "platform/imgmount/FakeMountDriver.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -226,15 +228,37 @@ TEST(MountDialog, WithoutTheServiceMountFailsWithTheStatus)
     EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("\n\nDer Einbindedienst läuft nicht (0xC0000034).")))
         << boxes.shown()[0].text.toStdString();
 
-    // another refusal of the service: its status
-    imgmount::FakeMountDriver refusing;
-    refusing.SetStatus(imgmount::kRegisterCode, native::STATUS_ACCESS_DENIED);
-    Password(modals, QStringLiteral("Geheim")); // asked again: nothing was mounted yet
-    ui::test::MessageScript other;
-    other.expect(MakeResString(kMsgMountFailed), ui::Ok);
-    EXPECT_NE(dialog.OnMount(), 0u);
-    ASSERT_EQ(other.shown().size(), 1);
-    EXPECT_TRUE(other.shown()[0].text.contains(QStringLiteral("0xC0000022"))) << other.shown()[0].text.toStdString();
+    // other refusals of the service: the sentence of the status, then the status
+    struct Refusal
+    {
+        native::NTSTATUS status;
+        QString sentence;
+        QString number;
+        const char* shot;
+    };
+    const Refusal refusals[] = {
+        { native::STATUS_ACCESS_DENIED, MakeResString(584), "0xC0000022", nullptr },
+        // a volume mounted already: its letter is taken
+        { native::STATUS_OBJECT_NAME_COLLISION, MakeResString(587), "0xC0000035", "mount-mounted-twice.png" },
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.number.toStdString());
+        imgmount::FakeMountDriver refusing;
+        refusing.SetStatus(imgmount::kRegisterCode, r.status);
+        Password(modals, QStringLiteral("Geheim")); // asked again: nothing was mounted yet
+        ui::test::MessageScript other;
+        other.expect(MakeResString(kMsgMountFailed), ui::Ok);
+        EXPECT_NE(dialog.OnMount(), 0u);
+        ASSERT_EQ(other.shown().size(), 1);
+        const QString text = other.shown()[0].text;
+        EXPECT_TRUE(text.contains(r.sentence)) << text.toStdString();
+        EXPECT_TRUE(text.contains(r.number)) << text.toStdString();
+        EXPECT_FALSE(text.contains(MakeResString(kStrEngineUnknownError))) << text.toStdString();
+        if (r.shot) {
+            const auto box = ui::buildMessageBox(other.shown()[0]);
+            EXPECT_TRUE(ui::test::grabTo(box.get(), halvard_test::OutputFolder() + "/" + r.shot));
+        }
+    }
 }
 
 namespace {

@@ -131,18 +131,23 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
         uint32_t capacity;
         int32_t answer;
         uint32_t size;
+        QStringList said; // what the sentence above the path tells
     };
     const Case cases[] = {
-        { "the same name with blanks keeps it", 1, "  /img/a.kzi ", "/img/a.kzi  ", 64, 1, 0 },
-        { "a new name", 1, "/img/a.kzi", "/img/b.kzi", 64, 1, 10 },
-        { "a name as long as the buffer", 1, "/img/a.kzi", "/img/b.kzi", 10, 0, 0 },
-        { "a split file found elsewhere", 2, "/img/a_02.kzi", "/other/a_02.kzi", 64, 1, 15 },
+        { "the same name with blanks keeps it", 1, "  /img/a.kzi ", "/img/a.kzi  ", 64, 1, 0,
+            { "Die Image-Datei ist bereits vorhanden" } },
+        { "a new name", 1, "/img/a.kzi", "/img/b.kzi", 64, 1, 10, { "anderen Namen" } },
+        { "a name as long as the buffer", 1, "/img/a.kzi", "/img/b.kzi", 10, 0, 0, {} },
+        { "a split file found elsewhere", 2, "/img/a_02.kzi", "/other/a_02.kzi", 64, 1, 15,
+            { "Die Datei /img/a_02.kzi des Images wurde nicht gefunden", "Weiter:", "Abbrechen:" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::test::ModalScript modals;
         modals.on("CDlgFileOpen" + QString::number(c.type == 1 ? 870 : 871), [&](QDialog& d) {
             auto& f = static_cast<CDlgFileOpen&>(d);
+            for (const QString& part : c.said)
+                EXPECT_TRUE(f.findChild<QLabel*>("Prompt1024")->text().contains(part)) << part.toStdString();
             Type(f.edit(), c.typed);
             f.button(7)->click(); // both modes accept with button 7
         });
@@ -154,6 +159,26 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
         }
     }
 
+    // a chain file the restore asks for: Yes, No (go on without it) and Cancel, each told
+    dialog.SetPasswordRequestFlag(true);
+    dialog.SetFileRequestFlag(true);
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgFileOpen871", [](QDialog& d) {
+            auto& f = static_cast<CDlgFileOpen&>(d);
+            const QString said = f.prompt();
+            EXPECT_TRUE(said.contains("Die Datei /img/inc1.kzi des Images wurde nicht gefunden")) << said.toStdString();
+            EXPECT_TRUE(said.contains("Nein: ohne diese Datei fortfahren")) << said.toStdString();
+            EXPECT_TRUE(f.button(6)->isVisible());
+            EXPECT_TRUE(ui::test::grabTo(&f, halvard_test::OutputFolder() + "/request-part-missing.png"));
+            f.button(7)->click();
+        });
+        const Answered a = RequestOnThread(2, "/img/inc1.kzi", 64);
+        EXPECT_EQ(a.answer, 1);
+        EXPECT_EQ(a.size, 0u);
+    }
+    dialog.SetPasswordRequestFlag(false);
+    dialog.SetFileRequestFlag(false);
     // a split file the user does not give: the engine stops
     {
         ui::test::ModalScript modals;
@@ -179,6 +204,16 @@ TEST_F(ProcessTest, RequestsAreAnsweredByTheTable)
         EXPECT_EQ(RequestOnThread(3, "", 0).answer, 1);
         EXPECT_EQ(RequestOnThread(5, "", 0).answer, 0);
         EXPECT_EQ(RequestOnThread(11, "Laufwerk C:", 0).answer, 1);
+    }
+    // a drive to be cleared without a name: the restore's targets name it
+    {
+        ui::test::MessageScript boxes;
+        dialog.SetConfirmationDetail(QStringLiteral("Festplatte 0 nach Festplatte 1 (MBR)"));
+        boxes.expect("Festplatte 0 nach Festplatte 1 (MBR)", ui::No);
+        EXPECT_EQ(RequestOnThread(12, "", 0).answer, 0);
+        dialog.SetConfirmationDetail(QString());
+        boxes.expect(MakeResString(438), ui::Yes);
+        EXPECT_EQ(RequestOnThread(12, "", 0).answer, 1);
     }
 }
 
@@ -250,6 +285,9 @@ TEST_F(ProcessTest, ErrorCodesMapToTheirMessages)
         { native::STATUS_ACCESS_DENIED, {}, 584 },
         { native::STATUS_UNSUCCESSFUL, "C0000034000000020000000300000004000000005", 585 },
         { native::STATUS_UNSUCCESSFUL, {}, 700 },
+        // a failed system call by the status it failed with: a file not found
+        { 2, "C0000034000000040000000300000004000000002", 585 },
+        { 2, {}, 700 },
         { 0x40000000, {}, 587 },
         { 77777, {}, 700 },
     };

@@ -1,4 +1,5 @@
 // "Image überprüfen" on images written by the test image builder, through the engine.
+#include "gui/src/app/GuiDoc.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ValidateDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
@@ -11,11 +12,14 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <thread>
 
 using namespace gui;
 
@@ -107,4 +111,55 @@ TEST(ValidateImage, TheOutcomeIsToldWithThePathAndTheDialogClosesByItself)
     EXPECT_NE(run("Das Image ist fehlerhaft"), 0);
     image::CImageEngine::ReleaseInstance();
     basement::CErrorInformation::GetInstance().Reset();
+}
+
+namespace {
+
+// A check that runs until the user cancels it, then ends as the engine does (code 6).
+class CancelledCheck : public image::CImageEngineLib
+{
+public:
+    native::NTSTATUS ValidateImage(uint16_t, basement::CUString, int32_t, std::vector<uint32_t>) override
+    {
+        for (int i = 0; i < 4000; ++i) {
+            auto* d = dynamic_cast<CDlgProcess*>(g_pCurrentEngineDialog.load());
+            if (d && d->cancelRequested()) {
+                cancelled = true;
+                return native::STATUS_UNSUCCESSFUL;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    }
+    bool HasError() override { return cancelled; }
+    int32_t GetErrorCode() override { return cancelled ? 6 : 0; }
+
+    std::atomic<bool> cancelled { false };
+};
+
+} // namespace
+
+TEST(ValidateImage, ACancelledCheckIsToldInTheLogAndNoBoxComes)
+{
+    halvard_test::AppEnvironment env;
+    ASSERT_TRUE(env.UseStrings());
+    CGuiDoc doc;
+    doc.OnNewDocument();
+    CancelledCheck engine;
+    const QString path = QStringLiteral("/srv/img/woche.kzi");
+    ui::test::ModalScript modals;
+    modals.on("CDlgValidateImage", [](QDialog& d) {
+        ui::test::processEvents(50);
+        d.reject(); // Cancel while the check runs: the question is answered Yes below
+        for (int i = 0; i < 2000 && d.isVisible(); ++i)
+            ui::test::processEvents(5);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ui::test::MessageScript boxes;
+    boxes.expect(QString(), ui::Yes);
+    EXPECT_EQ(RunValidateImage(&engine, path, &doc, nullptr), kStatusCancelled);
+    EXPECT_TRUE(engine.cancelled);
+    ASSERT_EQ(boxes.shown().size(), 1) << "the cancel question only";
+    EXPECT_TRUE(doc.LogText().contains(MakeResString(kStrValidateCancelled) + ": " + path))
+        << doc.LogText().toStdString();
 }
