@@ -36,6 +36,8 @@ constexpr uint32_t kStrCompressionLabel = 378;
 constexpr uint32_t kStrEncryptionLabel = 380;
 constexpr uint32_t kStrNoCompression = 262;
 constexpr uint32_t kStrNoEncryption = 266;
+constexpr uint32_t kStrChecksumLabel = 326;
+constexpr uint32_t kStrNoChecksum = 267;
 constexpr uint32_t kStrUnknown = 210;
 constexpr uint32_t kStrProfileSummary = 431;
 constexpr uint32_t kStrPartition = 206;
@@ -196,7 +198,10 @@ void CCreateImage::BuildSummary()
                   ImplementationName(basement::kCompressionRegistryGuid, p->compression, kStrNoCompression))
         + QStringLiteral("\n%1: %2")
               .arg(MakeResString(kStrEncryptionLabel),
-                  ImplementationName(basement::kEncryptionRegistryGuid, p->encryption, kStrNoEncryption));
+                  ImplementationName(basement::kEncryptionRegistryGuid, p->encryption, kStrNoEncryption))
+        + QStringLiteral("\n%1: %2")
+              .arg(MakeResString(kStrChecksumLabel),
+                  ImplementationName(basement::kCheckSumRegistryGuid, p->checksum, kStrNoChecksum));
 }
 
 void CCreateImage::GetProfileSummary(QString* line, QString* text) const
@@ -281,6 +286,7 @@ uint64_t CCreateImage::TakeProfile(bool openOptions)
     kind_ = p->imageKind;
     compression_ = p->compression;
     encryption_ = p->encryption;
+    checksum_ = p->checksum;
     if (CheckProfile(*p, true) != 0)
         return openOptions ? ShowOptions() : kResultInvalid;
     BuildSummary();
@@ -343,6 +349,7 @@ uint64_t CCreateImage::Execute(uint32_t id, uint64_t argument)
         kind_ = options->imageKind;
         compression_ = options->compression;
         encryption_ = options->encryption;
+        checksum_ = options->checksum;
         const uint64_t r = StartCreate(false);
         RestoreFields();
         return r;
@@ -394,10 +401,9 @@ uint64_t CCreateImage::Execute(uint32_t id, uint64_t argument)
 CCreateImage::Sources CCreateImage::WalkSources(const CDeviceList& list)
 {
     Sources out;
+    // a volume with or without a letter: "Partition" and its name
     auto volumeLine = [](const CDevice* v) {
-        if (v->DriveLetter())
-            return QStringLiteral("\r\n   %1 \"%2\"").arg(MakeResString(kStrPartition), v->DisplayText());
-        return QStringLiteral("\r\n   mit \"%1\"").arg(v->DisplayText());
+        return QStringLiteral("\r\n   %1 \"%2\"").arg(MakeResString(kStrPartition), v->DisplayText());
     };
     auto takeVolume = [&](CDevice* v) {
         out.devices.push_back(v);
@@ -478,6 +484,7 @@ uint64_t CCreateImage::StartCreate(bool takeProfile)
         kind_ = p->imageKind;
         compression_ = p->compression;
         encryption_ = p->encryption;
+        checksum_ = p->checksum;
     }
     const _OPTIONS_CREATEIMAGE* profile = options_.Find(options_.currentId);
     if (!profile || kind_ == 0 || (kind_ > 3 && kind_ != kImageKindIncremental))

@@ -360,8 +360,13 @@ void CDetailsPageImage::FillTexts()
         return MakeResString(RegisteredName(group, kind).isEmpty() ? kStrUnknown : kStrYes);
     };
     Set(4, 324, kindText(basement::kEncryptionRegistryGuid, valid ? info->encryption : 0));
-    // the information holds no checksum kind: images are read without one
-    Set(5, 326, kindText(basement::kCheckSumRegistryGuid, 0));
+    // the block digests: yes with the name of their kind
+    const uint16_t checksum = valid ? info->GetChecksum() : 0;
+    QString digests = kindText(basement::kCheckSumRegistryGuid, checksum);
+    if (const QString name = checksum ? RegisteredName(basement::kCheckSumRegistryGuid, checksum) : QString();
+        !name.isEmpty())
+        digests += QStringLiteral(" (%1)").arg(name);
+    Set(5, 326, digests);
     Set(6, 429, QString::number(valid ? info->format : 0u));
     image::ImageTimeFields t {};
     QString created = unknown;

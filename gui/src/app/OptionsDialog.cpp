@@ -19,7 +19,11 @@ namespace {
 
 // item ids of the pages
 enum BasicItem : uint32_t { kItemKind = 1, kItemBase = 2, kItemCompression = 3, kItemEncryption = 4 };
-enum BasicItem2 : uint32_t { kItemSplit = 5, kItemCustomSize = 6, kItemComment = 7 };
+enum BasicItem2 : uint32_t { kItemSplit = 5, kItemCustomSize = 6, kItemComment = 7, kItemChecksum = 8 };
+
+constexpr uint32_t kStrChecksumLabel = 326;
+constexpr uint32_t kStrChecksumDescription = 402;
+constexpr uint32_t kStrNoChecksum = 267;
 
 constexpr uint32_t kImageDeviceKind = 2;
 constexpr int kDialogWidth = 640;
@@ -260,6 +264,12 @@ void COptionsCreateImageBasic::CreateItems()
     for (const auto& [key, name] : EngineImplementations(basement::kEncryptionRegistryGuid))
         encryption->AddEntry(name, key);
     AddItem(cat, encryption);
+    auto* checksum
+        = new CPropertyGridItemCombo(kItemChecksum, kStrChecksumLabel, &working_.checksum, 2, kStrChecksumDescription);
+    checksum->AddEntry(MakeResString(kStrNoChecksum), 0);
+    for (const auto& [key, name] : EngineImplementations(basement::kCheckSumRegistryGuid))
+        checksum->AddEntry(name, key);
+    AddItem(cat, checksum);
     auto* split = new CPropertyGridItemCombo(kItemSplit, 382, &working_.splitIndex, 2, 383);
     for (const SplitEntry& e : SplitTable())
         split->AddEntry(MakeResString(e.labelId), e.index);
@@ -304,6 +314,9 @@ void COptionsCreateImageBasic::Refresh(CPropertyGridItem* changed)
         if (auto* i = FindItem(kItemCompression))
             i->SetReadOnly(incremental);
         if (auto* i = FindItem(kItemEncryption))
+            i->SetReadOnly(incremental);
+        // an incremental image takes the digests of its base
+        if (auto* i = FindItem(kItemChecksum))
             i->SetReadOnly(incremental);
     }
     if (!changed || id == kItemSplit) {
@@ -354,7 +367,8 @@ void COptionsCreateImageBasic::Apply()
     }
     list_->summary = QStringLiteral("%1: %2").arg(MakeResString(376), ComboText(this, kItemKind))
         + QStringLiteral("\n%1: %2").arg(MakeResString(378), ComboText(this, kItemCompression))
-        + QStringLiteral("\n%1: %2").arg(MakeResString(380), ComboText(this, kItemEncryption));
+        + QStringLiteral("\n%1: %2").arg(MakeResString(380), ComboText(this, kItemEncryption))
+        + QStringLiteral("\n%1: %2").arg(MakeResString(kStrChecksumLabel), ComboText(this, kItemChecksum));
     COptionsPageCreateImage::Apply();
 }
 
@@ -365,6 +379,7 @@ void COptionsCreateImageBasic::Store()
     bound_->imageKind = working_.imageKind;
     bound_->compression = working_.compression;
     bound_->encryption = working_.encryption;
+    bound_->checksum = working_.checksum;
     bound_->splitIndex = working_.splitIndex;
     if (working_.splitIndex < kSplitCustom)
         bound_->splitSize = SplitSizeOfIndex(working_.splitIndex);

@@ -255,6 +255,7 @@ void CCreateImageOptionsList::CopyValues(_OPTIONS_CREATEIMAGE* t, const _OPTIONS
     t->imageKind = s.imageKind;
     t->compression = s.compression;
     t->encryption = s.encryption;
+    t->checksum = s.checksum;
     t->splitIndex = s.splitIndex;
     t->splitSize = s.splitSize;
     t->baseImagePath = s.baseImagePath;
@@ -280,6 +281,11 @@ int CCreateImageOptionsList::Load(HKEY root, const QString& key, bool withUserDe
             continue;
         p->excludeMasks.Load(root, key, QStringLiteral("FilterImage") + v.name);
         p->noCompressMasks.Load(root, key, QStringLiteral("FilterCompress") + v.name);
+        std::vector<uint8_t> checksum;
+        registry::DWORD type = 0;
+        if (RegReadData(root, key, QStringLiteral("Checksum") + v.name, &checksum, ViewDefault, &type)
+            && type == registry::REG_DWORD && checksum.size() == 4 && rtl::GetLe32(checksum.data()) <= 0xFFFF)
+            p->checksum = static_cast<uint16_t>(rtl::GetLe32(checksum.data()));
         Add(p);
     }
     currentId = Find(current) ? current : kProfileStandard;
@@ -297,6 +303,7 @@ int CCreateImageOptionsList::Save(HKEY root, const QString& key, bool withUserDe
         ConvertRegistryRecord(record, p.get(), true);
         const QString name = NumberName(n++);
         ok &= RegWriteBinary(root, key, name, record, sizeof record);
+        ok &= RegWriteDword(root, key, QStringLiteral("Checksum") + name, p->checksum);
         if (!p->excludeMasks.isEmpty())
             ok &= p->excludeMasks.Save(root, key, QStringLiteral("FilterImage") + name);
         if (!p->noCompressMasks.isEmpty())

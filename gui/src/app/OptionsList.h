@@ -23,6 +23,9 @@ inline constexpr int kBasePathUnits = 260;
 inline constexpr uint32_t kStrStandardProfile = 274;
 inline constexpr uint32_t kStrUserDefinedProfile = 275;
 
+// the checksum of a profile without a stored one: SHA2-256 block digests
+inline constexpr uint16_t kProfileDefaultChecksum = 3;
+
 // image kinds of a create profile
 inline constexpr uint16_t kImageKindIncremental = 127;
 
@@ -58,6 +61,9 @@ struct _OPTIONS_CREATEIMAGE
     uint16_t imageKind = 1;
     uint16_t compression = 1;
     uint16_t encryption = 0;
+    // the block digests the image gets: 0 none, else a checksum id registered with the
+    // engine (3 = SHA2-256); stored beside the record as "ChecksumNN"
+    uint16_t checksum = kProfileDefaultChecksum;
     uint16_t splitIndex = kSplitNone;
     int64_t splitSize = 0;
     QString baseImagePath;
@@ -124,7 +130,7 @@ public:
     // a standard profile with its default masks
     static std::unique_ptr<_OPTIONS_CREATEIMAGE> MakeStandard();
 
-    // "01".."20" with "FilterImageNN"/"FilterCompressNN" under the key; ids 20 and above
+    // "01".."20" with "FilterImageNN"/"FilterCompressNN"/"ChecksumNN" under the key; ids 20 and above
     // only when asked; the current id is kept when a profile has it, else 0
     int Load(HKEY root, const QString& key, bool withUserDefined);
     int Save(HKEY root, const QString& key, bool withUserDefined) const;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <cstring>
@@ -356,7 +357,11 @@ void CPropertyGridInplaceEdit::keyPressEvent(QKeyEvent* e)
     const bool control = key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter
         || key == Qt::Key_Escape || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right
         || key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Tab;
-    if (!control && filter_ == 1) {
+    // the edit's own commands (select all, copy, paste, undo) stay; a paste is read as a number
+    const bool command = e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy)
+        || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Undo)
+        || e->matches(QKeySequence::Redo);
+    if (!control && !command && filter_ == 1) {
         const QString t = e->text();
         if (t.isEmpty() || !t.at(0).isDigit())
             return;
@@ -581,7 +586,7 @@ bool COptionsPageCreateImage::HasChangedValues() const
         return false;
     const _OPTIONS_CREATEIMAGE& b = *bound_;
     return working_.imageKind != b.imageKind || working_.compression != b.compression
-        || working_.encryption != b.encryption || working_.splitIndex != b.splitIndex
+        || working_.encryption != b.encryption || working_.checksum != b.checksum || working_.splitIndex != b.splitIndex
         || working_.baseImagePath != b.baseImagePath || working_.comment != b.comment
         || static_cast<uint32_t>(engineSwitch_) != b.engineSwitch
         || static_cast<uint32_t>(parameterFlag_) != b.parameterFlag || working_.excludeMasks != b.excludeMasks

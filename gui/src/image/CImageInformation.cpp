@@ -115,6 +115,7 @@ void CImageInformation::Clear()
     masks1_.clear();
     masks2_.clear();
     parentNames.clear();
+    checksum_ = 0;
     for (auto* s : { &userNameText, &computerNameText, &passwordCheckText, &commentText })
         s->Free();
 }

@@ -85,6 +85,9 @@ public:
     void AddVolume(std::unique_ptr<CImageVolume> volume) { volumes_.push_back(std::move(volume)); }
     void SetMasks(std::vector<std::u16string> first, std::vector<std::u16string> second);
     void SetPartFlags(bool multi, bool last);
+    // the checksum id of the block digests the first segment carries, 0: none
+    void SetChecksum(uint16_t id) { checksum_ = id; }
+    uint16_t GetChecksum() const { return checksum_; }
 
     const std::vector<std::unique_ptr<CImageVolume>>& GetVolumes() const { return volumes_; }
     const std::vector<basement::CUString>& GetParentNames() const { return parentNames; }
@@ -101,6 +104,7 @@ private:
     std::vector<basement::CUString> masks1_;
     std::vector<basement::CUString> masks2_;
     std::vector<basement::CUString> parentNames;
+    uint16_t checksum_ = 0;
 };
 
 } // namespace image

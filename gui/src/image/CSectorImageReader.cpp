@@ -468,8 +468,8 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
     return native::STATUS_SUCCESS;
 }
 
-native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& part,
-    windows_system::CBaseDevice* device, uint32_t number, uint64_t filePosition, BlockReadResult* result)
+native::NTSTATUS CSectorImageReader::LoadDigestRecord(
+    CSectorImageDeviceObject& part, windows_system::CBaseDevice* device)
 {
     if (!part.digests) {
         if (!part.HasDigestRun())
@@ -487,6 +487,14 @@ native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& 
             return st;
         part.digests = std::move(digests);
     }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& part,
+    windows_system::CBaseDevice* device, uint32_t number, uint64_t filePosition, BlockReadResult* result)
+{
+    if (const native::NTSTATUS st = LoadDigestRecord(part, device))
+        return st;
     result->digest = part.digests->Find(filePosition);
     if (!result->digest) {
         NotifyBlockDigestMismatch(number, result->blockPosition);

@@ -134,6 +134,8 @@ protected:
     // locate: the stored bytes are not read (LocateBlock)
     native::NTSTATUS ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position, BlockReadResult* result,
         uint8_t* data, uint32_t dataSize, int depth, bool locate = false);
+    // the segment's digest record, read and parsed once (code 140 when it is damaged)
+    native::NTSTATUS LoadDigestRecord(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device);
     // the stored digest of the record at filePosition of the segment, its digest record read
     // on first use; a record without one fails with code 140
     native::NTSTATUS FindRecordDigest(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device,

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace gui;
 using halvard_test::AppEnvironment;
@@ -182,10 +183,12 @@ TEST(OptionProfiles, SavedProfilesComeBackWithTheirMasks)
     list.Reset();
     auto p = Profile(3, 1, QStringLiteral("Wochensicherung"));
     p->encryption = 0xAE52;
+    p->checksum = 4; // SHA2-512
     p->comment = QStringLiteral("weg");
     p->excludeMasks.AppendAll({ QStringLiteral("*.tmp") });
     ASSERT_TRUE(list.Add(p));
     list.Find(kProfileUserDefined)->encryption = 0xAE53;
+    list.Find(kProfileUserDefined)->checksum = 0; // no digests
     list.Find(kProfileUserDefined)->excludeMasks.clear();
     list.Find(kProfileUserDefined)->noCompressMasks.clear();
     list.currentId = kProfileUserDefined;
@@ -207,11 +210,19 @@ TEST(OptionProfiles, SavedProfilesComeBackWithTheirMasks)
     const _OPTIONS_CREATEIMAGE* back = loaded.Find(3);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->encryption, 0xAE52);
+    EXPECT_EQ(back->checksum, 4);
     EXPECT_TRUE(back->comment.isEmpty());
     EXPECT_EQ(back->excludeMasks, QStringList { QStringLiteral("*.tmp") });
     EXPECT_TRUE(back->noCompressMasks.isEmpty());
     EXPECT_EQ(loaded.Find(kProfileUserDefined)->encryption, 0xAE53);
+    EXPECT_EQ(loaded.Find(kProfileUserDefined)->checksum, 0);
     EXPECT_TRUE(loaded.Find(kProfileUserDefined)->excludeMasks.isEmpty());
+    // a profile stored without its checksum value gets SHA2-256 digests
+    ASSERT_TRUE(RegRemoveValue(HKEY_CURRENT_USER, kTemplates, QStringLiteral("Checksum01")));
+    CCreateImageOptionsList older;
+    older.Load(HKEY_CURRENT_USER, kTemplates, true);
+    ASSERT_NE(older.Find(3), nullptr);
+    EXPECT_EQ(older.Find(3)->checksum, kProfileDefaultChecksum);
 
     // without the user-defined profile the reset's one stays and a missing current id is 0
     CCreateImageOptionsList plain;
@@ -358,9 +369,21 @@ TEST(OptionsDialog, EditingAStoredProfileMovesTheValuesIntoTheUserDefinedOne)
     EXPECT_EQ(options.Find(3)->encryption, 0);
     EXPECT_EQ(options.Find(3)->name, "Wochensicherung");
 
+    // the block digests among the image's options: SHA2-256 at first, then none
+    auto* checksum = dynamic_cast<CPropertyGridItemCombo*>(basic->FindItem(8));
+    ASSERT_NE(checksum, nullptr);
+    EXPECT_EQ(checksum->FieldValue(), kProfileDefaultChecksum);
+    EXPECT_FALSE(checksum->ValueText().isEmpty());
+    EXPECT_NE(checksum->ValueText(), MakeResString(267));
+    checksum->Choose(0);
+    EXPECT_EQ(checksum->ValueText(), MakeResString(267));
+
     dialog.OnOK();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(options.Find(kProfileUserDefined)->encryption, 0xAE53);
+    EXPECT_EQ(options.Find(kProfileUserDefined)->checksum, 0);
+    EXPECT_TRUE(options.summary.contains(MakeResString(326) + ": " + MakeResString(267)))
+        << options.summary.toStdString();
 
     // after a restart the hive holds it
     p.doc.reset();
@@ -402,13 +425,34 @@ TEST(OptionsDialog, SplitSizeKindAndNumberRules)
     std::unique_ptr<QWidget> editor(size->CreateEditor(nullptr));
     auto* edit = qobject_cast<QLineEdit*>(editor.get());
     ASSERT_NE(edit, nullptr);
-    edit->clear();
-    for (const auto& [key, text] : std::vector<std::pair<int, QString>> {
-             { Qt::Key_4, "4" }, { Qt::Key_A, "a" }, { Qt::Key_2, "2" }, { Qt::Key_Backspace, "" } }) {
-        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &e);
+    struct Keys
+    {
+        const char* name;
+        QString before;
+        std::vector<std::tuple<int, Qt::KeyboardModifiers, QString>> keys;
+        QString after;
+    };
+    const Keys typing[] = {
+        { "digits only", "",
+            { { Qt::Key_4, Qt::NoModifier, "4" }, { Qt::Key_A, Qt::NoModifier, "a" },
+                { Qt::Key_2, Qt::NoModifier, "2" }, { Qt::Key_Backspace, Qt::NoModifier, "" } },
+            "4" },
+        // Ctrl+A as the window system sends it (with its control character) selects the
+        // number, so that what is typed next replaces it
+        { "select all, then type", "700",
+            { { Qt::Key_A, Qt::ControlModifier, QString(QChar(1)) }, { Qt::Key_5, Qt::NoModifier, "5" },
+                { Qt::Key_0, Qt::NoModifier, "0" } },
+            "50" },
+    };
+    for (const Keys& k : typing) {
+        SCOPED_TRACE(k.name);
+        edit->setText(k.before);
+        for (const auto& [key, modifiers, text] : k.keys) {
+            QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(edit, &e);
+        }
+        EXPECT_EQ(edit->text(), k.after);
     }
-    EXPECT_EQ(edit->text(), "4");
 
     // incremental without base image: box 570, the basic page shown, nothing stored
     dialog.SelectPage(dialog.findChild<COptionsCreateImageAdvanced*>());

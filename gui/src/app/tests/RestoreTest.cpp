@@ -937,6 +937,10 @@ TEST(DetailsPages, AnImageAndItsObjectsAndTheDevicesOfThisMachine)
         EXPECT_TRUE(page->values[1].startsWith("LZNT1")) << page->values[1].toStdString();
         EXPECT_EQ(page->values[2], no) << "no parents";
         EXPECT_EQ(page->values[3], yes) << "AES-256 is registered";
+        // the image carries block digests: their kind by name
+        EXPECT_TRUE(page->values[4].startsWith(yes + " (") && page->values[4].endsWith(")"))
+            << page->values[4].toStdString();
+        EXPECT_GT(page->values[4].size(), yes.size() + 3) << page->values[4].toStdString();
         EXPECT_NE(page->values[6], unknown) << "the creation time";
         EXPECT_NE(page->values[5], "0") << "the format number";
         d.resize(520, 460);
