@@ -104,12 +104,13 @@ NTSTATUS WriteFile(const std::string& folder, const std::vector<LetterEntry>& en
     return STATUS_SUCCESS;
 }
 
-// A present volume other than identity that holds the letter.
+// A present volume other than identity that holds the letter, or a letter the mount service
+// holds now (a transient line): that one is given once and stays its until it is released.
 bool HeldByOther(const std::vector<LetterEntry>& entries, char16_t letter, const std::string& identity,
     const PresentVolumes& present)
 {
     for (const auto& e : entries)
-        if (e.letter == letter && e.identity != identity && present.count(e.identity))
+        if (e.letter == letter && e.identity != identity && (e.transient || present.count(e.identity)))
             return true;
     return false;
 }

@@ -49,13 +49,13 @@ public:
     // The identity a letter names; empty when none.
     std::string IdentityOf(char16_t letter) const;
 
-    // The letters A..Z that no present volume holds, in order.
+    // The letters A..Z that no present volume holds, in order. A transient letter counts as
+    // held whether its volume is listed as present or not: the mount service gave it.
     std::u16string FreeLetters(const PresentVolumes& present) const;
 
     // Gives the letter to the identity: STATUS_OBJECT_NAME_COLLISION when another present
-    // volume holds it, STATUS_INVALID_PARAMETER for a letter outside A..Z or an empty
-    // identity. The identity's earlier letter and an absent volume's line for this letter
-    // are dropped.
+    // volume or the mount service (a transient line) holds it, STATUS_INVALID_PARAMETER for a letter outside A..Z or an
+    // empty identity. The identity's earlier letter and an absent volume's line for this letter are dropped.
     NTSTATUS Assign(
         char16_t letter, const std::string& identity, const PresentVolumes& present, bool transient = false);
 
@@ -64,7 +64,8 @@ public:
 
     // A volume an enumeration sees: its letter when it has one; otherwise the volume
     // mounted at "/" gets C and any other mounted volume the lowest free letter from D
-    // (free: held by no present volume, so it may take an absent volume's letter). An
+    // (free: held by no present volume and not by the mount service, so it may take an
+    // absent volume's letter). An
     // unmounted volume gets none (0). The letter given is written to the table.
     char16_t LetterOnFirstSight(
         const std::string& identity, bool mounted, bool mountedAtRoot, const PresentVolumes& present);

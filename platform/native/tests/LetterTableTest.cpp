@@ -43,6 +43,21 @@ TEST(LetterTable, FirstSightGivesCToTheRootVolumeAndDOnToOtherMountedOnes)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST(LetterTable, FirstSightNeverTakesALetterOfTheMountService)
+{
+    testing_support::TempDir dir;
+    // D is the service's, for a virtual disk the caller does not list; F is reserved for a
+    // volume that is not here
+    dir.writeFile("letters.tab", "D:\tVDISK=3\ttransient\nF:\tUUID=away\n");
+    LetterTable table(dir.str());
+    const PresentVolumes present = { "UUID=root", "UUID=seen" };
+    EXPECT_EQ(table.LetterOnFirstSight("UUID=seen", true, false, present), u'E');
+    EXPECT_EQ(table.IdentityOf(u'D'), "VDISK=3");
+    // one line per letter, each letter once
+    EXPECT_EQ(
+        testing_support::TempDir::readFile(table.FilePath()), "D:\tVDISK=3\ttransient\nE:\tUUID=seen\nF:\tUUID=away\n");
+}
+
 TEST(LetterTable, FreeLettersAssignAndRemove)
 {
     testing_support::TempDir dir;
@@ -57,8 +72,9 @@ TEST(LetterTable, FreeLettersAssignAndRemove)
     ASSERT_EQ(entries.size(), 4u); // the malformed lines are passed over
     EXPECT_EQ(entries[3], (LetterEntry { u'F', "VDISK=3", true }));
 
-    // F belongs to an absent volume: free for others
-    EXPECT_EQ(table.FreeLetters(present), u"BEFGHIJKLMNOPQRSTUVWXYZ");
+    // F is the mount service's (transient) whether its disk is listed or not; the letters of
+    // absent volumes (none here) would be free for others
+    EXPECT_EQ(table.FreeLetters(present), u"BEGHIJKLMNOPQRSTUVWXYZ");
 
     struct Case
     {
@@ -72,13 +88,15 @@ TEST(LetterTable, FreeLettersAssignAndRemove)
         { u'E', "", STATUS_INVALID_PARAMETER },
         { u'e', "PARTUUID=bb-01", STATUS_SUCCESS },
         { u'G', "PARTUUID=bb-01", STATUS_SUCCESS }, // moves: E is given up
-        { u'F', "PARTUUID=aa-01", STATUS_SUCCESS }, // the absent volume's letter is taken, D given up
+        { u'F', "PARTUUID=aa-01", STATUS_OBJECT_NAME_COLLISION }, // the service's letter stays its own
+        { u'H', "UUID=absent", STATUS_SUCCESS }, // reserved for a volume that is not here
+        { u'H', "PARTUUID=aa-01", STATUS_SUCCESS }, // the absent volume's letter is taken, D given up
         { u'D', "PARTUUID=aa-01", STATUS_SUCCESS },
     };
     for (const auto& c : cases)
         EXPECT_EQ(table.Assign(c.letter, c.identity, present), c.want) << char(c.letter) << " " << c.identity;
     EXPECT_EQ(testing_support::TempDir::readFile(table.FilePath()),
-        "A:\tDEV=2:0\nC:\tUUID=root\nD:\tPARTUUID=aa-01\nG:\tPARTUUID=bb-01\n");
+        "A:\tDEV=2:0\nC:\tUUID=root\nD:\tPARTUUID=aa-01\nF:\tVDISK=3\ttransient\nG:\tPARTUUID=bb-01\n");
 
     EXPECT_EQ(table.Remove(u'g'), STATUS_SUCCESS);
     EXPECT_EQ(table.Remove(u'G'), STATUS_OBJECT_NAME_NOT_FOUND);

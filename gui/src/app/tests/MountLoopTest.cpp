@@ -11,6 +11,7 @@
 #include "gui/src/app/tests/AppTestSupport.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "platform/native/LetterTable.h"
 #include "platform/native/VolumeIdentity.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -212,4 +213,60 @@ TEST(MountService, AnEncipheredVolumeIsMountedBrowsedAndReleased)
             std::getline(backing, file);
             EXPECT_NE(file.rfind(f.runtime + "/", 0), 0u) << e.path() << " still holds " << file;
         }
+}
+
+// "/u E" finds the disk by the folder its volume is mounted at, also when the letter table no
+// longer names the service's disk for E; and while E is the service's, no other volume gets it
+TEST(MountService, AnUnmountByLetterFindsTheMountedFolder)
+{
+    ServiceFixture f;
+    HALVARD_SKIP_UNLESS(!f.disk.empty() && f.service > 0, f.why);
+    CDlgKelvoMount dialog(f.image, f.engine);
+    dialog.OnInitDialog();
+    QTreeWidgetItem* ext = nullptr;
+    for (int i = 0; i < dialog.tree()->topLevelItemCount(); ++i)
+        for (int j = 0; j < dialog.tree()->topLevelItem(i)->childCount(); ++j)
+            if (dialog.tree()->topLevelItem(i)->child(j)->text(0).startsWith(QStringLiteral("FIXEXT")))
+                ext = dialog.tree()->topLevelItem(i)->child(j);
+    ASSERT_NE(ext, nullptr);
+    dialog.tree()->setCurrentItem(ext);
+    {
+        ui::test::ModalScript modals;
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Geheim"));
+            password.button(1) ? password.button(1)->click() : password.accept();
+        });
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("E:"), ui::Ok);
+        ASSERT_EQ(dialog.OnMount(), 0u);
+    }
+    const std::string mounted = f.media + "/E";
+    ASSERT_EQ(RunTool({ "findmnt", "-n", mounted }).exitCode, 0) << "nothing at " << mounted;
+    const fs::path table = f.env.dir().path() / "state" / "letters.tab";
+
+    // the service's letter is given once: a volume seen for the first time takes another
+    native::LetterTable letters((f.env.dir().path() / "state").string());
+    EXPECT_NE(letters.Assign(u'E', "UUID=other", { "UUID=other" }), native::STATUS_SUCCESS);
+    EXPECT_NE(letters.LetterOnFirstSight("UUID=other", true, false, { "UUID=other" }), u'E');
+
+    // the table forgets which disk E is: the mounted folder still tells
+    std::string lines;
+    {
+        std::ifstream in(table);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("E:", 0) != 0)
+                lines += line + "\n";
+    }
+    std::ofstream(table, std::ios::trunc) << lines;
+    EXPECT_EQ(VirtualDiskOfLetter(u'E'), 0u);
+    {
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgUnmounted), ui::Ok);
+        CDlgKelvoUnmount unmount(QChar(u'E'), f.engine);
+        unmount.OnInitDialog();
+        EXPECT_EQ(boxes.pending(), 0);
+        EXPECT_EQ(unmount.result(), 0);
+    }
+    EXPECT_TRUE(MountsBelow(f.media).empty());
 }

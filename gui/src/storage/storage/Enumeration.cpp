@@ -170,12 +170,19 @@ void GiveLettersOnFirstSight(VolumeList& volumes)
     if (mounted.empty())
         return;
     VolumeSources sources;
+    // the identity the letter table knows a volume by: a volume of the mount service's
+    // virtual disks by its disk, so that the letter the service gave it is the one it keeps
+    auto identityOf = [&sources](const CVolume& v) {
+        const std::string device = rtl::utf8FromUtf16(Text(v.GetDeviceName()));
+        std::string identity = sources.Volumes().IdentityOfDevice(device);
+        return identity.empty() ? VolumeIdentityOf(device) : identity;
+    };
     PresentVolumes present = sources.Volumes().Present();
     for (CVolume* v : volumes)
-        if (std::string identity = VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName()))); !identity.empty())
+        if (std::string identity = identityOf(*v); !identity.empty())
             present.insert(identity);
     for (const auto& [v, point] : mounted) {
-        const std::string identity = VolumeIdentityOf(rtl::utf8FromUtf16(Text(v->GetDeviceName())));
+        const std::string identity = identityOf(*v);
         if (identity.empty())
             continue;
         if (const char16_t letter = sources.Table().LetterOnFirstSight(identity, true, point == "/", present))
