@@ -40,6 +40,10 @@ constexpr uint16_t kVolumeRegion = storage::RegionPartition | storage::RegionDyn
 constexpr uint16_t kNotAreaRegion = kVolumeRegion | storage::RegionExtended | storage::RegionTableTrack
     | storage::RegionSystemArea | storage::RegionGptReserved;
 
+// Free space smaller than this (the slack a GPT disk keeps before its backup table, for
+// one) holds no partition: it is no area to show or choose.
+constexpr uint64_t kSmallestArea = 1024 * 1024;
+
 // Names and numbers by the counters of one Build.
 struct Counters
 {
@@ -132,13 +136,6 @@ bool VolumeValuesMatch(const storage::VolumeData& a, const storage::VolumeData& 
 {
     return a.serialNumber == b.serialNumber && a.creationTime == b.creationTime && a.size == b.size
         && a.fileSystem == b.fileSystem;
-}
-
-// the file systems whose used blocks the engine reads
-bool IsFileVolume(uint16_t fs)
-{
-    return fs == storage::FileSystemNtfs || fs == storage::FileSystemFat || fs == storage::FileSystemFat32
-        || fs == storage::FileSystemExt || fs == storage::FileSystemExt2;
 }
 
 } // namespace
@@ -345,7 +342,7 @@ int CDeviceList::Build(const storage::DriveList& drives)
                 byVolume[v].push_back(ve.get());
                 entries_.push_back(std::move(ve));
                 ++volumes;
-            } else if (!(r->flags & kNotAreaRegion)) {
+            } else if (!(r->flags & kNotAreaRegion) && r->length >= kSmallestArea) {
                 auto ae = std::make_unique<CDevice>();
                 ae->region = r;
                 ae->parent = driveEntry;
@@ -442,7 +439,9 @@ void CDeviceList::RestrictToFileVolumes(int disable)
     for (auto& e : entries_) {
         if (e->drive)
             continue;
-        if (e->kind == kDeviceVolume && IsFileVolume(e->FileSystem()))
+        // a volume whose file system the engine does not read (an unformatted one among
+        // them) is imaged sector by sector, so every volume can be chosen
+        if (e->kind == kDeviceVolume)
             continue;
         e->marked = 0;
         e->disabled = disable;

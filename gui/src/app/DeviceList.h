@@ -121,8 +121,9 @@ public:
     void InvertMarks();
     void ClearMarks();
     int CountMarked() const;
-    // unmarks every volume or area whose used blocks the engine cannot read (any area, any
-    // volume but NTFS, FAT, FAT32 and ext2/3/4) and sets its disabled field to the argument
+    // unmarks every area (a used-sector image holds none) and sets its disabled field to the
+    // argument; every volume stays choosable: the engine reads the used blocks of the file
+    // systems it knows and every sector of any other volume, an unformatted one among them
     void RestrictToFileVolumes(int disable);
     // over the marked entries: the common kind or -1, the bytes, the file-system text
     void Summarize(int* kind, uint64_t* total, QString* fileSystems) const;

@@ -174,7 +174,15 @@ std::vector<QString> ImageFileParts(const QString& first)
 
 QString ImageFilesSummary(const QString& label, const QString& firstPart, int64_t milliseconds)
 {
-    const std::vector<QString> parts = ImageFileParts(firstPart);
+    return ImageFilesSummary(label, QStringList { firstPart }, milliseconds);
+}
+
+QString ImageFilesSummary(const QString& label, const QStringList& firstParts, int64_t milliseconds)
+{
+    std::vector<QString> parts;
+    for (const QString& first : firstParts)
+        for (const QString& part : ImageFileParts(first))
+            parts.push_back(part);
     qint64 bytes = 0;
     for (const QString& part : parts)
         bytes += QFileInfo(part).size();

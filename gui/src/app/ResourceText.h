@@ -47,6 +47,8 @@ std::vector<QString> ImageFileParts(const QString& first);
 
 // "<label>: N Teile, B Bytes, Dauer hh:mm:ss" of the files of an image and a time in ms
 QString ImageFilesSummary(const QString& label, const QString& firstPart, int64_t milliseconds);
+// the same over several images (an image and the images it builds on): every part of each
+QString ImageFilesSummary(const QString& label, const QStringList& firstParts, int64_t milliseconds);
 
 // deletes a file without asking, showing progress or errors; true when it is gone
 bool DeleteFileSilently(const QString& path);

@@ -6,6 +6,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/CImageInformation.h"
 #include "platform/fmifs/Library.h"
 #include "platform/native/BlockDevice.h"
 
@@ -156,14 +157,32 @@ void CDlgRestoreImage::ShowErrorReport()
         report_ += QStringLiteral("\r\n%1").arg(notes_);
     }
     if (ok) {
-        // what was read: the parts of the image, their bytes and the time it took
+        // what was read: the parts of the image and of the images it builds on, their bytes
+        // and the time it took
         const QString summary = ImageFilesSummary(
-            QStringLiteral("Wiederhergestellt aus"), job_->imagePath, clock_.isValid() ? clock_.elapsed() : 0);
+            QStringLiteral("Wiederhergestellt aus"), ImageChain(), clock_.isValid() ? clock_.elapsed() : 0);
         std::lock_guard guard(texts_);
         report_ += QStringLiteral("\r\n\r\n") + summary;
     }
     SetBaseCaption(LoadStringTitle(kPageRestoreImage));
     CDlgProcess::ShowErrorReport();
+}
+
+QStringList CDlgRestoreImage::ImageChain() const
+{
+    QStringList chain { job_->imagePath };
+    image::CImageInformation info;
+    if (!job_->engine
+        || job_->engine->GetImageInformation(job_->deviceKind, Wide(job_->imagePath), &info) != native::STATUS_SUCCESS)
+        return chain;
+    // the parents lie beside the image
+    const QDir folder = QFileInfo(job_->imagePath).dir();
+    for (const basement::CUString& name : info.GetParentNames()) {
+        const QString path = folder.filePath(QString::fromUtf16(name.c_str(), qsizetype(name.GetLengthInChars())));
+        if (!chain.contains(path) && QFileInfo::exists(path))
+            chain << path;
+    }
+    return chain;
 }
 
 // ---- the worker

@@ -69,6 +69,8 @@ public:
     bool StartOperation() override;
     // the success text, note 616 when nothing was checked first, the notes of the targets
     void ShowErrorReport() override;
+    // the image and the images it builds on that lie beside it, newest first
+    QStringList ImageChain() const;
     const QString& notes() const { return notes_; }
 
 private:

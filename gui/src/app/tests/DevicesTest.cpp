@@ -104,7 +104,7 @@ struct LiveDisk
         r->SetVolume(&volume);
         drive.AddRegion(r);
         volume.GetRegionList().push_back(r);
-        drive.AddRegion(new storage::CRegion((1 << 20) + size / 2, 4096, storage::RegionFree, number));
+        drive.AddRegion(new storage::CRegion((1 << 20) + size / 2, 2 << 20, storage::RegionFree, number));
     }
 };
 
@@ -252,12 +252,30 @@ TEST(DeviceList, SelectabilityAndSummaries)
     EXPECT_EQ(kind, -1);
     EXPECT_EQ(fs, "-");
 
-    // only NTFS and FAT volumes stay marked; the others are disabled
+    // a used-sector image locks the areas only: an unformatted volume is read sector by
+    // sector, so it stays choosable
+    a.volume.fileSystem = storage::FileSystemRaw;
+    list.at(2)->marked = 1;
     list.RestrictToFileVolumes(1);
     EXPECT_TRUE(list.at(1)->marked);
+    EXPECT_FALSE(list.at(1)->disabled);
     EXPECT_TRUE(list.at(4)->marked);
-    EXPECT_TRUE(list.at(2)->disabled); // an area
+    EXPECT_FALSE(list.at(2)->marked); // an area
+    EXPECT_TRUE(list.at(2)->disabled);
     EXPECT_TRUE(list.at(0)->marked); // drives untouched
+}
+
+TEST(DeviceList, FreeSpaceTooSmallForAPartitionIsNoArea)
+{
+    AppEnvironment env;
+    ASSERT_TRUE(env.UseStrings());
+    // the slack a GPT disk keeps before its backup table
+    LiveDisk a(1 << 24, u"a");
+    a.drive.AddRegion(new storage::CRegion((3 << 20) + (1 << 23), 33 * 512, storage::RegionFree, 0));
+    CDeviceList list;
+    ASSERT_EQ(list.Build({ &a.drive }), 0);
+    ASSERT_EQ(list.size(), 3u); // drive, volume and the one area of 2 MiB
+    EXPECT_EQ(list.at(2)->region->length, uint64_t(2 << 20));
 }
 
 TEST(DeviceList, MarkMatchesMarksTheSourcesOfAnIncrementalImage)
@@ -576,7 +594,7 @@ TEST(DriveView, AHeaderClickSortsTheRowsUnderEachDriveAsNumbers)
     ASSERT_TRUE(env.UseStrings());
     LiveDisk a(1 << 24, u"a");
     // a second area, smaller than the first, after it
-    a.drive.AddRegion(new storage::CRegion((1 << 24) - 2048, 2048 << 10, storage::RegionFree, 0));
+    a.drive.AddRegion(new storage::CRegion((1 << 24) - 2048, 1024 << 10, storage::RegionFree, 0));
     CDeviceList list;
     ASSERT_EQ(list.Build({ &a.drive }), 0);
     CCreateImageDeviceView view;
@@ -591,11 +609,11 @@ TEST(DriveView, AHeaderClickSortsTheRowsUnderEachDriveAsNumbers)
             t << drive->child(r, 5)->text();
         return t;
     };
-    EXPECT_EQ(freeTexts(), (QStringList { "8", "0", "2" }));
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "1" }));
     view.OnHeaderClicked(5);
-    EXPECT_EQ(freeTexts(), (QStringList { "0", "2", "8" }));
+    EXPECT_EQ(freeTexts(), (QStringList { "1", "2", "8" }));
     view.OnHeaderClicked(5);
-    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "0" }));
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "1" }));
     view.OnHeaderClicked(1); // the check column does not sort
-    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "0" }));
+    EXPECT_EQ(freeTexts(), (QStringList { "8", "2", "1" }));
 }

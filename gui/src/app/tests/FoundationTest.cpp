@@ -607,6 +607,24 @@ TEST(ResourceText, CheckTargetFolderAndImagePath)
     EXPECT_TRUE(CheckImagePath(&path, &folder, &name));
     EXPECT_EQ(folder, base);
 
+    // the summary of what was read: every part of every image of a chain
+    env.write("basis.kzi", "12345");
+    env.write("basis(1).kzi", "123");
+    env.write("inc1.kzi", "12");
+    env.write("inc2.kzi", "1");
+    struct Summary
+    {
+        QStringList images;
+        QString said;
+    };
+    const Summary summaries[] = {
+        { { base + "/inc2.kzi" }, "Gelesen: 1 Teil, 1 Bytes, Dauer 00:01:01" },
+        { { base + "/inc2.kzi", base + "/inc1.kzi", base + "/basis.kzi" },
+            "Gelesen: 4 Teile, 11 Bytes, Dauer 00:01:01" },
+    };
+    for (const Summary& c : summaries)
+        EXPECT_EQ(ImageFilesSummary(QStringLiteral("Gelesen"), c.images, 61000), c.said);
+
     const QString victim = env.write("weg.txt", "x");
     EXPECT_TRUE(DeleteFileSilently(victim));
     EXPECT_FALSE(DeleteFileSilently(victim));
