@@ -1,7 +1,7 @@
 // One image engine operation per process, for the engine benchmark:
 //   image_engine_tool create --disk FILE [--disk FILE]... [--volume N]... --kind K
 //                            --compression C --encryption E [--checksum S] [--split MiB]
-//                            [--password-stdin] [--comment TEXT] --out PATH
+//                            [--password-stdin] [--yes] [--comment TEXT] --out PATH
 //   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]
 //   image_engine_tool validate PATH
 //   image_engine_tool info PATH
@@ -175,7 +175,8 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: image_engine_tool create --disk FILE [--volume N]... --kind K --compression C --encryption E\n"
-        "                         [--checksum S] [--split MiB] [--password-stdin] [--comment TEXT] --out PATH\n"
+        "                         [--checksum S] [--split MiB] [--password-stdin] [--yes] [--comment TEXT]\n"
+        "                         --out PATH\n"
         "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]\n"
         "       image_engine_tool validate PATH\n"
         "       image_engine_tool info PATH\n"
@@ -421,14 +422,14 @@ int Create(int argc, char** argv)
     std::optional<int64_t> kind, compression, encryption;
     int64_t split = 0;
     int64_t digests = checksum::CheckSumSHA256;
-    bool passwordFromStdin = false;
+    bool passwordFromStdin = false, yes = false;
     std::string out, comment;
     Options options;
     options.values = { { "--disk", AppendTo(disks) }, { "--volume", NumbersInto(partitions) },
         { "--kind", NumberInto(kind) }, { "--compression", NumberInto(compression) },
         { "--encryption", NumberInto(encryption) }, { "--checksum", NumberInto(digests) },
         { "--split", NumberInto(split) }, { "--comment", Into(comment) }, { "--out", Into(out) } };
-    options.flags = { { "--password-stdin", &passwordFromStdin } };
+    options.flags = { { "--password-stdin", &passwordFromStdin }, { "--yes", &yes } };
     if (!Parse(argc, argv, 2, options) || disks.empty() || out.empty() || !kind || !compression || !encryption)
         return Usage();
     Password password;
@@ -461,6 +462,8 @@ int Create(int argc, char** argv)
         return Failed();
     if (auto* sector = session.Sector())
         sector->SetSourceLists(drives, volumes, {});
+    // an existing output file is overwritten only with --yes
+    Client client(yes);
     return Result(session.engine->CreateImage(static_cast<uint16_t>(*kind), static_cast<uint16_t>(*compression),
         static_cast<uint16_t>(*encryption), static_cast<uint16_t>(digests), kFileSystemDevice, Text(out),
         session.parameter, password.Text(), Text(comment), split, 0));
