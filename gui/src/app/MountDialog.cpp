@@ -85,6 +85,19 @@ uint32_t VirtualDiskOfLetter(char16_t letter)
     return uint32_t(std::strtoul(identity.c_str() + prefix.size(), nullptr, 10));
 }
 
+namespace {
+
+// a device name as a path: without the "\\??\\" in front
+QString DevicePath(const basement::CUString& name)
+{
+    QString path = name.c_str() ? QString::fromUtf16(name.c_str()) : QString();
+    if (path.startsWith(QLatin1String("\\??\\")))
+        path.remove(0, 4);
+    return path;
+}
+
+} // namespace
+
 bool MountedUnderLetter(const QString& device, QChar letter)
 {
     struct stat st
@@ -417,12 +430,12 @@ void CDlgKelvoUnmount::OnInitDialog()
                 for (storage::CDrive* d : engine_->GetDrives(false)) {
                     if (!d || !d->virtualDisk)
                         continue;
-                    for (storage::CRegion* r : d->GetRegionList()) {
-                        const storage::CVolume* v = r->GetVolume();
-                        if (v && MountedUnderLetter(QString::fromUtf16(v->GetDeviceName().c_str()), wanted)
-                            && std::find(drives.begin(), drives.end(), d) == drives.end())
-                            drives.push_back(d);
-                    }
+                    // the disk itself (an image of one volume) or a partition of it
+                    bool mounted = MountedUnderLetter(DevicePath(d->GetDeviceName()), wanted);
+                    for (storage::CVolume* v : d->GetVolumeList())
+                        mounted = mounted || (v && MountedUnderLetter(DevicePath(v->GetDeviceName()), wanted));
+                    if (mounted && std::find(drives.begin(), drives.end(), d) == drives.end())
+                        drives.push_back(d);
                 }
         }
         if (drives.empty()) {
