@@ -271,6 +271,23 @@ void CTreeCtrlEx::SetItemProperties(QTreeWidgetItem* item, const QIcon& icon, co
     viewport()->update();
 }
 
+int CTreeCtrlEx::ContentWidth() const
+{
+    constexpr int kTextGap = 12 + 3; // icon to text, as painted
+    constexpr int kRightMargin = 16;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics normal(font()), strong(bold);
+    int widest = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        widest = std::max(widest, strong.horizontalAdvance(item->text(0).left(260)));
+        if (const _TREEITEM_PROPERTIES* props = ItemProperties(item))
+            widest = std::max(widest, normal.horizontalAdvance(props->text));
+    }
+    return widest > 0 ? kEntryIconSize + kTextGap + widest + kRightMargin : 0;
+}
+
 const _TREEITEM_PROPERTIES* CTreeCtrlEx::ItemProperties(QTreeWidgetItem* item) const
 {
     auto it = properties_.constFind(item);

@@ -128,6 +128,8 @@ public:
     void SetItemProperties(QTreeWidgetItem* item, const QIcon& icon, uint32_t textId);
     void SetItemProperties(QTreeWidgetItem* item, const QIcon& icon, const QString& text);
     const _TREEITEM_PROPERTIES* ItemProperties(QTreeWidgetItem* item) const;
+    // the width the entries need to show their texts on one line each (0 without entries)
+    int ContentWidth() const;
     // the watermark (a null pixmap removes it); false when the margins reach its size
     bool SetWatermark(const QPixmap& bitmap);
     void SetMargins(int left, int top, int right, int bottom);

@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace gui {
 
@@ -89,6 +90,24 @@ void CStartPageMainWnd::OnInitialUpdate()
     addEntry(kCmdHelperProgram, LoadStringLine1(kCmdHelperProgram), kStrHelperDescription);
     CImageOperationWnd::OnInitialUpdate();
     Layout();
+    FitWindowToEntries();
+}
+
+void CStartPageMainWnd::FitWindowToEntries()
+{
+    // once, when the window first opens: it grows (within the screen) until no entry's text
+    // is cut or wrapped
+    QWidget* top = window();
+    if (fitted_ || !top || top == this || top->isMaximized() || top->isFullScreen())
+        return;
+    fitted_ = true;
+    const int missing = list_->ContentWidth() - list_->viewport()->width();
+    if (missing <= 0)
+        return;
+    const QScreen* screen = top->screen();
+    const int room = screen ? screen->availableGeometry().width() - top->frameGeometry().width() : missing;
+    if (const int grow = std::min(missing, std::max(0, room)); grow > 0)
+        top->resize(top->width() + grow, top->height());
 }
 
 void CStartPageMainWnd::Layout()

@@ -31,6 +31,7 @@ protected:
 
 private:
     void Layout();
+    void FitWindowToEntries();
     void OnClick(const QPoint& listPos);
     void OnActivate();
 
@@ -38,6 +39,7 @@ private:
     CTreeCtrlEx* list_;
     QString title_;
     QFont titleFont_;
+    bool fitted_ = false;
 };
 
 class CStartPageMainView : public CImageOperationView

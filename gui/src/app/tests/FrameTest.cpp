@@ -542,6 +542,10 @@ TEST(CStartPage, EntriesTaskPanelAndBars)
         (QStringList { "Image erstellen", "Image wiederherstellen", "Image einbinden", "Hilfsprogramm starten" }));
     EXPECT_EQ(commands, (std::vector<uint32_t> { 33002, 33003, 33006, 33037 }));
     EXPECT_EQ(view->MainWnd()->TitleText(), "Willkommen bei Kelvo Kastervol");
+    // the window opened wide enough for every entry of the start page on one line
+    ui::test::processEvents();
+    EXPECT_GT(list->ContentWidth(), 0);
+    EXPECT_GE(list->viewport()->width(), list->ContentWidth()) << p.frame->width();
 
     // the task panel: the pages and the start page's tasks, each link enabled
     CTaskPanel* panel = p.frame->taskPanel();
