@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDirIterator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -221,6 +222,62 @@ TEST_F(GelieferteVorlagenDruck, RechnungMitEinheitUndZahlungsbedingung)
     for (const char* soll :
         { "Rechnung", "Stk.", "177,31", "149,00", "Zahlbar bis 09.03.2026 ohne Abzug.", "Mit freundlichen Grüßen" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(soll))) << soll << "\n" << text.toStdString();
+}
+
+// the documents with totals print a VAT line for each rate they use, each as "19 %", never
+// a line of 0,00; the invoice prints its date of delivery or service: the invoice's own
+// (an invoice of its own order), else its first line's delivery date, else the invoice date
+TEST_F(GelieferteVorlagenDruck, SteuersaetzeUndLeistungsdatum)
+{
+    const struct
+    {
+        TStandardVorlage vorlage;
+        double mwst1, mwst2;
+        QDate kopfLieferung, zeilenLieferung;
+        std::vector<const char*> soll, nicht;
+    } faelle[] = {
+        { TStandardVorlage::Rechnung, 28.31, 0, QDate(2026, 2, 27), QDate(2026, 2, 20),
+            { "zzgl. MwSt. 19 %", "28,31", "Leistungsdatum:", "27.02.2026" }, { "7 %", "0,00", "20.02.2026" } },
+        { TStandardVorlage::Rechnung, 0, 4.90, {}, QDate(2026, 2, 20),
+            { "zzgl. MwSt. 7 %", "4,90", "Leistungsdatum:", "20.02.2026" }, { "19 %", "0,00" } },
+        { TStandardVorlage::Rechnung, 28.31, 4.90, {}, {},
+            { "zzgl. MwSt. 19 %", "28,31", "zzgl. MwSt. 7 %", "4,90", "Leistungsdatum:" }, { "0,00" } },
+        { TStandardVorlage::Rechnung, 0, 0, {}, {}, { "Rechnungsbetrag" }, { "zzgl. MwSt.", "0,00" } },
+        { TStandardVorlage::Gutschrift, 28.31, 0, {}, {}, { "zzgl. MwSt. 19 %" }, { "7 %", "0,00" } },
+        { TStandardVorlage::Angebot, 0, 4.90, {}, {}, { "zzgl. MwSt. 7 %" }, { "19 %", "0,00" } },
+        { TStandardVorlage::Auftrag, 28.31, 0, {}, {}, { "zzgl. MwSt. 19 %" }, { "7 %", "0,00" } },
+        { TStandardVorlage::Bestellung, 28.31, 4.90, {}, {}, { "zzgl. MwSt. 19 %", "zzgl. MwSt. 7 %" }, { "0,00" } },
+    };
+    TBriefpapierUnterlage unterlage;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(
+            GelieferterName(f.vorlage).toStdString() + " " + std::to_string(f.mwst1) + " " + std::to_string(f.mwst2));
+        memtable::Table datensatz;
+        datensatzFuellen(datensatz, { f.vorlage, "", 177.31 });
+        for (int zeile = 0; zeile < datensatz.rowCount(); ++zeile) {
+            datensatz.moveTo(zeile);
+            datensatz.edit();
+            datensatz.setValue(QStringLiteral("M_VAT1"), f.mwst1);
+            datensatz.setValue(QStringLiteral("M_VAT2"), f.mwst2);
+            datensatz.setValue(
+                QStringLiteral("M_DELDATE"), f.kopfLieferung.isValid() ? QVariant(f.kopfLieferung) : QVariant());
+            datensatz.setValue(
+                QStringLiteral("P_DELDATE"), f.zeilenLieferung.isValid() ? QVariant(f.zeilenLieferung) : QVariant());
+            datensatz.post();
+        }
+        const QString text = vorlageDrucken(unterlage, f.vorlage, datensatz, QStringLiteral("Hans Müller"));
+        for (const char* soll : f.soll)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(soll))) << soll << "\n" << text.toStdString();
+        // a text not printed, also not as the end of a longer number ("0,00" within "90,00" is fine)
+        for (const char* nicht : f.nicht)
+            EXPECT_FALSE(text.contains(QRegularExpression(
+                QStringLiteral("(?<![0-9,.])") + QRegularExpression::escape(QString::fromUtf8(nicht)))))
+                << nicht << "\n"
+                << text.toStdString();
+        // without a delivery date the service date is the invoice date
+        if (f.vorlage == TStandardVorlage::Rechnung && !f.kopfLieferung.isValid() && !f.zeilenLieferung.isValid())
+            EXPECT_GE(text.count(QStringLiteral("02.03.2026")), 2) << text.toStdString();
+    }
 }
 
 // quotes and order confirmations print the texts of their delivery and payment terms,
