@@ -47,6 +47,9 @@ private:
     bool cancelled_ = false;
 };
 
+const QString kKeinDrucker = QStringLiteral(
+    "Es ist kein Drucker eingerichtet. Richten Sie einen Drucker ein oder geben Sie das Dokument als PDF-Datei aus.");
+
 } // namespace
 
 PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& options)
@@ -101,6 +104,12 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
         }
     }
 
+    // no printer named, none chosen or known and no file to print into: the machine has no
+    // printer set up (the template is not at fault, so the message names none)
+    if (name.isEmpty() && printer.outputFileName().isEmpty()
+        && (printer.printerName().isEmpty() || (!options.dialog && PrinterCatalog::installed().isEmpty())))
+        throw Error(kKeinDrucker);
+
     // copies the driver cannot make are printed page by page, collated; so are the copies
     // of a document with runtime components, which are drawn anew for every copy
     const auto live = doc.liveComponents();
@@ -116,8 +125,7 @@ PrintResult printDocument(const RenderedDocument& doc, const PrintOptions& optio
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Error(
-            QStringLiteral("Der Drucker \"%1\" kann nicht angesprochen werden.").arg(printer.printerName()), doc.name);
+        throw Error(QStringLiteral("Der Drucker \"%1\" kann nicht angesprochen werden.").arg(printer.printerName()));
     const double dpi = printer.resolution();
     int done = 0;
     for (int copy = 1; copy <= ownCopies; ++copy) {

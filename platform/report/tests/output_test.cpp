@@ -267,6 +267,21 @@ TEST_F(PrintTest, SilentPrintReachesTheNamedPrinter)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// a machine without any printer: the message says so and names no template, nothing is printed
+TEST_F(PrintTest, NoPrinterSetUpIsToldAsSuch)
+{
+    PrinterCatalog::setEntries(QList<PrinterEntry> {});
+    try {
+        printDocument(listReport().render(), {});
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(),
+            QStringLiteral("Es ist kein Drucker eingerichtet. Richten Sie einen Drucker ein oder geben Sie das "
+                           "Dokument als PDF-Datei aus."));
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
 TEST_F(PrintTest, ProgressWindowCancelsTheJob)
 {
     QTimer::singleShot(0, [] {
