@@ -69,12 +69,15 @@ bool TDokumentAusgabe::istRechnung() const
     return e_.Vorgangsart == vaRechnung && !f_.FRechnungAlsLieferschein;
 }
 
-// the header shows again what the database holds (after a rollback to the output's point)
+// the header shows again what the database holds (after a rollback to the output's point);
+// a purchase order's window takes back what the issue mark enabled
 void TDokumentAusgabe::kopfNeuLesen()
 {
     fb::Query* kopf = f_.kopfAbfrage();
     if (kopf && kopf->active())
         kopf->refresh();
+    if (e_.Vorgangsart == vaBestellung)
+        e_.BestellungLieferaktionenMelden();
 }
 
 void TDokumentAusgabe::vorlageNeuLaden()
@@ -197,6 +200,7 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
     if (AbbrechenSperren)
         AbbrechenSperren();
 
+    bool ausgabeVorbei = false; // the output itself ran to its end (what follows may still fail)
     try {
         TAusgabeParameter p;
         if (AusgabeparameterInitialisieren(p) == -1) {
@@ -268,6 +272,7 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
             ausgegeben = ergebnis == 1;
             break;
         }
+        ausgabeVorbei = true;
         if (gesperrt && !ausgegeben) {
             e_.IB_TransactionVorgang.rollbackTo(kAusgabePunkt);
             kopfNeuLesen();
@@ -281,7 +286,9 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
                 e_.IB_TransactionVorgang.commitRetaining();
         }
         if (!ausgebend && speichern && ausgegeben) {
-            if (istRechnung())
+            // a written PDF issues an invoice, and a purchase order: the supplier gets it
+            // as a file as well as on paper, and its goods can then be received
+            if (istRechnung() || e_.Vorgangsart == vaBestellung)
                 e_.VorgangSperren(&e_.IB_TransactionVorgang, false, true);
             e_.VorgangSpeichern();
             if (AbbrechenSperren)
@@ -291,6 +298,11 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
             RechnungArchivieren();
     } catch (const std::exception& e) {
         f_.PanelFaxnummer->setVisible(false);
+        // an output that failed (no printer, a mail that could not be written) issued nothing
+        if (gesperrt && !ausgabeVorbei) {
+            e_.IB_TransactionVorgang.rollbackTo(kAusgabePunkt);
+            kopfNeuLesen();
+        }
         sanduhr.reset();
         meldung(QString::fromUtf8(e.what()));
         sanduhr.emplace();

@@ -8,8 +8,7 @@
 //   - the customer list: the menu named after it holds the list's entries, a double-click on
 //     a row opens the customer
 //   - the supplier list's assigned articles open in the article form
-//   - the purchase-order window's "PDF-Export..." writes the order; once printed, its delivery
-//     actions follow at once
+//   - a purchase order sent as a PDF file is issued by it and received partly, then completely
 //   - branding 3: the ELSTER preview ("Vorschau und ggf. Ausdruck") shows the form
 //   - "Daten sichern..." and "Daten wiederherstellen..." run the tools the run command installed
 #include "velmaro/app/tests/ProgrammWeg.h"
@@ -36,8 +35,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -347,45 +344,45 @@ TEST_F(ProgrammPfadeTest, TheSuppliersAssignedArticleOpensInTheArticleForm)
     EXPECT_EQ(artikel.size(), 2) << protokoll().toStdString();
 }
 
-// The purchase-order window: "PDF-Export..." of its preview writes the order into a PDF file;
-// once "&Drucken..." issued it, "Komplettlieferung" and "Teillieferung..." are enabled at once,
-// without a change of tab.
-TEST_F(ProgrammPfadeTest, ThePurchaseOrdersPdfExportWritesItAndThePrintEnablesTheDelivery)
+// A purchase order that goes to the supplier only as a file: typed, "PDF-Export..." in its
+// window issues it, so that "Teillieferung..." takes the first 15 pieces in at once; the
+// list's "Komplettlieferung" takes the rest later. The stock of the article follows each
+// receipt, in the database and in the order's delivery state; the PDF is read back.
+TEST_F(ProgrammPfadeTest, ThePurchaseOrderSentAsPdfIsReceivedPartlyThenCompletely)
 {
     QString pdf = ausgabe("programmpfade", S("bestellung.pdf"));
-    const QString gedruckt = ausgabe("programmpfade", S("bestellung-gedruckt.pdf"));
-    QFile::remove(gedruckt);
-    dialoge[S("PrintDialog")] = [&](QDialog& d) {
-        QPrinter* drucker = static_cast<QPrintDialog&>(d).printer();
-        drucker->setOutputFormat(QPrinter::PdfFormat);
-        drucker->setOutputFileName(gedruckt);
-        d.done(QDialog::Accepted);
-    };
-    bool vorherFrei = true, nachherFrei = false;
+    const QString bestand = S("select (select WERT from GET_STOCK_REAL(ID)) from BAS_ARTICLES where ARTNO = 'WIN-90'");
+    const QString lieferstand
+        = S("select b.PURCHASESTATE, b.LOCKED, p.DELAMOUNT from MOV_PURCHASE b join MOV_PURCHASE_POSITIONS p on "
+            "p.PURCHASEID = b.ID where p.ARTNO = 'WIN-90'");
+    const double vorher = zeile(bestand).value(0).toDouble();
+    bool vorherFrei = true, nachherFrei = false, eingangGezeigt = false;
     dialoge[S("FormBestellungen")] = [&](QDialog& d) {
         auto& f = static_cast<TFormBestellungen&>(d);
         bestellungTippen(f, S("Eisenwaren Roth"), S("WIN-90"), S("40"));
         f.PageControl->setCurrentIndex(0);
         ui::test::processEvents();
+        vorherFrei = f.ActionKomplettlieferung->isEnabled() || f.ActionTeillieferung->isEnabled();
         EXPECT_TRUE(ui::test::trigger(d, S("ActionPDF")));
         ui::test::processEvents();
-        vorherFrei = f.ActionKomplettlieferung->isEnabled();
-        f.ActionDrucken->trigger();
-        ui::test::processEvents();
+        // sent as a file: issued, the goods can come in
         nachherFrei = f.ActionKomplettlieferung->isEnabled() && f.ActionTeillieferung->isEnabled();
         ui::test::grabTo(&d, ausgabe("programmpfade", S("bestellung-pdf.png")));
-        ui::test::trigger(d, S("ActionOK"));
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionTeillieferung")));
         ui::test::processEvents();
         if (d.isVisible())
             ui::test::trigger(d, S("ActionAbbrechen"));
     };
-    dialoge[S(ui::kSaveFileDialogName)] = [&](QDialog& d) {
-        auto& datei = static_cast<QFileDialog&>(d);
-        datei.setDirectory(QFileInfo(pdf).absolutePath());
-        pdf = datei.selectedFiles().value(0);
-        QFile::remove(pdf);
-        d.done(QDialog::Accepted);
+    dialoge[S("FormLagerbewegungenBearbeiten")] = [&](QDialog& d) {
+        eingangGezeigt = true;
+        auto* view = d.findChild<ui::GridView*>(S("cxGridBestellpositionenDBTableView1"));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->model()->rowCount(), 1);
+        zelleTippen(*view, 0, "AKTAMOUNT", S("15"));
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("bestellung-teillieferung.png")));
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionOK")));
     };
+    dialoge[S(ui::kSaveFileDialogName)] = speichernUnter(pdf);
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
     ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
@@ -394,23 +391,40 @@ TEST_F(ProgrammPfadeTest, ThePurchaseOrdersPdfExportWritesItAndThePrintEnablesTh
     ASSERT_TRUE(neu);
     neu->trigger();
     ui::test::processEvents(20);
+    // the partial receipt: 15 of 40 in stock, the order partly delivered
+    const double nachTeillieferung = zeile(bestand).value(0).toDouble();
+    const QVariantList teilweise = zeile(lieferstand);
+    // the rest comes in: the list's complete receipt of the order it has selected
+    QAction* komplett = sichtbareAktion(*haupt, S("ActionBestellungKomplettlieferung"));
+    EXPECT_TRUE(komplett) << protokoll().toStdString();
+    if (komplett)
+        komplett->trigger();
+    ui::test::processEvents(20);
     beenden();
 
     const std::string log = protokoll().toStdString();
     EXPECT_FALSE(vorherFrei) << log;
     EXPECT_TRUE(nachherFrei) << log;
-    const QVariantList bestellung
-        = zeile(S("select b.LOCKED, p.AMOUNT from MOV_PURCHASE b join MOV_PURCHASE_POSITIONS p on p.PURCHASEID = "
-                  "b.ID where p.ARTNO = 'WIN-90'"));
-    ASSERT_EQ(bestellung.size(), 2) << log;
-    EXPECT_EQ(bestellung[0].toInt(), 10);
-    EXPECT_DOUBLE_EQ(bestellung[1].toDouble(), 40);
-    EXPECT_TRUE(QFile::exists(gedruckt)) << log;
+    EXPECT_TRUE(eingangGezeigt) << fenster.join(S(", ")).toStdString() << "\n" << log;
+    EXPECT_DOUBLE_EQ(nachTeillieferung, vorher + 15) << log;
+    ASSERT_EQ(teilweise.size(), 3) << log;
+    EXPECT_EQ(teilweise[0].toInt(), 20);
+    EXPECT_EQ(teilweise[1].toInt(), 10);
+    EXPECT_DOUBLE_EQ(teilweise[2].toDouble(), 15);
+    EXPECT_DOUBLE_EQ(zeile(bestand).value(0).toDouble(), vorher + 40) << log;
+    const QVariantList geliefert = zeile(lieferstand);
+    ASSERT_EQ(geliefert.size(), 3) << log;
+    EXPECT_EQ(geliefert[0].toInt(), 30);
+    EXPECT_DOUBLE_EQ(geliefert[2].toDouble(), 40);
+    EXPECT_EQ(zeile(S("select count(*), sum(m.AMOUNT) from MOV_STOCKMOVEMENTS m join MOV_PURCHASE_POSITIONS p on p.ID "
+                      "= m.PURCHASEPOSID where p.ARTNO = 'WIN-90'"))
+                  .value(1)
+                  .toDouble(),
+        40);
+
+    // the order as the supplier reads it
     ASSERT_TRUE(QFile::exists(pdf)) << fenster.join(S(", ")).toStdString() << "\n" << log;
-    QProcess text;
-    text.start(S("pdftotext"), { S("-layout"), pdf, S("-") });
-    ASSERT_TRUE(text.waitForFinished(120000));
-    const QString gelesen = QString::fromUtf8(text.readAllStandardOutput());
+    const QString gelesen = pdfText(pdf);
     for (const QString& soll : { S("Eisenwaren Roth"), S("WIN-90"), S("Winkelverbinder 90 x 90 mm"), S("40") })
         EXPECT_TRUE(gelesen.contains(soll)) << soll.toStdString() << "\n" << gelesen.toStdString();
 }

@@ -253,6 +253,9 @@ public:
     // complete account data (with meldung the user is told); 255 an error, e.g. another
     // workstation holds the row
     unsigned char VorgangSperren(fb::Transaction* transaktion, bool nurPruefen, bool meldung);
+    // tells the open purchase order's window again whether its goods can be received (after
+    // its header was read anew, e.g. when an issue mark was taken back)
+    void BestellungLieferaktionenMelden();
     // saves the open document: posts it, replaces a number another workstation committed
     // meanwhile (the lines follow), writes an order's project notes into its lines, advances
     // a recurring series, commits and locks the document again. 1 saved; 255 not saved (the

@@ -351,6 +351,12 @@ void TDataModuleVorgaenge::bestellungAusgabestatusGeaendert(fb::Query& kopf)
     }
 }
 
+void TDataModuleVorgaenge::BestellungLieferaktionenMelden()
+{
+    if (IBOQueryMOV_PURCHASE.active() && !IBOQueryMOV_PURCHASE.isEmpty())
+        bestellungAusgabestatusGeaendert(IBOQueryMOV_PURCHASE);
+}
+
 // ---------------------------------------------------------------- text module of a letter
 
 void TDataModuleVorgaenge::briefTextbausteinGeaendert(fb::Query& kopf, const QVariant& alt)

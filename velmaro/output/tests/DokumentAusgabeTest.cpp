@@ -13,6 +13,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/output/uDokumentAusgabe.h"
 #include "velmaro/output/uFO_ReportAusgabeDM.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
@@ -68,6 +69,18 @@ protected:
                      .arg(100200 + pos)
                      .arg(pos)
                      .arg(40000 + pos);
+        // two purchase orders of supplier 701, neither sent yet
+        s += QStringLiteral("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1, EMAIL) values (701, 70001, "
+                            "'Eisenwaren Roth', 'bestellung@roth.example');");
+        for (int nr = 1; nr <= 2; ++nr)
+            s += QStringLiteral("insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, SUPPLIERID, EMPLID, NAME1, "
+                                "PURCHASESTATE, LOCKED, EDITDATE, LOCATION) values (%1, %2, '2026-03-04', 701, 1, "
+                                "'Eisenwaren Roth', 10, 0, '2026-03-04 10:00', 1);"
+                                "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, POSID, ARTNO, ARTDESCR, AMOUNT, "
+                                "LOCATION) values (%3, %1, 1, 'WIN-90', 'Winkelverbinder', 40, 1);")
+                     .arg(6000 + nr)
+                     .arg(8000 + nr)
+                     .arg(60000 + nr);
         return VorgangTest::vorlagenDaten() + s;
     }
     void SetUp() override
@@ -134,14 +147,36 @@ protected:
         return *a;
     }
 
-    // LOCKED of the invoice as committed, through a second attachment
-    int gesperrtGespeichert() const
+    // a purchase order in the engine and in a frame with its output attached
+    TDokumentAusgabe& bestellung(int id)
+    {
+        TDataModuleVorgaenge& e = engine();
+        e.BestellungID = id;
+        e.BestellungNr = 2000 + id;
+        e.Vorgangsart = vaBestellung;
+        fb::Query& kopf = e.IBOQueryMOV_PURCHASE;
+        kopf.close();
+        e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&kopf);
+        kopf.paramByName(QStringLiteral("ID")).setInteger(id);
+        kopf.open();
+        EXPECT_EQ(e.Report_DatenFuellen(), 1);
+        frame_ = std::make_unique<TFrameSeitenansicht>(e);
+        frame_->resize(1000, 700);
+        frame_->BestellungAnzeigen(id, true, kVorschau, nullptr);
+        auto* a = new TDokumentAusgabe(*frame_, e);
+        a->AbbrechenSperren = [this] { ++abbrechenGesperrt_; };
+        return *a;
+    }
+
+    // LOCKED of a document as committed, through a second attachment
+    int gesperrtGespeichert(const char* tabelle = "MOV_INVOICES", int id = 4001) const
     {
         auto c = zweiteVerbindung();
         int wert = -1;
         {
             fb::Statement s(*c);
-            s.setSql(QStringLiteral("select coalesce(LOCKED, 0) from MOV_INVOICES where ID = 4001"));
+            s.setSql(
+                QStringLiteral("select coalesce(LOCKED, 0) from %1 where ID = %2").arg(QLatin1String(tabelle)).arg(id));
             s.execute();
             if (s.hasRow())
                 wert = s.fields(0).asInteger();
@@ -151,10 +186,12 @@ protected:
     }
 
     // LOCKED as the engine's open transaction holds it
-    int gesperrtImVorgang()
+    int gesperrtImVorgang(const char* tabelle = "MOV_INVOICES", int id = 4001)
     {
         fb::Query q(engine().Verbindung(), &engine().IB_TransactionVorgang);
-        q.setSql(QStringLiteral("select coalesce(LOCKED, 0) as L from MOV_INVOICES where ID = 4001"));
+        q.setSql(QStringLiteral("select coalesce(LOCKED, 0) as L from %1 where ID = %2")
+                     .arg(QLatin1String(tabelle))
+                     .arg(id));
         q.open();
         return q.fieldByName(QStringLiteral("L")).asInteger();
     }
@@ -340,6 +377,70 @@ TEST_F(DokumentAusgabe, PdfExportUndNamen)
         EXPECT_EQ(frame_->FMailBetreff, QString::fromUtf8(fall.name));
     }
     engine().Vorgangsart = vaRechnung;
+}
+
+// a purchase order goes out as PDF file or mail as well as on paper: what was written or
+// handed over issues it (its goods can then be received), what was not leaves it unissued;
+// a machine without a printer says so
+TEST_F(DokumentAusgabe, BestellungAlsPdfOderMailAusgegeben)
+{
+    std::vector<bool> freigaben; // the purchase window's goods-receipt actions, as the engine sets them
+    VorgaengeDienste().BestellungLieferaktionenFreigeben = [&](bool an) { freigaben.push_back(an); };
+    TDokumentAusgabe& a = bestellung(6001);
+    const QString ziel = ausgabe(QStringLiteral("print-purchase-order.pdf"));
+    QFile::remove(ziel);
+    // the save dialog cancelled
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("SaveFileDialog"), [](QDialog& d) { d.reject(); });
+        a.DokumentAusgeben(aaPDFDatei, QString(), true);
+    }
+    EXPECT_EQ(gesperrtImVorgang("MOV_PURCHASE", 6001), 0);
+    // no printer at all: told, nothing printed, nothing issued
+    report::PrinterCatalog::setEntries(QList<report::PrinterEntry> {});
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Es ist kein Drucker eingerichtet."), ui::Ok);
+        a.DokumentAusgeben(aaDrucken, QString(), true);
+        EXPECT_EQ(meldungen.pending(), 0);
+        for (const auto& m : meldungen.shown())
+            EXPECT_FALSE(m.text.contains(QStringLiteral("Standard"))) << m.text.toStdString();
+    }
+    EXPECT_EQ(gesperrtImVorgang("MOV_PURCHASE", 6001), 0);
+    EXPECT_FALSE(frame_->FAusgabeLaeuft);
+    // a mail program that fails
+    mailProgramm(3);
+    a.DokumentAusgeben(aaEMail, QString(), true);
+    EXPECT_EQ(gesperrtImVorgang("MOV_PURCHASE", 6001), 0);
+    // the window's goods-receipt actions end where they began: disabled
+    EXPECT_TRUE(freigaben.empty() || !freigaben.back());
+
+    // the PDF written: issued and saved, the goods can be received
+    {
+        ui::test::ModalScript modal;
+        modal.on(QStringLiteral("SaveFileDialog"), [&](QDialog& d) {
+            EXPECT_TRUE(static_cast<QFileDialog&>(d).selectedFiles().value(0).endsWith(
+                QStringLiteral("Bestellung Nr.8001.pdf")));
+            static_cast<QFileDialog&>(d).selectFile(ziel);
+            d.done(QDialog::Accepted);
+        });
+        a.DokumentAusgeben(aaPDFDatei, QString(), true);
+    }
+    ASSERT_TRUE(QFile::exists(ziel));
+    EXPECT_TRUE(pdfText(ziel).contains(QStringLiteral("Eisenwaren Roth")));
+    EXPECT_EQ(gesperrtGespeichert("MOV_PURCHASE", 6001), 10);
+    ASSERT_FALSE(freigaben.empty());
+    EXPECT_TRUE(freigaben.back());
+
+    // the second order mailed to the supplier: issued as well
+    TDokumentAusgabe& b = bestellung(6002);
+    const QString protokoll = mailProgramm(0);
+    b.DokumentAusgeben(aaEMail, QStringLiteral("bestellung@roth.example"), true);
+    const QStringList argv = komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 4);
+    EXPECT_EQ(QFileInfo(argv[3]).fileName(), "Bestellung Nr.8002.pdf");
+    EXPECT_EQ(gesperrtImVorgang("MOV_PURCHASE", 6002), 10);
+    VorgaengeDienste().BestellungLieferaktionenFreigeben = nullptr;
 }
 
 // the recipient menu: addresses that differ in case only are one; one address goes at once
