@@ -2,7 +2,10 @@
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/BalloonHint.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 namespace ui {
@@ -64,6 +67,45 @@ void DbNumberEdit::focusInEvent(QFocusEvent* e)
     if (!isModified())
         showValue(true);
     QLineEdit::focusInEvent(e);
+    // a click places the cursor when the button goes up; the number is selected after it
+    selectOnRelease_ = e->reason() == Qt::MouseFocusReason;
+    if (!selectOnRelease_ && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        selectAll();
+}
+
+void DbNumberEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    // the click that brought the focus selects the number, a drag keeps its own selection
+    if (selectOnRelease_ && !hasSelectedText())
+        selectAll();
+    selectOnRelease_ = false;
+}
+
+bool DbNumberEdit::isNumberCharacter(QChar c)
+{
+    return c.isDigit() || c == u',' || c == u'.' || c == u'-' || c == u'+';
+}
+
+void DbNumberEdit::keyPressEvent(QKeyEvent* e)
+{
+    selectOnRelease_ = false;
+    const QString t = e->text();
+    const bool befehl = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    bool zahl = true;
+    for (QChar c : t)
+        zahl = zahl && (!c.isPrint() || isNumberCharacter(c));
+    if (!befehl && !isReadOnly() && !zahl) {
+        if (!refusal_) {
+            refusal_ = new BalloonHint(this);
+            refusal_->setObjectName(QStringLiteral("BalloonHintNurZahlen"));
+        }
+        refusal_->showFor(this, QStringLiteral("Ungültige Eingabe"),
+            QStringLiteral("In diesem Feld ist nur eine Zahl möglich."), Icon::Warning);
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void DbNumberEdit::focusOutEvent(QFocusEvent* e)

@@ -1,7 +1,9 @@
 #pragma once
 // Number and date edits: a number shows its display format ("1.234,50 €") and, while
-// focused, its edit text ("1234,50"); a date edit reads "14.12.2026", "14.12.26", "141226"
-// and keeps NULL for empty text.
+// focused, its edit text ("1234,50"), selected as a whole however the focus came (the first
+// digit typed replaces the number); a key that cannot belong to a number is refused with a
+// balloon that says so. A date edit reads "14.12.2026", "14.12.26", "141226" and keeps NULL
+// for empty text.
 #include <QDate>
 #include <QLineEdit>
 #include <QVariant>
@@ -9,6 +11,8 @@
 #include <optional>
 
 namespace ui {
+
+class BalloonHint;
 
 class DbNumberEdit : public QLineEdit
 {
@@ -22,12 +26,20 @@ public:
     QVariant value(bool* ok = nullptr) const;
     void setValue(const QVariant& v);
 
+    // the balloon of a refused key (nullptr until the first)
+    BalloonHint* refusal() const { return refusal_; }
+    static bool isNumberCharacter(QChar c);
+
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     void showValue(bool forEdit);
+    BalloonHint* refusal_ = nullptr;
+    bool selectOnRelease_ = false;
     QString format_;
     int decimals_ = -1;
     QVariant value_;

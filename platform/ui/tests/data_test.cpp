@@ -6,6 +6,7 @@
 #include "platform/fb/testing/TestDatabase.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/GermanCollation.h"
+#include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
@@ -131,6 +132,34 @@ TEST_F(Binding, AmountsShowTheirFormatAndEditPlain)
     EXPECT_EQ(plain->text(), QString::fromUtf8("99,50 €"));
 }
 
+// a key that cannot belong to a number is refused, and the balloon says so; the field's
+// text is then the rest of what was typed
+TEST_F(Binding, ANumberFieldRefusesLettersWithAWord)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+        bool refused;
+    } cases[] = {
+        { "abc", "", true },
+        { "1a2,5", "12,5", true },
+        { "-3", "-3", false },
+        { "1.234,50", "1.234,50", false },
+        { "7 €", "7", true },
+    };
+    for (const Case& c : cases) {
+        auto* amount = new ui::DbNumberEdit(&form);
+        amount->show();
+        focusIn(amount);
+        ui::test::typeInto(amount, QString::fromUtf8(c.typed));
+        EXPECT_EQ(amount->text(), QString::fromUtf8(c.shown)) << c.typed;
+        const bool gesagt = amount->refusal() && amount->refusal()->isShowing() && !amount->refusal()->text().isEmpty();
+        EXPECT_EQ(gesagt, c.refused) << c.typed;
+        delete amount;
+    }
+}
+
 TEST_F(Binding, EmptiedTextStoresNull)
 {
     struct Case
@@ -167,8 +196,10 @@ TEST_F(Binding, InvalidInputKeepsTheRowInEditWithTheTypedText)
     ui::bind(amount, source, "AMOUNT");
     ui::test::MessageScript boxes;
     boxes.expect("kein gültiger Gleitkommawert", ui::Ok);
+    // letters typed are refused at the key; pasted they reach the field
     amount->selectAll();
-    ui::test::typeInto(amount, "12x");
+    amount->insert("12x");
+    emit amount->textEdited(amount->text());
     emit amount->editingFinished();
     EXPECT_EQ(amount->text(), "12x");
     EXPECT_THROW(q->post(), std::invalid_argument); // the post stops
