@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -388,6 +389,8 @@ std::vector<int> GridView::visualOrder() const
 
 void GridView::headerClicked(int section)
 {
+    if (!headerSorting_)
+        return;
     if (gridMode()) {
         // the view does not sort in grid mode; the system code may leave it
         if (onSortingChanged)
@@ -622,6 +625,19 @@ void GridView::setEditable(bool on)
                        : QAbstractItemView::NoEditTriggers);
 }
 
+bool GridView::event(QEvent* e)
+{
+    // the key of an open editor comes here too when the editor does not want it
+    if (e->type() == QEvent::ShortcutOverride && f2OpensCell_ && editable()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F2 && k->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTreeView::event(e);
+}
+
 void GridView::setFilterButtonsShown(bool on)
 {
     header_->setFilterButtonsShown(on);
@@ -848,6 +864,31 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // Tab and Backtab (an editor's "next item" too) go along the row to the next shown cell,
+    // at its end on into the row below (the tree view would go down the column)
+    const QModelIndex aktuell = currentIndex();
+    if ((action == MoveNext || action == MovePrevious) && aktuell.isValid()
+        && (!grouped() || groups_->kind(aktuell) == GroupModel::DataRow)) {
+        const int schritt = action == MoveNext ? 1 : -1;
+        const int anzahl = header()->count();
+        int v = header()->visualIndex(aktuell.column());
+        for (v += schritt; v >= 0 && v < anzahl; v += schritt) {
+            const int spalte = header()->logicalIndex(v);
+            if (!header()->isSectionHidden(spalte) && header()->sectionSize(spalte) > 0)
+                return aktuell.siblingAtColumn(spalte);
+        }
+        QModelIndex zeile = action == MoveNext ? indexBelow(aktuell) : indexAbove(aktuell);
+        while (zeile.isValid() && grouped() && groups_->kind(zeile) != GroupModel::DataRow)
+            zeile = action == MoveNext ? indexBelow(zeile) : indexAbove(zeile);
+        if (!zeile.isValid())
+            return {};
+        for (v = action == MoveNext ? 0 : anzahl - 1; v >= 0 && v < anzahl; v += schritt) {
+            const int spalte = header()->logicalIndex(v);
+            if (!header()->isSectionHidden(spalte) && header()->sectionSize(spalte) > 0)
+                return zeile.siblingAtColumn(spalte);
+        }
+        return {};
+    }
     QModelIndex i = QTreeView::moveCursor(action, modifiers);
     if (!skipGroupRows_ || !grouped())
         return i;

@@ -52,6 +52,10 @@ public:
     // ---- sorting and filters
     void sortBy(const QString& field, SortDirection d, bool add = false);
     void clearSorting();
+    // a click on a column header sorts by that column (on by default; off for rows whose own
+    // order counts, such as the lines of a document)
+    void setHeaderSorting(bool on) { headerSorting_ = on; }
+    bool headerSorting() const { return headerSorting_; }
     void setColumnFilter(const QString& field, const ColumnFilter& f);
     void clearColumnFilters();
     // the value-list popup's items: "(Alle)", then the distinct values; empty when cancelled
@@ -101,6 +105,9 @@ public:
 
     // ---- editing in place (columns that are not read-only)
     void setEditable(bool on);
+    // F2 opens the current cell (and does nothing in an open editor) even where the window
+    // has a shortcut on the key
+    void setF2OpensCell(bool on) { f2OpensCell_ = on; }
     bool editable() const { return editTriggers() != NoEditTriggers; }
     CellEditors* cellEditors() const { return editors_; }
 
@@ -160,6 +167,7 @@ signals:
     void groupingChanged();
 
 protected:
+    bool event(QEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -189,6 +197,8 @@ private:
     CellEditors* editors_;
     std::set<QString> expanded_; // group paths kept expanded across regrouping
     bool skipGroupRows_ = false;
+    bool headerSorting_ = true;
+    bool f2OpensCell_ = false;
     std::vector<SummaryItem> footer_;
     mutable std::map<QString, QString> footerTexts_; // until the rows or footer change
     bool footerWanted_ = false;

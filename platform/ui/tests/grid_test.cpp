@@ -24,6 +24,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -1219,6 +1222,103 @@ TEST_F(Grid, CellsEditInPlaceAndRowsPostWhenTheFocusLeaves)
     EXPECT_EQ(t.value("AMOUNT").toDouble(), -5.0);
     EXPECT_EQ(view->focusedKey().toInt(), 2);
     t.cancel();
+}
+
+// a user's keys in an editable grid, as a keyboard sends them (with the window's shortcuts):
+// the first digit typed into a number cell replaces the number, Tab goes along the row and
+// on into the next, F2 opens the cell where the grid claims it (the window's own F2 is not
+// reached), and a click on a header sorts only where the grid allows it
+TEST_F(Grid, KeysAndClicksOfAUserInAnEditableGrid)
+{
+    QWidget fenster;
+    auto* layout = new QVBoxLayout(&fenster);
+    grid.setParent(&fenster);
+    layout->addWidget(&grid);
+    int fensterF2 = 0;
+    auto* f2 = new QAction(&fenster);
+    f2->setShortcut(QKeySequence(Qt::Key_F2));
+    fenster.addAction(f2);
+    QObject::connect(f2, &QAction::triggered, [&] { ++fensterF2; });
+    for (auto& c : view->columns())
+        c.readOnly = c.field == "ID";
+    view->setEditable(true);
+    fenster.resize(700, 320);
+    fenster.show();
+    ui::test::activate(&fenster);
+    auto fokus = [] { return QApplication::focusWidget(); };
+    auto klick = [&](int zeile, const char* feld) {
+        const QModelIndex i = view->viewIndex(zeile, view->columnIndex(feld));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
+        ui::test::processEvents();
+    };
+
+    // Tab along the row: name, city, amount, date, then the next row's first cell
+    klick(0, "NAME1");
+    const QModelIndex name = view->viewIndex(0, view->columnIndex("NAME1"));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(name).center());
+    ui::test::processEvents();
+    ASSERT_TRUE(fokus() && view->viewport()->isAncestorOf(fokus()));
+    struct Schritt
+    {
+        int zeile;
+        const char* feld;
+    } schritte[] = { { 0, "CITY" }, { 0, "AMOUNT" }, { 0, "DOCDATE" }, { 1, "ID" } };
+    for (const Schritt& s : schritte) {
+        QTest::keyClick(fokus(), Qt::Key_Tab);
+        ui::test::processEvents();
+        EXPECT_EQ(view->currentIndex(), view->viewIndex(s.zeile, view->columnIndex(s.feld))) << s.feld;
+    }
+    if (QWidget* offen = fokus(); offen && view->viewport()->isAncestorOf(offen))
+        QTest::keyClick(offen, Qt::Key_Escape);
+    t.cancel();
+    ui::test::processEvents();
+
+    // the first digit replaces the amount
+    klick(2, "AMOUNT");
+    QTest::keyClick(fokus(), Qt::Key_7);
+    ui::test::processEvents();
+    auto* zahl = qobject_cast<ui::DbNumberEdit*>(fokus());
+    ASSERT_TRUE(zahl);
+    EXPECT_EQ(zahl->text(), "7");
+    QTest::keyClick(zahl, Qt::Key_Escape);
+    t.cancel();
+    ui::test::processEvents();
+
+    // F2: the window's function while the grid leaves the key, the cell once the grid claims it
+    view->setFocus();
+    klick(1, "CITY");
+    QTest::keyClick(view, Qt::Key_Escape);
+    ui::test::processEvents();
+    QTest::keyClick(view, Qt::Key_F2);
+    ui::test::processEvents();
+    EXPECT_EQ(fensterF2, 1);
+    view->setF2OpensCell(true);
+    QTest::keyClick(view, Qt::Key_F2);
+    ui::test::processEvents();
+    EXPECT_EQ(fensterF2, 1);
+    ASSERT_TRUE(fokus() && view->viewport()->isAncestorOf(fokus()));
+    QTest::keyClick(fokus(), Qt::Key_F2); // in the open editor: nothing
+    ui::test::processEvents();
+    EXPECT_EQ(fensterF2, 1);
+    QTest::keyClick(fokus(), Qt::Key_Escape);
+    t.cancel();
+    ui::test::processEvents();
+
+    // a click on the name's header
+    const QStringList vorher = column("NAME1");
+    auto kopfKlick = [&] {
+        const int spalte = view->columnIndex("NAME1");
+        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {},
+            QPoint(view->header()->sectionViewportPosition(spalte) + 8, view->header()->height() / 2));
+        ui::test::processEvents();
+    };
+    view->setHeaderSorting(false);
+    kopfKlick();
+    EXPECT_EQ(column("NAME1"), vorher);
+    view->setHeaderSorting(true);
+    kopfKlick();
+    EXPECT_NE(column("NAME1"), vorher);
+    grid.setParent(nullptr);
 }
 
 // the row being inserted shows at its insert position as the current row and its cells edit

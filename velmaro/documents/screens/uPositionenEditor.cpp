@@ -161,6 +161,10 @@ ZeilenEditor::Rahmen ZeilenEditor::rahmenAnlegen(bool mitSuche)
     DataSourcePositionen = new ui::DataSource(zeilen(), this);
     cxGridPositionsBearbeitungDBTableView1->setDataSource(DataSourcePositionen);
     cxGridPositionsBearbeitungDBTableView1->setEditable(true);
+    // the lines keep their order (a click on a header sorts nothing), and F2 opens the cell as
+    // in every grid rather than reaching the window's function on that key
+    cxGridPositionsBearbeitungDBTableView1->setHeaderSorting(false);
+    cxGridPositionsBearbeitungDBTableView1->setF2OpensCell(true);
     cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
@@ -222,6 +226,8 @@ void ZeilenEditor::einstellungenLesen(const QString& ini)
 {
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     ui::LayoutStore::restore(*view, ini);
+    // a sort kept by an older layout would reorder the lines
+    view->clearSorting();
     zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
     ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
 }
