@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace {
 
@@ -437,9 +438,19 @@ void TFormMain::publish(const ui::PublishedList& list)
     FrameMenueBeschriftung = caption;
 }
 
-void TFormMain::setTitle(const QString&)
+void TFormMain::setTitle(const QString& title)
 {
-    // the frames show their title in their own header
+    // the frames show their title in their own header; the menu named after the list follows
+    // its count ("Angebote (2 Einträge)") when the list is read again. A title of another
+    // list (a frame that reads while hidden) leaves the menu alone.
+    static const QRegularExpression anzahl(QStringLiteral(" \\(\\d+ Eintr(ag|äge)\\)$"));
+    auto ohneAnzahl = [](QString t) { return t.remove(anzahl); };
+    if (title.isEmpty() || FrameMenueBeschriftung.isEmpty() || title == FrameMenueBeschriftung
+        || ohneAnzahl(title) != ohneAnzahl(FrameMenueBeschriftung))
+        return;
+    FrameMenueBeschriftung = title;
+    if (QMenu* aktuell = Menue(QStringLiteral("MenuAktuelleAnsicht")))
+        aktuell->setTitle(title);
 }
 
 ui::GridSwitches TFormMain::gridSwitches() const
