@@ -125,7 +125,8 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
         t, QStringLiteral("select * from BAS_CUSTOMERS_CONTACTS where CUSTID=:CUSTID order by CONTNAME1, CONTNAME2"));
     IBOQueryBAS_CUSTOMERS_BANKACCOUNTS = leseAbfrage(
         t, QStringLiteral("select ID, LABEL from BAS_CUSTOMERS_BANKACCOUNTS where CUSTID=:CUSTID order by LABEL"));
-    IBOQuerySUP_COUNTRIES = leseAbfrage(t, QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES order by CODE"));
+    IBOQuerySUP_COUNTRIES
+        = leseAbfrage(t, QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES where ID >= 0 order by CODE"));
     IBOQuerySUP_CUSTCATEGORIES
         = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_CUSTCATEGORIES where ID >= 0 order by LABEL"));
     IBOQuerySUP_PAYCONDITIONS = leseAbfrage(t, QStringLiteral("select ID, LABEL from SUP_PAYCONDITIONS"));

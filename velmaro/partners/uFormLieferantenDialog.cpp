@@ -85,7 +85,8 @@ TFormLieferanten::TFormLieferanten(fb::Transaction* transaktion, QWidget* parent
     IBOQueryBAS_SUPPLIER_CONTACTS->setSql(QStringLiteral(
         "select * from BAS_SUPPLIER_CONTACTS where SUPPLIERID=:SUPPLIERID order by CONTNAME1, CONTNAME2"));
     IBOQuerySUP_COUNTRIES = std::make_unique<fb::Query>(c, &t);
-    IBOQuerySUP_COUNTRIES->setSql(QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES order by CODE"));
+    IBOQuerySUP_COUNTRIES->setSql(
+        QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES where ID >= 0 order by CODE"));
 
     DataSourceBAS_SUPPLIER = new ui::DataSource(*IBOQueryBAS_SUPPLIER, this);
     DataSourceKontakte = new ui::DataSource(*IBOQueryBAS_SUPPLIER_CONTACTS, this);

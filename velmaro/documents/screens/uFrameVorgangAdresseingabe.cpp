@@ -85,7 +85,8 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     // lookups and master queries; their connection is the program's one
     fb::Connection& verbindung = DataModuleMain->IB_ConnectionMain;
     IBOQuerySUP_COUNTRIES = std::make_unique<fb::Query>(verbindung);
-    IBOQuerySUP_COUNTRIES->setSql(QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES"));
+    // the row -100 "-ALL-" stands for every country in filters, no address lies there
+    IBOQuerySUP_COUNTRIES->setSql(QStringLiteral("select ID, CODE, COUNTRY from SUP_COUNTRIES where ID >= 0"));
     IBOQuerySUP_COUNTRIES->setFetchWholeRows(true);
     IBOQuerySUP_ADDRESSES = std::make_unique<fb::Query>(verbindung);
     IBOQuerySUP_ADDRESSES->setSql(QStringLiteral("select ID, LABEL from SUP_ADDRESSES order by LABEL"));

@@ -78,8 +78,9 @@ TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
                        "order by LABEL"));
     IBOQueryBAS_EMPLOYEES = lookupAbfrage(
         QStringLiteral("select ID, NAME1, NAME2, ADDRESS from BAS_EMPLOYEES where HIDDEN = 0 ORDER BY NAME1, NAME2"));
+    // the row -100 "(alle)" stands for every order type in filters, it is none of its own
     IBOQuerySUP_ORDERCATEGORIES
-        = lookupAbfrage(QStringLiteral("select ID, LABEL from SUP_ORDERCATEGORIES order by LABEL"));
+        = lookupAbfrage(QStringLiteral("select ID, LABEL from SUP_ORDERCATEGORIES where ID >= 0 order by LABEL"));
     IBOQuerySUP_DELCONDITIONS = lookupAbfrage(QStringLiteral("select ID, LABEL from SUP_DELCONDITIONS order by LABEL"));
     DataSourceSUP_PAYCONDITIONS = new ui::DataSource(*IBOQuerySUP_PAYCONDITIONS, this);
     DataSourceBAS_EMPLOYEES = new ui::DataSource(*IBOQueryBAS_EMPLOYEES, this);
