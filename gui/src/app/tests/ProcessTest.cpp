@@ -9,6 +9,7 @@
 #include "gui/src/app/SingleInstance.h"
 #include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
+#include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -416,6 +417,35 @@ TEST_F(ProcessTest, CancelYesStopsTheRunAtTheNextNotification)
     EXPECT_FALSE(d.reportText().contains(MakeResString(439) + ":"));
     d.cancelButton()->click();
     EXPECT_EQ(d.guiStatus(), 1223);
+}
+
+// A chain file asked for, "No" (go on without it), then the read fails where the engine
+// opens the file: the report says the file is not found and names it, not an unknown error.
+TEST_F(ProcessTest, ARunWithoutADeclinedPartFileNamesTheFile)
+{
+    LoadErrorTextLibrary();
+    TestProcess d(engine, [] {
+        basement::WCHAR answer[261] {};
+        uint32_t size = 261;
+        basement::CCommuncation::GetInstance().Request(2, u"/img/inc1.kzi", answer, &size);
+        basement::CErrorInformation::GetInstance().Set(native::STATUS_OBJECT_NAME_NOT_FOUND, 4, 3, 77, 2);
+        return int32_t(native::STATUS_OBJECT_NAME_NOT_FOUND);
+    });
+    d.SetFileRequestFlag(true);
+    d.OnInitDialog();
+    d.resize(520, 420);
+    d.show();
+    ui::test::ModalScript modals;
+    modals.on("CDlgFileOpen871", [](QDialog& f) { static_cast<CDlgFileOpen&>(f).button(7)->click(); });
+    d.startButton()->click();
+    WaitForEnd(d);
+    EXPECT_EQ(modals.opened(), QStringList { "CDlgFileOpen871" });
+    EXPECT_EQ(d.resultText(), MakeResString(585) + "\r\n/img/inc1.kzi");
+    EXPECT_TRUE(d.reportText().startsWith(MakeResString(585) + "\r\n/img/inc1.kzi\r\n\r\nFehlercode: 0xC0000034"))
+        << d.reportText().toStdString();
+    EXPECT_FALSE(d.reportText().contains(MakeResString(700)));
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/progress-part-declined.png"));
+    d.cancelButton()->click();
 }
 
 TEST_F(ProcessTest, AFailedRunReportsTheErrorWithItsExtendedDescription)
