@@ -210,6 +210,19 @@ int TFO_DATEVSchnittstelleDM::anzahlBuchungen(const QDate& von, const QDate& bis
     return n;
 }
 
+QDate TFO_DATEVSchnittstelleDM::buchungenAb()
+{
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transBewegung_.get());
+    q.setSql(QStringLiteral("SELECT MIN(ACCOUNTING_DATE) FROM MOV_FINACC_ACCRECORDS WHERE ACCOUNTING_DATE >= :VON AND "
+                            "ACCOUNTING_DATE < :BIS AND EXPORT_JOBNO IS NULL AND DATEVUSE = 1"));
+    zeitraum(q, QDate(DatumVon.year() - 1, 1, 1), DatumVon.addDays(-1));
+    q.open();
+    const QDate frueher = q.eof() || q.fields(0).isNull() ? QDate() : q.fields(0).asDate();
+    q.close();
+    transBewegung_->rollback();
+    return frueher.isValid() && frueher < DatumVon ? frueher : DatumVon;
+}
+
 int TFO_DATEVSchnittstelleDM::anzahlDebitoren()
 {
     fb::Cursor q(DataModuleMain->IB_ConnectionMain, transDebCred_.get());
@@ -227,7 +240,7 @@ bool TFO_DATEVSchnittstelleDM::GeneriereDaten()
     Bericht.clear();
     bool ergebnis = true;
     // a piece with nothing to export is dropped without a word
-    const bool bewegung = Bewegungsdaten && anzahlBuchungen(DatumVon, DatumBis) > 0;
+    const bool bewegung = Bewegungsdaten && anzahlBuchungen(buchungenAb(), DatumBis) > 0;
     transBewegung_->rollback();
     const bool stamm = Stammdaten && anzahlDebitoren() > 0;
     transDebCred_->rollback();
@@ -345,14 +358,15 @@ void TFO_DATEVSchnittstelleDM::abbrechen(fb::Cursor& q, fb::Transaction& t)
 
 void TFO_DATEVSchnittstelleDM::ErzeugeBewegungsDaten()
 {
-    if (anzahlBuchungen(DatumVon, DatumBis) == 0) {
+    const QDate ab = buchungenAb();
+    if (anzahlBuchungen(ab, DatumBis) == 0) {
         transBewegung_->rollback();
         throw rtl::TracedError("Es liegen keine Datensätze zum Export bereit.");
     }
     transBewegung_->rollback();
     // a batch belongs to one fiscal year: the period is cut at each year change, and a year
     // without records gives no batch
-    for (QDate von = DatumVon; von <= DatumBis; von = QDate(von.year() + 1, 1, 1)) {
+    for (QDate von = ab; von <= DatumBis; von = QDate(von.year() + 1, 1, 1)) {
         const QDate bis = std::min(DatumBis, QDate(von.year(), 12, 31));
         const bool leer = anzahlBuchungen(von, bis) == 0;
         transBewegung_->rollback();

@@ -57,7 +57,9 @@ public:
     bool GeneriereDaten();
     // one piece each; throw with the message for the report. The booking data of a period
     // across a year change is written as one batch per fiscal year (the calendar year), each
-    // with its own stamps committed before its file gets its final name.
+    // with its own stamps committed before its file gets its final name. A booking entered
+    // late with a date before the period goes into the batch of its year, whose period then
+    // starts on its date.
     void ErzeugeBewegungsDaten();
     void ErzeugeStammDaten();
     // collects the writer's error list into the error table
@@ -82,6 +84,10 @@ private:
     // the rows a piece would export, read in the piece's transaction
     int anzahlBuchungen(const QDate& von, const QDate& bis);
     int anzahlDebitoren();
+    // the first day the booking data covers: the start of the period, or the earlier date of
+    // an unexported booking of its year or the last (a document entered after its period was
+    // exported)
+    QDate buchungenAb();
     static void zeitraum(fb::Cursor& q, const QDate& von, const QDate& bis);
 
     std::unique_ptr<datev::RecordWriter> eigenerWriter_;

@@ -10,11 +10,13 @@
 #include "velmaro/core/MyStringRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -55,6 +57,15 @@ struct Fortschritt
     ~Fortschritt() { uFO_Statusanzeige01::Schliessen(); }
 };
 
+// the period and the stretch of late entries as parameters of a query
+template<class Abfrage> void zeitraumSetzen(Abfrage& q, const TFO_FibuTabelleFuellenDM& dm)
+{
+    q.paramByName(QStringLiteral("VON")).setDate(dm.ZeitraumVon);
+    q.paramByName(QStringLiteral("BIS")).setDate(dm.ZeitraumBis);
+    q.paramByName(QStringLiteral("NACHVON")).setDate(dm.NachtragVon);
+    q.paramByName(QStringLiteral("NACHBIS")).setDate(dm.NachtragBis);
+}
+
 } // namespace
 
 TFO_FibuTabelleFuellenDM::TFO_FibuTabelleFuellenDM()
@@ -92,6 +103,27 @@ void TFO_FibuTabelleFuellenDM::ParameterUebernehmen()
     KontoZuschlaege = p.FibuKontoZuschlaege;
     KontoKreditkarten = p.FibuKontoKreditkartenprovisionen;
     KontoBankgebuehren = p.FibuKontoBankgebuehren;
+}
+
+void TFO_FibuTabelleFuellenDM::NachtraegeErmitteln(const QDate& exportiertBis)
+{
+    NachtragVon = NachtragBis = ZeitraumVon;
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(QStringLiteral("SELECT MIN(ACCOUNTING_DATE), MAX(ACCOUNTING_DATE) FROM MOV_FINACC_ACCRECORDS WHERE "
+                            "(EXPORT_JOBNO IS NOT NULL) AND (ACCOUNTING_DATE >= :JAHR) AND (ACCOUNTING_DATE < :VON)"));
+    // the last year too: its batch of late entries is a batch of its own
+    q.paramByName(QStringLiteral("JAHR")).setDate(QDate(ZeitraumVon.year() - 1, 1, 1));
+    q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
+    q.open();
+    if (q.eof() || q.fields(0).isNull())
+        return;
+    const QDate erste = q.fields(0).asDate();
+    QDate letzte = q.fields(1).asDate();
+    q.close();
+    if (exportiertBis.isValid() && exportiertBis > letzte)
+        letzte = exportiertBis;
+    NachtragVon = QDate(erste.year(), erste.month(), 1);
+    NachtragBis = std::min(letzte.addDays(1), ZeitraumVon);
 }
 
 double TFO_FibuTabelleFuellenDM::satz(int code) const
@@ -375,19 +407,19 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
             "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
             "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
             "INNER JOIN BAS_CUSTOMERS C ON I.CUSTID = C.ID "
-            "WHERE (I.LOCKED > 0) AND (I.INVDATE >= :VON) AND (I.INVDATE < :BIS) "
+            "WHERE (I.LOCKED > 0) AND (((I.INVDATE >= :VON) AND (I.INVDATE < :BIS)) OR ((I.INVDATE >= :NACHVON) "
+            "AND (I.INVDATE < :NACHBIS))) AND NOT EXISTS (SELECT 1 FROM MOV_FINACC_ACCRECORDS R WHERE (R.INVID = "
+            "I.ID) AND (R.PAYMENTID IS NULL) AND (R.EXPORT_JOBNO IS NOT NULL)) "
             "GROUP BY OP.VATCODE, IP.INVID, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2, "
             "C.DEBITORNO, C.VATID, I.INVDATE, I.INVNO, I.NAME1, I.ZIPCODE, I.CITY ORDER BY IP.INVID"));
-        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
-        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        zeitraumSetzen(q, *this);
         q.open();
         if (q.eof())
             return 1;
         // the row count for the progress window
         fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, transaktion_.get());
         anzahl.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + q.sql() + u')');
-        anzahl.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
-        anzahl.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        zeitraumSetzen(anzahl, *this);
         anzahl.execute();
         Fortschritt fortschritt(
             anzahl.fields(0).asInteger(), QStringLiteral("Buchungssätze Rechnungen werden erstellt..."));
@@ -503,19 +535,21 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     try {
         fb::Cursor q(c, transaktion_.get());
-        const QString auswahl = QStringLiteral(
-            "SELECT ID, CASHBOOKID, PAYDATE, INVID, CUSTID, VATCODE, NOTES, DOCNO, ACCOUNTNO, ACCOUNTNOID, "
-            "FINANCIALACCOUNTING, AMOUNT FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS)");
-        q.setSql(auswahl + QStringLiteral(" ORDER BY PAYDATE, ID"));
-        q.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
-        q.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        // the payments of the period and those entered late, each until its bookings were exported
+        const QString bedingung = QStringLiteral(
+            " FROM MOV_PAYMENTS P WHERE (((P.PAYDATE >= :VON) AND (P.PAYDATE < :BIS)) OR ((P.PAYDATE >= :NACHVON) AND "
+            "(P.PAYDATE < :NACHBIS))) AND NOT EXISTS (SELECT 1 FROM MOV_FINACC_ACCRECORDS R WHERE (R.PAYMENTID = P.ID) "
+            "AND (R.EXPORT_JOBNO IS NOT NULL))");
+        q.setSql(QStringLiteral("SELECT P.ID, P.CASHBOOKID, P.PAYDATE, P.INVID, P.CUSTID, P.VATCODE, P.NOTES, P.DOCNO, "
+                                "P.ACCOUNTNO, P.ACCOUNTNOID, P.FINANCIALACCOUNTING, P.AMOUNT")
+            + bedingung + QStringLiteral(" ORDER BY P.PAYDATE, P.ID"));
+        zeitraumSetzen(q, *this);
         q.open();
         if (q.eof())
             return 1;
         fb::Statement anzahl(c, transaktion_.get());
-        anzahl.setSql(QStringLiteral("SELECT COUNT(*) FROM MOV_PAYMENTS WHERE (PAYDATE >= :VON) AND (PAYDATE < :BIS)"));
-        anzahl.paramByName(QStringLiteral("VON")).setDate(ZeitraumVon);
-        anzahl.paramByName(QStringLiteral("BIS")).setDate(ZeitraumBis);
+        anzahl.setSql(QStringLiteral("SELECT COUNT(*)") + bedingung);
+        zeitraumSetzen(anzahl, *this);
         anzahl.execute();
         Fortschritt fortschritt(
             anzahl.fields(0).asInteger(), QStringLiteral("Buchungssätze Zahlungseingänge werden erstellt..."));
@@ -672,6 +706,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
 
             auto zeile = [&](int konto, qint64 n, qint64 b) {
                 TDatensatzZahlungsEingang d;
+                d.PAYMENTID = zahlungsId;
                 d.ACCOUNTING_DATE = datum;
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = betrag > 0 ? geldkonto : konto;
@@ -702,6 +737,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                         mwstKonto = KontoVorsteuer[code];
                 }
                 TDatensatzZahlungsEingang d;
+                d.PAYMENTID = zahlungsId;
                 d.ACCOUNTING_DATE = datum;
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = mwst > 0 ? geldkonto : mwstKonto;
@@ -825,6 +861,7 @@ short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& vo
         dm->ParameterUebernehmen();
         dm->ZeitraumVon = von;
         dm->ZeitraumBis = bis.addDays(1);
+        dm->NachtraegeErmitteln(Global->FIBUExport ? Global->FIBUExport->ExportDatumBis.date() : QDate());
         dm->EinstellungenPruefen(rechnungen, bank, kasse);
         dm->KontenplanPruefen(rechnungen, bank, kasse);
 

@@ -3,7 +3,9 @@
 // cash-book and bank entries of a period into booking records (MOV_FINACC_ACCRECORDS) and
 // the debtors involved into debtor records (MOV_FINACC_DEBTCRED), with the standard
 // accounts of the bookkeeping settings. A run deletes the unexported rows and writes the
-// new set in one transaction; any error rolls the whole run back.
+// new set in one transaction; any error rolls the whole run back. Every row of a payment or
+// cash-book entry carries its PAYMENTID, every row of an invoice its INVID, so that an
+// exported document is known.
 //
 // Amounts are computed in whole cents, so that net and VAT of a row add up to its gross
 // amount and the pieces of a split add up to the payment.
@@ -55,11 +57,18 @@ public:
     int KontoVorsteuer[5] {}; // codes 1 .. 4
     int KontoKasse = 0, KontoSkonti = 0, KontoZuschlaege = 0, KontoKreditkarten = 0, KontoBankgebuehren = 0;
     QDate ZeitraumVon, ZeitraumBis; // the end is exclusive
+    // documents entered late, dated inside an exported stretch before the period: their
+    // first day and the day after their last (an empty stretch when both equal ZeitraumVon)
+    QDate NachtragVon, NachtragBis;
     bool DebitorenUebergeben = false;
     QStringList Einstellungsmeldungen, Kontenplanmeldungen, Verarbeitungsmeldungen;
 
     // reads the parameters into the state
     void ParameterUebernehmen();
+    // sets NachtragVon and NachtragBis: from the first of the month of the earliest booking
+    // exported in the year of the period or the year before, up to the later of the last
+    // exported booking and `exportiertBis` (the end of the last export), never into the period
+    void NachtraegeErmitteln(const QDate& exportiertBis);
     void EinstellungenPruefen(bool rechnungen, bool bank, bool kasse);
     void KontenplanPruefen(bool rechnungen, bool bank, bool kasse);
 
@@ -98,5 +107,7 @@ private:
 };
 
 // Generates the records of the period [von, bis] (both days inclusive) for the chosen kinds:
-// 1 committed, -1 failed (the errors were shown, nothing changed).
+// 1 committed, -1 failed (the errors were shown, nothing changed). A document whose bookings
+// were exported once is left out, whatever the period; one entered late with a date inside
+// the stretch already exported (this year or the last) is taken into this run.
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren);

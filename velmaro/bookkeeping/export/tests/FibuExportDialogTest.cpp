@@ -1,6 +1,8 @@
 // "Fibu-Daten exportieren..." on the booking fixture: the input check, the format's delete
-// box, the stored ticks, the re-export question, the old files of a format, and a whole
-// DIAMANT export of one day with the mail to the tax adviser.
+// box, the stored ticks, the re-export question, the old files of a format, a whole
+// DIAMANT export of one day with the mail to the tax adviser, and DATEV exports of
+// overlapping periods and of documents entered late.
+#include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
 #include "velmaro/bookkeeping/export/uFO_FibuExport01.h"
 #include "velmaro/bookkeeping/records/tests/BuchungsTestDatenbank.h"
 
@@ -400,5 +402,67 @@ TEST_F(FibuExportDialogTest, DatevExportUeberDenDialog)
     EXPECT_EQ(Global->FIBUExport->AktuellesFIBUSystem.Name, QStringLiteral("DATEV"));
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 and EXPORT_JOBNO "
                                   "is null")),
+        0);
+}
+
+TEST_F(FibuExportDialogTest, JedeBuchungGenauEinmalNachtraegeImNaechstenExport)
+{
+    sql(QStringLiteral("update SYS_FINACCSYSTEMS set CONSULTANT_NO = '29098', CONSULTANT_NAME = 'Kanzlei Berg', "
+                       "CLIENT_NO = '55003', ACCOUNT_LENGTH = '4' where ID = 1;\n"));
+    rechnung(1, kKunde, QDate(2008, 3, 5), { { kArtikel, 1, 100, 119 } });
+    rechnung(2, kKunde, QDate(2008, 3, 7), { { kArtikel, 2, 100, 107 } });
+    zahlung(11, QDate(2008, 3, 7), 119, kKunde, 1, kBank, 0, 0);
+    // a DATEV export through the dialog; the batches it wrote (the next export deletes them)
+    const auto exportieren = [&](const QDate& von, const QDate& bis) {
+        ui::test::MessageScript meldungen;
+        ui::test::ModalScript fenster;
+        fenster.on(kName, [&](QDialog& d) {
+            ausfuellen(d, von, bis);
+            ui::test::find<QComboBox>(d, QStringLiteral("ComboBoxFormat"))->setCurrentText(QStringLiteral("DATEV"));
+            ui::test::trigger(d, QStringLiteral("ActionOK"));
+        });
+        fenster.on(QStringLiteral("FO_DATEVFehlerMemo"),
+            [&](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionSchliessen")); });
+        EXPECT_EQ(FibuExport(), 1);
+        QList<export_testing::ExtfStapel> stapel;
+        for (const QString& n : dateien().filter(QStringLiteral("EXTF_Buchungsstapel"))) {
+            stapel << export_testing::extfLesen(exportOrdner() + u'/' + n);
+            EXPECT_TRUE(stapel.last().fehler.isEmpty()) << stapel.last().fehler.toStdString();
+        }
+        return stapel;
+    };
+    // the document numbers of the booking lines of the batches
+    const auto belege = [](const QList<export_testing::ExtfStapel>& stapel) {
+        QStringList b;
+        for (const auto& s : stapel)
+            for (const auto& x : s.buchungen)
+                b << x.beleg + u'@' + x.belegdatum;
+        b.sort();
+        return b;
+    };
+
+    // the first day, then a period that starts on it again: the second holds only what is new
+    const auto erster = exportieren(QDate(2008, 3, 5), QDate(2008, 3, 5));
+    EXPECT_EQ(belege(erster), QStringList { QStringLiteral("10001@0503") });
+    const auto zweiter = exportieren(QDate(2008, 3, 5), QDate(2008, 3, 7));
+    EXPECT_EQ(belege(zweiter), (QStringList { QStringLiteral("10001@0703"), QStringLiteral("10002@0703") }));
+
+    // entered later with dates inside the exported days: the next export takes them, its batch
+    // starting on the earliest; a document before the first exported month stays where it is
+    rechnung(3, kKunde, QDate(2008, 3, 6), { { kArtikel, 1, 10, 11.9 } });
+    zahlung(12, QDate(2008, 3, 5), -23.8, 0, 0, 0, 4930, 1, 0, QStringLiteral("Werkzeug"));
+    rechnung(4, kKunde, QDate(2008, 2, 20), { { kArtikel, 1, 10, 11.9 } });
+    const auto dritter = exportieren(QDate(2008, 3, 8), QDate(2008, 3, 31));
+    EXPECT_EQ(belege(dritter), (QStringList { QStringLiteral("10003@0603"), QStringLiteral("B12@0503") }));
+    ASSERT_EQ(dritter.size(), 1);
+    EXPECT_EQ(dritter[0].von, QDate(2008, 3, 5));
+    EXPECT_EQ(dritter[0].bis, QDate(2008, 3, 31));
+
+    // every booking line in exactly one job
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 and EXPORT_JOBNO "
+                                  "is null")),
+        0);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from (select INVID, PAYMENTID from MOV_FINACC_ACCRECORDS where "
+                                  "DATEVUSE = 1 group by INVID, PAYMENTID having count(distinct EXPORT_JOBNO) > 1)")),
         0);
 }
