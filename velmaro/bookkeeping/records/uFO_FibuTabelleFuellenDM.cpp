@@ -643,20 +643,33 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 }
                 if (schluessel == 3 && ohneMwSt)
                     schluessel = 1;
-                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(betrag));
                 d.AMOUNTGROSS_NULL = false;
                 d.DATEVUSE = 1;
-                d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
                 const bool getauscht = betrag <= 0;
                 if (getauscht)
                     std::swap(d.ACCOUNTNO, d.CONTRA_ACCOUNTNO);
-                if (!BuchungsDatensatzSchreiben(d)) {
-                    ergebnis = -2;
-                    continue;
+                // a discount reduces the revenue of each VAT rate of its invoice by its share,
+                // each share with the key of its rate; one rate alone gives one row
+                QList<std::pair<int, qint64>> anteile { { schluessel, std::llabs(betrag) } };
+                if (art == 1 && schluessel == 3 && d.INVID > 0)
+                    anteile = SkontoAnteile(d.INVID, std::llabs(betrag), schluessel);
+                int ersteZeile = -1;
+                for (const auto& [anteilSchluessel, anteilBetrag] : anteile) {
+                    TDatensatzZahlungsEingang zeile = d;
+                    zeile.AMOUNTGROSS = rtl::CentsToAmount(anteilBetrag);
+                    zeile.DATEVVATKEY = anteilSchluessel > 0 ? anteilSchluessel : -1;
+                    if (!BuchungsDatensatzSchreiben(zeile))
+                        ergebnis = -2;
+                    else if (ersteZeile < 0)
+                        ersteZeile = zeile.ID;
                 }
+                if (ersteZeile < 0)
+                    continue;
                 if (par.FibuVersteuerungsArt == 2 && art != 2 && d.INVID > 0 && d.PAYMENTID > 0) {
                     TDatensatzZahlungsEingang gelesen;
-                    DatensatzZahlungsEingangKopieren(d.ID, gelesen);
+                    DatensatzZahlungsEingangKopieren(ersteZeile, gelesen);
+                    // the transfer splits the whole payment by the invoice's rates itself
+                    gelesen.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(betrag));
                     if (ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(gelesen, !getauscht, splitKonto) < 0)
                         ergebnis = -2;
                 }
@@ -756,6 +769,44 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
         return -1;
     }
     return ergebnis;
+}
+
+QList<std::pair<int, qint64>> TFO_FibuTabelleFuellenDM::SkontoAnteile(int rechnung, qint64 betrag, int schluessel)
+{
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(QStringLiteral("SELECT OP.VATCODE, SUM(OP.TOTALGROSS_AD) AS BRUTTO FROM MOV_INVOICES_POSITIONS IP "
+                            "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID WHERE IP.INVID = :INVID "
+                            "GROUP BY OP.VATCODE ORDER BY OP.VATCODE"));
+    q.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+    QList<std::pair<int, qint64>> saetze;
+    qint64 summe = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        const qint64 brutto = rtl::AmountToCents(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
+        if (brutto == 0)
+            continue;
+        saetze.append({ q.fieldByName(QStringLiteral("VATCODE")).asInteger(), brutto });
+        summe += brutto;
+    }
+    q.close();
+    if (saetze.size() < 2 || summe == 0) {
+        // one rate: its key, the rate of a code the keys do not know stays as it was
+        const int code = saetze.isEmpty() ? -1 : saetze.first().first;
+        const int eigener = code == 0 ? 1 : code == 1 ? 3 : code == 2 ? 2 : schluessel;
+        return { { eigener, betrag } };
+    }
+    QList<std::pair<int, qint64>> anteile;
+    qint64 bisher = 0;
+    for (int i = 0; i < saetze.size(); ++i) {
+        const auto& [code, brutto] = saetze.at(i);
+        // the last share takes the rest, so the shares add up to the discount
+        const qint64 anteil
+            = i + 1 < saetze.size() ? std::llround(double(betrag) * double(brutto) / double(summe)) : betrag - bisher;
+        bisher += anteil;
+        if (anteil == 0)
+            continue;
+        anteile.append({ code == 0 ? 1 : code == 1 ? 3 : code == 2 ? 2 : schluessel, anteil });
+    }
+    return anteile;
 }
 
 int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(

@@ -11,10 +11,12 @@
 // amount and the pieces of a split add up to the payment.
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace fb {
 class Cursor;
@@ -97,6 +99,11 @@ public:
         const TDatensatzZahlungsEingang& zahlung, bool richtung, int splitKonto);
 
     int NeueBuchungsID();
+
+    // a discount of `betrag` cents on invoice `rechnung` split by the gross amounts of the
+    // invoice's VAT rates: DATEV key and cents of each share, adding up to `betrag`
+    // (`schluessel`: the key of a rate the keys do not cover)
+    QList<std::pair<int, qint64>> SkontoAnteile(int rechnung, qint64 betrag, int schluessel);
 
 private:
     double satz(int code) const;

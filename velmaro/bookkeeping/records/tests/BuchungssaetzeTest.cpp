@@ -185,6 +185,19 @@ TEST_F(BuchungsTest, PaymentsAndCashBookEntries)
                 t.zahlung(309, kTag, 2, kKunde, 309, kBank, 0, 0, 1);
             },
             { { 8730, 12345, kNull, 3.0, 3, 1 }, { 8730, 12345, kNull, 2.0, 1, 1 } } },
+        // the key sets the VAT the discount takes back: 2 % of 1.070,00 at 7 % reduce it by 1,40
+        { "Skonto auf eine Rechnung zu 7 %", true, false,
+            [](BuchungsTest& t) {
+                t.rechnung(311, kKunde, kTag, { { kArtikel, 2, 1000, 1070 } });
+                t.zahlung(311, kTag, 21.4, kKunde, 311, kBank, 0, 0, 1);
+            },
+            { { 8730, 12345, kNull, 21.4, 2, 1 } } },
+        { "Skonto auf zwei Sätze, nach ihren Bruttobeträgen geteilt", true, false,
+            [](BuchungsTest& t) {
+                t.rechnung(312, kKunde, kTag, { { kArtikel, 1, 100, 119 }, { kArtikel, 2, 100, 107 } });
+                t.zahlung(312, kTag, 4.53, kKunde, 312, kBank, 0, 0, 1);
+            },
+            { { 8730, 12345, kNull, 2.39, 3, 1 }, { 8730, 12345, kNull, 2.14, 2, 1 } } },
         { "Zahlung von 0", true, true, [](BuchungsTest& t) { t.zahlung(310, kTag, 0, kKunde, 0, kBank, 0, 0); }, {} },
     };
     for (const Fall& fall : faelle) {
