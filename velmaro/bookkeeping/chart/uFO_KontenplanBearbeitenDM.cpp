@@ -12,6 +12,7 @@
 #include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uFO_Statusanzeige01.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uKontenplanDienste.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
@@ -221,6 +222,30 @@ void TFO_KontenplanBearbeitenDM::Datensatzpruefung(QString& text)
 
 namespace uFO_KontenplanBearbeitenDM {
 
+bool KontenplanAusJahrUebernehmen(int von, int nach)
+{
+    ui::WaitCursor warten;
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    try {
+        t.start();
+        bookkeeping::KontenplanUebertragen(
+            t, von, nach, FibuBenutzer(),
+            [](int anzahl) {
+                uFO_Statusanzeige01::Anzeigen(anzahl, QStringLiteral("Kontenplan wird kopiert..."), true);
+            },
+            [] { uFO_Statusanzeige01::Aktualisieren(); });
+        t.commit();
+    } catch (const fb::Error& e) {
+        uFO_Statusanzeige01::Schliessen();
+        if (t.inTransaction())
+            t.rollback();
+        MeldungException(QStringLiteral("Beim Kopieren des Kontenplans ist ein Fehler aufgetreten!"), e.message());
+        return false;
+    }
+    uFO_Statusanzeige01::Schliessen();
+    return true;
+}
+
 int Anzeigen(fb::Transaction* transaktion, unsigned char modus, int& konto)
 {
     if (!DataModuleMain || !Global || !Global->Anwendungsparameter)
@@ -229,13 +254,26 @@ int Anzeigen(fb::Transaction* transaktion, unsigned char modus, int& konto)
     TFO_KontenplanBearbeitenDM dm(transaktion);
     dm.Bearbeitungsmodus = modus != 0;
     try {
-        // the current booking year without a chart: the standard chart first
-        dm.KontenplanZuBuchungsjahrAnzeigen(QString::number(Global->Anwendungsparameter->AktuellesBuchungsjahr));
+        // the current booking year without a chart: the chart of the latest earlier year, or
+        // the standard chart
+        const int jahr = Global->Anwendungsparameter->AktuellesBuchungsjahr;
+        dm.KontenplanZuBuchungsjahrAnzeigen(QString::number(jahr));
         if (dm.IBOQueryKontenplan.isEmpty()) {
             dm.IBOQueryKontenplan.close();
             dm.Transaktion().refresh(true);
             warten.reset();
-            if (!(Global->User && Global->User->StammdatenAendern) || !uFO_KontenplanUebernehmenDM::Anzeigen(nullptr))
+            if (!(Global->User && Global->User->StammdatenAendern))
+                return -1;
+            const int frueher = bookkeeping::LetzterKontenplanVor(dm.Transaktion(), jahr);
+            const bool uebernommen = frueher > 0
+                && FrageAnzeigen_JaNein(QStringLiteral("Für das Buchungsjahr %1 ist noch kein Kontenplan "
+                                                       "angelegt.\r\n\r\nSoll der Kontenplan des Buchungsjahres %2 "
+                                                       "übernommen werden?")
+                                            .arg(jahr)
+                                            .arg(frueher))
+                    == ui::Yes
+                && KontenplanAusJahrUebernehmen(frueher, jahr);
+            if (!uebernommen && !uFO_KontenplanUebernehmenDM::Anzeigen(nullptr))
                 return -1;
             warten.emplace();
             dm.Transaktion().refresh(true);

@@ -56,8 +56,13 @@ namespace uFO_KontenplanBearbeitenDM {
 
 // Shows the chart (modus 1) or the picker (modus 0) and returns 1 with the focused account
 // in `konto` when confirmed, 0 when cancelled and -1 when the current booking year has no
-// chart and none was imported (no window then).
+// chart and none was taken over or imported (no window then). A booking year without a
+// chart is offered the chart of the latest earlier year before the standard chart.
 int Anzeigen(fb::Transaction* transaktion, unsigned char modus, int& konto);
+
+// Copies the chart of booking year `von` into booking year `nach` and commits it; false
+// when it failed (the error was shown, nothing changed).
+bool KontenplanAusJahrUebernehmen(int von, int nach);
 
 } // namespace uFO_KontenplanBearbeitenDM
 

@@ -60,6 +60,23 @@ int zaehlen(fb::Transaction& t, const QString& sql, int konto)
 int KontenplanKopieren(fb::Transaction& t, int jahr, int benutzer, const std::function<void(int)>& beginn,
     const std::function<void()>& schritt)
 {
+    return KontenplanUebertragen(t, jahr, jahr + 1, benutzer, beginn, schritt);
+}
+
+int LetzterKontenplanVor(fb::Transaction& t, int jahr)
+{
+    fb::Cursor q(t.connection(), &t);
+    q.setSql(QStringLiteral("select max(BOOKINGYEAR) from BAS_FINACC_PLAN where BOOKINGYEAR < :BOOKINGYEAR"));
+    q.paramByName(QStringLiteral("BOOKINGYEAR")).setInteger(jahr);
+    q.open();
+    const int letztes = q.eof() || q.fields(0).isNull() ? 0 : q.fields(0).asInteger();
+    q.close();
+    return letztes;
+}
+
+int KontenplanUebertragen(fb::Transaction& t, int jahr, int nach, int benutzer, const std::function<void(int)>& beginn,
+    const std::function<void()>& schritt)
+{
     fb::Connection& c = t.connection();
     // the source rows first: the inserts must not run into the open cursor
     struct Zeile
@@ -105,7 +122,7 @@ int KontenplanKopieren(fb::Transaction& t, int jahr, int benutzer, const std::fu
             else if (s == QLatin1String("INSERTDATE") || s == QLatin1String("EDITDATE"))
                 v = jetzt;
             else if (s == QLatin1String("BOOKINGYEAR"))
-                v = jahr + 1;
+                v = nach;
             ins.paramByName(QStringLiteral("P%1").arg(i)).setValue(v);
         }
         ins.execute();

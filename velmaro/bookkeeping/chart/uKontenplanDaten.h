@@ -23,6 +23,11 @@ namespace bookkeeping {
 // are then taken back, so the next year is as it was. Returns the number of rows copied.
 int KontenplanKopieren(fb::Transaction& t, int jahr, int benutzer, const std::function<void(int anzahl)>& beginn = {},
     const std::function<void()>& schritt = {});
+// The same copy from booking year `von` into booking year `nach`.
+int KontenplanUebertragen(fb::Transaction& t, int von, int nach, int benutzer,
+    const std::function<void(int anzahl)>& beginn = {}, const std::function<void()>& schritt = {});
+// the latest booking year before `jahr` that has a chart, 0 when there is none
+int LetzterKontenplanVor(fb::Transaction& t, int jahr);
 
 // the standard accounts of the bookkeeping settings (only numbers above 0), in the order
 // the usage check lists them

@@ -403,3 +403,54 @@ TEST_F(KontenplanTest, CopyToTheNextYearBelongsToTheWindowsTransaction)
             zahl(QStringLiteral("select cast(OPTIONVALUE as integer) from SYS_OPTIONS where ID = 14")), fall.jahr);
     }
 }
+
+TEST_F(KontenplanTest, AYearWithoutAChartTakesOverTheLatestEarlierOne)
+{
+    struct Fall
+    {
+        const char* name;
+        ui::Button antwort;
+        int ergebnis; // of the window
+        QList<int> konten2010;
+        bool import; // the standard-chart import was offered
+    };
+    const QList<int> von2008 = konten(2008);
+    ASSERT_FALSE(von2008.isEmpty());
+    const Fall faelle[] = {
+        { "übernommen", ui::Yes, 0, von2008, false },
+        { "abgelehnt: der Standard-Kontenplan", ui::No, -1, {}, true },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("delete from BAS_FINACC_PLAN where BOOKINGYEAR = 2010;"));
+        buchungsjahrSetzen(2010);
+        bool import = false;
+        QList<int> gezeigt;
+        {
+            ui::test::MessageScript boxes;
+            boxes.expect(QStringLiteral("Für das Buchungsjahr 2010 ist noch kein Kontenplan angelegt.\r\n\r\nSoll der "
+                                        "Kontenplan des Buchungsjahres 2008 übernommen werden?"),
+                f.antwort);
+            // the window that opens: the import when declined, else the chart
+            ui::test::ModalScript modals;
+            if (f.import)
+                modals.on(QStringLiteral("FO_KontenplanUebernehmen01"), [&](QDialog& d) {
+                    import = true;
+                    ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
+                });
+            else
+                modals.on(QStringLiteral("FO_KontenplanBearbeiten01"), [&](QDialog& d) {
+                    EXPECT_EQ(fenster(d).ComboBoxBuchungsjahr->currentText(), QStringLiteral("2010"));
+                    gezeigt = gezeigteKonten(fenster(d));
+                    ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
+                });
+            int konto = 0;
+            EXPECT_EQ(uFO_KontenplanBearbeitenDM::Anzeigen(nullptr, 1, konto), f.ergebnis);
+        }
+        EXPECT_EQ(import, f.import);
+        // the copy stays also when the window is left without saving
+        EXPECT_EQ(konten(2010), f.konten2010);
+        EXPECT_EQ(gezeigt, f.konten2010);
+        EXPECT_EQ(konten(2008), von2008);
+    }
+}
