@@ -6,6 +6,7 @@
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QVariant>
@@ -207,6 +208,50 @@ TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
     p.setSql(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ARTID > 0 and UNITCODE is null"));
     p.execute();
     EXPECT_EQ(p.fields(0).asInteger(), 0);
+    c.defaultTransaction().commit();
+    c.disconnect();
+}
+
+// what the bookkeeping export reads of the sample firm: the lines' gross amounts as the
+// document editor writes them, and a chart of accounts of the booking year, the current one,
+// that holds every standard account of the bookkeeping settings
+TEST(Musterdaten, TheSampleFirmCanBeExportedToItsBookkeeping)
+{
+    Datenbank d("--sample");
+    ASSERT_TRUE(d.fehler.isEmpty()) << d.fehler.toStdString();
+    fb::Connection c;
+    c.setProtocol(fb::Protocol::Local);
+    c.setDatabaseName(d.pfad);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.connect();
+    const auto zahl = [&](const QString& sql) {
+        fb::Statement q(c);
+        q.setSql(sql);
+        q.execute();
+        return q.hasRow() && !q.fields(0).isNull() ? q.fields(0).asDouble() : -1.0;
+    };
+    EXPECT_EQ(zahl(S("select count(*) from MOV_ORDERS_POSITIONS where TOTALGROSS_AD is null or TOTALGROSS is null or "
+                     "PRICEGROSS_AD is null")),
+        0);
+    // each document's lines add up to its gross amount
+    for (const char* sql : { "select max(abs(o.TOTALGROSS - (select sum(TOTALGROSS_AD) from MOV_ORDERS_POSITIONS p "
+                             "where p.ORDERID = o.ID))) from MOV_ORDERS o",
+             "select max(abs(i.TOTALGROSS - (select sum(op.TOTALGROSS_AD) from MOV_INVOICES_POSITIONS ip join "
+             "MOV_ORDERS_POSITIONS op on op.ID = ip.ORDPOSID where ip.INVID = i.ID))) from MOV_INVOICES i" })
+        EXPECT_LT(zahl(S(sql)), 0.005) << sql;
+    const int jahr = QDate::currentDate().year();
+    const double konten = zahl(S("select count(*) from BAS_FINACC_PLAN where BOOKINGYEAR = %1").arg(jahr));
+    EXPECT_GT(konten, 100);
+    EXPECT_EQ(konten,
+        zahl(S("select count(*) from BAS_FINACC_PLAN where BOOKINGYEAR = (select min(BOOKINGYEAR) from "
+               "BAS_FINACC_PLAN)")));
+    // (the standard debtor, 551, is a personal account outside the chart)
+    EXPECT_EQ(
+        zahl(S("select count(*) from SYS_OPTIONS o where o.ID between 550 and 574 and o.ID not in (551, 552, "
+               "565, 566, 567, 569) and o.OPTIONVALUE <> '' and not exists (select 1 from BAS_FINACC_PLAN k where "
+               "k.BOOKINGYEAR = %1 and cast(k.ID as varchar(20)) = o.OPTIONVALUE)")
+                 .arg(jahr)),
+        0);
     c.defaultTransaction().commit();
     c.disconnect();
 }

@@ -7,8 +7,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
 #include <QVariant>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace {
 
 using Parameter = std::vector<std::pair<QString, QVariant>>;
 
+// the first VAT rate of a new installation, at which every sample line is sold
+constexpr double kMwSt = 19;
+
 void sql(fb::Connection& c, fb::Transaction& t, const QString& text, const Parameter& p = {})
 {
     fb::Statement q(c, &t);
@@ -25,6 +30,32 @@ void sql(fb::Connection& c, fb::Transaction& t, const QString& text, const Param
     for (const auto& [name, wert] : p)
         q.paramByName(name).setValue(wert);
     q.execute();
+}
+
+// copies the latest chart before `jahr` into `jahr` (the installation brings one of an
+// earlier year)
+void kontenplanUebernehmen(fb::Connection& c, fb::Transaction& t, int jahr, const QDateTime& jetzt)
+{
+    QStringList spalten;
+    {
+        fb::Cursor q(c, &t);
+        q.setSql("select * from BAS_FINACC_PLAN where ID is null");
+        q.open();
+        for (int i = 0; i < q.fieldCount(); ++i)
+            spalten << q.column(i).name;
+        q.close();
+    }
+    QStringList werte;
+    for (const QString& s : spalten)
+        werte << (s == QLatin1String("BOOKINGYEAR")                                  ? QStringLiteral(":JAHR")
+                : s == QLatin1String("INSERTDATE") || s == QLatin1String("EDITDATE") ? QStringLiteral(":JETZT")
+                : s == QLatin1String("INSERTUSER") || s == QLatin1String("EDITUSER") ? QStringLiteral("1")
+                                                                                     : s);
+    sql(c, t,
+        QStringLiteral("insert into BAS_FINACC_PLAN (%1) select %2 from BAS_FINACC_PLAN where BOOKINGYEAR = (select "
+                       "max(BOOKINGYEAR) from BAS_FINACC_PLAN where BOOKINGYEAR < :JAHR)")
+            .arg(spalten.join(QStringLiteral(", ")), werte.join(QStringLiteral(", "))),
+        { { "JAHR", jahr }, { "JETZT", jetzt } });
 }
 
 } // namespace
@@ -60,6 +91,9 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         = [&](int lfd) { return qint64(heute.year()) * 1000000 + heute.month() * 10000 + heute.day() * 100 + lfd; };
 
     sql(c, t, "update SYS_OPTIONS set OPTIONVALUE = 'Musterfirma GmbH' where ID = 80");
+    // the firm books in the current year: the chart of accounts of the installation is taken
+    // over into it, as the chart window does for a booking year without a chart
+    kontenplanUebernehmen(c, t, heute.year(), jetzt);
 
     const struct
     {
@@ -156,15 +190,19 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         sql(c, t,
             "insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTID, "
             "ARTNO, "
-            "ARTDESCR, DISCPERC, DISCOUNT, PRICENET, PRICENET_AD, TOTALNET, TOTALNET_AD, VATCODE, DELAMOUNT, "
-            "DELINPUTAMOUNT, DELCOMPLETE, UNITCODE, EDITUSER, EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO "
-            "from MOV_ORDERS where ID = :AUFTRAG), :POS, :MENGE, :MENGE, :ART, :NR, :TEXT, 0, 0, :PREIS, :PREIS, "
-            ":SUMME, :SUMME, 1, :GELIEFERT, :GELIEFERT, :KOMPLETT, (select UNITCODE from BAS_ARTICLES where ID = "
+            "ARTDESCR, DISCPERC, DISCOUNT, PRICENET, PRICENET_AD, TOTALNET, TOTALNET_AD, PRICEGROSS, PRICEGROSS_AD, "
+            "TOTALGROSS, TOTALGROSS_AD, VATCODE, DELAMOUNT, DELINPUTAMOUNT, DELCOMPLETE, UNITCODE, EDITUSER, "
+            "EDITDATE) values (:ID, 1000, :AUFTRAG, (select ORDERNO from MOV_ORDERS where ID = :AUFTRAG), :POS, "
+            ":MENGE, :MENGE, :ART, :NR, :TEXT, 0, 0, :PREIS, :PREIS, :SUMME, :SUMME, :BRUTTOPREIS, :BRUTTOPREIS, "
+            ":BRUTTO, :BRUTTO, 1, :GELIEFERT, :GELIEFERT, :KOMPLETT, (select UNITCODE from BAS_ARTICLES where ID = "
             ":ART), 1, :JETZT)",
+            // the gross amounts as a document line holds them: the net amounts at the first VAT rate
             { { "ID", p.id }, { "AUFTRAG", p.auftrag }, { "POS", p.pos }, { "MENGE", p.menge }, { "ART", p.artikel },
                 { "NR", QString::fromLatin1(p.nr) }, { "TEXT", QString::fromUtf8(p.text) }, { "PREIS", p.preis },
-                { "SUMME", p.menge * p.preis }, { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 },
-                { "KOMPLETT", p.auftrag == 2 ? 1 : 0 }, { "JETZT", jetzt } });
+                { "SUMME", p.menge * p.preis }, { "BRUTTOPREIS", p.preis * (100 + kMwSt) / 100 },
+                { "BRUTTO", std::round(p.menge * p.preis * (100 + kMwSt)) / 100 },
+                { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 }, { "KOMPLETT", p.auftrag == 2 ? 1 : 0 },
+                { "JETZT", jetzt } });
     sql(c, t,
         "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, EMPLID, CUSTID, NAME1, EDITUSER, EDITDATE) values "
         "(1, "
