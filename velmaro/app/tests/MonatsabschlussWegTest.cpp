@@ -1,0 +1,328 @@
+// A firm's month end in the assembled program on the sample database, the way its bookkeeper
+// walks it: an invoice at 7 % written for a typed customer kept as a new customer, the sample
+// invoice (19 %) paid in cash, the 7 % invoice paid by bank less 2 % discount, the DATEV
+// settings typed, then "Fibu-Export..." three times: the day, the same day again after an
+// invoice entered late, and the next day after a cash payment of that day entered late. The batches are read back with
+// a reader of the DATEV-Format of the test's own, the booking records with SQL: every booking exactly once, the
+// discount's VAT at the rate of its invoice.
+#include "velmaro/app/tests/ProgrammWeg.h"
+
+#include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
+#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/receivables/uFormZahlungseingang.h"
+#include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
+
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/data/DbNumberEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <map>
+#include <set>
+
+using namespace programmweg;
+
+namespace {
+
+class MonatsabschlussWegTest : public ProgrammWegTest
+{
+};
+
+// the frame of that action shown in the main window (switched away first, so it is built anew)
+void rahmenZeigen(TFormMain& haupt, const char* aktion)
+{
+    ui::test::trigger(haupt, S("ActionKunden"));
+    ui::test::processEvents(20);
+    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
+    ui::test::processEvents(20);
+}
+
+QString betrag(double wert)
+{
+    return QString::number(wert, 'f', 2).replace(u'.', u',');
+}
+
+} // namespace
+
+TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythingOnce)
+{
+    // the bookkeeping is part of this installation (the service console's switch)
+    rtl::IniFile::write(
+        TAnwendungsparameter::FeatureSwitchDatei(), S("FUNKTIONSBEREICHE"), S("FUNKTIONSBEREICH_FIBUKONTEN"), S("1"));
+    const QDate heute = QDate::currentDate();
+    const QVariantList muster = zeile(S("select ID, INVNO, TOTALGROSS from MOV_INVOICES"));
+    ASSERT_EQ(muster.size(), 3);
+    const int musterID = muster[0].toInt();
+
+    // an invoice for a typed customer, its lines typed: the article at 7 %
+    struct Rechnung
+    {
+        const char* kunde;
+        const char* menge;
+        const char* mwst; // the VAT cell's text, empty: as the article has it
+    };
+    Rechnung neue { "Gärtnerei Lindner", "5", "7,00 %" };
+    QString pdf;
+    dialoge[S("FormRechnungBearbeiten")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormRechnungBearbeiten&>(d);
+        f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
+        ui::test::processEvents();
+        TFrameVorgangAdresseingabe& a = *f.FrameVorgangAdresseingabe1;
+        ui::test::typeInto(a.wwDBEditNameFirma, S(neue.kunde));
+        ui::test::pressKey(a.wwDBEditNameFirma, Qt::Key_Tab);
+        ui::test::typeInto(a.wwDBEditStrasseFirma, S("Am Bach 4"));
+        ui::test::pressKey(a.wwDBEditStrasseFirma, Qt::Key_Tab);
+        ui::test::typeInto(a.wwDBEditPLZFirma, S("79098"));
+        ui::test::pressKey(a.wwDBEditPLZFirma, Qt::Key_Tab);
+        ui::test::typeInto(a.wwDBEditOrtFirma, S("Freiburg"));
+        ui::test::pressKey(a.wwDBEditOrtFirma, Qt::Key_Tab);
+        if (!a.CheckBoxKundeSpeichern->isChecked())
+            ui::test::click(a.CheckBoxKundeSpeichern);
+        ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
+        const QModelIndex zelle = view.viewIndex(0, view.columnIndex(S("ARTNO")));
+        view.setCurrentIndex(zelle);
+        view.edit(zelle);
+        ui::test::processEvents();
+        auto* edit = view.findChild<QLineEdit*>(S("EditArtikelnummer"));
+        ASSERT_TRUE(edit);
+        ui::test::typeInto(edit, S("MONT-H"));
+        ui::test::pressKey(edit, Qt::Key_Return);
+        ui::test::processEvents();
+        zelleTippen(view, 0, "INPUTAMOUNT", S(neue.menge));
+        if (*neue.mwst) {
+            // the VAT rate chosen in the line's drop-down
+            const QModelIndex mwst = view.viewIndex(0, view.columnIndex(S("VATCODE")));
+            view.setCurrentIndex(mwst);
+            view.edit(mwst);
+            ui::test::processEvents();
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            ASSERT_TRUE(combo);
+            const int i = combo->findText(S(neue.mwst));
+            ASSERT_GE(i, 0) << neue.mwst;
+            combo->setCurrentIndex(i);
+            ui::test::pressKey(combo, Qt::Key_Return);
+            ui::test::processEvents();
+        }
+        f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Druckansicht);
+        ui::test::processEvents();
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionPDF")));
+        ui::test::processEvents();
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    dialoge[S(ui::kSaveFileDialogName)] = speichernUnter(pdf);
+
+    // a payment: its amount, where the money came in, the invoice picked from the open ones;
+    // a shortfall is taken as discount
+    struct Zahlung
+    {
+        int rechnung;
+        double betrag;
+        int herkunft; // 0 the cash box, 1 the bank account of the sample firm
+    } zahlung { 0, 0, 0 };
+    bool gespeichert = false;
+    dialoge[S("FormZahlungseingang")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormZahlungseingang&>(d);
+        ui::test::typeInto(f.EditBetrag, betrag(zahlung.betrag));
+        ui::test::pressKey(f.EditBetrag, Qt::Key_Tab);
+        const int herkunft = f.ComboBoxHerkunft->findData(zahlung.herkunft);
+        ASSERT_GE(herkunft, 0);
+        f.ComboBoxHerkunft->setCurrentIndex(herkunft);
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionRechnungFinden")));
+        ui::test::processEvents();
+        EXPECT_TRUE(ui::test::trigger(d, S("ActionOK")));
+        ui::test::processEvents();
+        gespeichert = !d.isVisible();
+    };
+    dialoge[S("FormZahlungseingangRechnungsUebersicht")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormZahlungseingangRechnungsUebersicht&>(d);
+        ui::test::click(f.RadioButtonOffeneRechnungen);
+        ui::test::processEvents();
+        ui::GridView& liste = *f.GridRechnungenView;
+        int zeile = -1;
+        for (int r = 0; r < liste.viewRowCount(); ++r)
+            if (liste.cellValue(r, S("ID")).toInt() == zahlung.rechnung)
+                zeile = r;
+        ASSERT_GE(zeile, 0) << liste.viewRowCount();
+        EXPECT_TRUE(liste.focusRow(zeile));
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    dialoge[S("FormZahlungseingangOptionen")] = [&](QDialog& d) {
+        ui::test::click(ui::test::find<QRadioButton>(d, S("RadioButtonOption2")));
+        ui::test::processEvents();
+        ui::test::grabTo(&d, ausgabe("monatsabschluss", S("skonto.png")));
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    antworten = { { S("Die Rechnung ist vollständig bezahlt."), ui::Ok } };
+
+    // the DATEV settings of the tax adviser
+    dialoge[S("FO_DATEVKonfiguration01")] = [&](QDialog& d) {
+        ui::test::find<QLineEdit>(d, S("RzEdit_Beraternummer"))->setText(S("29098"));
+        ui::test::find<QLineEdit>(d, S("RzEdit_Beratername"))->setText(S("Kanzlei Berg"));
+        ui::test::find<QLineEdit>(d, S("RzEdit_Mandantennummer"))->setText(S("55003"));
+        ui::test::find<QSpinBox>(d, S("cxSpinEditStellenSachkonten"))->setValue(4);
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    // an export of the period into a folder of its own; the batches it wrote
+    QDate von, bis;
+    QString ordner;
+    dialoge[S("FO_FibuExport01")] = [&](QDialog& d) {
+        ui::test::find<QComboBox>(d, S("ComboBoxFormat"))->setCurrentText(S("DATEV"));
+        ui::test::click(ui::test::find<QPushButton>(d, S("ButtonEinstellungen")));
+        ui::test::processEvents();
+        ui::test::find<ui::DbDateEdit>(d, S("EditVon"))->setValue(von);
+        ui::test::find<ui::DbDateEdit>(d, S("EditBis"))->setValue(bis);
+        ui::test::find<QLineEdit>(d, S("EditExportPfad"))->setText(ordner);
+        ui::test::find<QCheckBox>(d, S("CheckBoxEmail"))->setChecked(false);
+        for (const char* n : { "CheckBoxRechnungen", "CheckBoxZahlungseingaengeBank", "CheckBoxKassenbuch" })
+            ui::test::find<QCheckBox>(d, S(n))->setChecked(true);
+        ui::test::grabTo(&d, ausgabe("monatsabschluss", QFileInfo(ordner).fileName() + S(".png")));
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    dialoge[S("FO_DATEVFehlerMemo")] = [&](QDialog& d) { ui::test::trigger(d, S("ActionSchliessen")); };
+
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+
+    // the invoice at 7 %
+    rahmenZeigen(*haupt, "ActionRechnungen");
+    pdf = ausgabe("monatsabschluss", S("rechnung-7.pdf"));
+    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    const QVariantList sieben = zeile(
+        S("select ID, INVNO, TOTALGROSS, LOCKED, CUSTID from MOV_INVOICES where NAME1 = '%1'").arg(S(neue.kunde)));
+    ASSERT_EQ(sieben.size(), 5) << protokoll().toStdString();
+    EXPECT_DOUBLE_EQ(sieben[2].toDouble(), 256.80); // 5 x 48,00 net at 7 %
+    EXPECT_GT(sieben[3].toInt(), 0);
+    EXPECT_GT(sieben[4].toInt(), 0);
+    const int siebenID = sieben[0].toInt();
+
+    // the sample invoice paid in cash, the 7 % invoice by bank less 2 % (5,14)
+    const auto bezahlen = [&](int rechnung, double wert, int herkunft) {
+        zahlung = { rechnung, wert, herkunft };
+        gespeichert = false;
+        rahmenZeigen(*haupt, "ActionZahlungseingaenge");
+        QAction* n = sichtbareAktion(*haupt, S("ActionNeu"));
+        ASSERT_TRUE(n);
+        n->trigger();
+        ui::test::processEvents(20);
+        EXPECT_TRUE(gespeichert) << protokoll().toStdString();
+    };
+    bezahlen(musterID, 86.87, 0);
+    bezahlen(siebenID, 251.66, 1);
+
+    // "Fibu-Export..." of the day
+    const auto exportieren = [&](const QDate& a, const QDate& b, const char* name) {
+        von = a;
+        bis = b;
+        ordner = ausgabe("monatsabschluss", S(name));
+        QDir(ordner).removeRecursively();
+        EXPECT_TRUE(ui::test::trigger(*haupt, S("ActionFibuExport")));
+        ui::test::processEvents(20);
+        QList<export_testing::ExtfStapel> stapel;
+        for (const QString& n :
+            QDir(ordner).entryList({ S("EXTF_*.csv") }, QDir::Files, QDir::Name).filter(S("Buchungsstapel"))) {
+            stapel << export_testing::extfLesen(QDir(ordner).filePath(n));
+            EXPECT_TRUE(stapel.last().fehler.isEmpty()) << stapel.last().fehler.toStdString();
+        }
+        return stapel;
+    };
+    const auto erster = exportieren(heute, heute, "export-1");
+    ASSERT_EQ(erster.size(), 1) << protokoll().toStdString();
+
+    // an invoice entered after the export, dated today; the day exported again
+    neue = { "Schreinerei Vogt", "1", "" };
+    rahmenZeigen(*haupt, "ActionRechnungen");
+    pdf = ausgabe("monatsabschluss", S("rechnung-19.pdf"));
+    neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    const QVariantList spaet
+        = zeile(S("select ID, INVNO, TOTALGROSS from MOV_INVOICES where NAME1 = '%1'").arg(S(neue.kunde)));
+    ASSERT_EQ(spaet.size(), 3) << protokoll().toStdString();
+    EXPECT_DOUBLE_EQ(spaet[2].toDouble(), 57.12);
+    const auto zweiter = exportieren(heute, heute, "export-2");
+
+    // paid in cash after that export, dated today: the next day's export takes it
+    bezahlen(spaet[0].toInt(), 57.12, 0);
+    const auto dritter = exportieren(heute.addDays(1), heute.addDays(1), "export-3");
+    beenden();
+    const std::string log = protokoll().toStdString();
+
+    // the booking lines of each export by document number, amount, accounts and key
+    const auto zeilenVon = [](const QList<export_testing::ExtfStapel>& stapel) {
+        std::multiset<QString> z;
+        for (const auto& s : stapel)
+            for (const auto& b : s.buchungen)
+                z.insert(QStringLiteral("%1 %2 %3 an %4 BU %5")
+                             .arg(b.beleg)
+                             .arg(b.cent)
+                             .arg(b.konto, b.gegenkonto, b.schluessel.isEmpty() ? S("-") : b.schluessel));
+        return z;
+    };
+    const QString nrMuster = muster[1].toString(), nrSieben = sieben[1].toString(), nrSpaet = spaet[1].toString();
+    std::multiset<QString> alle;
+    std::map<QString, int> belege; // lines per document number
+    for (const auto* export_ : { &erster, &zweiter, &dritter })
+        for (const QString& z : zeilenVon(*export_)) {
+            EXPECT_EQ(alle.count(z), 0u) << "twice: " << z.toStdString() << "\n" << log;
+            alle.insert(z);
+            ++belege[z.section(u' ', 0, 0)];
+        }
+    // the first export: both invoices and both payments of the day
+    for (const QString& nr : { nrMuster, nrSieben })
+        EXPECT_GT(belege[nr], 0) << nr.toStdString();
+    std::set<QString> imErsten, imZweiten, imDritten;
+    for (const QString& z : zeilenVon(erster))
+        imErsten.insert(z.section(u' ', 0, 0));
+    for (const QString& z : zeilenVon(zweiter))
+        imZweiten.insert(z.section(u' ', 0, 0));
+    for (const QString& z : zeilenVon(dritter))
+        imDritten.insert(z.section(u' ', 0, 0));
+    EXPECT_EQ(imErsten, (std::set<QString> { nrMuster, nrSieben })) << log;
+    // the same day again: only the invoice entered since
+    EXPECT_EQ(imZweiten, std::set<QString> { nrSpaet }) << log;
+    // the payment entered late, in a batch that starts on its date (of its own year)
+    EXPECT_EQ(imDritten, std::set<QString> { nrSpaet }) << log;
+    ASSERT_GE(dritter.size(), 1);
+    EXPECT_EQ(dritter[0].von, heute);
+
+    // the discount: 5,14 against the standard debtor at the 7 % key, none at 19 %
+    qint64 skonto7 = 0, skonto19 = 0;
+    for (const auto& s : erster)
+        for (const auto& b : s.buchungen)
+            if (b.beleg == nrSieben
+                && ((b.konto == S("8730") && b.gegenkonto == S("10000"))
+                    || (b.konto == S("10000") && b.gegenkonto == S("8730"))))
+                (b.schluessel == S("2") ? skonto7 : skonto19) += b.cent < 0 ? -b.cent : b.cent;
+    EXPECT_EQ(skonto7, 514) << log;
+    EXPECT_EQ(skonto19, 0) << log;
+    // the cash payment went to the cash account, the bank payment to the bank's
+    EXPECT_EQ(alle.count(QStringLiteral("%1 8687 1000 an 10000 BU -").arg(nrMuster)), 1u) << log;
+    EXPECT_EQ(alle.count(QStringLiteral("%1 25166 1200 an 10000 BU -").arg(nrSieben)), 1u) << log;
+
+    // every booking line of the database exported, each in one job only
+    EXPECT_EQ(zeile(S("select count(*) from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 and EXPORT_JOBNO is null"))
+                  .value(0)
+                  .toInt(),
+        0);
+    EXPECT_EQ(zeile(S("select count(*) from (select INVID, PAYMENTID from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 "
+                      "group by INVID, PAYMENTID having count(distinct EXPORT_JOBNO) > 1)"))
+                  .value(0)
+                  .toInt(),
+        0);
+    EXPECT_EQ(zeile(S("select count(distinct EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS")).value(0).toInt(), 3);
+}
