@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 #include <filesystem>
 
@@ -159,10 +160,15 @@ QString FormatDateTime(const std::tm& time)
 
 std::vector<QString> ImageFileParts(const QString& first)
 {
-    std::vector<QString> parts { first };
     const QFileInfo info(first);
-    const QString stem = info.path() + u'/' + info.completeBaseName();
+    QString stem = info.path() + u'/' + info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    // a later part names the same image: its parts are counted from the first
+    static const QRegularExpression later(QStringLiteral("\\(\\d+\\)$"));
+    if (const QRegularExpressionMatch m = later.match(stem);
+        m.hasMatch() && QFileInfo::exists(stem.left(m.capturedStart()) + suffix))
+        stem = stem.left(m.capturedStart());
+    std::vector<QString> parts { stem + suffix };
     for (int n = 1; n < 10000; ++n) {
         const QString part = QStringLiteral("%1(%2)%3").arg(stem).arg(n).arg(suffix);
         if (!QFileInfo::exists(part))

@@ -621,6 +621,8 @@ TEST(ResourceText, CheckTargetFolderAndImagePath)
         { { base + "/inc2.kzi" }, "Gelesen: 1 Teil, 1 Bytes, Dauer 00:01:01" },
         { { base + "/inc2.kzi", base + "/inc1.kzi", base + "/basis.kzi" },
             "Gelesen: 4 Teile, 11 Bytes, Dauer 00:01:01" },
+        // an image opened by a later part: all of its parts
+        { { base + "/basis(1).kzi" }, "Gelesen: 2 Teile, 8 Bytes, Dauer 00:01:01" },
     };
     for (const Summary& c : summaries)
         EXPECT_EQ(ImageFilesSummary(QStringLiteral("Gelesen"), c.images, 61000), c.said);
