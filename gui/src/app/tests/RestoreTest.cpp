@@ -15,6 +15,7 @@
 #include "gui/src/app/RestoreImageView.h"
 #include "gui/src/app/SmallDialogs.h"
 #include "gui/src/app/tests/AppTestSupport.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
@@ -1029,4 +1030,36 @@ TEST(DetailsPages, AnImageAndItsObjectsAndTheDevicesOfThisMachine)
     EXPECT_EQ(volume.values[8], "0");
     EXPECT_EQ(volume.values[9], "0");
     EXPECT_EQ(volume.values[10], "0");
+}
+
+// The restore of an incremental image reads its base too: the summary counts both files.
+TEST(RestoreEndToEnd, TheSummaryOfAnIncrementalImageCountsItsBase)
+{
+    TwoDisks p;
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString base = p.CreateDriveImage(folder);
+    ASSERT_FALSE(base.isEmpty());
+    image::CImageEngine* engine = p.app->CreateEngine();
+    storage::DriveList& drives = engine->GetDrives(true);
+    const auto d0Drive = std::find_if(drives.begin(), drives.end(),
+        [&p](const storage::CDrive* d) { return basement::ToUtf8(d->GetDeviceName()) == p.d0; });
+    ASSERT_NE(d0Drive, drives.end());
+    image::CBaseImageParameter* parameter = nullptr;
+    ASSERT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({ *d0Drive }, {}, {});
+    const QString incremental = folder + "/montag.kzi";
+    const native::NTSTATUS s = engine->CreateIncrementalImage(2, basement::CUString(base.toStdU16String().c_str()), {},
+        1, 0, 2, basement::CUString(incremental.toStdU16String().c_str()), parameter, {}, {}, 0, 0);
+    engine->ReleaseImageParameter(&parameter);
+    ASSERT_EQ(s, 0u) << basement::CErrorInformation::GetInstance().GetCode();
+
+    _RESTORE_PROPERTIES job;
+    job.engine = engine;
+    job.imagePath = incremental;
+    CDlgRestoreImage dialog(&job, QString(), QString(), p.doc.get(), nullptr);
+    EXPECT_EQ(dialog.ImageChain(), (QStringList { incremental, base }));
+    EXPECT_TRUE(ImageFilesSummary(QStringLiteral("Wiederhergestellt aus"), dialog.ImageChain(), 0)
+                    .startsWith(QStringLiteral("Wiederhergestellt aus: 2 Teile")));
 }
