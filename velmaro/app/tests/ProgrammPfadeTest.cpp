@@ -596,4 +596,6 @@ TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
     EXPECT_FALSE(protokoll().contains(S("nicht gefunden"))) << log;
     EXPECT_EQ(zeile(S("select count(*) from BAS_CUSTOMERS where ID = 901")).value(0).toInt(), 0) << log;
     EXPECT_EQ(kunden, 3) << log;
+    // the sample firm is set up, before the restore and after it: no set-up wizard
+    EXPECT_FALSE(fenster.contains(S("FO_KonfigurationFirmendatenAssistent01"))) << fenster.join(S(", ")).toStdString();
 }

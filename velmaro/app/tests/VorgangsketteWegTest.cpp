@@ -4,7 +4,7 @@
 // "Lieferschein / Rechnung erstellen..." 1:1 with invoice, and the invoice issued into a PDF
 // file. The totals under the lines are read after every edit; the database is read with SQL
 // afterwards (addresses, units, payment-term text, due date, totals of every document) and the
-// PDF with pdftotext.
+// PDF with pdftotext (letterhead of the sample firm, date of service, the VAT of the rate used).
 #include "velmaro/app/tests/ProgrammWeg.h"
 
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -218,4 +219,15 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
     for (const QString& soll : { S("Prüfer Gerätebau GmbH"), S("Lindenweg 7"), S("04109 Leipzig"), S("Stk."), S("Std."),
              S("121,00"), S("143,99"), S("Zahlbar bis ") + faellig.toString(S("dd.MM.yyyy")), rechnung[9].toString() })
         EXPECT_TRUE(gelesen.contains(soll)) << soll.toStdString() << "\n" << gelesen.toStdString();
+    // the letterhead of the sample firm, the date of service (the delivery of this invoice's
+    // own order, on its date) and one VAT line for the one rate the lines use
+    const QString lieferung = rechnung[8].toDate().toString(S("dd.MM.yyyy"));
+    const QRegularExpression leistungsdatum(S("Leistungsdatum:\\s+") + QRegularExpression::escape(lieferung));
+    EXPECT_TRUE(gelesen.contains(leistungsdatum)) << gelesen.toStdString();
+    const QRegularExpression mwst(S("zzgl\\. MwSt\\. 19 %\\s+22,99"));
+    EXPECT_TRUE(gelesen.contains(mwst)) << gelesen.toStdString();
+    EXPECT_FALSE(gelesen.contains(S("7 %")) || gelesen.contains(S("7%"))) << gelesen.toStdString();
+    EXPECT_TRUE(gelesen.contains(S("Musterfirma GmbH - Bahnhofstraße 10 - 86150 Augsburg"))) << gelesen.toStdString();
+    // the sample firm is set up: no set-up wizard at the login
+    EXPECT_FALSE(fenster.contains(S("FO_KonfigurationFirmendatenAssistent01"))) << fenster.join(S(", ")).toStdString();
 }

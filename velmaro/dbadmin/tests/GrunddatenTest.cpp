@@ -208,6 +208,24 @@ TEST(Musterdaten, TheSampleInvoiceIsOpenWithItsNextDunningDate)
     p.setSql(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ARTID > 0 and UNITCODE is null"));
     p.execute();
     EXPECT_EQ(p.fields(0).asInteger(), 0);
+    // every sample document has its address
+    fb::Statement l(c);
+    l.setSql(QStringLiteral("select count(*) from MOV_DELIVERIES where STREET is null or ZIPCODE is null or CITY is "
+                            "null"));
+    l.execute();
+    EXPECT_EQ(l.fields(0).asInteger(), 0);
+    // the firm is set up: its name (no set-up wizard at the login) and the letterhead made of its data
+    fb::Statement f(c);
+    f.setSql(QStringLiteral("select NAME1, STREET, ZIPCODE, CITY, LAYOUT_COMPANYNAME, LAYOUT_ADDRESSROW, "
+                            "LAYOUT_EDITED from BAS_COMPANY where ID = 1"));
+    f.execute();
+    ASSERT_TRUE(f.hasRow());
+    EXPECT_EQ(f.fields(0).asString(), QStringLiteral("Musterfirma GmbH"));
+    EXPECT_EQ(f.fields(4).asString(), f.fields(0).asString());
+    EXPECT_EQ(f.fields(5).asString(),
+        f.fields(0).asString() + QStringLiteral(" - ") + f.fields(1).asString() + QStringLiteral(" - ")
+            + f.fields(2).asString() + QLatin1Char(' ') + f.fields(3).asString());
+    EXPECT_EQ(f.fields(6).asInteger(), 1);
     c.defaultTransaction().commit();
     c.disconnect();
 }

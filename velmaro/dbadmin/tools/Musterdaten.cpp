@@ -94,6 +94,20 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
     // the firm books in the current year: the chart of accounts of the installation is taken
     // over into it, as the chart window does for a booking year without a chart
     kontenplanUebernehmen(c, t, heute.year(), jetzt);
+    // the firm set up, with the letterhead its company dialog fills from these data, so that
+    // the sample documents print as the firm's and no set-up wizard asks for it
+    sql(c, t,
+        "insert into BAS_COMPANY (ID, LOCATION, INSERTUSER, INSERTDATE, EDITUSER, EDITDATE, NAME1, COMPANYKIND, "
+        "STREET, COUNTRY, ZIPCODE, CITY, PHONE1, FAX, EMAIL, VATID, TAXNUMBER, LAYOUT_KIND, LAYOUT_EDITED, "
+        "LAYOUT_COMPANYNAME, LAYOUT_COMPANYNAME_FONT, LAYOUT_COMPANYNAME_FONTSIZE, LAYOUT_COMPANYADDRESS_ROW1, "
+        "LAYOUT_COMPANYADDRESS_ROW2, LAYOUT_COMPANYADDRESS_ROW3, LAYOUT_COMPANYADDRESS_ROW5, LAYOUT_ADDRESSROW, "
+        "LAYOUT_USE_ADDRESSROW, LAYOUT_FOOTER_LEFT, LAYOUT_FOOTER_RIGHT, LAYOUT_USE_FOOTER, LAYOUT_USE_FOLDINGMARK) "
+        "values (1, 1000, 1, :JETZT, 1, :JETZT, 'Musterfirma GmbH', 'GmbH', 'Bahnhofstraße 10', 'D', '86150', "
+        "'Augsburg', '0821 123456-0', '0821 123456-99', 'info@musterfirma.example', 'DE123456789', '103/123/45678', "
+        "2, 1, 'Musterfirma GmbH', 'Arial', 20, 'Bahnhofstraße 10', '86150 Augsburg', '0821 123456-0', "
+        "'0821 123456-99', 'Musterfirma GmbH - Bahnhofstraße 10 - 86150 Augsburg', 1, :LINKS, "
+        "'E-Mail: info@musterfirma.example', 1, 1)",
+        { { "JETZT", jetzt }, { "LINKS", QStringLiteral("Steuernummer: 103/123/45678\r\nUst.-ID: DE123456789") } });
 
     const struct
     {
@@ -204,9 +218,9 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
                 { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 }, { "KOMPLETT", p.auftrag == 2 ? 1 : 0 },
                 { "JETZT", jetzt } });
     sql(c, t,
-        "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, EMPLID, CUSTID, NAME1, EDITUSER, EDITDATE) values "
-        "(1, "
-        "1000, :NR, :HEUTE, 1, 1, 'Huber Metallbau GmbH', 1, :JETZT)",
+        "insert into MOV_DELIVERIES (ID, LOCATION, DELNO, DELDATE, EMPLID, CUSTID, NAME1, STREET, ZIPCODE, CITY, "
+        "COUNTRY, EDITUSER, EDITDATE) values (1, 1000, :NR, :HEUTE, 1, 1, 'Huber Metallbau GmbH', "
+        "'Industriestraße 12', '80331', 'München', 'D', 1, :JETZT)",
         { { "NR", nummer(3) }, { "HEUTE", heute }, { "JETZT", jetzt } });
     sql(c, t,
         "insert into MOV_INVOICES (ID, LOCATION, INVNO, INVDATE, EMPLID, CUSTID, NAME1, STREET, ZIPCODE, CITY, "
