@@ -8,6 +8,8 @@
 # (testing/test-summary.py). With CI set (.ci/run sets it) a skip that the machine could have
 # avoided (root, loop devices, FUSE, the server, the print queue, SANE, Xvfb, a package of
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
+# Every target is also built with GCC (no sanitizers, tests and benchmarks built, not run;
+# warnings are errors), so that a warning only GCC gives fails here and not a user's build.
 # The compiler cache lives outside the checkout (cmake/ccache-launcher.sh.in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,6 +45,19 @@ bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMAR
 
 t_build=$((SECONDS - t_build))
 
+# the second compiler: every target, optimised as the run scripts' build is (no debug
+# information, which no one reads there), built and not run
+t_gcc=$SECONDS
+if command -v g++ >/dev/null; then
+    CC=gcc CXX=g++ bash scripts/build.sh "${VELMARO_GCC_BUILD:-$root/build/gcc}" -DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON \
+        -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+        || fail "the build with GCC failed"
+else
+    gcc_missing=1
+fi
+t_gcc=$((SECONDS - t_gcc))
+
 ci=0
 if [[ -n "${CI:-}" && "${CI:-}" != "false" && "${CI:-}" != "0" ]]; then
     ci=1
@@ -53,6 +68,9 @@ need() {
 }
 if [[ $(id -u) -ne 0 ]]; then
     need "not root: the loop-device, FUSE, mount and print tests"
+fi
+if [[ -n "${gcc_missing:-}" ]]; then
+    need "g++ is missing (scripts/deps): nothing was built with GCC"
 fi
 for tool in Xvfb xdotool scanimage; do
     command -v "$tool" >/dev/null || need "$tool is missing (scripts/deps)"
@@ -119,5 +137,5 @@ t_tests=$((SECONDS - t_tests))
 t_tsan=$SECONDS
 bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || fail "ThreadSanitizer run failed"
 t_tsan=$((SECONDS - t_tsan))
-echo "test.sh: times: build $t_build s, tests $t_tests s, ThreadSanitizer build and test $t_tsan s"
+echo "test.sh: times: build $t_build s, tests $t_tests s, ThreadSanitizer build and test $t_tsan s, GCC build $t_gcc s"
 exit $status
