@@ -71,16 +71,47 @@ int flushFile(const std::string& path)
     return err;
 }
 
+// the new file takes the owner of the file it replaces; EPERM when the caller cannot give it
+// (the group is kept where the caller may give it)
+int keepOwner(int fd, const struct stat& old)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    if (now.st_uid != old.st_uid)
+        return ::fchown(fd, old.st_uid, old.st_gid) == 0 ? 0 : errno;
+    // the group where the caller may give it; one the caller is not a member of leaves the
+    // file in the caller's own group
+    if (now.st_gid != old.st_gid) {
+        const int group = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        static_cast<void>(group);
+    }
+    return 0;
+}
+
 } // namespace
 
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, Flush flush)
 {
+    // a file that is there is replaced only by a caller who may write it: the rename needs
+    // only the folder's permission, which would let anyone replace a read-only file
+    struct stat old
+    {
+    };
+    const bool existing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (existing && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     std::string temp;
     const bool umaskMode = mode == kNewFileMode;
     const int fd = createBeside(path, temp, umaskMode ? 0666 : 0600);
     if (fd < 0)
         return errno;
-    int err = umaskMode || ::fchmod(fd, mode) == 0 ? 0 : errno;
+    int err = existing ? keepOwner(fd, old) : 0;
+    // after the owner: a change of owner clears the set-id bits
+    if (!err && !umaskMode && ::fchmod(fd, mode) != 0)
+        err = errno;
     if (!err)
         err = writeAll(fd, bytes);
     if (!err && flush == Flush::Yes && ::fsync(fd) != 0)

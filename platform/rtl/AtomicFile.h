@@ -17,7 +17,9 @@ inline constexpr mode_t kNewFileMode = static_cast<mode_t>(-1);
 // Replaces the content of the file at path (created when missing) with bytes: they go to a new
 // file beside it, which gets mode (exactly, whatever the umask), is flushed and renamed over
 // path; the folder is flushed after. 0 on success, else the errno of the step that failed: path
-// is then unchanged and the new file is gone.
+// is then unchanged and the new file is gone. A file already at path is replaced only when the
+// caller may write it (else EACCES) and keeps its owner (EPERM when the caller cannot give it)
+// and, where the caller may give it, its group.
 int ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, Flush flush = Flush::Yes);
 
 // Puts a finished file that other code wrote beside path (a library that writes to a file

@@ -1,4 +1,5 @@
-// Saving settings where the disk is full or the folder allows no new file.
+// Saving settings where the disk is full, the folder allows no new file or the file belongs to
+// another user.
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/AtomicFile.h"
 #include "platform/rtl/IniFile.h"
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
@@ -244,6 +247,96 @@ TEST(AtomicFile, PublishesAFinishedFile)
     // nothing finished: the target stays
     EXPECT_EQ(rtl::PublishFile(finished.string(), target.string(), 0640), ENOENT);
     EXPECT_EQ(TempDir::readFile(target), "new book");
+}
+
+// the answer of work done as the user nobody (the tests run as root): in a child process
+// without root's groups, its answer passed back as the exit code; 255 when the child could not
+// become nobody
+int asNobody(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0
+            || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(255);
+        ::_exit(work() & 0xff);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+struct Owner
+{
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+Owner ownerOf(const std::filesystem::path& p)
+{
+    struct stat st
+    {
+    };
+    ::stat(p.c_str(), &st);
+    return { st.st_uid, st.st_gid, st.st_mode & 07777 };
+}
+
+// A shared folder that everybody may write (mode 0777) holds a settings file. Whoever saves
+// over it must be allowed to write the file itself, and the file keeps its owner and mode: the
+// rename alone would let any user take over another's read-only file.
+TEST(AtomicFile, AFileIsReplacedOnlyByWhoMayWriteItAndKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const struct
+    {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool byNobody; // else by root
+        int error; // of the replace
+        bool saved; // the settings writer, which rewrites in place where the replace cannot
+    } cases[] = {
+        { "read-only file of root, saved by another user", 0, 0444, true, EACCES, false },
+        { "root's file that others may write, saved by another user", 0, 0666, true, EPERM, true },
+        { "another user's file, saved by root", kNobody, 0640, false, 0, true },
+        { "own read-only file of the user", kNobody, 0444, true, EACCES, false },
+        { "own file of the user", kNobody, 0600, true, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        std::filesystem::permissions(t.path(), std::filesystem::perms(0777));
+        const auto path = t.writeFile("Velmaro.ini", "[Global]\r\nWert=alt\r\n");
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const auto run = [&](const std::function<int()>& work) { return c.byNobody ? asNobody(work) : work(); };
+
+        const int err = run([&] {
+            return rtl::ReplaceFile(path.string(), "[Global]\r\nWert=neu\r\n", rtl::ModeOf(path.string(), 0644));
+        });
+        EXPECT_EQ(err, c.error) << std::strerror(err);
+        EXPECT_EQ(TempDir::readFile(path), c.error ? "[Global]\r\nWert=alt\r\n" : "[Global]\r\nWert=neu\r\n");
+        EXPECT_EQ(filesIn(t.path()), std::vector<std::string> { "Velmaro.ini" }) << "a temporary file was left";
+
+        // the settings writer: saved, or refused with the reason its caller shows
+        const int saved = run([&] {
+            rtl::IniFile ini(q(path));
+            ini.writeString("Global", "Wert", "neuer");
+            QString why;
+            if (rtl::replaceFileContent(ini.path(), ini.toBytes(), &why))
+                return 0;
+            return why == QString::fromLocal8Bit(std::strerror(EACCES)) ? 1 : 2;
+        });
+        EXPECT_EQ(saved, c.saved ? 0 : 1);
+        const std::string now = TempDir::readFile(path);
+        EXPECT_EQ(now.find("Wert=neuer") != std::string::npos, c.saved) << now;
+        const Owner o = ownerOf(path);
+        EXPECT_EQ(o.uid, c.owner);
+        EXPECT_EQ(o.gid, c.owner);
+        EXPECT_EQ(o.mode, c.mode);
+    }
 }
 
 } // namespace
