@@ -497,6 +497,18 @@ bool CheckLinkage(const CTargetSourceLinkage& l, CSectorImageReader& reader, uin
     return true;
 }
 
+// Opens every parent the current image names; a file beside it under a parent's name that
+// is another image counts as missing (code 119).
+native::NTSTATUS OpenWholeChain(CSectorImageReader& reader)
+{
+    if (native::NTSTATUS s = reader.OpenParentImages())
+        return s;
+    const CSectorImageObject* image = reader.GetCurrentImageObject();
+    if (!image || reader.GetImageList().size() != image->parentNames.size() + 1)
+        return Fail(native::STATUS_OBJECT_NAME_NOT_FOUND, __LINE__, CodePartMissing);
+    return native::STATUS_SUCCESS;
+}
+
 bool Notified(int32_t message)
 {
     basement::CCommuncation::GetInstance().Notify(message, -1, -1, -1, nullptr);
@@ -597,6 +609,12 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     if (native::NTSTATUS s
         = reader.Initialize(image, devices, compressions, readerOptions, true, encryptions, passwords))
         return s;
+    // Every image of the chain is opened now, each with all its segment files, its header
+    // and its password, so that a missing or foreign file ends the restore before the
+    // first byte of a target is written.
+    if (readerOptions & ReaderFollowParents)
+        if (native::NTSTATUS s = OpenWholeChain(reader))
+            return s;
 
     uint64_t total = 0;
     bool fits = true;

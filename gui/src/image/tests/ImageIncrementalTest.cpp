@@ -345,6 +345,79 @@ TEST_F(ImageIncrementalTest, ASecondLevelNeedsTheWholeChain)
     fs::rename(*home / "moved.kzi", dir / "full.kzi");
 }
 
+// A restore of a chain whose files cannot all be read fails before it writes anything: the
+// target keeps every byte (the zeroed disk, so any block written would show). The chain is
+// an enciphered full image, a split first incremental and a second one; each case breaks
+// one file of it, and the client answers no to every request.
+TEST_F(ImageIncrementalTest, ABrokenChainLeavesTheTargetUntouched)
+{
+    const fs::path dir = *home / "broken";
+    fs::create_directories(dir);
+    const basement::CUString password(u"Kette 71");
+    ASSERT_EQ(Full(ImageKindUsedSectors, dir / "full.kzi", encryption::EncryptionAES256, password), 0u);
+    ChangeVolumes(23);
+    ASSERT_EQ(
+        engine->CreateIncrementalImage(kFileDevice, Text(dir / "full.kzi"), password, 1, encryption::EncryptionAES256,
+            kFileDevice, Text(dir / "first.kzi"), Parameter(ImageKindUsedSectors, false), password, {}, 1, 0),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+    ASSERT_TRUE(fs::exists(dir / "first(1).kzi"));
+    ChangeVolumes(29);
+    ASSERT_EQ(Incremental(dir / "first.kzi", dir / "second.kzi", ImageKindUsedSectors, encryption::EncryptionAES256,
+                  password, password),
+        0u)
+        << basement::CErrorInformation::GetInstance().GetCode();
+
+    struct Case
+    {
+        const char* name;
+        const char* file; // the file of the chain the case breaks
+        std::function<void(const fs::path&)> breakIt;
+    };
+    const fs::path aside = *home / "aside.kzi";
+    const auto moveAway = [&](const fs::path& f) { fs::rename(f, aside); };
+    const auto flipHeaderByte = [&](const fs::path& f) {
+        fs::copy_file(f, aside);
+        WriteRange(f, 0, std::string(1, static_cast<char>(ReadRange(f, 0, 1)[0] ^ 0xFF)));
+    };
+    const auto foreignImage = [&](const fs::path& f) {
+        fs::rename(f, aside);
+        ASSERT_EQ(Full(ImageKindUsedSectors, f), 0u);
+    };
+    const Case cases[] = {
+        { "the middle image missing", "first.kzi", moveAway },
+        { "the full image missing", "full.kzi", moveAway },
+        { "a split part of the middle image missing", "first(1).kzi", moveAway },
+        { "a bad header in the full image", "full.kzi", flipHeaderByte },
+        { "another image under the full image's name", "full.kzi", foreignImage },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path broken = dir / c.file;
+        c.breakIt(broken);
+        image_test::CopyOver(zeroed, target);
+        Refresh();
+        const std::string before = ReadRange(target, 0, testing_support::kFixtureDiskBytes);
+        client.answers.clear();
+        EXPECT_NE(RestoreVolumes(dir / "second.kzi", ImageKindUsedSectors, password), 0u);
+        EXPECT_TRUE(ReadRange(target, 0, testing_support::kFixtureDiskBytes) == before);
+        // the engine tool, which answers no to every request
+        const auto tool = RunTool({ std::getenv("HALVARD_TEST_ENGINE_TOOL"), "restore", (dir / "second.kzi").string(),
+                                      "--disk", target, "--password-stdin" },
+            "Kette 71\n");
+        EXPECT_EQ(tool.exitCode, 1) << tool.output;
+        EXPECT_TRUE(ReadRange(target, 0, testing_support::kFixtureDiskBytes) == before) << tool.output;
+        fs::remove(broken);
+        fs::rename(aside, broken);
+    }
+    // a wrong password for the chain, declined when asked again
+    const std::string before = ReadRange(target, 0, testing_support::kFixtureDiskBytes);
+    EXPECT_NE(RestoreVolumes(dir / "second.kzi", ImageKindUsedSectors, basement::CUString(u"falsch")), 0u);
+    EXPECT_TRUE(ReadRange(target, 0, testing_support::kFixtureDiskBytes) == before);
+    // the whole chain restores
+    ExpectRestoresTheDisk(dir / "second.kzi", ImageKindUsedSectors, "broken", password);
+}
+
 // A new encrypted image without a password is refused before any file is written.
 TEST_F(ImageIncrementalTest, AnEncryptedIncrementalNeedsItsPassword)
 {
