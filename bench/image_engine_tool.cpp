@@ -40,7 +40,8 @@
 // the whole disk onto the other one (which request 12 asks to clear), volume N onto its
 // volume M, or volume N into the first free region of the other disk as a new partition
 // (kind 2 unless given). The engine's requests are printed as "request N: TEXT" and
-// answered no, or yes with --yes.
+// answered no, or yes with --yes; its sentences on a damaged block and on a restored
+// disk that got a new identity are printed as they come.
 #include "bench/ToolScratch.h"
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
@@ -48,6 +49,7 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/DiskIdentity.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "platform/native/LetterTable.h"
 
@@ -328,7 +330,7 @@ public:
         constexpr int32_t kMessageChanged = 13;
         if (message == kMessageChanged)
             std::printf("%d %%%s%s\n", percent, text ? " " : "", text ? Narrow(text).c_str() : "");
-        if (message == kMessageBlockDigest && text)
+        if ((message == kMessageBlockDigest || message == kMessageNewDiskIdentity) && text)
             std::printf("%s\n", basement::ToUtf8(text).c_str());
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/DiskIdentity.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -400,6 +401,11 @@ int32_t CDlgProcess::OnEngineNotify(
     int32_t messageId, int32_t percent, int32_t subMessageId, int32_t subPercent, const QString& text)
 {
     const bool logMode = modes_ & (kModeLog | kModeOemText);
+    if (messageId == image::kMessageNewDiskIdentity && !text.isEmpty()) {
+        // the engine's own sentence: a restored disk got a new identity
+        AddEventLine(text);
+        return cancelRequested_ ? 1 : 0;
+    }
     QString message;
     if (!(percent == -1 && subMessageId == -1 && messageId == 507)) {
         message = GetMessageText(messageId);

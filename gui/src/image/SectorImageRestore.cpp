@@ -4,6 +4,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/DiskIdentity.h"
 #include "gui/src/image/RestoreCleanup.h"
 #include "gui/src/image/RestorePipeline.h"
 #include "gui/src/image/SourceRead.h"
@@ -23,6 +24,8 @@ constexpr uint32_t kOptionWholeObject = 0x1;
 constexpr uint32_t kOptionFill = 0x2;
 constexpr uint32_t kOptionNoParents = 0x4;
 constexpr uint8_t kPartitionExtended = 5;
+// a disk's first sector
+constexpr uint64_t kLeastDiskHead = 512;
 
 bool HoldsSystemVolume(const storage::CDrive* drive)
 {
@@ -73,6 +76,13 @@ bool SameSize(const storage::CVolume& target, CImageVolume& source)
     if (sources.size() != 1 || targets.size() != 1 || !(targets.front()->flags & storage::RegionPartition))
         return false;
     return sources.front()->length == targets.front()->length;
+}
+
+// the region of an image drive that holds the disk's first sectors
+bool IsDiskHead(const CImageRegion& r)
+{
+    return r.start == 0 && (r.flags & kSystemAreaFlags) && !(r.flags & storage::RegionPartition)
+        && r.length >= kLeastDiskHead && r.GetImageOwner();
 }
 
 // The target side of one linkage: the steps of the preparation that share the reader,
@@ -248,6 +258,14 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
     }
     if (!placed)
         return native::STATUS_SUCCESS;
+    // The source's first sectors go back to the start of the disk, over the table made
+    // for it: boot code, disk signature and the GPT with its ids come back with them. The
+    // restore puts the made partitions back into them once they are written.
+    for (CImageRegion* r : sourceDrive->GetImageRegions())
+        if (IsDiskHead(*r)) {
+            r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
+            List(r->GetObjectNumber());
+        }
     // Free space and gaps of the source drive go to their own offsets, written after the
     // volumes and only where the new layout left the target free: where the partitions
     // were made elsewhere, the old gap may lie under a new partition or its table track.
@@ -509,6 +527,53 @@ native::NTSTATUS OpenWholeChain(CSectorImageReader& reader)
     return native::STATUS_SUCCESS;
 }
 
+// For a whole-drive linkage whose listed objects hold the source's first sectors: the
+// target's table as its preparation made it, kept before they are written over it.
+native::NTSTATUS KeepMadeTables(const CTargetSourceLinkage& l, CSectorImageReader& reader,
+    const std::vector<uint32_t>& numbers, std::vector<DiskIdentityRestore>& identities)
+{
+    if (!l.sourceDrive || l.targetDrives.empty())
+        return native::STATUS_SUCCESS;
+    for (uint32_t n : numbers) {
+        CImageRegion* r = nullptr;
+        if (reader.FindObject(n, nullptr, &r, nullptr) != 0 || !r || !IsDiskHead(*r))
+            continue;
+        DiskIdentityRestore identity;
+        identity.target = l.targetDrives.front();
+        identity.kind = r->GetImageOwner()->kind;
+        identity.headLength = r->length;
+        if (native::NTSTATUS s = KeepMadeTable(identity))
+            return Fail(s, __LINE__, basement::ErrorSystemCall);
+        identities.push_back(std::move(identity));
+    }
+    return native::STATUS_SUCCESS;
+}
+
+// The restored drives get the identity of their sources, new ones where another attached
+// drive carries it; the client is told of each new one.
+native::NTSTATUS GiveDiskIdentities(const std::vector<DiskIdentityRestore>& identities,
+    const std::vector<CTargetSourceLinkage>& linkages, storage::CStorage* storage)
+{
+    if (identities.empty())
+        return native::STATUS_SUCCESS;
+    std::vector<storage::CDrive*> others;
+    for (storage::CDrive* d : storage->GetDrives(false)) {
+        bool target = false;
+        for (const CTargetSourceLinkage& l : linkages)
+            target = target || std::find(l.targetDrives.begin(), l.targetDrives.end(), d) != l.targetDrives.end();
+        if (!target)
+            others.push_back(d);
+    }
+    for (const DiskIdentityRestore& identity : identities) {
+        bool renewed = false;
+        if (native::NTSTATUS s = ApplyDiskIdentity(identity, others, &renewed))
+            return Fail(s, __LINE__, basement::ErrorSystemCall);
+        if (renewed)
+            NotifyNewDiskIdentity(*identity.target);
+    }
+    return native::STATUS_SUCCESS;
+}
+
 bool Notified(int32_t message)
 {
     basement::CCommuncation::GetInstance().Notify(message, -1, -1, -1, nullptr);
@@ -629,6 +694,7 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
     // one. A target is prepared only after every block of the linkage before it was read.
     std::vector<ImageReadEntry> list;
     std::vector<uint32_t> restored;
+    std::vector<DiskIdentityRestore> identities;
     size_t next = 0;
     auto takeNext = [&]() -> native::NTSTATUS {
         list.clear();
@@ -640,6 +706,8 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         if (st == native::STATUS_SUCCESS && numbers.empty())
             st = Fail(native::STATUS_UNSUCCESSFUL, __LINE__, kCodeTargetMissing);
         if (st != native::STATUS_SUCCESS)
+            return st;
+        if ((st = KeepMadeTables(p->linkages[next - 1], reader, numbers, identities)) != native::STATUS_SUCCESS)
             return st;
         list.push_back({ &reader, numbers });
         restored.insert(restored.end(), numbers.begin(), numbers.end());
@@ -670,6 +738,8 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         return st;
     });
     if ((status = chain.pipeline.Run()) != native::STATUS_SUCCESS)
+        return status;
+    if ((status = GiveDiskIdentities(identities, p->linkages, storage)) != native::STATUS_SUCCESS)
         return status;
 
     // the files the image does not hold leave the restored volumes

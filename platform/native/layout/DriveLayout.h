@@ -94,6 +94,9 @@ NTSTATUS Encode(const DriveLayout& layout, uint64_t diskBytes, uint32_t sectorSi
 
 namespace GptCodec {
 
+// the CRC-32 of a table header and of an entry array (reflected, polynomial 0x04C11DB7)
+uint32_t Crc32(const uint8_t* data, size_t length);
+
 // Reads the GUID partition table of a disk (device or image file) through libfdisk: the
 // disk id, and per partition its start, length, type and unique ids and name, numbered
 // from 1 in table order.

@@ -34,18 +34,6 @@ constexpr uint32_t kRevision = 0x00010000;
 constexpr size_t kNameChars = 36;
 constexpr uint8_t kProtectiveType = 0xEE;
 
-// the CRC-32 of the header and the entries (reflected, polynomial 0x04C11DB7)
-uint32_t Crc32(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // the context and table of one read, released together
 struct Fdisk
 {
@@ -103,6 +91,17 @@ std::string GuidText(const Guid& guid)
 }
 
 namespace GptCodec {
+
+uint32_t Crc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
 
 NTSTATUS Read(const std::string& path, DriveLayout& layout)
 {

@@ -17,6 +17,8 @@ constexpr int32_t kWriterFileId = 13;
 constexpr int32_t kCodeObjectNotOnSystem = 150;
 constexpr uint16_t kSystemArea = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
 constexpr uint16_t kVolumeRegion = storage::RegionDynamicExtent | storage::RegionPartition;
+// the most of a disk's start in front of its first region an image keeps
+constexpr uint64_t kMaxDiskHead = 1 << 20;
 
 void AddVolumeToDrive(CImageDrive* drive, CImageVolume* volume)
 {
@@ -166,6 +168,31 @@ public:
         for (storage::CRegion* r : live->GetRegionList())
             if (!regions.count(r) && !(r->flags & kVolumeRegion))
                 AddRegion(r, drive, nullptr);
+        AddDiskHead(live, drive);
+    }
+
+    // The start of a partitioned disk in front of its first region (partitions aligned
+    // to 1 MiB leave it out of the region list): boot code, disk signature, the GUID
+    // partition table and what boot loaders keep behind them. A whole-drive restore gives
+    // the target the disk's identity from it.
+    void AddDiskHead(storage::CDrive* live, CImageDrive* drive)
+    {
+        if (live->kind != storage::DriveKindMbr && live->kind != storage::DriveKindGpt)
+            return;
+        uint64_t first = live->size;
+        for (const storage::CRegion* r : live->GetRegionList())
+            first = std::min(first, r->start);
+        if (first == 0 || first == live->size)
+            return;
+        const uint16_t flags
+            = live->kind == storage::DriveKindGpt ? storage::RegionGptReserved : storage::RegionTableTrack;
+        auto* region = new (std::nothrow)
+            CImageRegion(storage::CRegion(0, std::min(first, kMaxDiskHead), flags, live->diskNumber));
+        if (!region) {
+            Failed<CImageRegion>();
+            return;
+        }
+        drive->AddImageRegion(region);
     }
 
     bool OutOfMemory() const { return outOfMemory; }

@@ -5,6 +5,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/DiskIdentity.h"
 #include "gui/src/image/testing/CreateFixture.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
@@ -265,6 +266,7 @@ protected:
             }
         const std::string img = (dir / "whole.img").string();
         const std::string table = "label: dos\n"
+                                  "label-id: 0x5eed1234\n"
                                   "start=2048, size=32768, type=c, bootable\n"
                                   "start=34816, size=32768, type=83\n"
                                   "start=67584, size=49152, type=5\n"
@@ -294,6 +296,39 @@ protected:
         fs::copy_file(testing_support::MbrFixtureDisk(dir), copy);
         fs::resize_file(copy, 128 * kMiB);
         return copy;
+    }
+
+    // A GPT disk with a FAT and an ext4 partition, named, the second with an attribute
+    // bit, boot code in the protective MBR.
+    std::string GptSourceDisk(std::string& why)
+    {
+        for (const char* tool : { "sgdisk", "mkfs.fat", "mke2fs", "fsck.fat", "e2fsck" })
+            if (!testing_support::HaveTool(tool)) {
+                why = std::string(tool) + " missing";
+                return {};
+            }
+        const std::string img = (dir / "gpt.img").string();
+        const auto sized = RunTool({ "truncate", "-s", "64M", img });
+        const auto parted = RunTool(
+            { "sgdisk", "-o", "-U", "5EED1234-0000-4000-8000-00000000BEEF", "-n", "1:2048:+16M", "-t", "1:0700", "-c",
+                "1:daten", "-n", "2:34816:+16M", "-t", "2:8300", "-c", "2:linux", "-A", "2:set:60", img });
+        const auto vfat = RunTool({ "mkfs.fat", "-F", "16", "-n", "GPTFAT", "--offset=2048", img, "16384" });
+        const auto ext = RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-L", "GPTEXT", "-E",
+            "offset=" + std::to_string(34816 * 512), img, "16M" });
+        for (const auto* r : { &sized, &parted, &vfat, &ext })
+            if (r->exitCode != 0) {
+                why = "cannot build the source disk: " + r->output;
+                return {};
+            }
+        std::string code(440, '\0');
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = static_cast<char>(0x90 ^ i);
+        image_test::WriteRange(img, 0, code);
+        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
+        fs::create_directories(dir / "state");
+        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
+        setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+        return img;
     }
 };
 
@@ -387,31 +422,7 @@ void WholeDriveRestoreLoop::RestoreWholeDriveAndCompare()
 class GptWholeDriveRestoreLoop : public WholeDriveRestoreLoop
 {
 protected:
-    std::string SourceDisk(std::string& why) override
-    {
-        for (const char* tool : { "sgdisk", "mkfs.fat", "mke2fs", "fsck.fat", "e2fsck" })
-            if (!testing_support::HaveTool(tool)) {
-                why = std::string(tool) + " missing";
-                return {};
-            }
-        const std::string img = (dir / "gpt.img").string();
-        const auto sized = RunTool({ "truncate", "-s", "64M", img });
-        const auto parted = RunTool({ "sgdisk", "-o", "-n", "1:2048:+16M", "-t", "1:0700", "-c", "1:daten", "-n",
-            "2:34816:+16M", "-t", "2:8300", "-c", "2:linux", img });
-        const auto vfat = RunTool({ "mkfs.fat", "-F", "16", "-n", "GPTFAT", "--offset=2048", img, "16384" });
-        const auto ext = RunTool({ "mke2fs", "-q", "-F", "-t", "ext4", "-L", "GPTEXT", "-E",
-            "offset=" + std::to_string(34816 * 512), img, "16M" });
-        for (const auto* r : { &sized, &parted, &vfat, &ext })
-            if (r->exitCode != 0) {
-                why = "cannot build the source disk: " + r->output;
-                return {};
-            }
-        setenv("HALVARD_DEVICE_CATALOG", (dir / "catalog.ini").c_str(), 1);
-        fs::create_directories(dir / "state");
-        setenv("HALVARD_STATE_DIR", (dir / "state").c_str(), 1);
-        setenv("HALVARD_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-        return img;
-    }
+    std::string SourceDisk(std::string& why) override { return GptSourceDisk(why); }
 };
 
 TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
@@ -561,5 +572,134 @@ TEST_F(BlankGptWholeDriveRestoreLoop, ABlankDiskGetsTheGptAndEveryVolume)
         EXPECT_TRUE(SameRange(
             looped.device + "p" + std::to_string(i), 0, disk, (i == 1 ? 2048 : 34816) * 512ull, 32768ull * 512));
 }
+
+// The table as sfdisk dumps it, without what names the device: the "device:" line and the
+// node name in front of each partition line; without the "last-lba:" line when lastLba is
+// false.
+std::string IdentityDump(const std::string& device, bool lastLba)
+{
+    const auto dump = RunTool({ "sfdisk", "-d", device });
+    std::istringstream in(dump.output);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("device:", 0) == 0 || (!lastLba && line.rfind("last-lba:", 0) == 0))
+            continue;
+        const size_t colon = line.find(" : ");
+        out += (colon == std::string::npos ? line : line.substr(colon)) + "\n";
+    }
+    return out;
+}
+
+// the value of every "key=" or "key: " field of a dump, in order
+std::vector<std::string> Fields(const std::string& dump, const std::string& key)
+{
+    std::vector<std::string> values;
+    const std::regex field(key + R"([=:]\s*"?([0-9A-Fa-fx-]+))");
+    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), field); it != std::sregex_iterator(); ++it)
+        values.push_back((*it)[1].str());
+    return values;
+}
+
+struct IdentityCase
+{
+    const char* name;
+    bool gpt;
+    uint64_t targetMiB; // the source disk has 64
+};
+
+// The whole image drive onto a blank disk of the source's size or a larger one: the
+// restored disk has the source's identity (MBR signature and boot code; GPT disk and
+// partition ids, names, attributes), unless the source disk is attached as well.
+class DiskIdentityLoop : public WholeDriveRestoreLoop, public ::testing::WithParamInterface<IdentityCase>
+{
+protected:
+    static constexpr uint64_t kSourceMiB = 64;
+
+    std::string SourceDisk(std::string& why) override
+    {
+        return GetParam().gpt ? GptSourceDisk(why) : WholeDriveRestoreLoop::SourceDisk(why);
+    }
+    std::string TargetDisk() override
+    {
+        const std::string blank = (dir / "blank.img").string();
+        std::ofstream(blank).close();
+        fs::resize_file(blank, GetParam().targetMiB * kMiB);
+        return blank;
+    }
+    std::string LastPartition() const override { return {}; }
+
+    // the engine sees the target alone, as the machine a disk is restored onto does
+    void DetachSource()
+    {
+        std::ofstream(dir / "catalog.ini") << "[disk0]\npath=" << looped.device << "\n";
+        storage::DriveList& drives = engine->GetDrives(true);
+        ASSERT_EQ(drives.size(), 1u);
+        second = drives.front();
+    }
+    // clear the drive; make the boot partition active (asked for the MBR disk only)
+    void Restore() { RestoreWholeDrive({ { 1, u"" }, { 1, u"" } }); }
+    std::vector<std::u16string> IdentityNotes() const
+    {
+        std::vector<std::u16string> texts;
+        for (const auto& n : client.notified)
+            if (n.message == kMessageNewDiskIdentity)
+                texts.push_back(n.text);
+        return texts;
+    }
+    // the backup GPT where it belongs and both copies sound
+    void ExpectSoundGpt()
+    {
+        if (!GetParam().gpt)
+            return;
+        const auto verified = RunTool({ "sgdisk", "-v", looped.device });
+        EXPECT_NE(verified.output.find("No problems found"), std::string::npos) << verified.output;
+    }
+};
+
+TEST_P(DiskIdentityLoop, TheRestoredDiskHasTheSourcesIdentity)
+{
+    DetachSource();
+    if (HasFatalFailure())
+        return;
+    Restore();
+    if (HasFatalFailure())
+        return;
+    const bool sameSize = GetParam().targetMiB == kSourceMiB;
+    EXPECT_EQ(IdentityDump(looped.device, sameSize), IdentityDump(disk, sameSize));
+    EXPECT_TRUE(SameRange(looped.device, 0, disk, 0, 440));
+    EXPECT_TRUE(IdentityNotes().empty());
+    ExpectSoundGpt();
+}
+
+TEST_P(DiskIdentityLoop, WithTheSourceAttachedTheRestoredDiskGetsANewIdentity)
+{
+    Restore();
+    if (HasFatalFailure())
+        return;
+    const std::string made = IdentityDump(looped.device, true), source = IdentityDump(disk, true);
+    ASSERT_EQ(Fields(made, "label-id").size(), 1u) << made;
+    EXPECT_NE(Fields(made, "label-id"), Fields(source, "label-id"));
+    const auto madeIds = Fields(made, "uuid"), sourceIds = Fields(source, "uuid");
+    ASSERT_EQ(madeIds.size(), sourceIds.size());
+    for (size_t i = 0; i < madeIds.size(); ++i)
+        EXPECT_NE(madeIds[i], sourceIds[i]) << i;
+    EXPECT_EQ(Fields(made, "type"), Fields(source, "type"));
+    EXPECT_EQ(Fields(made, "start"), Fields(source, "start"));
+    EXPECT_TRUE(SameRange(looped.device, 0, disk, 0, 440));
+    const auto notes = IdentityNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(basement::ToUtf8(basement::CUString(notes.front().c_str())).find("neue Kennung"), std::string::npos);
+    ExpectSoundGpt();
+}
+
+const IdentityCase kIdentityCases[] = {
+    { "mbr_same_size", false, 64 },
+    { "mbr_larger", false, 96 },
+    { "gpt_same_size", true, 64 },
+    { "gpt_larger", true, 96 },
+};
+
+INSTANTIATE_TEST_SUITE_P(BlankTargets, DiskIdentityLoop, ::testing::ValuesIn(kIdentityCases),
+    [](const ::testing::TestParamInfo<IdentityCase>& info) { return std::string(info.param.name); });
 
 } // namespace
