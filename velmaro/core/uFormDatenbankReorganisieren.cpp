@@ -241,9 +241,9 @@ TFormDatenbankReorganisieren::TFormDatenbankReorganisieren(QWidget* parent)
     fett.setBold(true);
     achtung->setFont(fett);
     LabelAchtung = ui::make<QLabel>(client, QStringLiteral("LabelAchtung"),
-        QStringLiteral("Stellen Sie sicher, daß kein Benutzer am System angemeldet ist, da sonst "
+        QStringLiteral("Stellen Sie sicher, dass kein Benutzer am System angemeldet ist, da sonst "
                        "die Reorganisation der Datenbank nicht durchgeführt werden kann. \n\n"
-                       "Achten Sie auch darauf, daß auf dem Festplattenlaufwerk, auf dem sich die Datenbank "
+                       "Achten Sie auch darauf, dass auf dem Festplattenlaufwerk, auf dem sich die Datenbank "
                        "befindet, genügend Speicherplatz vorhanden ist."));
     LabelAchtung->setWordWrap(true);
     LabelAchtung->setGeometry(76, 40, 356, 100);

@@ -395,7 +395,7 @@ void TFormMain::FormCreate()
 
         // caption and status bar
         if (Global->Frontend->Edition == 3)
-            setWindowTitle(l.AnwendungsnameLang + QStringLiteral(" Version: ") + QStringLiteral(" 1.0"));
+            setWindowTitle(l.AnwendungsnameLang + QStringLiteral(" Version: 1.0"));
         else
             setWindowTitle(l.AnwendungsnameLang + QStringLiteral(" Edition 2007"));
         StatusleisteAktualisieren();

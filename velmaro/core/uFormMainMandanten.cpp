@@ -215,6 +215,10 @@ void TFormMain::mandantenMenueFuellen()
         const QString name = ReadINI(ini, QStringLiteral("Database ") + QString::number(n), QStringLiteral("DBName"));
         if (name.isEmpty())
             continue;
+        // the fixed entries of the first two databases go by the names the login shows
+        for (const char* db : { "MenuItemDBDemodaten", "MenuItemDBMeineFirma" })
+            if (QAction* a = Aktion(QLatin1String(db)); ui::tag(a) == n)
+                a->setText(name);
         delete findChild<QAction*>(QStringLiteral("MandantDB") + QString::number(n));
         QAction* e = mandantenEintrag(menu, n, name);
         connect(e, &QAction::triggered, this, [this, e] { DatenbankWechselDurchfuehren(e); });

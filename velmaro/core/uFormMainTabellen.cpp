@@ -35,7 +35,7 @@ constexpr std::array<TFrameZeile, 30> kFrames = { {
     { 16, "ActionZahlungseingaenge", "Zahlungseingänge", kFinanzen, kSeiteFinanzen },
     { 17, "ActionKassenbuch", "Kassenbuch", kFinanzen, kSeiteFinanzen },
     { 7, "ActionMahnungen", "Mahnungen", kFinanzen, kSeiteFinanzen },
-    { 13, "ActionListeSteuerberater", "Rechnungliste Steuerberater", kFinanzen, kSeiteFinanzen },
+    { 13, "ActionListeSteuerberater", "Rechnungsliste Steuerberater", kFinanzen, kSeiteFinanzen },
     { 14, "ActionOPListe", "Offene Posten-Listen", kFinanzen, kSeiteFinanzen },
     { 24, "ActionLastschriften", "Lastschriften", kFinanzen, kSeiteFinanzen },
     { 35, "ActionSteuervordrucke", "Steuervordrucke", kFinanzen, kSeiteFinanzen },

@@ -609,7 +609,7 @@ TEST_F(FormMainTest, BrandingAndRightsDecideWhatTheMenusOffer)
         TFormMain& f = oeffnen();
         const bool b3 = c.edition == 3;
         EXPECT_EQ(f.windowTitle(),
-            b3 ? QStringLiteral("Velmaro Business Software Version:  1.0")
+            b3 ? QStringLiteral("Velmaro Business Software Version: 1.0")
                : QStringLiteral("Velmaro Business Software Edition 2007"));
         EXPECT_EQ(
             aktion("ActionListenUmsatz")->text(), b3 ? QStringLiteral("Rechnungsstellung") : QStringLiteral("Umsatz"));
