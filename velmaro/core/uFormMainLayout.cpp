@@ -106,6 +106,15 @@ void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv)
             else
                 b->setEnabled(false);
         }
+        // a frame's title band that is no panel of its own still carries the header colour its
+        // caption's colour is made for (else a white title stood on the light ground)
+        if (name == QLatin1String("PanelFrameHeader") && !qobject_cast<ui::Panel*>(w)
+            && !qobject_cast<ui::GradientPanel*>(w)) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, kopfStart);
+            w->setPalette(pal);
+            w->setAutoFillBackground(true);
+        }
         if (auto* p = qobject_cast<ui::Panel*>(w)) {
             if (name == QLatin1String("PanelSymbole"))
                 p->setColor(ui::toQColor(l.Farbe_Panels));
