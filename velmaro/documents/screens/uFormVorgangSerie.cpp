@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFormVorgangSerie.h"
+#include "velmaro/documents/screens/uLegendenText.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -495,13 +496,9 @@ TFormRechnungSuche::TFormRechnungSuche(fb::Transaction& t, QWidget* parent)
     TFrameVorgangsListe::SymbolzelleSetzen(View, 0, legende);
     haupt->addWidget(Grid, 1);
     auto* symbole = new QHBoxLayout;
-    symbole->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), clientArea()));
-    for (const auto& [farbe, text] : legende) {
-        auto* l = new QLabel(
-            QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2").arg(farbe.name(), text), clientArea());
-        symbole->addWidget(l);
-    }
-    symbole->addStretch(1);
+    auto* text = new QLabel(LegendenText(legende), clientArea());
+    text->setWordWrap(true);
+    symbole->addWidget(text, 1);
     haupt->addLayout(symbole);
 
     ActionUebernehmen = actions().add(

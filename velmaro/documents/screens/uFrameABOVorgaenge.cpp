@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFrameABOVorgaenge.h"
+#include "velmaro/documents/screens/uLegendenText.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
@@ -212,11 +213,9 @@ void TFrameABOVorgaenge::DetailsAufbauen()
     SymbolzelleSetzen(RechnungenView, 0, legende);
     auto* symbole = new QHBoxLayout;
     symbole->setContentsMargins(8, 2, 8, 0);
-    symbole->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), PageControl1));
-    for (const auto& [farbe, text] : legende)
-        symbole->addWidget(new QLabel(
-            QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2").arg(farbe.name(), text), PageControl1));
-    symbole->addStretch(1);
+    auto* text = new QLabel(LegendenText(legende), PageControl1);
+    text->setWordWrap(true);
+    symbole->addWidget(text, 1);
     l->addLayout(symbole);
     auto* fuss = new QHBoxLayout;
     fuss->setContentsMargins(8, 2, 8, 2);

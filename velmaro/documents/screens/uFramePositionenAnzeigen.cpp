@@ -171,7 +171,7 @@ TFrameLieferscheinPositionenAnzeigen::TFrameLieferscheinPositionenAnzeigen(QWidg
     haupt->setContentsMargins(0, 0, 0, 0);
     cxGridView = positionenGrid(this, cxGrid, DataSourceReport,
         { { "P_POSID", 5, "Pos." }, { "P_INPUTAMOUNT", 9, "Menge" }, { "P_ARTNO", 17, "Artikel-Nr." },
-            { "P_ARTDESCR", 62, "Beschreibung" }, { "P_AMOUNT", 6, "Anzahl PE" },
+            { "P_ARTDESCR", 59, "Beschreibung" }, { "P_AMOUNT", 9, "Anzahl PE" },
             { "P_CUSTARTNO", 18, "Art.-Nr. d. Kd." } });
     cxGrid->setEnabled(false);
     haupt->addWidget(cxGrid, 1);

@@ -30,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kKundenfelder[]
@@ -134,6 +136,8 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
         this, QStringLiteral("RzURLLabelStammdaten"), QStringLiteral("aus den Stammdaten wählen..."));
     RzURLLabelStammdaten->setGeometry(
         4 + ueberschrift->sizeHint().width(), 2, RzURLLabelStammdaten->sizeHint().width(), 20);
+    // the heading and its link stay inside the frame (a larger font makes them longer)
+    setMinimumWidth(std::max(minimumWidth(), RzURLLabelStammdaten->geometry().right() + 8));
     connect(RzURLLabelStammdaten, &QLabel::linkActivated, this, [this] { StammdatenWaehlen(); });
 
     // customer number and layout option

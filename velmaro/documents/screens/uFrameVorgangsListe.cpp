@@ -1,4 +1,5 @@
 #include "velmaro/documents/screens/uFrameVorgangsListe.h"
+#include "velmaro/documents/screens/uLegendenText.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -160,15 +161,10 @@ void TFrameVorgangsListe::createFrame()
     PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
     auto* symbole = new QHBoxLayout(PanelSymbole);
     symbole->setContentsMargins(8, 2, 8, 2);
-    symbole->addWidget(new QLabel(QStringLiteral("Symbolerklärung:"), PanelSymbole));
-    for (const auto& [farbe, text] : Legende()) {
-        auto* bild = new QLabel(PanelSymbole);
-        bild->setPixmap(LegendenPunkt(farbe));
-        symbole->addWidget(bild);
-        symbole->addWidget(new QLabel(text, PanelSymbole));
-        symbole->addSpacing(8);
-    }
-    symbole->addStretch(1);
+    auto* legende = ui::make<QLabel>(PanelSymbole, QStringLiteral("LabelSymbolerklaerung"), LegendenText(Legende()));
+    legende->setTextFormat(Qt::RichText);
+    legende->setWordWrap(true);
+    symbole->addWidget(legende, 1);
     // a list without states (letters) has no legend
     PanelSymbole->setVisible(!Legende().isEmpty());
     obenLayout->addWidget(PanelSymbole);

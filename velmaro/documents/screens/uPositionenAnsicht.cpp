@@ -58,8 +58,11 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     unten->addWidget(ComboBoxPreisart);
     auto* stapel = ui::make<QPushButton>(this, S("ButtonStapelHolen"), S("Stapel aus Artikelstamm holen..."));
     unten->addWidget(stapel);
+    // the stock of the line's article in a line of its own above the buttons and totals, which
+    // need the whole width of the row in a small window
     LabelLagerbestand = ui::make<QLabel>(this, S("LabelLagerbestand"));
-    unten->addWidget(LabelLagerbestand, 1);
+    rahmen.haupt->addWidget(LabelLagerbestand);
+    unten->addStretch(1);
     LabelNettobetrag = ui::make<QLabel>(this, S("LabelNettobetrag"));
     LabelBruttobetrag = ui::make<QLabel>(this, S("LabelBruttobetrag"));
     unten->addWidget(ui::make<QLabel>(this, S("LabelNetto"), S("Nettobetrag:")));
@@ -144,10 +147,10 @@ void TFrameVorgangsPositionenBearbeiten::spaltenAnlegen()
         { "ARTDESCR", "Beschreibung", 200, V::Shown, false },
         { "CUSTARTNO", "Art.-Nr. d. Kd.", 80, V::Offered, false },
         { "UNITCODE", "Einheit", 50, V::Shown, false },
-        { "VATCODE", "MwSt. Satz", 66, V::Shown, true },
+        { "VATCODE", "MwSt. Satz", 80, V::Shown, true },
         { "PRICENET", "Listenpreis", 80, V::Shown, true },
         { "PRICEGROSS", "Listenpreis", 80, V::Never, true },
-        { "DISCPERC", "Rabatt (%)", 60, V::Shown, true },
+        { "DISCPERC", "Rabatt (%)", 76, V::Shown, true },
         { "DISCOUNT", "Rabatt netto", 70, V::Offered, true },
         { "PRICENET_AD", "Einzelpreis", 80, V::Shown, true },
         { "PRICEGROSS_AD", "Einzelpreis", 80, V::Never, true },
