@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -229,7 +230,15 @@ void GridView::fitColumns()
             shown.push_back(i);
     if (shown.empty())
         return;
-    // the columns narrower by their share than their caption keep the caption's width; the
+    // a date column shows its dates whole
+    RowSource* quelle = rows_->rowSource();
+    const int datum = fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000"))
+        + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    auto datumsbreite = [&](int i) {
+        const int f = quelle ? quelle->fieldIndex(cols[size_t(i)].field) : -1;
+        return f >= 0 && quelle->field(f).isDate() ? datum : 0;
+    };
+    // the columns narrower by their share than their caption (or date) keep that width; the
     // others share what is left, in their ratio
     std::map<int, int> breite;
     std::set<int> fest;
@@ -246,7 +255,7 @@ void GridView::fitColumns()
         for (int i : shown) {
             if (fest.count(i))
                 continue;
-            const int mindest = header_->captionWidth(i);
+            const int mindest = std::max(header_->captionWidth(i), datumsbreite(i));
             const int anteil = anteile > 0 ? int(std::max(1, cols[size_t(i)].width) * std::max(0, frei) / anteile) : 0;
             breite[i] = std::max(anteil, mindest);
             if (anteil < mindest) {
