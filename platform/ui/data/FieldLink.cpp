@@ -199,9 +199,12 @@ void FieldLink::updateReadOnly()
     RowSource* src = source_ ? source_->source() : nullptr;
     const int f = fieldIndex();
     const bool ro = !src || !src->active() || src->readOnly() || (f >= 0 && src->field(f).readOnly);
-    if (auto* le = qobject_cast<QLineEdit*>(widget_))
+    if (auto* le = qobject_cast<QLineEdit*>(widget_)) {
         le->setReadOnly(ro);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget_))
+        // a text takes no more characters than its column holds (the database refused the row)
+        if (src && src->active() && f >= 0 && src->field(f).kind == FieldKind::Text && src->field(f).size > 0)
+            le->setMaxLength(src->field(f).size);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget_))
         pe->setReadOnly(ro);
     else if (auto* te = qobject_cast<QTextEdit*>(widget_))
         te->setReadOnly(ro);
