@@ -2,9 +2,12 @@
 // program folder that scripts/run-velmaro.sh sets up with the sample database, in the branding
 // that VELMARO_WALK_BRANDING names (1 to 3). Every menu entry and side-bar item the branding
 // shows is triggered; a frame must fill the main panel, a dialog is grabbed and cancelled, a
-// message is answered with its escape button. None may say "nicht integriert", leave the
-// panel empty, show a label, button or column header whose text does not fit its width, or
-// make Qt warn. One grab per opened window is kept under test-output/walk/<branding>/.
+// message is answered with its escape button. The document lists open their first document
+// in the editor, whose every page is looked at. None may say "nicht integriert", leave the
+// panel empty, show a label, button or column header whose text does not fit its width, a
+// date column narrower than its dates, texts that run into each other, a misspelt word or a
+// title with a double blank, name the sample database otherwise than the login does, or make Qt warn. One grab
+// per opened window is kept under test-output/walk/<branding>/.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/Velmaro.h"
@@ -21,6 +24,7 @@
 #include "testing/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +44,8 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabWidget>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -80,6 +87,9 @@ void meldungSammeln(QtMsgType typ, const QMessageLogContext& kontext, const QStr
     // windows by their hints and says so at each call; a display does these
     if (text.startsWith(QLatin1String("This plugin does not support")))
         return;
+    // the test's environment, not the program: no session gives a runtime folder
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
     if (typ == QtWarningMsg || typ == QtCriticalMsg || typ == QtFatalMsg)
         qtMeldungen() << text;
     if (vorherigerHandler)
@@ -94,14 +104,34 @@ QString ohneKuerzel(QString text)
     return text;
 }
 
+QString nameVon(const QObject* o)
+{
+    return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+}
+
+// the words the program must not show: old spellings and slips of the pen
+QStringList falscheWoerter(const QString& text)
+{
+    static const QRegularExpression falsch(QStringLiteral("\\b(daß|Rechnungliste)\\b"));
+    QStringList w;
+    for (auto it = falsch.globalMatch(text); it.hasNext();)
+        w << it.next().captured(1);
+    return w;
+}
+
 // the texts of the window that do not fit their widgets
 QStringList abgeschnitten(QWidget& fenster)
 {
     QStringList befunde;
-    auto name = [](const QObject* o) {
-        return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
-    };
+    const auto name = nameVon;
+    // texts that run into a neighbour's: labels and buttons side by side in one parent
+    std::vector<QWidget*> texte;
     for (QLabel* l : fenster.findChildren<QLabel*>()) {
+        if (l->isVisibleTo(&fenster) && !l->text().trimmed().isEmpty() && l->width() > 0) {
+            texte.push_back(l);
+            for (const QString& w : falscheWoerter(l->text()))
+                befunde << QStringLiteral("label %1 says \"%2\"").arg(name(l), w);
+        }
         if (!l->isVisibleTo(&fenster) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())
             || l->width() <= 0)
             continue;
@@ -119,6 +149,9 @@ QStringList abgeschnitten(QWidget& fenster)
         // the icon buttons inside line edits show no text
         if (!b->isVisibleTo(&fenster) || b->text().isEmpty() || b->width() <= 0 || b->inherits("QLineEditIconButton"))
             continue;
+        texte.push_back(b);
+        for (const QString& w : falscheWoerter(b->text()))
+            befunde << QStringLiteral("button %1 says \"%2\"").arg(name(b), w);
         // a push button's hint has a minimum width of its own style; its text needs less
         int noetig = b->sizeHint().width();
         if (qobject_cast<QPushButton*>(b)) {
@@ -151,8 +184,55 @@ QStringList abgeschnitten(QWidget& fenster)
                                .arg(name(h->parent() ? h->parent() : h), text)
                                .arg(noetig)
                                .arg(h->sectionSize(i));
+            // a date column shows its dates whole
+            auto* liste = qobject_cast<QAbstractItemView*>(h->parent());
+            if (!liste || !liste->model())
+                continue;
+            static const QRegularExpression datum(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+            const QAbstractItemModel& m = *liste->model();
+            for (int r = 0; r < std::min(m.rowCount(), 10); ++r) {
+                if (!datum.match(m.index(r, i).data(Qt::DisplayRole).toString()).hasMatch())
+                    continue;
+                const int zelle = liste->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000"))
+                    + 2 * (liste->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, liste) + 1);
+                if (zelle > h->sectionSize(i))
+                    befunde << QStringLiteral("date column %1 \"%2\" (%3 of %4 px)")
+                                   .arg(name(liste), text)
+                                   .arg(zelle)
+                                   .arg(h->sectionSize(i));
+                break;
+            }
         }
     }
+    // in the window's coordinates: texts of different panels run into each other too; a group
+    // box's text is its title
+    auto imFenster = [&](QWidget* w) {
+        QRect r(w->mapTo(&fenster, QPoint(0, 0)), w->size());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            QStyleOptionGroupBox o;
+            o.initFrom(g);
+            o.text = g->title();
+            o.subControls = QStyle::SC_GroupBoxLabel;
+            r = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
+            r.moveTopLeft(g->mapTo(&fenster, r.topLeft()));
+        }
+        return r;
+    };
+    for (QGroupBox* g : fenster.findChildren<QGroupBox*>())
+        if (g->isVisibleTo(&fenster) && !g->title().isEmpty())
+            texte.push_back(g);
+    for (size_t a = 0; a < texte.size(); ++a)
+        for (size_t b = a + 1; b < texte.size(); ++b) {
+            QWidget *x = texte[a], *y = texte[b];
+            if (x->isAncestorOf(y) || y->isAncestorOf(x))
+                continue;
+            const QRect schnitt = imFenster(x).intersected(imFenster(y));
+            if (schnitt.width() > 2 && schnitt.height() > 2)
+                befunde << QStringLiteral("%1 and %2 overlap (%3 x %4 px)")
+                               .arg(name(x), name(y))
+                               .arg(schnitt.width())
+                               .arg(schnitt.height());
+        }
     return befunde;
 }
 
@@ -225,6 +305,10 @@ protected:
         ui::test::processEvents();
         for (const QString& b : abgeschnitten(fenster))
             befunde << wo + QStringLiteral(": ") + b;
+        if (fenster.windowTitle().trimmed().contains(QStringLiteral("  ")))
+            befunde << wo + QStringLiteral(": title \"") + fenster.windowTitle() + QLatin1Char('"');
+        for (const QString& w : falscheWoerter(fenster.windowTitle()))
+            befunde << wo + QStringLiteral(": title says \"") + w + QLatin1Char('"');
         QString datei = wo;
         datei.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
         if (!gegrabbt.contains(datei)) {
@@ -266,6 +350,15 @@ void MenueRundgangTest::rundgang(int branding)
         }
         dialoge << eintrag + QStringLiteral(" -> ") + d.objectName();
         pruefen(d, eintrag + QStringLiteral("_") + d.objectName());
+        // a document's editor: each of its pages
+        if (auto* seiten = d.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+            seiten && d.objectName() == QLatin1String("FormRechnungBearbeiten"))
+            for (int i = 0; i < seiten->count(); ++i) {
+                seiten->setCurrentIndex(i);
+                ui::test::processEvents(20);
+                pruefen(
+                    d, eintrag + QStringLiteral("_") + d.objectName() + QStringLiteral("_Seite") + QString::number(i));
+            }
         d.done(QDialog::Rejected);
         return 2;
     });
@@ -306,6 +399,18 @@ void MenueRundgangTest::rundgang(int branding)
         if (b->isVisibleTo(fenster) && b->action() && !aktionen.contains(b->action()))
             aktionen << b->action();
     ASSERT_GT(aktionen.size(), 20);
+    for (QAction* a : aktionen)
+        for (const QString& w : falscheWoerter(a->text()))
+            befunde << QStringLiteral("entry %1 says \"%2\"").arg(nameVon(a), w);
+    // the program menu names the databases as the login offers them
+    for (QAction* a : fenster->findChildren<QAction*>(QRegularExpression(QStringLiteral("^MenuItemDB"))))
+        if (a->isVisible()) {
+            const QString db = ReadINI(ini, QStringLiteral("Database ") + QString::number(a->property("tag").toInt()),
+                QStringLiteral("DBName"));
+            if (!db.isEmpty() && ohneKuerzel(a->text()) != db)
+                befunde << QStringLiteral("entry %1 \"%2\" for the database the login calls \"%3\"")
+                               .arg(a->objectName(), ohneKuerzel(a->text()), db);
+        }
 
     for (QAction* a : aktionen) {
         const QString name = a->objectName().isEmpty() ? ohneKuerzel(a->text()) : a->objectName();
@@ -332,8 +437,32 @@ void MenueRundgangTest::rundgang(int branding)
                 gefuellt = gefuellt || (w->isVisible() && w->width() > 50 && w->height() > 50);
             if (neuerFrame && !gefuellt)
                 befunde << name + QStringLiteral(": the main panel stays empty");
-            if (neuerFrame)
+            static const QSet<QString> vorgaenge
+                = { QStringLiteral("ActionAngebote"), QStringLiteral("ActionAuftraege"),
+                      QStringLiteral("ActionLieferscheine"), QStringLiteral("ActionRechnungen") };
+            if (neuerFrame) {
                 pruefen(*fenster, QStringLiteral("Frame_") + name);
+                // the lists of documents also in the smallest window the program allows (legend,
+                // dates, buttons)
+                if (vorgaenge.contains(name)) {
+                    const QSize gross = fenster->size();
+                    fenster->resize(fenster->minimumSize());
+                    ui::test::processEvents(20);
+                    pruefen(*fenster, QStringLiteral("Frame_") + name + QStringLiteral("_klein"));
+                    fenster->resize(gross);
+                    ui::test::processEvents(20);
+                }
+            }
+            // the lists of documents open their first one in the editor
+            if (neuerFrame && vorgaenge.contains(name))
+                for (QAction* b : fenster->findChildren<QAction*>(QStringLiteral("ActionBearbeiten")))
+                    if (auto* w = qobject_cast<QWidget*>(b->parent()); w && w->isVisible() && b->isEnabled()) {
+                        eintrag = name + QStringLiteral("_Bearbeiten");
+                        b->trigger();
+                        ui::test::processEvents(20);
+                        eintrag = name;
+                        break;
+                    }
         }
         (void)meldungenVorher;
     }
