@@ -11,6 +11,8 @@
     rtl::PublishFile replace a file in one step, flushed and with its mode)
     no QSaveFile outside platform/rtl (rtl::replaceFileContent and rtl::publishFile, flushed)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
+    no typed number read by swapping its comma for a point, and no German date written or read
+    with a "dd.MM.yyyy" pattern of its own, outside platform/rtl (NumberFormat.h, GermanFormat.h)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
@@ -145,6 +147,13 @@ RULES = [
         "through their files in /sys",
     },
          message="a /proc or /sys path outside platform/native and platform/winsys"),
+    Rule("number", r"\breplace\s*\(\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?','\s*\)?\s*,\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?'\.'",
+         ["platform/rtl"], {},
+         message="a typed number read by swapping its comma (rtl::StrToFloatGerman, rtl::GermanNumberAsPlain, "
+         "rtl::StrToFloatPlainOrGerman in platform/rtl/NumberFormat.h)"),
+    Rule("date", r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)', ["platform/rtl"], {},
+         message="a German date written or read with a pattern of its own (rtl::DateToStr, rtl::StrToDate in "
+         "platform/rtl/GermanFormat.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "

@@ -1,5 +1,6 @@
 #include "platform/banking/uBankingXml.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 
@@ -53,8 +54,7 @@ std::optional<QDate> XmlToDate(const QString& text)
     } else {
         return std::nullopt;
     }
-    const QDate d
-        = QDate::fromString(tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr, QStringLiteral("dd.MM.yyyy"));
+    const QDate d = rtl::StrToDate(tag + QLatin1Char('.') + monat + QLatin1Char('.') + jahr);
     if (!d.isValid())
         return std::nullopt;
     return d;

@@ -1,6 +1,7 @@
 #include "platform/desktop/CellWorkbook.h"
 
 #include "platform/desktop/Workbook.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -348,7 +349,7 @@ QString shownNumber(double d, const QString& format)
         if (date && time)
             return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         if (date)
-            return t.date().toString(QStringLiteral("dd.MM.yyyy"));
+            return rtl::DateToStr(t.date());
         return t.time().toString(QStringLiteral("hh:mm:ss"));
     }
     static const QRegularExpression zeros(QStringLiteral("^0+$"));

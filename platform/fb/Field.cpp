@@ -2,6 +2,8 @@
 
 #include "platform/fb/Error.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <firebird/Interface.h>
 
@@ -97,15 +99,12 @@ void putTime(uint8_t* p, const QTime& t)
     std::memcpy(p, &v, 4);
 }
 
+// German form "1.234,56" or plain "1234.56"
 double parseNumber(const QString& s, bool* ok)
 {
-    QString t = s.trimmed();
-    // German form "1.234,56" or plain "1234.56"
-    if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    return t.toDouble(ok);
+    const auto v = rtl::StrToFloatPlainOrGerman(s);
+    *ok = v.has_value();
+    return v.value_or(0.0);
 }
 
 QDateTime parseDateTime(const QString& s)
@@ -321,7 +320,7 @@ QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs)
     case FieldType::Double:
         return formatDouble(asDouble(c, row));
     case FieldType::Date:
-        return iscDate(p).toString(QStringLiteral("dd.MM.yyyy"));
+        return rtl::DateToStr(iscDate(p));
     case FieldType::Time:
         return iscTime(p).toString(QStringLiteral("hh:mm:ss"));
     case FieldType::TimeStamp:
@@ -555,7 +554,7 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
             const QByteArray b = type == QMetaType::QByteArray ? v.toByteArray()
                 : type == QMetaType::QDateTime
                 ? v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1()
-                : v.toDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+                : rtl::DateToStr(v.toDate()).toLatin1();
             fits = b.size() <= room;
             if (fits) {
                 std::memcpy(text, b.constData(), size_t(b.size()));

@@ -3,6 +3,8 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Identifier.h"
 #include "platform/rtl/FilterSyntax.h"
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <QDateTime>
 
@@ -49,18 +51,17 @@ int compare(const QVariant& a, const QVariant& b, bool ci)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (isNumber(a) || isNumber(b)) {
-        bool ok1 = false, ok2 = false;
-        double x = a.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok1);
-        double y = b.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok2);
-        if (ok1 && ok2)
-            return x < y ? -1 : (x > y ? 1 : 0);
+        const auto x = rtl::StrToFloatPlainOrGerman(a.toString());
+        const auto y = rtl::StrToFloatPlainOrGerman(b.toString());
+        if (x && y)
+            return *x < *y ? -1 : (*x > *y ? 1 : 0);
     }
     auto asDate = [](const QVariant& v) -> QDateTime {
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime();
         if (v.typeId() == QMetaType::QDate)
             return QDateTime(v.toDate(), QTime(0, 0));
-        QDateTime d = QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
+        QDateTime d(rtl::StrToDate(v.toString()), QTime(0, 0));
         if (!d.isValid())
             d = QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         if (!d.isValid())

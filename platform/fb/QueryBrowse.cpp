@@ -1,6 +1,7 @@
 // Moving through the rows of a data set, reading its values, finding a row by field values
 // and filtering the rows it shows.
 #include "platform/fb/Query.h"
+#include "platform/rtl/NumberFormat.h"
 
 namespace fb {
 
@@ -30,12 +31,11 @@ bool valueMatches(
     if (null)
         return false;
     if (c.isNumeric() && !c.isText()) {
-        bool ok = false;
-        double w = numberLike(want) ? want.toDouble(&ok)
-                                    : want.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
+        const std::optional<double> w
+            = numberLike(want) ? std::optional<double>(want.toDouble()) : rtl::StrToFloatPlainOrGerman(want.toString());
+        if (!w)
             return false;
-        return values::asDouble(c, row) == w;
+        return values::asDouble(c, row) == *w;
     }
     if (c.type == FieldType::Date || c.type == FieldType::TimeStamp) {
         QDateTime w = want.typeId() == QMetaType::QDate ? QDateTime(want.toDate(), QTime(0, 0)) : want.toDateTime();

@@ -242,7 +242,18 @@ QString FormatFloatForEdit(const QString& format, double value)
     return (negative ? QStringLiteral("-") : QString()) + applyPattern(p, value);
 }
 
-std::optional<double> StrToFloatGerman(const QString& text)
+namespace {
+
+// the parts of a typed German number: its sign, the digits before and after the decimal mark
+// and whether a decimal mark stood there
+struct GermanNumber
+{
+    bool negative = false;
+    QString intPart, fracPart;
+    bool decimalMark = false;
+};
+
+std::optional<GermanNumber> readGerman(const QString& text)
 {
     QString s;
     for (const QChar c : text)
@@ -250,13 +261,13 @@ std::optional<double> StrToFloatGerman(const QString& text)
             s += c;
     if (s.isEmpty())
         return std::nullopt;
-    bool negative = false;
+    GermanNumber n;
     if (s.startsWith(u'(') && s.endsWith(u')')) {
-        negative = true;
+        n.negative = true;
         s = s.mid(1, s.size() - 2);
     }
     if (s.startsWith(u'-')) {
-        negative = !negative;
+        n.negative = !n.negative;
         s.remove(0, 1);
     } else if (s.startsWith(u'+')) {
         s.remove(0, 1);
@@ -264,36 +275,72 @@ std::optional<double> StrToFloatGerman(const QString& text)
     if (s.isEmpty())
         return std::nullopt;
     const int comma = s.indexOf(u',');
-    QString intPart = comma >= 0 ? s.left(comma) : s;
-    QString fracPart = comma >= 0 ? s.mid(comma + 1) : QString();
-    if (intPart.contains(u'.')) {
-        const QStringList groups = intPart.split(u'.');
+    n.decimalMark = comma >= 0;
+    n.intPart = comma >= 0 ? s.left(comma) : s;
+    n.fracPart = comma >= 0 ? s.mid(comma + 1) : QString();
+    if (n.intPart.contains(u'.')) {
+        const QStringList groups = n.intPart.split(u'.');
         bool grouping = !groups.first().isEmpty() && groups.first().size() <= 3;
         for (int i = 1; i < groups.size() && grouping; ++i)
             grouping = groups[i].size() == 3;
         if (grouping) {
-            intPart = groups.join(QString());
+            n.intPart = groups.join(QString());
         } else if (comma < 0 && groups.size() == 2) {
             // a lone point that groups nothing is the decimal point
-            intPart = groups[0];
-            fracPart = groups[1];
+            n.intPart = groups[0];
+            n.fracPart = groups[1];
+            n.decimalMark = true;
         } else {
             return std::nullopt;
         }
     }
-    if (intPart.isEmpty() && fracPart.isEmpty())
+    if (n.intPart.isEmpty() && n.fracPart.isEmpty())
         return std::nullopt;
-    for (const QChar c : intPart + fracPart)
+    for (const QChar c : n.intPart + n.fracPart)
         if (!c.isDigit() || c.unicode() > 127)
             return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+std::optional<double> StrToFloatGerman(const QString& text)
+{
+    const auto n = readGerman(text);
+    if (!n)
+        return std::nullopt;
     bool ok = false;
-    const double v = QString(intPart.isEmpty() ? QStringLiteral("0") : intPart)
+    const double v = QString(n->intPart.isEmpty() ? QStringLiteral("0") : n->intPart)
                          .append(u'.')
-                         .append(fracPart.isEmpty() ? QStringLiteral("0") : fracPart)
+                         .append(n->fracPart.isEmpty() ? QStringLiteral("0") : n->fracPart)
                          .toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return negative ? -v : v;
+    return n->negative ? -v : v;
+}
+
+std::optional<QString> GermanNumberAsPlain(const QString& text)
+{
+    const auto n = readGerman(text);
+    if (!n)
+        return std::nullopt;
+    QString plain = n->negative ? QStringLiteral("-") : QString();
+    plain += n->intPart;
+    if (n->decimalMark)
+        plain += u'.' + n->fracPart;
+    return plain;
+}
+
+std::optional<double> StrToFloatPlainOrGerman(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!t.contains(u',')) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok)
+            return v;
+    }
+    return StrToFloatGerman(t);
 }
 
 std::optional<double> StrToFloatStored(const QString& text)

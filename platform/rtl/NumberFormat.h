@@ -33,6 +33,13 @@ QString FormatFloatForEdit(const QString& format, double value);
 // "," (or a lone "." when no comma is present and it is not a grouping) is the decimal
 // point, a leading "-" or enclosing parentheses negate; nullopt when it is no number
 std::optional<double> StrToFloatGerman(const QString& text);
+// the typed German number as plain text to compare with a number written as text (a search
+// for amounts that begin so): "." decimal point, no grouping, the digits as typed
+// ("1.234,5" -> "1234.5", "-0,50" -> "-0.50", "12," -> "12."); nullopt when it is no number
+std::optional<QString> GermanNumberAsPlain(const QString& text);
+// reads a number as program text writes it ("1234.56", "1.5e3") or, with a decimal comma, as a
+// user types it ("1.234,56"); nullopt when it is neither
+std::optional<double> StrToFloatPlainOrGerman(const QString& text);
 // reads a number stored in a settings file or an option row, where nothing groups
 // thousands: the decimal mark is a ",", a "." or, in older rows, a "#" ("19,00", "16.000",
 // "7#5"); nullopt when it is no number

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uArtikelListenSuche.h"
 
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
@@ -23,9 +24,7 @@ bool ArtikelListeSuchen(const TArtikelListenSuche& s)
     // the price column takes numbers only: "12,5" looks for prices beginning with 12.5
     const QString text = s.suche->RzEditSucheingabe->text().trimmed();
     if (!text.isEmpty() && s.suche->currentField() == QLatin1String("PRICE")) {
-        bool zahl = false;
-        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&zahl);
-        if (!zahl) {
+        if (!rtl::StrToFloatGerman(text)) {
             ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
                 QStringLiteral("Der Wert muss nummerisch sein!"), ui::buttons(ui::Ok) });
             if (ui::RowSource* src = s.daten->source())

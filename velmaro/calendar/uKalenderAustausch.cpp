@@ -4,6 +4,7 @@
 #include "velmaro/calendar/uKalenderSerie.h"
 
 #include "platform/rtl/ContentLine.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -362,7 +363,8 @@ int KalenderImportierenText(CalendarStore& store, const QByteArray& text, QStrin
     std::set<QString> ausgelasseneSerien;
     auto auslassen = [&](const Entry& e, const QString& grund) {
         const QString wann = e.begin.isValid()
-            ? e.begin.toString(e.allDay() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm"))
+            ? (e.allDay() ? rtl::DateToStr(e.begin.date())
+                          : rtl::FormatDateTime(e.begin, QStringLiteral("dd.MM.yyyy hh:mm")))
             : QStringLiteral("ohne Beginn");
         erg.nichtImportiert << QStringLiteral("\"%1\" (%2): %3").arg(e.label, wann, grund);
     };

@@ -6,6 +6,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -56,7 +57,7 @@ QString temporaererName(const QString& ordner, const QString& name)
 
 QString sicherungsKopieName(const QString& ordner, const QString& name, const QDate& datum)
 {
-    const QString tag = datum.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString tag = rtl::DateToStr(datum);
     QString pfad = ordner + "Backup " + tag + " " + name;
     for (int i = 1; QFile::exists(pfad); ++i)
         pfad = ordner + "Backup " + tag + " (" + QString::number(i) + ") " + name;

@@ -6,6 +6,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -340,7 +341,7 @@ bool Version_5_00_014(UpdateVerarbeitung& f)
                 start = QDate(1995, 1, 1);
         }
         ausfuehren(f, "update SYS_OPTIONS set OPTIONVALUE =:OPTIONVALUE where ID = 505",
-            { { "OPTIONVALUE", start.toString(QStringLiteral("dd.MM.yyyy")) } });
+            { { "OPTIONVALUE", rtl::DateToStr(start) } });
         position(f, 200);
         ausfuehren(f, "UPDATE MOV_PAYMENTS SET ACCOUNTNOID=:BANK WHERE ACCOUNTNOID IS NULL", { { "BANK", bank } });
         position(f, 300);

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/MyMathRoutines.h"
@@ -182,11 +183,8 @@ QVariant ImportWertAusText(const TImportFeld& feld, const QString& roh)
     }
     case F::Zahl: {
         // the shops send a decimal point; a German comma is taken as well
-        QString t = text;
-        if (!t.contains(u'.'))
-            t.replace(u',', u'.');
-        const double v = t.toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
+        const auto v = rtl::StrToFloatPlainOrGerman(text);
+        return v ? QVariant(*v) : QVariant();
     }
     case F::DatumZeit: {
         for (const QString& format : { QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -409,7 +410,7 @@ bool TFramePartnerListe::zahlGueltig() const
     if (feld == QLatin1String("CUSTNO") || feld == QLatin1String("SUPPNO"))
         text.toInt(&ok);
     else if (feld == QLatin1String("DISCOUNT"))
-        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        ok = rtl::StrToFloatGerman(text).has_value();
     return text.isEmpty() || ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -406,9 +407,9 @@ TFormESRImport::TFormESRImport(const QString& datei, const TESRDatei& daten, QWi
         import->setEnabled(z.Fehlermeldung.isEmpty());
         connect(import, &QCheckBox::toggled, this, [this, r](bool an) { zeilen_[r].Importieren = an; });
         GridZahlungen->setCellWidget(r, spImport, import);
-        text(r, spDatum, z.Zahlungsdatum.toString(QStringLiteral("dd.MM.yyyy")));
+        text(r, spDatum, rtl::DateToStr(z.Zahlungsdatum));
         text(r, spNr, z.RechnungsNr > 0 ? QString::number(z.RechnungsNr) : QString());
-        text(r, spRechnungsdatum, z.Rechnungsdatum.toString(QStringLiteral("dd.MM.yyyy")));
+        text(r, spRechnungsdatum, rtl::DateToStr(z.Rechnungsdatum));
         text(r, spKunde, z.Name1);
         text(r, spZusatz, z.Name3);
         text(r, spOrt, z.Ort);

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -154,7 +155,7 @@ void TFormMahnhistory::LayoutAnpassen()
         DatePicker[k]->setEnabled(frei && CheckBox[k]->isChecked());
     }
     const fb::Field n = zeile_.fieldByName(QStringLiteral("NEXTREMINDDATE"));
-    LabelNEXTREMINDDATE->setText(n.isNull() ? QString() : n.asDate().toString(QStringLiteral("dd.MM.yyyy")));
+    LabelNEXTREMINDDATE->setText(n.isNull() ? QString() : rtl::DateToStr(n.asDate()));
 }
 
 void TFormMahnhistory::bearbeiten()

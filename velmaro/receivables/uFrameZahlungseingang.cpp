@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/data/Pipeline.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -655,8 +656,8 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
     // the list as shown: the group columns with the calculated ones
     QString firma, mandant;
     listenteile::listenkopfLesen(firma, mandant);
-    const QString filter = QStringLiteral("Zeitraum: ") + von_.toString(QStringLiteral("dd.MM.yyyy"))
-        + QStringLiteral(" - ") + bis_.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString filter
+        = QStringLiteral("Zeitraum: ") + rtl::DateToStr(von_) + QStringLiteral(" - ") + rtl::DateToStr(bis_);
     using report::FieldDef;
     using report::FieldType;
     QList<FieldDef> felder { { QStringLiteral("MAINPAYMENTID"), FieldType::Integer },

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 
@@ -72,13 +73,12 @@ QString GuthabenNotiz()
 
 QString RueckbuchungNotiz(const QDate& zahlungsdatum)
 {
-    return QStringLiteral("Rückbuchung der Zahlung vom ") + zahlungsdatum.toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("Rückbuchung der Zahlung vom ") + rtl::DateToStr(zahlungsdatum);
 }
 
 QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum)
 {
-    return QStringLiteral("Bankgebühr der Rückbuchung der Zahlung vom ")
-        + zahlungsdatum.toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("Bankgebühr der Rückbuchung der Zahlung vom ") + rtl::DateToStr(zahlungsdatum);
 }
 
 TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt)

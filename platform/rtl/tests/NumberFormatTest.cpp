@@ -69,6 +69,36 @@ TEST(NumberFormat, AmountsQuantitiesAndPercentages)
         EXPECT_EQ(rtl::StrToFloatStored(QString::fromUtf8(s.text)), s.value) << s.text;
 }
 
+// a typed number compared with numbers written as text (a search for amounts beginning so),
+// and a number that program text or a user wrote
+TEST(NumberFormat, TypedNumbersAsPlainText)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<QString> plain; // GermanNumberAsPlain
+        std::optional<double> value; // StrToFloatPlainOrGerman
+    } cases[] = {
+        { "1.234,5", QStringLiteral("1234.5"), 1234.5 },
+        { "1.234.567,25", QStringLiteral("1234567.25"), 1234567.25 },
+        { "-0,50", QStringLiteral("-0.50"), -0.5 },
+        { "12,", QStringLiteral("12."), 12.0 },
+        { "19,5 %", QStringLiteral("19.5"), 19.5 },
+        { "(3)", QStringLiteral("-3"), -3.0 },
+        { "1234.56", QStringLiteral("1234.56"), 1234.56 }, // a point that groups nothing
+        { "1.234", QStringLiteral("1234"), 1.234 }, // typed: grouping; program text: a decimal point
+        { "1.5e3", std::nullopt, 1500.0 },
+        { "1.2.3", std::nullopt, std::nullopt },
+        { "12,3,4", std::nullopt, std::nullopt },
+        { "", std::nullopt, std::nullopt },
+        { "abc", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rtl::GermanNumberAsPlain(QString::fromUtf8(c.text)), c.plain) << c.text;
+        EXPECT_EQ(rtl::StrToFloatPlainOrGerman(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+}
+
 // amounts in whole cents round as the amount is shown: on the decimal value, half away from
 // zero, the same for either sign (a multiplication by 100 would turn 0.285 into 28.4999...)
 TEST(NumberFormat, AmountsInCents)

@@ -1,5 +1,7 @@
 #include "platform/ui/lists/SearchBar.h"
 
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/grid/GridView.h"
@@ -111,16 +113,24 @@ std::optional<QString> SearchBar::filterFor(const RowField& f, const QString& in
         static const QRegularExpression number(QStringLiteral("^-?[0-9.]*,?[0-9]*[*?]*$"));
         if (!number.match(t).hasMatch() || t == u"-" || t == u",")
             return fail(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(t));
-        QString n = t;
-        n.remove(u'.'); // thousands
-        n.replace(u',', u'.');
-        return name + QStringLiteral(" like ") + literal(wildcards(n) + u'%');
+        // the typed number as the column's text begins, then the wildcards it ends with
+        qsizetype ende = t.size();
+        while (ende > 0 && (t[ende - 1] == u'*' || t[ende - 1] == u'?'))
+            --ende;
+        QString n = t.left(ende);
+        if (!n.isEmpty() && n != u"-") {
+            const auto plain = rtl::GermanNumberAsPlain(n);
+            if (!plain)
+                return fail(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(t));
+            n = *plain;
+        }
+        return name + QStringLiteral(" like ") + literal(wildcards(n + t.mid(ende)) + u'%');
     }
     if (f.isDate()) {
         const auto d = DbDateEdit::parse(t);
         if (!d)
             return fail(QStringLiteral("'%1' ist kein gültiges Datum.").arg(t));
-        return name + QStringLiteral(" = ") + literal(d->toString(QStringLiteral("dd.MM.yyyy")));
+        return name + QStringLiteral(" = ") + literal(rtl::DateToStr(*d));
     }
     if (f.kind == FieldKind::Blob)
         return fail(QStringLiteral("In diesem Feld kann nicht gesucht werden."));

@@ -70,10 +70,9 @@ void renderSchedule(const SchedulerView& view, const SchedulePrintJob& job, QPri
         p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, job.title);
         p.setFont(normal);
         const QString period = mode == ViewMode::Month ? rtl::FormatDate(copy.date(), QStringLiteral("MMMM yyyy"))
-                                                       : copy.firstDay().toString(QStringLiteral("dd.MM.yyyy"))
-                + (copy.firstDay() == copy.lastDay()
-                        ? QString()
-                        : QStringLiteral(" – ") + copy.lastDay().toString(QStringLiteral("dd.MM.yyyy")));
+                                                       : rtl::DateToStr(copy.firstDay())
+                + (copy.firstDay() == copy.lastDay() ? QString()
+                                                     : QStringLiteral(" – ") + rtl::DateToStr(copy.lastDay()));
         p.drawText(head, Qt::AlignRight | Qt::AlignVCenter, period);
         copy.paintView(p, area.adjusted(0, kTitleHeight + 4, 0, 0));
         // the next period: the day after the last one shown (a month: the next month)

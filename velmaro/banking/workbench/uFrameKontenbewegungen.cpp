@@ -17,6 +17,7 @@
 #include "velmaro/core/uFrameHalter.h"
 #include "velmaro/receivables/uListenTeile.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
+#include "platform/rtl/GermanFormat.h"
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
 #include "velmaro/core/MyMathRoutines.h"
 #endif
@@ -585,9 +586,9 @@ void TFrameKontenbewegungen::SaldenAnzeigen()
     const QDate erster = q.value(0, datum).toDate();
     Anfangssaldo = AnfangsSaldoErmitteln(Von.isValid() ? Von : erster);
     // a failed query is reported as such for both balances
-    LabelAnfangssaldo->setText(Anfangssaldo ? QStringLiteral("Anfangssaldo am ")
-                + erster.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" (EUR):")
-                                            : QStringLiteral("Fehler"));
+    LabelAnfangssaldo->setText(Anfangssaldo
+            ? QStringLiteral("Anfangssaldo am ") + rtl::DateToStr(erster) + QStringLiteral(" (EUR):")
+            : QStringLiteral("Fehler"));
     LabelAnfangssaldo->show();
     betragZeigen(LabelAnfangssaldoWert, Anfangssaldo);
     qint64 laufend = rtl::AmountToCents(Anfangssaldo.value_or(0));
@@ -597,9 +598,9 @@ void TFrameKontenbewegungen::SaldenAnzeigen()
     }
     const QDate letzter = q.value(n - 1, datum).toDate();
     const bool endeBekannt = Anfangssaldo.has_value() && letzter.isValid();
-    LabelEndsaldo->setText(endeBekannt ? QStringLiteral("Endsaldo am ") + letzter.toString(QStringLiteral("dd.MM.yyyy"))
-                + QStringLiteral(" (EUR):")
-                                       : QStringLiteral("Fehler"));
+    LabelEndsaldo->setText(endeBekannt
+            ? QStringLiteral("Endsaldo am ") + rtl::DateToStr(letzter) + QStringLiteral(" (EUR):")
+            : QStringLiteral("Fehler"));
     LabelEndsaldo->show();
     betragZeigen(LabelEndsaldoWert, endeBekannt ? std::optional<double>(Saldo.back()) : std::nullopt);
     cxGrid1DBTableViewZahlungseingaenge->viewport()->update();

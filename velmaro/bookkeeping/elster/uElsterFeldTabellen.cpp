@@ -1,5 +1,8 @@
 #include "velmaro/bookkeeping/elster/uElsterFeldTabellen.h"
 
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -359,10 +362,9 @@ bool alsZahl(const QVariant& v, double& d)
         return false;
     bool ok = false;
     if (v.typeId() == QMetaType::QString) {
-        QString t = v.toString().trimmed();
-        d = t.toDouble(&ok);
-        if (!ok) // a German decimal comma
-            d = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        const auto zahl = rtl::StrToFloatPlainOrGerman(v.toString());
+        ok = zahl.has_value();
+        d = zahl.value_or(0.0);
     } else {
         d = v.toDouble(&ok);
     }
@@ -399,7 +401,7 @@ bool alsDatum(const QVariant& v, QDate& datum)
         datum = v.toDateTime().date();
     else if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
-        datum = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+        datum = rtl::StrToDate(t);
         if (!datum.isValid())
             datum = QDate::fromString(t.left(10), Qt::ISODate);
     } else

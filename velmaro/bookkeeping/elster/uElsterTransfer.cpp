@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpGet.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 
 #include <QDir>
@@ -467,7 +468,7 @@ int HttpTransfer::PrintTeilnahmeerklaerung(const TTeilnahmeErklaerung& d, QStrin
               .arg(d.Bundessteuernummer, d.Finanzamt, d.Name1, d.Name2, d.Strasse, d.PLZ, d.Ort,
                   d.Flag2 ? QStringLiteral("\nIch nehme auch an der Übermittlung der Jahreserklärung teil.")
                           : QString(),
-                  datum.toString(QStringLiteral("dd.MM.yyyy")));
+                  rtl::DateToStr(datum));
     QString druckFehler;
     const int r = drucken(QStringLiteral("ELSTER-Teilnahmeerklaerung"), text, druckFehler);
     if (r != 0)

@@ -1,4 +1,5 @@
 #include "velmaro/bookkeeping/elster/uElsterVerarbeitungsProtokoll.h"
+#include "platform/rtl/GermanFormat.h"
 
 namespace elster {
 
@@ -165,8 +166,7 @@ QString TElsterVerarbeitungsProtokoll::evpErstelleVerarbeitungsProtokoll() const
     }
     z << QString() << QStringLiteral("Ende des Protokolls");
     z << QStringLiteral("Das Protokoll der Elsterverarbeitung wurde fertig gestellt am %1 um %2.")
-             .arg(fertigGestellt_.date().toString(QStringLiteral("dd.MM.yyyy")),
-                 fertigGestellt_.time().toString(QStringLiteral("hh:mm:ss")));
+             .arg(rtl::DateToStr(fertigGestellt_.date()), fertigGestellt_.time().toString(QStringLiteral("hh:mm:ss")));
     return z.join(QLatin1String("\r\n"));
 }
 

@@ -452,8 +452,8 @@ short FibuExport()
             ? DATEVExport(buchungen, debitoren, ordner, von, bis, dateien)
             : FibuDatenExportieren_Diamant(buchungen, debitoren, ordner, von, bis, dateien);
         if (!dateien.isEmpty() && mail)
-            output::SendMailMAPI(QStringLiteral("Fibudaten vom ") + von.toString(QStringLiteral("dd.MM.yyyy"))
-                    + QStringLiteral(" bis zum ") + bis.toString(QStringLiteral("dd.MM.yyyy")),
+            output::SendMailMAPI(QStringLiteral("Fibudaten vom ") + rtl::DateToStr(von) + QStringLiteral(" bis zum ")
+                    + rtl::DateToStr(bis),
                 QString(), QString(), 0, QString(), empfaenger, dateien, true);
         return exportiert < 1 ? -1 : 1;
     } catch (const std::exception& e) {

@@ -63,7 +63,7 @@ QString HoleBelegArt_Diamant(
 
 QString DiamantBetrag(double betrag)
 {
-    return QString::asprintf("%.15g", betrag).replace(QLatin1Char(','), QLatin1Char('.'));
+    return QString::asprintf("%.15g", betrag); // Qt formats with a point whatever the locale
 }
 
 QString DiamantBuchungsZeile(const TDiamantBuchung& b, const TDiamantEinstellungen& einstellungen)

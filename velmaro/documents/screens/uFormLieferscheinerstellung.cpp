@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
@@ -314,7 +315,7 @@ void TFormLieferscheinerstellung::Oeffnen(int auftragID)
     for (c.open(); !c.eof(); c.next())
         // the list's columns: number and date 15 characters wide, the name 35
         ComboAuftrag->addItem(feldwerte::text(c, "ORDERNO").leftJustified(15)
-                + feldwerte::wert(c, "ORDERDATE").toDate().toString(QStringLiteral("dd.MM.yyyy")).leftJustified(15)
+                + rtl::DateToStr(feldwerte::wert(c, "ORDERDATE").toDate()).leftJustified(15)
                 + feldwerte::text(c, "NAME1").left(35),
             feldwerte::wert(c, "ID"));
     ComboAuftrag->view()->setMinimumWidth(ComboAuftrag->fontMetrics().averageCharWidth() * 65);
@@ -338,7 +339,7 @@ void TFormLieferscheinerstellung::AuftragLaden(int auftragID)
         QStringLiteral("select ID, ORDERDATE, CUSTORDERNO from MOV_ORDERS where ID=:ID"), QStringLiteral("ID"),
         auftragID);
     referenzen_.insert(QStringLiteral("I%1").arg(auftragID), text(a["CUSTORDERNO"]));
-    EditAuftragsdatum->setText(a["ORDERDATE"].toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EditAuftragsdatum->setText(rtl::DateToStr(a["ORDERDATE"].toDate()));
     auftragsanschriftZeigen(auftragID);
     IBOQueryAuftrag->close();
     IBOQueryAuftrag->paramByName(QStringLiteral("ID")).setInteger(auftragID);

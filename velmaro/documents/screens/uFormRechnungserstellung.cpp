@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -204,8 +205,7 @@ void TFormRechnungserstellung::Oeffnen()
     for (c.open(); !c.eof(); c.next())
         ComboLieferschein->addItem(
             QStringLiteral("%1   %2   %3")
-                .arg(feldwerte::text(c, "DELNO"),
-                    feldwerte::wert(c, "DELDATE").toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                .arg(feldwerte::text(c, "DELNO"), rtl::DateToStr(feldwerte::wert(c, "DELDATE").toDate()),
                     feldwerte::text(c, "NAME1")),
             feldwerte::wert(c, "ID"));
     IBOQueryRechnungspositionen->paramByName(QStringLiteral("ID")).setInteger(RechnungsID);
@@ -234,7 +234,7 @@ void TFormRechnungserstellung::LieferscheinLaden(int lieferscheinID)
     feldwerte::Zeile l(transaktion_.connection(), transaktion_,
         QStringLiteral("select ID, DELNO, DELDATE, CUSTID, CUSTKIND, CONTACTID from MOV_DELIVERIES where ID=:ID"),
         QStringLiteral("ID"), lieferscheinID);
-    EditLieferdatum->setText(l["DELDATE"].toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EditLieferdatum->setText(rtl::DateToStr(l["DELDATE"].toDate()));
     const int kunde = l["CUSTID"].toInt();
     const int art = l["CUSTKIND"].toInt();
     // a deleted customer's note keeps its own address, else the customer's main address (at

@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -236,8 +237,7 @@ void TFormVorgangSerie::RechnungZeigen(int rechnungID)
     if (q.eof())
         throw std::runtime_error("Die Basis-Rechnung wurde nicht gefunden.");
     LabelRechnungsNr->setText(q.fieldByName(QStringLiteral("INVNO")).asString());
-    LabelRechnungsdatum->setText(
-        q.fieldByName(QStringLiteral("INVDATE")).asDate().toString(QStringLiteral("dd.MM.yyyy")));
+    LabelRechnungsdatum->setText(rtl::DateToStr(q.fieldByName(QStringLiteral("INVDATE")).asDate()));
     LabelName->setText(q.fieldByName(QStringLiteral("NAME1")).asString());
     basisSerie_ = q.fieldByName(QStringLiteral("INVID_SERIESBASE")).asInteger();
     if (Daten.LASTEXEC.isNull() && Daten.ID == 0)

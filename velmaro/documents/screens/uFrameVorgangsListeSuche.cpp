@@ -3,6 +3,7 @@
 #include "velmaro/documents/screens/uFrameVorgangsListe.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -34,18 +35,18 @@ TFrameVorgangsListe::Suchfilter TFrameVorgangsListe::FilterFuer(const QString& f
     text.replace(u'?', u'_');
     const QString spalte = u'"' + feld + u'"';
     if (art_.Betragsfelder.contains(feld)) {
-        if (!rtl::StrToFloatGerman(eingabe))
+        // the amount as the column's text begins: "1.234,5" looks for 1234.5...
+        const auto betrag = rtl::GermanNumberAsPlain(eingabe);
+        if (!betrag)
             return { {}, QStringLiteral("Der Wert muss nummerisch sein!"), QStringLiteral("Ungültige Eingabe...") };
-        text.replace(u',', u'.');
-        return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(text + u'%'), {}, {} };
+        return { spalte + QStringLiteral(" like ") + ui::SearchBar::literal(*betrag + u'%'), {}, {} };
     }
     if (feld == art_.Datumsfeld) {
-        const QDate d = QDate::fromString(eingabe.trimmed(), QStringLiteral("d.M.yyyy"));
+        const QDate d = rtl::StrToDate(eingabe);
         if (!d.isValid())
             return { {}, QStringLiteral("Bitte geben Sie ein gültiges Datum ein!"),
                 QStringLiteral("Ungültiges Datum...") };
-        return { spalte + QStringLiteral(" = ") + ui::SearchBar::literal(d.toString(QStringLiteral("dd.MM.yyyy"))), {},
-            {} };
+        return { spalte + QStringLiteral(" = ") + ui::SearchBar::literal(rtl::DateToStr(d)), {}, {} };
     }
     if (feld == art_.Nummernfeld) {
         bool zahl = false;

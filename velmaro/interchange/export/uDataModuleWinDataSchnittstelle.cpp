@@ -6,6 +6,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -154,7 +155,7 @@ std::optional<int> ganzzahl(const QString& text)
 std::optional<QDate> datum(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    QDate d = rtl::StrToDate(t);
     if (!d.isValid()) {
         d = QDate::fromString(t, QStringLiteral("dd.MM.yy"));
         // two-digit years are years of this century

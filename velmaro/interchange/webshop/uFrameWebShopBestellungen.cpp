@@ -654,7 +654,8 @@ bool TFrameWebShopBestellungen::Suchen()
     const ui::WaitCursor sanduhr;
     QString muster;
     if (feld == QLatin1String("TOTALGROSS") || feld == QLatin1String("TOTALNET")) {
-        if (!rtl::StrToFloatGerman(text)) {
+        const auto betrag = rtl::GermanNumberAsPlain(text);
+        if (!betrag) {
             ui::showMessage({ ui::Icon::Error, QStringLiteral("Ungültige Eingabe..."),
                 QStringLiteral("Der Wert muss nummerisch sein!") });
             q.setFiltered(false);
@@ -663,8 +664,7 @@ bool TFrameWebShopBestellungen::Suchen()
             titel();
             return false;
         }
-        text.replace(u',', u'.');
-        muster = text + u'%';
+        muster = *betrag + u'%';
     } else {
         text.replace(u'*', u'%');
         text.replace(u'?', u'_');

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"
@@ -192,11 +193,11 @@ void TFormLagerbewegungenBearbeiten::EinzelbewegungOeffnen(int artikelID, int be
             throw std::runtime_error("Die Lagerbewegung ist nicht mehr vorhanden.");
         artikelID_ = b["ARTID"].toInt();
         bestellpositionID_ = b["PURCHASEPOSID"].toInt();
-        EditDatum->setText(b["MOVDATE"].toDate().toString(S("dd.MM.yyyy")));
+        EditDatum->setText(rtl::DateToStr(b["MOVDATE"].toDate()));
         EditAnzahl->setText(b["AMOUNT"].isNull() ? QString() : mengeText(b["AMOUNT"].toDouble()));
         EditAnmerkung->setText(b["DESCRIPTION"].toString());
     } else {
-        EditDatum->setText(heute().toString(S("dd.MM.yyyy")));
+        EditDatum->setText(rtl::DateToStr(heute()));
     }
     altDatum_ = EditDatum->text();
     altAnzahl_ = EditAnzahl->text();
@@ -277,7 +278,7 @@ bool TFormLagerbewegungenBearbeiten::einzelbewegungSpeichern()
     const std::optional<double> anzahl = mengeLesen(EditAnzahl->text());
     if (EditAnzahl->text().trimmed().isEmpty())
         return unvollstaendig("Sie haben keine Anzahl eingegeben!");
-    const QDate datum = QDate::fromString(EditDatum->text().trimmed(), S("d.M.yyyy"));
+    const QDate datum = rtl::StrToDate(EditDatum->text());
     if (EditDatum->text().trimmed().isEmpty())
         return unvollstaendig("Sie haben kein Datum eingegeben!");
     if (!anzahl) {

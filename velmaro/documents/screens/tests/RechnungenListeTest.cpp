@@ -79,6 +79,7 @@ protected:
 
 TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
 {
+    sql(QStringLiteral("update MOV_INVOICES set TOTALGROSS = 1234.5 where INVNO = 9105;"));
     TFrameRechnungen& f = aktivieren();
     EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (30 Einträge)"));
     EXPECT_TRUE(host_->events.contains(QStringLiteral("MOV_INVOICES")));
@@ -99,6 +100,12 @@ TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
     EXPECT_TRUE(f.Suchen());
     EXPECT_EQ(v.viewRowCount(), 10); // 9120 to 9129
     EXPECT_EQ(host_->title(), QStringLiteral("Rechnungen (10 Einträge)"));
+    // an amount as the user types it, with a thousands dot
+    f.RzComboBoxSuchfeld->setCurrentIndex(f.RzComboBoxSuchfeld->findData(QStringLiteral("TOTALGROSS")));
+    f.RzEditSucheingabe->setText(QStringLiteral("1.234,5"));
+    EXPECT_TRUE(f.Suchen());
+    ASSERT_EQ(v.viewRowCount(), 1);
+    EXPECT_EQ(v.cellText(0, QStringLiteral("INVNO")), QStringLiteral("9105"));
     f.AlleAnzeigen();
     EXPECT_EQ(v.viewRowCount(), 30);
 
@@ -110,6 +117,7 @@ TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
     };
     const Fall faelle[] = {
         { "TOTALGROSS", "12,5", "\"TOTALGROSS\" like '12.5%'" },
+        { "TOTALGROSS", "1.234,5", "\"TOTALGROSS\" like '1234.5%'" },
         { "TOTALGROSS", "1*", "" },
         { "NAME1", "1*", "\"NAME1\" like '%1%%'" },
         { "NAME1", "O'B", "\"NAME1\" like '%O''B%'" },

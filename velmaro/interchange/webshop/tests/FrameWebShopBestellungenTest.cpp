@@ -237,6 +237,7 @@ TEST_F(FrameWebShopBestellungenTest, WithoutTheWebOrderRightNothingIsProcessed)
 
 TEST_F(FrameWebShopBestellungenTest, SearchFiltersTheListAndChecksAmounts)
 {
+    sql(QStringLiteral("update EXT_ORDERS set TOTALGROSS = 1234.5 where ID = 2;"));
     TFrameWebShopBestellungen& f = aktivieren();
     ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
     // the hidden amounts become searchable when shown
@@ -252,6 +253,11 @@ TEST_F(FrameWebShopBestellungenTest, SearchFiltersTheListAndChecksAmounts)
     EXPECT_EQ(v.viewRowCount(), 1);
     EXPECT_EQ(v.cellText(0, QStringLiteral("xExterneBestellnummer")), QStringLiteral("7001"));
     EXPECT_EQ(host_->title(), QStringLiteral("Webshop-Bestellungen (1 Eintrag)"));
+    // an amount as the user types it, with a thousands dot
+    f.RzEditSucheingabe->setText(QStringLiteral("1.234,5"));
+    ASSERT_TRUE(f.Suchen());
+    ASSERT_EQ(v.viewRowCount(), 1);
+    EXPECT_EQ(v.cellText(0, QStringLiteral("xExterneBestellnummer")), QStringLiteral("7002"));
 
     {
         ui::test::MessageScript boxen;
