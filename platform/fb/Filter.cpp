@@ -3,8 +3,6 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Identifier.h"
 #include "platform/rtl/FilterSyntax.h"
-#include "platform/rtl/GermanFormat.h"
-#include "platform/rtl/NumberFormat.h"
 
 #include <QDateTime>
 
@@ -51,8 +49,8 @@ int compare(const QVariant& a, const QVariant& b, bool ci)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (isNumber(a) || isNumber(b)) {
-        const auto x = rtl::StrToFloatPlainOrGerman(a.toString());
-        const auto y = rtl::StrToFloatPlainOrGerman(b.toString());
+        const auto x = rtl::FilterNumberLiteral(a.toString());
+        const auto y = rtl::FilterNumberLiteral(b.toString());
         if (x && y)
             return *x < *y ? -1 : (*x > *y ? 1 : 0);
     }
@@ -61,12 +59,7 @@ int compare(const QVariant& a, const QVariant& b, bool ci)
             return v.toDateTime();
         if (v.typeId() == QMetaType::QDate)
             return QDateTime(v.toDate(), QTime(0, 0));
-        QDateTime d(rtl::StrToDate(v.toString()), QTime(0, 0));
-        if (!d.isValid())
-            d = QDateTime::fromString(v.toString(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        if (!d.isValid())
-            d = QDateTime::fromString(v.toString(), Qt::ISODate);
-        return d;
+        return rtl::FilterDateLiteral(v.toString());
     };
     const bool da = a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate;
     const bool db = b.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDate;
@@ -124,37 +117,11 @@ bool evalCond(const Node& n, const std::vector<Column>& cols, const uint8_t* row
     }
 }
 
-bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
-{
-    while (pi < p.size()) {
-        const QChar pc = p[pi];
-        if (pc == QLatin1Char('%')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('%'))
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (qsizetype k = ti; k <= t.size(); ++k)
-                if (likeAt(t, k, p, pi))
-                    return true;
-            return false;
-        }
-        if (ti >= t.size())
-            return false;
-        if (pc != QLatin1Char('_') && pc != t[ti])
-            return false;
-        ++ti;
-        ++pi;
-    }
-    return ti == t.size();
-}
-
 } // namespace
 
 bool sqlLike(const QString& text, const QString& pattern, bool caseInsensitive)
 {
-    if (caseInsensitive)
-        return likeAt(text.toUpper(), 0, pattern.toUpper(), 0);
-    return likeAt(text, 0, pattern, 0);
+    return rtl::FilterLike(text, pattern, caseInsensitive);
 }
 
 namespace {

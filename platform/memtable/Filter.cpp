@@ -3,8 +3,7 @@
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/FilterSyntax.h"
 
-#include <QDate>
-#include <QRegularExpression>
+#include <QDateTime>
 
 #include <optional>
 
@@ -34,14 +33,25 @@ int fieldOf(const Node& n)
     return n.kind == Node::Field ? n.field : -1;
 }
 
-std::optional<QDate> dateLiteral(const QString& s)
+// a value compared with a number: a number, or a text that names one ("12,5")
+std::optional<double> number(const QVariant& v)
 {
-    for (const char* f : { "dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd" }) {
-        const QDate d = QDate::fromString(s.trimmed(), QLatin1String(f));
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
+    if (v.typeId() == QMetaType::QString)
+        return rtl::FilterNumberLiteral(v.toString());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// a value compared with a date and time: a date (at midnight), a moment, or a text that names one
+std::optional<QDateTime> moment(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QDateTime d = rtl::FilterDateLiteral(v.toString());
+    return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
 }
 
 // <0, 0, >0; nullopt where the two cannot be compared (NULL, a text that is no date)
@@ -57,22 +67,14 @@ std::optional<int> compareOperands(
     case FieldType::Integer:
     case FieldType::Float:
     case FieldType::Currency: {
-        bool okA = false, okB = false;
-        const double x = va.toDouble(&okA), y = vb.toDouble(&okB);
-        if (!okA || !okB)
+        const auto x = number(va), y = number(vb);
+        if (!x || !y)
             return std::nullopt;
-        return sign(x, y);
+        return sign(*x, *y);
     }
     case FieldType::Date:
     case FieldType::DateTime: {
-        auto toDate = [](const QVariant& v) -> std::optional<QDate> {
-            if (v.typeId() == QMetaType::QDate)
-                return v.toDate();
-            if (v.typeId() == QMetaType::QDateTime)
-                return v.toDateTime().date();
-            return dateLiteral(v.toString());
-        };
-        const auto x = toDate(va), y = toDate(vb);
+        const auto x = moment(va), y = moment(vb);
         if (!x || !y)
             return std::nullopt;
         return sign(*x, *y);
@@ -82,23 +84,6 @@ std::optional<int> compareOperands(
     default:
         return sign(QString::compare(va.toString(), vb.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive), 0);
     }
-}
-
-bool likeMatches(const QString& text, const QString& pattern, bool ci)
-{
-    QString re;
-    for (const QChar c : pattern) {
-        if (c == u'%')
-            re += QStringLiteral(".*");
-        else if (c == u'_')
-            re += u'.';
-        else
-            re += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression rx(QRegularExpression::anchoredPattern(re),
-        QRegularExpression::DotMatchesEverythingOption
-            | (ci ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption));
-    return rx.match(text).hasMatch();
 }
 
 // ci: comparisons and "like" without regard to case; "starting" and "containing" always are
@@ -127,7 +112,7 @@ bool test(const Node& n, const Table& t, int row, bool ci)
         return false; // NULL matches no comparison
     switch (n.kind) {
     case Node::Like:
-        return likeMatches(va.toString(), vb.toString(), ci);
+        return rtl::FilterLike(va.toString(), vb.toString(), ci);
     case Node::Starting:
         return va.toString().startsWith(vb.toString(), Qt::CaseInsensitive);
     case Node::Containing:

@@ -1,5 +1,8 @@
 #include "platform/rtl/FilterSyntax.h"
 
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
+
 namespace rtl {
 
 FilterSyntaxError::FilterSyntaxError(const QString& reason, int position)
@@ -276,6 +279,53 @@ std::unique_ptr<FilterNode> ParseFilter(const QString& text, const FilterFieldRe
     if (text.trimmed().isEmpty())
         return nullptr;
     return Parser(text, field).parseAll();
+}
+
+bool FilterLike(const QString& text, const QString& pattern, bool caseInsensitive)
+{
+    const QString t = caseInsensitive ? text.toUpper() : text;
+    const QString p = caseInsensitive ? pattern.toUpper() : pattern;
+    // one pass with a return to the last "%": each "%" only ever takes one more character
+    qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi] == u'%') {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < p.size() && (p[pi] == u'_' || p[pi] == t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'%')
+        ++pi;
+    return pi == p.size();
+}
+
+QDateTime FilterDateLiteral(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate tag = StrToDate(t);
+    if (tag.isValid())
+        return QDateTime(tag, QTime(0, 0));
+    for (const char* form : { "d.M.yyyy hh:mm:ss", "d.M.yyyy hh:mm", "d.M.yyyy h:mm:ss", "d.M.yyyy h:mm" }) {
+        const QDateTime d = QDateTime::fromString(t, QLatin1String(form));
+        if (d.isValid())
+            return d;
+    }
+    const QDate iso = QDate::fromString(t, Qt::ISODate);
+    if (iso.isValid())
+        return QDateTime(iso, QTime(0, 0));
+    return QDateTime::fromString(t, Qt::ISODate);
+}
+
+std::optional<double> FilterNumberLiteral(const QString& text)
+{
+    return StrToFloatPlainOrGerman(text);
 }
 
 } // namespace rtl
