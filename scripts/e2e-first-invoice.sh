@@ -15,6 +15,8 @@
 # manager (the main window at 0,0 in 1024x768).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/e2e-idle.sh
+source "$root/scripts/e2e-idle.sh"
 fresh=0
 if [[ "${1:-}" == --fresh ]]; then
     fresh=1
@@ -23,7 +25,7 @@ elif [[ $# -gt 0 ]]; then
     exit 2
 fi
 
-for tool in xdotool import isql-fb pdftotext; do
+for tool in xdotool xwininfo xprop import isql-fb pdftotext; do
     if ! command -v "$tool" >/dev/null; then
         echo "e2e-first-invoice: $tool is missing; skipped"
         exit 77
@@ -145,27 +147,35 @@ wait_gone() {
     done
     return 1
 }
-# the program's processor time so far (user and system, all threads)
-cpu_ticks() {
-    local f
-    read -r -a f <"/proc/$program_pid/stat" 2>/dev/null || {
-        echo gone
-        return
-    }
-    echo $((f[13] + f[14]))
-}
-# after a pause, until the program has used no processor time for 0.3 seconds (at most 30
-# seconds): on a loaded machine a click or key takes longer to be handled than any pause
+# until the program has handled the clicks and keys sent so far and then stayed idle for $1
+# seconds (default 0.3), at most a minute (scripts/e2e-idle.sh): on a loaded machine a click
+# or key takes longer to be handled than any pause. The longer quiet times are for windows
+# that finish their set-up on a timer after they show.
 settle() {
-    sleep "${1:-0.3}"
-    local before now quiet=0
-    before="$(cpu_ticks)"
-    for ((i = 0; i < 300 && quiet < 3; i++)); do
-        sleep 0.1
-        now="$(cpu_ticks)"
-        if [[ "$now" == "$before" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
-        before="$now"
+    program_idle "$program_pid" "${1:-0.3}" 60
+}
+# the number of the program's open menus: visible popup (override-redirect) windows that
+# are no tooltips
+menus_open() {
+    local id info n=0
+    for id in $(xdotool search --onlyvisible --classname '^velmaro$' 2>/dev/null); do
+        info="$(xwininfo -id "$id" 2>/dev/null || true)"
+        [[ "$info" == *"Override Redirect State: yes"* ]] || continue
+        info="$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null || true)"
+        [[ "$info" == *_NET_WM_WINDOW_TYPE_TOOLTIP* ]] || n=$((n + 1))
     done
+    echo "$n"
+}
+# until $1 menus of the program are open (at most 30 seconds)
+wait_menus() {
+    for ((i = 0; i < 300; i++)); do
+        if [[ "$(menus_open)" -ge "$1" ]]; then
+            settle
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
 }
 # without a window manager a window takes the keyboard only when given the focus
 focus() {
@@ -280,10 +290,18 @@ shot kundenliste-neuer-kunde
 
 focus "$main"
 click 949 737 1
+wait_menus 1 || fail "the menu of \"Weitere Funktionen...\" did not open"
 xdotool mousemove 980 939
-settle 1
-xdotool mousemove 900 983 sleep 0.3 mousemove 760 983 sleep 0.5 click 1
-editor="$(wait_window 'Rechnungen erfassen' 30)" || fail "the invoice editor did not open"
+wait_menus 2 || fail "the menu \"Neuer Vorgang für:\" did not open"
+# down into the submenu and along its row to "Rechnung", each move once the last one is
+# handled, and the click while the submenu is still open
+xdotool mousemove 900 983
+settle
+xdotool mousemove 760 983
+settle 0.5
+wait_menus 2 || fail "the menu \"Neuer Vorgang für:\" closed on the way to \"Rechnung\""
+xdotool click 1
+editor="$(wait_window 'Rechnungen erfassen' 120)" || fail "the invoice editor did not open"
 settle 2
 shot neue-rechnung
 focus "$editor"
@@ -330,7 +348,7 @@ xdotool key ctrl+a
 type_text "$out/rechnung.pdf"
 xdotool key Return
 wait_gone 'PDF-Datei speichern' 20 || fail "the PDF file dialog stayed open"
-for _ in $(seq 50); do
+for ((i = 0; i < 300; i++)); do
     [[ -s "$out/rechnung.pdf" ]] && break
     sleep 0.2
 done

@@ -17,6 +17,8 @@
 # built); without it scripts/run-halvard.sh builds the release build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/e2e-idle.sh
+source "$root/scripts/e2e-idle.sh"
 
 keep=""
 while [[ $# -gt 0 ]]; do
@@ -160,6 +162,16 @@ same_status() {
 
 # ---- windows and keys
 
+# until the program has handled the keys and clicks sent so far (scripts/e2e-idle.sh); the
+# program is the run script's child
+idle() {
+    local pid
+    pid="$(pgrep -P "${run_pid:-0}" -x halvard | head -n1 || true)"
+    if [[ -n "$pid" ]]; then
+        program_idle "$pid" "$@"
+    fi
+}
+
 # the id of the first visible window whose name matches, within $2 seconds (default 60: the
 # sanitizer build on a loaded machine can take that long to open a dialog)
 wait_window() {
@@ -217,9 +229,8 @@ wait_dialog() {
 # Without a window manager a window is made active by moving the focus away and back.
 focus() {
     xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id/{print $4}')" 2>/dev/null || true
-    sleep 0.1
     xdotool windowfocus --sync "$1"
-    sleep 0.2
+    idle
 }
 # whether a menu of the program is open: a visible popup (override-redirect) window of the
 # program that is no tooltip
@@ -253,17 +264,32 @@ menu() {
     done
     xdotool key Return
     for ((i = 0; i < 200; i++)); do
-        menu_open || return 0
+        if ! menu_open; then
+            idle
+            return 0
+        fi
         sleep 0.05
     done
     fail "the menu alt+$letter stayed open"
 }
+# each key once the one before has been handled
 keys() {
     local k
     for k in "$@"; do
         xdotool key "$k"
-        sleep 0.08
+        idle 0.2
     done
+}
+# after a key that opens a list (alt+Down on a grid's choice cell): until the list is shown
+wait_popup() {
+    for ((i = 0; i < 400; i++)); do
+        if menu_open; then
+            idle
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "$1"
 }
 type_text() {
     xdotool type --delay 20 "$1"
@@ -273,16 +299,16 @@ choose_file() {
     local id
     id="$(wait_window "$1")" || fail "the file dialog \"$1\" did not appear"
     # the dialog reads its folder and fills its name field after it shows; a name typed
-    # before that is mixed with it, and the dialog then stays open. A loaded machine can
-    # take longer than any fixed pause, so the name is typed again, after a longer pause,
-    # while the dialog is still there.
+    # before that is mixed with it, and the dialog then stays open. The name is typed once
+    # the program is idle, and again while the dialog is still there (a folder read in the
+    # background can end later).
     # A try that went wrong leaves the dialog's "file not found" box, titled like the
     # dialog, in front of it: that box is closed before the name is typed again. The
     # name field's completer list, open after typing, would take the Return for one of
     # its rows: it is closed first.
-    local pause box
-    for pause in 0.8 2 4 8; do
-        sleep "$pause"
+    local box
+    for _ in 1 2 3 4; do
+        idle 0.5
         for box in $(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx -e "$id" -e "${main:-none}" || true); do
             focus "$box"
             keys Return
@@ -291,7 +317,7 @@ choose_file() {
         focus "$id"
         keys ctrl+a BackSpace
         type_text "$2"
-        sleep 0.3
+        idle
         if menu_open; then keys Escape; fi
         keys Return
         wait_gone "$1" 10 && return 0
@@ -369,7 +395,7 @@ start_program() {
     run_pid=$!
     main=""
     main="$(wait_window '^Kelvo Kastervol$' 600)" || fail "the main window did not appear"
-    sleep 1
+    idle 0.5
 }
 # d0's ext volume carries the letter E when the image is made
 mkdir -p "$home/state"
@@ -383,16 +409,15 @@ shot 01-start-page
 
 menu d 1
 keys space
-sleep 0.5
 shot 02-create-page
 menu a 2
 options="$(wait_window '^Optionen')" || fail "the options dialog did not appear"
 focus "$options"
 # the grid: image kind, base image, compression (LZNT1 already), encryption, split
 keys Down Down Down Down space alt+Down
-sleep 0.3
+wait_popup "the compression's list did not open"
 keys Down Down Down Return Tab space alt+Down
-sleep 0.3
+wait_popup "the encryption's list did not open"
 keys Down Return Tab
 shot 03-options
 keys Return
@@ -492,7 +517,7 @@ for drive in 1 2; do
     keys Return
     wait_gone_id "$note" || fail "the answer to the unmount of image drive $drive stayed open"
 done
-sleep 0.5
+idle
 shot 10-unmounted
 close_dialog "$unmount"
 for m in "$media" "$fat_media"; do
@@ -530,7 +555,8 @@ wait "$mount_pid" || status=$?
 menu d 2
 menu d 3
 choose_file '^Image-Datei' "$image"
-sleep 1
+# the image is read and its list filled once the dialog has closed
+idle 0.5
 # FIXFAT (the row under the drive) onto d1's FIXFAT, the eighth row below d0's drive
 focus "$main"
 keys Down Return
@@ -674,7 +700,8 @@ restore_disk() {
     menu d 2
     menu d 3
     choose_file '^Image-Datei' "$image"
-    sleep 1
+    # the image is read and its list filled once the dialog has closed
+    idle 0.5
     focus "$main"
     keys Return
     target="$(wait_window '^Festplatte.* Ziel$')" || fail "the target dialog of the drive did not appear"
