@@ -177,10 +177,12 @@ void TFormLagerUebersicht::BestandAktualisieren()
     if (dxMemDataArtikel.state() != memtable::State::Browse)
         dxMemDataArtikel.post();
     const QVariant fokus = cxGridArtikelDBTableView->focusedKey();
+    // a count is the stock at the time the list was read: the correction is the count less the
+    // stock listed, so that movements booked after the count stay on top of it
     struct Korrektur
     {
         int id;
-        double neu;
+        double gezaehlt, gelistet;
     };
     std::vector<Korrektur> korrekturen;
     const int fId = dxMemDataArtikel.fieldByName(S("ID"));
@@ -188,8 +190,9 @@ void TFormLagerUebersicht::BestandAktualisieren()
     const int fNeu = dxMemDataArtikel.fieldByName(S("NeuerBestand"));
     for (int r = 0; r < dxMemDataArtikel.rowCount(); ++r) {
         const double neu = dxMemDataArtikel.value(r, fNeu).toDouble();
-        if (!gleich(neu, dxMemDataArtikel.value(r, fReal).toDouble()))
-            korrekturen.push_back({ dxMemDataArtikel.value(r, fId).toInt(), neu });
+        const double gelistet = dxMemDataArtikel.value(r, fReal).toDouble();
+        if (!gleich(neu, gelistet))
+            korrekturen.push_back({ dxMemDataArtikel.value(r, fId).toInt(), neu, gelistet });
     }
     if (korrekturen.empty()) {
         ui::showMessage({ ui::Icon::Warning, S("Unvollständige Angaben..."),
@@ -215,18 +218,12 @@ void TFormLagerUebersicht::BestandAktualisieren()
             fb::Connection& v = DataModuleMain->IB_ConnectionMain;
             fb::Statement sperre(v, &t);
             sperre.setSql(S("select ID from BAS_ARTICLES where ID = :ID with lock"));
-            fb::Statement bestand(v, &t);
-            bestand.setSql(S("select WERT from GET_STOCK_REAL(:ID)"));
             for (const Korrektur& k : korrekturen) {
                 // the article is held for the run: a user working on it stops the whole run
                 sperre.paramByName(S("ID")).setInteger(k.id);
                 sperre.execute();
-                // the correction goes against the stock as it is now, movements booked
-                // meanwhile included
-                bestand.paramByName(S("ID")).setInteger(k.id);
-                bestand.execute();
-                const double jetzt = bestand.hasRow() && !bestand.fields(0).isNull() ? bestand.fields(0).asDouble() : 0;
-                if (ArtikelbestandAktualisieren(&t, k.id, S("Listenkorrektur"), jetzt, k.neu, vorschlaege) < 0) {
+                if (ArtikelbestandAktualisieren(&t, k.id, S("Listenkorrektur"), k.gelistet, k.gezaehlt, vorschlaege)
+                    < 0) {
                     fehler = true;
                     break;
                 }

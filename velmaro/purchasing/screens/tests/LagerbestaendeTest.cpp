@@ -1,6 +1,6 @@
 // The stock screens: the stock levels list (article set, title, search, gross price, stock
 // figures), the stocktaking overview (nothing typed, two counts in one commit, an article held
-// elsewhere, movements booked meanwhile), the stocktaking entry, the proposal check's reports,
+// elsewhere, a receipt booked after the count), the stocktaking entry, the proposal check's reports,
 // the valuation on its five bases and the production planning list, with their printed lists.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
@@ -409,7 +409,8 @@ TEST_F(LagerbestaendeTest, AnArticleHeldElsewhereRollsTheRunBack)
     EXPECT_DOUBLE_EQ(bestand(811), 9.5);
 }
 
-TEST_F(LagerbestaendeTest, AMovementBookedMeanwhileIsNotLost)
+// the count is the stock when the list was read: a receipt booked after it comes on top
+TEST_F(LagerbestaendeTest, AReceiptBookedAfterTheCountIsAddedToIt)
 {
     ui::test::ModalScript dialoge;
     ui::test::MessageScript meldungen;
@@ -423,11 +424,11 @@ TEST_F(LagerbestaendeTest, AMovementBookedMeanwhileIsNotLost)
         form.ActionAktualisieren->trigger();
     });
     EXPECT_EQ(uFormLagerUebersicht::Anzeigen(), 1);
-    EXPECT_DOUBLE_EQ(bestand(811), 20);
+    EXPECT_DOUBLE_EQ(bestand(811), 25);
     EXPECT_DOUBLE_EQ(zeile(S("select AMOUNT from MOV_STOCKMOVEMENTS where DESCRIPTION = 'Listenkorrektur'"))
                          .value(S("AMOUNT"))
                          .toDouble(),
-        5.5);
+        10.5);
 }
 
 TEST_F(LagerbestaendeTest, TheEntryStartsAtZeroForNegativeStock)
