@@ -135,8 +135,9 @@ protected:
 
 // A dunning letter's record as the dunning run fills it: one row per invoice dunned with its
 // amounts (P_TOTALGROSS the invoice, PT_TOTALNET paid or open, P_REMINDAMOUNT the level's fee,
-// PT_TOTALGROSS the claim with the fee), the heading of the level and no article lines.
-void mahnungFuellen(memtable::Table& r, bool kontobrief)
+// PT_TOTALGROSS the claim with the fee), the heading of the level and no article lines. A
+// direct-debit invoice carries the charges of its returned debits (P_BANKCHARGE) in the claim.
+void mahnungFuellen(memtable::Table& r, bool kontobrief, double bankgebuehr = 0)
 {
     ReportTabelleAnlegen(r);
     r.open();
@@ -168,9 +169,11 @@ void mahnungFuellen(memtable::Table& r, bool kontobrief)
         r.setValue(QStringLiteral("P_TOTALGROSS"), z.brutto);
         r.setValue(QStringLiteral("PT_TOTALNET"), kontobrief ? offen : z.bezahlt);
         r.setValue(QStringLiteral("P_REMINDAMOUNT"), z.gebuehr);
-        r.setValue(QStringLiteral("PT_TOTALGROSS"), offen + z.gebuehr);
+        if (bankgebuehr > 0)
+            r.setValue(QStringLiteral("P_BANKCHARGE"), bankgebuehr);
+        r.setValue(QStringLiteral("PT_TOTALGROSS"), offen + z.gebuehr + bankgebuehr);
         if (!kontobrief)
-            r.setValue(QStringLiteral("M_TOTALGROSS"), offen + z.gebuehr);
+            r.setValue(QStringLiteral("M_TOTALGROSS"), offen + z.gebuehr + bankgebuehr);
         r.setValue(QStringLiteral("P_ADDINFO01"), QString::fromLatin1(z.faellig));
         r.setValue(QStringLiteral("P_ADDINFO02"),
             kontobrief ? QStringLiteral("1. Mahnung") : QStringLiteral("Zahlungserinnerung"));
@@ -188,23 +191,32 @@ TEST_F(GelieferteVorlagenDruck, MahnungenAufLayout4)
     {
         TStandardVorlage vorlage;
         bool kontobrief;
+        double bankgebuehr;
         std::vector<const char*> soll;
+        std::vector<const char*> nicht;
     } faelle[] = {
-        { TStandardVorlage::MahnungEinzeln, false,
+        { TStandardVorlage::MahnungEinzeln, false, 0,
             { "Zahlungserinnerung", "2026017", "02.02.2026", "09.02.2026", "177,31", "50,00", "darin Mahngebühren",
-                "5,00", "Offener Betrag", "132,31", "Zahlbar sofort ohne Abzug.", "Mit freundlichen Grüßen" } },
-        { TStandardVorlage::MahnungKundenkonten, true,
+                "5,00", "Offener Betrag", "132,31", "Zahlbar sofort ohne Abzug.", "Mit freundlichen Grüßen" },
+            { "Rücklastschriftgebühren" } },
+        // the claim of a returned debit adds up on the letter: the charges on a line of their own
+        { TStandardVorlage::MahnungEinzeln, false, 7.5,
+            { "Rücklastschriftgebühren", "7,50", "darin Mahngebühren", "5,00", "Offener Betrag", "139,81" }, {} },
+        { TStandardVorlage::MahnungKundenkonten, true, 0,
             { "Kontoauszug", "2026017", "2026023", "127,31", "59,50", "10,00", "Offener Betrag", "196,81",
-                "Mit freundlichen Grüßen" } },
+                "Mit freundlichen Grüßen" },
+            {} },
     };
     TBriefpapierUnterlage unterlage;
     for (const auto& f : faelle) {
         SCOPED_TRACE(GelieferterName(f.vorlage).toStdString());
         memtable::Table datensatz;
-        mahnungFuellen(datensatz, f.kontobrief);
+        mahnungFuellen(datensatz, f.kontobrief, f.bankgebuehr);
         const QString text = vorlageDrucken(unterlage, f.vorlage, datensatz, QStringLiteral("Hans Müller"));
         for (const char* s : f.soll)
             EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+        for (const char* s : f.nicht)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
         // no value-added-tax lines without rates: a dunning letter claims amounts, not goods
         EXPECT_FALSE(text.contains(QStringLiteral("zzgl. MwSt.")));
     }

@@ -166,6 +166,7 @@ protected:
             r.append();
             r.setValue(QStringLiteral("P_POSID"), i);
             r.setValue(QStringLiteral("M_ID"), 9000 + i);
+            r.setValue(QStringLiteral("M_CUSTNO"), 4711); // one customer: one account letter
             r.setValue(QStringLiteral("M_ADDRESSCOMPLETE"), QStringLiteral("Herrn\r\nHans Müller\r\nBahnhofstr. 5"));
             r.setValue(QStringLiteral("PT_TOTALGROSS"), 100.0 + i);
             r.post();
@@ -567,11 +568,12 @@ TEST_F(Seitenansicht, Briefpapier)
     WriteINI(TFrameSeitenansicht::EinstellungsDatei(), QStringLiteral("Last Values"), QStringLiteral("LoadLayout"),
         QStringLiteral("TRUE"));
 
+    // a customer's account letter over two pages
     mahnungenFuellen(50);
     {
         auto f = frame();
         EXPECT_TRUE(f->MitBriefpapier());
-        f->MahnungenOffeneRechnungenAnzeigen(nullptr, kVorschau);
+        f->MahnungenKundenKontenAnzeigen(nullptr, kVorschau);
         ASSERT_EQ(f->Viewer()->pageCount(), 2);
         const QString datei = pdf(*f, QStringLiteral("dunning-letterpaper.pdf"));
         // the letterhead on every page, whole: the lines of the letter keep clear of it
@@ -700,7 +702,7 @@ TEST_F(Seitenansicht, KlicksUndSteuerung)
         { "RzToolbarButtonMoveFirst", "RzToolbarButtonMoveBack", "RzToolbarButtonMoveFor", "RzToolbarButtonMoveLast" })
         EXPECT_FALSE(knopf(name)->isEnabled()) << name;
     mahnungenFuellen(80);
-    f->MahnungenOffeneRechnungenAnzeigen(nullptr, kVorschau);
+    f->MahnungenKundenKontenAnzeigen(nullptr, kVorschau);
     ASSERT_EQ(v->pageCount(), 3);
     EXPECT_FALSE(knopf("RzToolbarButtonMoveFirst")->isEnabled());
     EXPECT_TRUE(knopf("RzToolbarButtonMoveFor")->isEnabled());
