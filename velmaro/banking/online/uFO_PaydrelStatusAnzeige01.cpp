@@ -75,12 +75,19 @@ QString saldoText(const TSaldo& s)
     return rtl::DateToStr(s.Datum) + QStringLiteral(": ") + rtl::FloatToStr(s.Betrag) + QLatin1Char(' ') + s.Waehrung;
 }
 
-// a refused answer: its message and "Fehler" in the log, the message for the caller; 255
-std::uint8_t fehlgeschlagen(TFO_PaydrelStatusAnzeige01& w, const QString& meldung, QString& fehler)
+// a refused answer: its message and "Fehler" in the log, the message for the caller; 255. An
+// answer without a message (none at all, or one that cannot be read) gets one, so that a failed
+// run never looks like a run without news.
+std::uint8_t fehlgeschlagen(
+    TFO_PaydrelStatusAnzeige01& w, const QString& antwort, const QString& meldung, QString& fehler)
 {
-    w.Protokoll(meldung);
-    w.Protokoll(QStringLiteral("Fehler"));
     fehler = meldung;
+    if (fehler.trimmed().isEmpty())
+        fehler = antwort.trimmed().isEmpty()
+            ? QStringLiteral("Die Bank hat keine Antwort gesendet.")
+            : QStringLiteral("Die Antwort der Bank ist unvollständig oder nicht lesbar.");
+    w.Protokoll(fehler);
+    w.Protokoll(QStringLiteral("Fehler"));
     return 255;
 }
 
@@ -160,7 +167,7 @@ std::uint8_t UmsaetzeHolen(const QString& BLZ, const QString& Kontonummer, const
             w.Protokoll(QStringLiteral("Abbruch"));
             return 0;
         }
-        return fehlgeschlagen(w, meldung, fehler);
+        return fehlgeschlagen(w, antwort, meldung, fehler);
     } catch (const std::exception& e) {
         ui::showMessage(
             { ui::Icon::Error, QString(), QStringLiteral("Fehler in UmsaetzeHolen : ") + QString::fromUtf8(e.what()) });
@@ -184,7 +191,7 @@ std::uint8_t StatusAnzeigeZahlungenSenden(const QString& BLZ, const QString& Kon
             w.Protokoll(QStringLiteral("Zahlungen wurden übertragen"));
             return 1;
         }
-        return fehlgeschlagen(w, meldung, fehler);
+        return fehlgeschlagen(w, antwort, meldung, fehler);
     } catch (const std::exception& e) {
         ui::showMessage({ ui::Icon::Error, QString(), QString::fromUtf8(e.what()) });
         return 255;

@@ -301,11 +301,15 @@ TEST_F(OnlineTest, PaymentBatchesExpectTheirAnswerElement)
         for (int i = 0; i < f.anzahl; ++i)
             z.Zahlungen << zahlung(10 + i);
         const QString element = QString::fromLatin1(f.element);
-        // an answer under another element is no answer to this batch
+        // an answer under another element is no answer to this batch, and the user is told
         bank_.addAnswer(antwort(kopf(RC_OK), transaktion(RC_OK, QStringLiteral("<ANDERES/>"))));
-        EXPECT_EQ(uPaydrel::ZahlungenSenden(
-                      QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
-            255);
+        {
+            ui::test::MessageScript boxes;
+            boxes.expect(QStringLiteral("Die Antwort der Bank ist unvollständig oder nicht lesbar."), ui::Ok);
+            EXPECT_EQ(uPaydrel::ZahlungenSenden(
+                          QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
+                255);
+        }
         bank_.addAnswer(antwort(kopf(RC_OK), transaktion(RC_OK, QStringLiteral("<%1/>").arg(element))));
         EXPECT_EQ(uPaydrel::ZahlungenSenden(
                       QStringLiteral("Mandant"), ordner(), giro(), {}, QString::fromLatin1(kZugangsArtHbciPlus), z),
@@ -668,6 +672,41 @@ TEST_F(RetrievalTest, LinesOfTheLastDayAreRecognisedByContent)
     TOnlineParams p {};
     int tage = 0;
     EXPECT_EQ(uFO_KontoEinrichtung03::KontoEinrichtungAnzeigen(true, k, art, p, tage), 0);
+}
+
+// A bank that drops the line answers nothing, or half an answer: the run fails and says so,
+// and nothing is stored; only a cancel by the user stays quiet.
+TEST_F(RetrievalTest, ABankThatAnswersNothingIsAFailureThatIsShown)
+{
+    giroImTresor();
+    const struct
+    {
+        const char* name;
+        QString antwort;
+        const char* meldung; // the box's error text; none for a cancel
+    } faelle[] = {
+        { "no answer at all", QString(), "Die Bank hat keine Antwort gesendet." },
+        { "an answer cut off", QStringLiteral("<ZR_RESPONSE><Header><Ergebnis>"),
+            "Die Antwort der Bank ist unvollständig oder nicht lesbar." },
+        { "an answer without the statement", antwort(kopf(RC_OK), transaktion(RC_OK, {})),
+            "Die Antwort der Bank ist unvollständig oder nicht lesbar." },
+        { "the bank's own message", antwort(kopf(RC_OK), transaktion("9050", {}, QStringLiteral("Konto gesperrt"))),
+            "Konto gesperrt" },
+        { "cancelled by the user", antwort(kopf(RC_OK), transaktion(RC_USER_CANCELLED, {})), nullptr },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        bank_.addAnswer(f.antwort);
+        ui::test::MessageScript boxes;
+        if (f.meldung)
+            boxes.expect(
+                QStringLiteral("Paydrel-Fehler!\r\n\r\nFehlermeldung: \r\n") + QString::fromUtf8(f.meldung), ui::Ok);
+        EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 0);
+        EXPECT_EQ(boxes.pending(), 0);
+        EXPECT_TRUE(zeilen(9901).isEmpty());
+        EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_BANKINGBALANCES")), 0);
+    }
+    EXPECT_EQ(bank_.pending(), 0);
 }
 
 TEST_F(RetrievalTest, SepaCounterpartiesAreKeptInThePurposeText)
