@@ -92,6 +92,7 @@ public:
         if (auto* a = f_->findChild<QAction*>(QLatin1String(namen[int(druck)])))
             a->trigger();
     }
+    bool Ausgegeben() const override { return f_->FAusgaben > 0; }
     void ReportAktualisieren() override { f_->RechnungReportAktualisieren(); }
     void BearbeitungZeigen(bool an) override { zeigen("PanelBearbeitung", an); }
     void TextvorlageZeigen(bool an) override { zeigen("PanelTextVorlage", an); }

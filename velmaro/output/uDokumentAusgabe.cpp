@@ -273,6 +273,8 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
             break;
         }
         ausgabeVorbei = true;
+        if (ausgegeben)
+            ++f_.FAusgaben;
         if (gesperrt && !ausgegeben) {
             e_.IB_TransactionVorgang.rollbackTo(kAusgabePunkt);
             kopfNeuLesen();

@@ -105,6 +105,8 @@ public:
     QString FDokumentname, FPDFDateiname, FMailEmpfaenger, FMailBetreff;
     int FAusgabeStatus = 0;
     bool FAusgabeLaeuft = false;
+    // outputs that happened since the frame was built (printed, exported, mailed, faxed)
+    int FAusgaben = 0;
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;

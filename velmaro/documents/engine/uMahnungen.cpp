@@ -330,13 +330,19 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
 
     const auto& fenster = kontoBrief ? VorgaengeDienste().Vorgangsdruck_MahnungenKundenKonten
                                      : VorgaengeDienste().Vorgangsdruck_MahnungenOffeneRechnungen;
-    int ergebnis = 0;
+    int ergebnis = Fehler;
     try {
-        ergebnis = fenster ? fenster(vorschau) : 0;
+        ergebnis = fenster ? fenster(vorschau) : Fehler;
     } catch (...) {
-        ergebnis = 0;
+        ergebnis = Fehler;
     }
     IBOQueryMAHNUNGEN.close();
+    if (ergebnis == 0) {
+        // no letter went out: no level is raised without the letter that announces it
+        if (tr.inTransaction())
+            tr.rollback();
+        return Abgelehnt;
+    }
     if (ergebnis != 1) {
         if (tr.inTransaction())
             tr.rollback();

@@ -75,8 +75,8 @@ struct TVorgaengeDienste
     // Empty: -1, no document can be made from a record.
     std::function<int(fb::Transaction* transaktion, TAuftrag& auftrag)> AuftragAnlegen;
     // The print windows of the dunning letters per invoice and per customer account: they
-    // read the report record (inside the document transaction); 1 output, anything else an
-    // error. Empty: 0, no letter can be output.
+    // read the report record (inside the document transaction); 1 the letters went out, 0 none
+    // did (preview closed, print cancelled), anything else an error. Empty: no letter can be output.
     std::function<int(bool vorschau)> Vorgangsdruck_MahnungenOffeneRechnungen;
     std::function<int(bool vorschau)> Vorgangsdruck_MahnungenKundenKonten;
     // The document editors of the open document (its header query and report record): 1 OK,

@@ -234,7 +234,9 @@ unsigned char TDataModuleVorgaenge::CheckRecord()
             pflicht(kopf, "PAYCONDITION", "Sie müssen eine Zahlungsbedingung angeben!");
         }
 
-        if (Vorgangsart != vaBrief && Vorgangsart != vaBestellung)
+        // a dunning letter has no order type: its header is an issued invoice, which the user
+        // cannot complete from the dunning list
+        if (Vorgangsart != vaBrief && Vorgangsart != vaBestellung && Vorgangsart != vaMahnung)
             pflicht(kopf, "ORDERCATEGORY", "Sie müssen eine Auftragsart angeben!");
 
         if (Vorgangsart == vaBestellung) {

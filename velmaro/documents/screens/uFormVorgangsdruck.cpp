@@ -29,8 +29,14 @@ Druck druckaktion(bool dialog, bool speichern)
     return speichern ? Druck::VerstecktDrucken : Druck::VerstecktDruckenOhneSpeichern;
 }
 
+// what a print window answers
+enum class Antwort {
+    Immer, // 1 once the window was shown or its print action ran
+    NurAusgegeben // 1 only when the document went out from it, else 0
+};
+
 // builds the document in the window and shows it, or prints it at once
-int drucken(const QString& caption, Beleg beleg, int id, bool vorschau, Druck druck)
+int drucken(const QString& caption, Beleg beleg, int id, bool vorschau, Druck druck, Antwort antwort = Antwort::Immer)
 {
     try {
         std::unique_ptr<TFormVorgangsdruck> form;
@@ -48,7 +54,7 @@ int drucken(const QString& caption, Beleg beleg, int id, bool vorschau, Druck dr
             ui::execModal(*form);
         else
             form->FrameSeitenansicht->DruckAusfuehren(druck);
-        return 1;
+        return antwort == Antwort::Immer || form->FrameSeitenansicht->Ausgegeben() ? 1 : 0;
     } catch (const std::exception&) {
         return Fehler;
     }
@@ -150,15 +156,18 @@ int Vorgangsdruck_RechnungAlsLieferschein(bool vorschau, bool dialog, bool speic
         vorschau, druckaktion(dialog, speichern));
 }
 
+// a dunning level is raised only with the letter that announces it: the letters' windows
+// answer 0 when none went out (preview closed, print cancelled or refused)
 int Vorgangsdruck_MahnungenOffeneRechnungen(bool vorschau)
 {
-    return drucken(
-        QStringLiteral("Seitenansicht Mahnung"), Beleg::MahnungenOffeneRechnungen, 0, vorschau, Druck::Drucken);
+    return drucken(QStringLiteral("Seitenansicht Mahnung"), Beleg::MahnungenOffeneRechnungen, 0, vorschau,
+        Druck::Drucken, Antwort::NurAusgegeben);
 }
 
 int Vorgangsdruck_MahnungenKundenKonten(bool vorschau)
 {
-    return drucken(QStringLiteral("Seitenansicht Mahnung"), Beleg::MahnungenKundenKonten, 0, vorschau, Druck::Drucken);
+    return drucken(QStringLiteral("Seitenansicht Mahnung"), Beleg::MahnungenKundenKonten, 0, vorschau, Druck::Drucken,
+        Antwort::NurAusgegeben);
 }
 
 int Vorgangsdruck_Bestellung(bool vorschau, bool dialog)

@@ -31,7 +31,8 @@ int Vorgangsdruck_Lieferschein(bool vorschau, bool dialog, bool speichern);
 int Vorgangsdruck_Rechnung(bool vorschau, bool dialog, bool speichern);
 // the invoice with a delivery-note template
 int Vorgangsdruck_RechnungAlsLieferschein(bool vorschau, bool dialog, bool speichern);
-// the dunning letters read the report record; printed with the printer dialog
+// the dunning letters read the report record; printed with the printer dialog. 1 when the
+// letters went out (from the preview too), 0 when none did, 255 when they could not be built.
 int Vorgangsdruck_MahnungenOffeneRechnungen(bool vorschau);
 int Vorgangsdruck_MahnungenKundenKonten(bool vorschau);
 int Vorgangsdruck_Bestellung(bool vorschau, bool dialog);

@@ -38,6 +38,8 @@ public:
     virtual bool Anzeigen(Beleg beleg, int id, bool bearbeitbar, const QString& modus, fb::Transaction* transaktion)
         = 0;
     virtual void DruckAusfuehren(Druck druck) = 0;
+    // whether the document went out since it was built: printed, exported, mailed or faxed
+    virtual bool Ausgegeben() const = 0;
     // regenerates the preview from the refilled report record
     virtual void ReportAktualisieren() = 0;
     // the editing panel with the colouring of the editable data, shown or hidden

@@ -196,8 +196,10 @@ TEST_F(MahnungenTest, NoOrAFailedPrintLeavesEveryInvoiceAsItWas)
         { "declined", { 4101, 4102, 4103, 4104 }, 1, "Sollen die Mahnstufen", ui::No, 0 },
         { "one row asks the singular question", { 4104 }, 1, "Soll die Mahnstufe der Rechnung erhöht", ui::No, 0 },
         { "an empty list asks the singular question", {}, 1, "Soll die Mahnstufe der Rechnung erhöht", ui::No, 0 },
-        { "the print window failed", { 4101, 4103 }, 0, "(Funktion: Vorgangsdruck_MahnungenOffeneRechnungen)", ui::Ok,
+        { "the print window failed", { 4101, 4103 }, 255, "(Funktion: Vorgangsdruck_MahnungenOffeneRechnungen)", ui::Ok,
             255 },
+        // no letter went out: nothing to raise, nothing to ask
+        { "no letter went out", { 4101, 4103 }, 0, nullptr, ui::Ok, 0 },
     };
     QList<QVariantMap> vorher;
     for (int id : { 4101, 4102, 4103, 4104 })
@@ -207,7 +209,8 @@ TEST_F(MahnungenTest, NoOrAFailedPrintLeavesEveryInvoiceAsItWas)
         fensterErgebnis = f.fenster;
         {
             ui::test::MessageScript boxen;
-            boxen.expect(QString::fromUtf8(f.box), f.antwort);
+            if (f.box)
+                boxen.expect(QString::fromUtf8(f.box), f.antwort);
             EXPECT_EQ(engine().MahnungDrucken_OffeneRechnungen(f.ids, false), f.ergebnis);
             EXPECT_EQ(boxen.pending(), 0);
         }

@@ -85,17 +85,26 @@ TEST_F(VorgangsdruckTest, ThePreviewShowsTheWindowAndRemembersItsPlace)
         const char* name;
         std::function<int()> routine;
         const char* caption;
+        bool drucken; // the user prints from the preview
+        int ergebnis;
     };
     const Fall faelle[] = {
-        { "invoice", [] { return Vorgangsdruck_Rechnung(true, true, false); }, "Seitenansicht Rechnung" },
+        { "invoice", [] { return Vorgangsdruck_Rechnung(true, true, false); }, "Seitenansicht Rechnung", false, 1 },
         { "invoice as delivery note", [] { return Vorgangsdruck_RechnungAlsLieferschein(true, true, false); },
-            "Seitenansicht Lieferschein" },
-        { "delivery note", [] { return Vorgangsdruck_Lieferschein(true, false, false); },
-            "Seitenansicht Lieferschein" },
-        { "dunning letters", [] { return Vorgangsdruck_MahnungenOffeneRechnungen(true); }, "Seitenansicht Mahnung" },
+            "Seitenansicht Lieferschein", false, 1 },
+        { "delivery note", [] { return Vorgangsdruck_Lieferschein(true, false, false); }, "Seitenansicht Lieferschein",
+            false, 1 },
+        // a dunning level is raised only with its letter: the preview tells whether one went out
+        { "dunning letters closed unprinted", [] { return Vorgangsdruck_MahnungenOffeneRechnungen(true); },
+            "Seitenansicht Mahnung", false, 0 },
+        { "dunning letters printed", [] { return Vorgangsdruck_MahnungenOffeneRechnungen(true); },
+            "Seitenansicht Mahnung", true, 1 },
+        { "account letters closed unprinted", [] { return Vorgangsdruck_MahnungenKundenKonten(true); },
+            "Seitenansicht Mahnung", false, 0 },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        FakeSeitenansicht::aufrufe.clear();
         ui::test::ModalScript dialoge;
         dialoge.on(QStringLiteral("FormVorgangsdruck"), [&](QDialog& d) {
             auto& form = static_cast<TFormVorgangsdruck&>(d);
@@ -105,11 +114,13 @@ TEST_F(VorgangsdruckTest, ThePreviewShowsTheWindowAndRemembersItsPlace)
                 EXPECT_TRUE(form.grab().save(
                     QString::fromStdString(testing_support::TestOutputFile("documents/editor", "vorgangsdruck.png"))));
             }
+            if (f.drucken)
+                form.FrameSeitenansicht->DruckAusfuehren(TSeitenansicht::Druck::Drucken);
             form.ActionSchliessen->trigger();
         });
-        // the preview returns 1 whether or not the user printed
-        EXPECT_EQ(f.routine(), 1);
-        EXPECT_FALSE(FakeSeitenansicht::aufrufe.join(QLatin1Char(' ')).contains(QStringLiteral("Drucken")));
+        // the documents' preview returns 1 whether or not the user printed
+        EXPECT_EQ(f.routine(), f.ergebnis);
+        EXPECT_EQ(FakeSeitenansicht::aufrufe.join(QLatin1Char(' ')).contains(QStringLiteral("Drucken")), f.drucken);
     }
     ASSERT_TRUE(QFile::exists(TFormVorgangsdruck::Einstellungsdatei()));
     TFormVorgangsdruck form;
