@@ -112,7 +112,9 @@ QString nameVon(const QObject* o)
 // the words the program must not show: old spellings and slips of the pen
 QStringList falscheWoerter(const QString& text)
 {
-    static const QRegularExpression falsch(QStringLiteral("\\b(daß|Rechnungliste)\\b"));
+    // (with Unicode properties "ß" is a letter of the word)
+    static const QRegularExpression falsch(
+        QStringLiteral("\\b(daß|Rechnungliste)\\b"), QRegularExpression::UseUnicodePropertiesOption);
     QStringList w;
     for (auto it = falsch.globalMatch(text); it.hasNext();)
         w << it.next().captured(1);
