@@ -157,8 +157,9 @@ TEST_F(MahnlaufWegTest, TwoInvoicesDunnedToTheThirdLevelWithTheirLetters)
     vorschauAusgeben = false;
     // the program proposes its own name for the letters
     const QString mahnung1 = ausgabe("mahnlauf", S("mahnung-1.pdf"));
-    if (pdf != mahnung1)
+    if (pdf != mahnung1) {
         EXPECT_TRUE(QFile::rename(pdf, mahnung1)) << pdf.toStdString();
+    }
     EXPECT_EQ(daten(2)[1].toDate(), heute) << protokoll().toStdString();
 
     // another week later: the history as "Mahnstatus..." shows it, then the second letter
