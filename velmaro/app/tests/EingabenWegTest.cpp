@@ -29,6 +29,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 
@@ -197,11 +198,22 @@ TEST_F(EingabenWegTest, AQuoteTakesWhatIsTypedAndRefusesWhatCannotBe)
     ui::test::processEvents(20);
     QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
     ASSERT_TRUE(neu);
+    const QString titelVorher = sichtbar(*haupt, S("LabelTitel"))
+        ? static_cast<QLabel*>(sichtbar(*haupt, S("LabelTitel")))->text()
+        : QString();
     neu->trigger();
     ui::test::processEvents(20);
+    // the menu named after the list follows its count
+    auto* titel = static_cast<QLabel*>(sichtbar(*haupt, S("LabelTitel")));
+    const QString listenTitel = titel ? titel->text() : QString();
+    QMenu* listenMenue = haupt->findChild<QMenu*>(S("MenuAktuelleAnsicht"));
+    const QString menueTitel = listenMenue ? listenMenue->title() : QString();
     beenden();
     const std::string log = protokoll().toStdString();
 
+    EXPECT_NE(listenTitel, titelVorher);
+    EXPECT_TRUE(listenTitel.startsWith(S("Angebote ("))) << listenTitel.toStdString();
+    EXPECT_EQ(menueTitel, listenTitel);
     EXPECT_FALSE(auftragsarten.isEmpty()) << log;
     EXPECT_FALSE(auftragsarten.contains(S("(alle)"))) << auftragsarten.join(S(" | ")).toStdString();
     // the impossible date is refused with a word and the date stays as it was
