@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the conventions that give a fact of the system one home.
 
-    no message box or file dialog outside platform/ui (tests answer them there)
+    no standard dialog of Qt (message box, file, input, colour, font, progress, print dialogs)
+    outside platform/ui (tests answer them there)
     no Firebird error code written as a number outside platform/fb (fb::isc names them)
     no NTSTATUS written as a number outside platform/native/NtTypes.h (a text that shows a
     status to a person, as a message or a test expects it, may write its number)
@@ -116,10 +117,16 @@ def _hand_endian(code):
 
 
 RULES = [
-    Rule("dialog", r"\bQ(MessageBox|FileDialog)\b", ["platform/ui"], {
+    Rule("dialog", r"\bQ(MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ProgressDialog|ErrorMessage|"
+         r"PrintDialog|PageSetupDialog|PrintPreviewDialog|AbstractPrintDialog)\b", ["platform/ui"], {
         "gui/src/app/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
         "it runs through ui::execModal, so tests answer it",
-    }, message="a message box or file dialog outside platform/ui (ui::showMessage, ui::openFileName, ui::folderName)"),
+        "platform/report/output/PrintJob.cpp": "the print dialog works the printer the job prints on; it runs "
+        "through ui::execModal under the name PrintDialog",
+        "velmaro/output/uFO_BriefpapierEMF01.cpp": "the font and line colour of the chosen letterhead object; both "
+        "run through ui::execModal under the names FontDialog and ColorDialog",
+    }, message="a standard dialog of Qt outside platform/ui (ui::showMessage, ui::inputBox, ui::passwordBox, "
+         "ui::colorBox, ui::openFileName, ui::folderName)"),
     Rule("isc", r"\b33[56]\d{6}\b", ["platform/fb"], {}, tests=True,
          message="a Firebird error code as a number (name it in fb::isc, platform/fb/Error.h)"),
     Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {}, tests=True, texts=False,

@@ -5,11 +5,11 @@
 #include "platform/banking/uBankingXml.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -264,19 +264,10 @@ QString IbanAusKonto(const QString& blz, const QString& konto)
 
 std::optional<QString> PinDialogAbfragen(const PinAnfrage& anfrage)
 {
-    QInputDialog dialog;
-    dialog.setObjectName(QStringLiteral("PinDialog"));
-    dialog.setWindowTitle(anfrage.titel.isEmpty()
-            ? (anfrage.tan ? QStringLiteral("TAN-Eingabe") : QStringLiteral("PIN-Eingabe"))
-            : anfrage.titel);
-    dialog.setLabelText(anfrage.text);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
-    if (ui::execModal(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
+    const QString titel = anfrage.titel.isEmpty()
+        ? (anfrage.tan ? QStringLiteral("TAN-Eingabe") : QStringLiteral("PIN-Eingabe"))
+        : anfrage.titel;
+    return ui::passwordBox(titel, anfrage.text, QStringLiteral("PinDialog"));
 }
 
 // ---- the engine

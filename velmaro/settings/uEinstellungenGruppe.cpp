@@ -21,7 +21,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -264,8 +263,8 @@ void TEinstellungenGruppe::kalenderAufbauen()
         fl->addWidget(b, i / 3, (i % 3) * 2 + 1);
         FarbFelder[size_t(i)] = b;
         QObject::connect(b, &QPushButton::clicked, b, [this, i] {
-            const QColor c = QColorDialog::getColor(ui::toQColor(farben_[size_t(i)]), seite_->window());
-            if (c.isValid())
+            QColor c;
+            if (ui::colorBox(ui::toQColor(farben_[size_t(i)]), c, seite_->window()))
                 FarbeSetzen(i, ui::fromQColor(c));
         });
     }

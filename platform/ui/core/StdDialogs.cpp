@@ -3,8 +3,10 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Modal.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 
 namespace ui {
@@ -23,6 +25,46 @@ QString inputBox(const QString& caption, const QString& prompt, const QString& v
     if (ok)
         *ok = accepted;
     return accepted ? dialog.textValue() : value;
+}
+
+std::optional<QString> passwordBox(const QString& caption, const QString& prompt, const QString& objectName)
+{
+    QInputDialog dialog(mainWindow());
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    if (execModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+bool colorBox(const QColor& initial, QColor& color, QWidget* parent, const QString& caption)
+{
+    QColorDialog dialog(initial, parent ? parent : mainWindow());
+    dialog.setObjectName(QString::fromLatin1(kColorDialogName));
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    if (execModal(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid())
+        return false;
+    color = dialog.selectedColor();
+    return true;
+}
+
+bool fontBox(const QFont& initial, QFont& font, QWidget* parent, const QString& caption, bool nativeDialog)
+{
+    QFontDialog dialog(initial, parent ? parent : mainWindow());
+    dialog.setObjectName(QString::fromLatin1(kFontDialogName));
+    dialog.setOption(QFontDialog::DontUseNativeDialog, !nativeDialog);
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    if (execModal(dialog) != QDialog::Accepted)
+        return false;
+    font = dialog.selectedFont();
+    return true;
 }
 
 namespace {

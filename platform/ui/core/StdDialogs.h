@@ -1,20 +1,35 @@
 #pragma once
-// Input box and file dialogs. Each is a dialog run through execModal(), so a test
+// Input box, password box, colour and file dialogs. Each is a dialog run through execModal(), so a test
 // answers it with ui::test::ModalScript under the object name given below.
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QColor;
+class QFont;
 class QWidget;
 
 namespace ui {
 
 inline constexpr const char* kInputBoxName = "InputBox"; // a QInputDialog
+inline constexpr const char* kColorDialogName = "ColorDialog"; // a QColorDialog
+inline constexpr const char* kFontDialogName = "FontDialog"; // a QFontDialog
 inline constexpr const char* kOpenFileDialogName = "OpenFileDialog"; // a QFileDialog
 inline constexpr const char* kSaveFileDialogName = "SaveFileDialog"; // a QFileDialog
 inline constexpr const char* kFolderDialogName = "FolderDialog"; // a QFileDialog for folders
 
 // Returns the text entered, or `value` unchanged when cancelled (*ok false).
 QString inputBox(const QString& caption, const QString& prompt, const QString& value, bool* ok = nullptr);
+// A password typed into a box that shows dots; nullopt when cancelled. objectName is the name
+// a test answers the box by.
+std::optional<QString> passwordBox(const QString& caption, const QString& prompt, const QString& objectName);
+// The colour chosen, starting from `initial`; false and `color` unchanged when cancelled.
+bool colorBox(const QColor& initial, QColor& color, QWidget* parent = nullptr, const QString& caption = QString());
+// The font chosen, starting from `initial`; false and `font` unchanged when cancelled. The
+// platform's own dialog only when nativeDialog is set.
+bool fontBox(const QFont& initial, QFont& font, QWidget* parent = nullptr, const QString& caption = QString(),
+    bool nativeDialog = false);
 
 struct FileRequest
 {

@@ -5,6 +5,7 @@
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,18 +204,8 @@ QString GetTresorResult(int code)
 
 std::optional<QString> TresorPasswortDialog(const TresorPasswortAnfrage& anfrage)
 {
-    const auto frage = [&](const QString& text) -> std::optional<QString> {
-        QInputDialog dialog;
-        dialog.setObjectName(QStringLiteral("TresorPasswortDialog"));
-        dialog.setWindowTitle(QStringLiteral("Datentresor..."));
-        dialog.setLabelText(text);
-        dialog.setInputMode(QInputDialog::TextInput);
-        dialog.setTextEchoMode(QLineEdit::Password);
-        dialog.setOkButtonText(QStringLiteral("OK"));
-        dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
-        if (ui::execModal(dialog) != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.textValue();
+    const auto frage = [](const QString& text) {
+        return ui::passwordBox(QStringLiteral("Datentresor..."), text, QStringLiteral("TresorPasswortDialog"));
     };
     if (!anfrage.neu)
         return frage(QStringLiteral("Passwort des Datentresors \"%1\":").arg(anfrage.tresor));

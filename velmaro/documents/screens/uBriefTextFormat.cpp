@@ -3,18 +3,16 @@
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,8 +82,8 @@ TBriefTextFormat::TBriefTextFormat(QTextEdit* editor, QWidget* parent)
     b->addSeparator();
     aktion(b, "ActionSymbol", QStringLiteral("Symbol..."), QStringLiteral("Symbol einfügen"), [this] {
         bool ok = false;
-        const QString zeichen = QInputDialog::getText(editor_->window(), QStringLiteral("Symbol einfügen"),
-            QStringLiteral("Zeichen:"), QLineEdit::Normal, {}, &ok);
+        const QString zeichen
+            = ui::inputBox(QStringLiteral("Symbol einfügen"), QStringLiteral("Zeichen:"), QString(), &ok);
         if (ok && !zeichen.isEmpty())
             editor_->insertPlainText(zeichen.left(1));
     });
@@ -171,11 +169,8 @@ TBriefTextFormat::TBriefTextFormat(QTextEdit* editor, QWidget* parent)
 
     // the two font dialogs, only in the context menu
     auto schriftDialog = [this](bool erweitert) {
-        bool ok = false;
-        const QFont jetzt = editor_->currentFont();
-        const QFont neu = QFontDialog::getFont(&ok, jetzt, editor_->window(), QStringLiteral("Schriftart"),
-            erweitert ? QFontDialog::FontDialogOptions() : QFontDialog::DontUseNativeDialog);
-        if (ok)
+        QFont neu;
+        if (ui::fontBox(editor_->currentFont(), neu, editor_->window(), QStringLiteral("Schriftart"), erweitert))
             zeichenformat(editor_, [&neu](QTextCharFormat& c) { c.setFont(neu); });
     };
     ActionSchriftStandard = new QAction(QStringLiteral("&Font...") + QStringLiteral(" (Standard)"), this);
@@ -301,10 +296,10 @@ void TBriefTextFormat::schriftfarbe()
 {
     // the button stays down while the picker is open
     ButtonSchriftfarbe->setChecked(true);
-    const QColor farbe
-        = QColorDialog::getColor(editor_->textColor(), editor_->window(), QStringLiteral("Schriftfarbe"));
+    QColor farbe;
+    const bool gewaehlt = ui::colorBox(editor_->textColor(), farbe, editor_->window(), QStringLiteral("Schriftfarbe"));
     ButtonSchriftfarbe->setChecked(false);
-    if (farbe.isValid())
+    if (gewaehlt)
         zeichenformat(editor_, [&farbe](QTextCharFormat& c) { c.setForeground(farbe); });
 }
 

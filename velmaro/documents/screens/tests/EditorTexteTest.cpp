@@ -3,6 +3,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -13,9 +14,11 @@
 #include "velmaro/documents/screens/uFrameBriefText.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 
@@ -280,6 +284,31 @@ void schriftUndErsetzen(TFrameBriefText& f)
     EXPECT_TRUE(format.Suchen(QStringLiteral("liebe"), true));
     EXPECT_TRUE(format.Ersetzen(QStringLiteral("liebe"), QStringLiteral("geehrte"), true));
     EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr geehrte")));
+
+    // a symbol and the font colour are asked through the ui seam
+    c.movePosition(QTextCursor::End);
+    text.setTextCursor(c);
+    ui::test::ModalScript dialoge;
+    dialoge.on(QString::fromLatin1(ui::kInputBoxName), [](QDialog& d) {
+        auto& box = static_cast<QInputDialog&>(d);
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Symbol einfügen"));
+        box.setTextValue(QStringLiteral("§x"));
+        box.accept();
+    });
+    dialoge.on(QString::fromLatin1(ui::kColorDialogName), [](QDialog& d) {
+        static_cast<QColorDialog&>(d).setCurrentColor(QColor(Qt::red));
+        d.accept();
+    });
+    QAction* symbol = format.ToolBarBearbeiten->findChild<QAction*>(QStringLiteral("ActionSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    symbol->trigger();
+    EXPECT_TRUE(text.toPlainText().endsWith(QStringLiteral("Gruß§"))); // one character of what was typed
+    c = text.textCursor();
+    c.movePosition(QTextCursor::Left);
+    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+    text.setTextCursor(c);
+    format.ButtonSchriftfarbe->click();
+    EXPECT_EQ(text.textCursor().charFormat().foreground().color(), QColor(Qt::red));
 }
 
 // the letter's body is written as RTF when letters are RTF, as plain text otherwise
