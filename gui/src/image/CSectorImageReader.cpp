@@ -1,6 +1,7 @@
 #include "gui/src/image/CSectorImageReader.h"
 
 #include "gui/src/basement/CCommuncation.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/HeaderChecks.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -21,6 +22,8 @@ constexpr uint64_t kMaxObjectTableBlock = 2ull * kMaxHeaderRecordLength + 12;
 // a run needs its offset in the trailer, its start record and an index tail
 constexpr uint64_t kLeastRunBytes = 8 + kStartRecordSize + kIndexTailSize;
 constexpr int kMaxParts = 100000;
+// the bytes of a segment's frame read at once
+constexpr size_t kFrameReadSize = 1 << 20;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
 {
@@ -457,6 +460,9 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
                 return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
             continue;
         }
+        // only the digest run covers nothing: a run of an object holds at least one interval
+        if (range->tail.count == 0)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
         if (range->tail.base > ~uint64_t { 0 } - range->tail.covered)
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
         range->startOffset = starts[i];
@@ -471,21 +477,80 @@ native::NTSTATUS CSectorImageReader::ReadPartIndex(windows_system::CBaseDevice* 
 native::NTSTATUS CSectorImageReader::LoadDigestRecord(
     CSectorImageDeviceObject& part, windows_system::CBaseDevice* device)
 {
-    if (!part.digests) {
-        if (!part.HasDigestRun())
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
-        std::vector<uint8_t> record;
-        try {
-            record.resize(static_cast<size_t>(part.digestRecordEnd - part.digestRecordStart));
-        } catch (const std::bad_alloc&) {
-            return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+    if (part.digests)
+        return native::STATUS_SUCCESS;
+    if (!part.HasDigestRun())
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    std::vector<uint8_t> record;
+    try {
+        record.resize(static_cast<size_t>(part.digestRecordEnd - part.digestRecordStart));
+    } catch (const std::bad_alloc&) {
+        return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+    }
+    if (ReadFully(device, part.digestRecordStart, record.data(), record.size()) != native::STATUS_SUCCESS)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    auto digests = std::make_unique<BlockDigestRecord>();
+    if (const native::NTSTATUS st = ParseBlockDigestRecord(record.data(), record.size(), *digests))
+        return st;
+    part.digests = std::move(digests);
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::CheckFrame(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device)
+{
+    if (native::NTSTATUS st = LoadDigestRecord(part, device))
+        return st;
+    const BlockDigestRecord& digests = *part.digests;
+    if (digests.frameDigest.empty())
+        return native::STATUS_SUCCESS; // written before segments carried a frame digest
+    // the stretches of the frame: what lies outside the block records of the runs and
+    // outside the digest record
+    std::vector<std::pair<uint64_t, uint64_t>> runs; // start record, index record
+    for (const auto& [number, range] : part.ranges)
+        runs.emplace_back(range->startOffset, range->indexPosition);
+    runs.emplace_back(part.digestRecordStart - kStartRecordSize, part.digestRecordEnd);
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<uint64_t, uint64_t>> stretches; // from, to
+    uint64_t at = 0;
+    for (const auto& [start, index] : runs) {
+        stretches.emplace_back(at, start + kStartRecordSize);
+        at = index;
+    }
+    stretches.emplace_back(at, part.length);
+    checksum::CRunningDigest frame(digests.checksum);
+    std::vector<uint8_t> buffer(kFrameReadSize);
+    for (const auto& [from, to] : stretches) {
+        if (to < from || to > part.length)
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+        for (uint64_t q = from; q < to;) {
+            const uint64_t n = std::min<uint64_t>(to - q, buffer.size());
+            if (ReadFully(device, q, buffer.data(), n) != native::STATUS_SUCCESS)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+            frame.Add(buffer.data(), n);
+            q += n;
         }
-        if (ReadFully(device, part.digestRecordStart, record.data(), record.size()) != native::STATUS_SUCCESS)
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
-        auto digests = std::make_unique<BlockDigestRecord>();
-        if (const native::NTSTATUS st = ParseBlockDigestRecord(record.data(), record.size(), *digests))
-            return st;
-        part.digests = std::move(digests);
+    }
+    uint8_t digest[checksum::kMaxBlockDigestSize];
+    frame.Finish(digest);
+    if (std::memcmp(digest, digests.frameDigest.data(), digests.frameDigest.size()) != 0) {
+        NotifyFrameDigestMismatch(part.name);
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::CheckFrames()
+{
+    for (CSectorImageObject* image : GetImageList()) {
+        if (!image->hasDigests)
+            continue;
+        for (const auto& segment : image->segments) {
+            windows_system::CBaseDevice* device = DeviceOfPart(*segment);
+            if (!device)
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+            if (native::NTSTATUS st = CheckFrame(*segment, device))
+                return st;
+        }
     }
     return native::STATUS_SUCCESS;
 }
@@ -493,7 +558,7 @@ native::NTSTATUS CSectorImageReader::LoadDigestRecord(
 native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& part,
     windows_system::CBaseDevice* device, uint32_t number, uint64_t filePosition, BlockReadResult* result)
 {
-    if (const native::NTSTATUS st = LoadDigestRecord(part, device))
+    if (native::NTSTATUS st = LoadDigestRecord(part, device))
         return st;
     result->digest = part.digests->Find(filePosition);
     if (!result->digest) {

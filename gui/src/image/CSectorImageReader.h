@@ -82,6 +82,10 @@ public:
         compression::CompressionFactory* compressions, bool openByName, const std::vector<uint32_t>& objects) override;
     // opens every parent of the current image that lies beside it with the chain's GUID
     native::NTSTATUS OpenParentImages() override;
+    // Checks the frame digest of every segment of the open images of the chain whose
+    // digest record carries one: a segment whose frame differs is named in the message
+    // and fails with code 140.
+    native::NTSTATUS CheckFrames();
     native::NTSTATUS FillImageInformation(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, CImageInformation* information) override;
     // header (asking for the password when needed), object table, then segment by segment
@@ -134,12 +138,13 @@ protected:
     // locate: the stored bytes are not read (LocateBlock)
     native::NTSTATUS ReadBlockIn(CSectorImageObject* image, uint32_t number, uint64_t position, BlockReadResult* result,
         uint8_t* data, uint32_t dataSize, int depth, bool locate = false);
-    // the segment's digest record, read and parsed once (code 140 when it is damaged)
-    native::NTSTATUS LoadDigestRecord(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device);
     // the stored digest of the record at filePosition of the segment, its digest record read
     // on first use; a record without one fails with code 140
     native::NTSTATUS FindRecordDigest(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device,
         uint32_t number, uint64_t filePosition, BlockReadResult* result);
+    // the digest record of the segment's digest run, read on first use
+    native::NTSTATUS LoadDigestRecord(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device);
+    native::NTSTATUS CheckFrame(CSectorImageDeviceObject& part, windows_system::CBaseDevice* device);
     // fills window from filePosition with the few bytes a record header needs
     native::NTSTATUS ReadHeaderAt(ReadWindow& window, windows_system::CBaseDevice* device,
         const CSectorImageDeviceObject& part, uint64_t filePosition);

@@ -38,6 +38,7 @@ public:
         , device(p->target)
         , name(p->targetName)
         , digestSize(checksum::BlockDigestSize(p->digestKind))
+        , frame(p->digestKind)
     {
     }
 
@@ -53,6 +54,12 @@ private:
     {
         const NTSTATUS s = writer.Write(data, length, final);
         return s ? Fail(s, line, PipelineSystemCall) : 0;
+    }
+    // bytes of the segment's frame: all but the block records and the digest record
+    NTSTATUS PutFrame(const void* data, uint32_t length, int32_t line)
+    {
+        frame.Add(static_cast<const uint8_t*>(data), length);
+        return Put(data, length, false, line);
     }
     void TakeSizeLimit()
     {
@@ -74,7 +81,8 @@ private:
     {
         return digestSize ? DigestRunSize(digests.size() / (8 + digestSize), digestSize) + 8 : 0;
     }
-    NTSTATUS WriteDigestRun();
+    // the digest run with the frame digest, then the trailer
+    NTSTATUS WriteDigestRunAndTrailer(bool last);
 
     ImageWriteParameter* p;
     CImageFileWriter writer;
@@ -94,6 +102,7 @@ private:
     std::vector<uint64_t> offsets, markers;
     uint32_t digestSize = 0; // of the block digests, 0: none
     std::vector<uint8_t> digests; // entries of the segment's digest record: file offset, digest
+    checksum::CRunningDigest frame; // of the current segment's frame
 };
 
 NTSTATUS CImageStream::WritePartHeader(bool nextPart)
@@ -101,11 +110,11 @@ NTSTATUS CImageStream::WritePartHeader(bool nextPart)
     std::vector<uint8_t> block;
     if (NTSTATUS s = p->writer->BuildHeaderBlock(nextPart, block))
         return Fail(s, __LINE__, PipelineHeaderBlock);
-    if (NTSTATUS s = Put(block.data(), static_cast<uint32_t>(block.size()), false, __LINE__))
+    if (NTSTATUS s = PutFrame(block.data(), static_cast<uint32_t>(block.size()), __LINE__))
         return s;
     if (NTSTATUS s = p->writer->GetObjectTableBlock(block))
         return Fail(s, __LINE__, PipelineObjectTable);
-    return Put(block.data(), static_cast<uint32_t>(block.size()), false, __LINE__);
+    return PutFrame(block.data(), static_cast<uint32_t>(block.size()), __LINE__);
 }
 
 void CImageStream::PadOffsets()
@@ -122,7 +131,7 @@ NTSTATUS CImageStream::WriteObjectIndex(uint64_t covered)
     if (NTSTATUS s = BuildOffsetIndexRecord(offsets, covered, interval, segmentStart, record))
         return Fail(s, __LINE__, PipelineIndexOrTrailer);
     offsets.clear();
-    return Put(record.data(), static_cast<uint32_t>(record.size()), false, __LINE__);
+    return PutFrame(record.data(), static_cast<uint32_t>(record.size()), __LINE__);
 }
 
 NTSTATUS CImageStream::ChangeObject(const BlockDescriptor* d)
@@ -160,7 +169,7 @@ NTSTATUS CImageStream::ChangeObject(const BlockDescriptor* d)
     segmentStart = 0;
     markerChecked = true;
     markers.push_back(writer.StreamPosition() + writer.Fill());
-    return Put(marker, kStartRecordSize, false, __LINE__);
+    return PutFrame(marker, kStartRecordSize, __LINE__);
 }
 
 NTSTATUS CImageStream::CheckPartLimit(uint64_t estimate, uint64_t reached)
@@ -184,20 +193,30 @@ NTSTATUS CImageStream::CheckPartLimit(uint64_t estimate, uint64_t reached)
     headerBytes = writer.StreamPosition() + writer.Fill();
     if (object && reached < size) {
         markers.push_back(headerBytes);
-        return Put(marker, kStartRecordSize, false, __LINE__);
+        return PutFrame(marker, kStartRecordSize, __LINE__);
     }
     return 0;
 }
 
-NTSTATUS CImageStream::WriteDigestRun()
+NTSTATUS CImageStream::WriteDigestRunAndTrailer(bool last)
 {
-    if (!digestSize)
-        return 0;
+    if (!digestSize) {
+        const std::vector<uint8_t> trailer = BuildPartTrailer(markers, last);
+        return Put(trailer.data(), static_cast<uint32_t>(trailer.size()), true, __LINE__);
+    }
     std::vector<uint8_t> run;
-    AppendDigestRun(run, p->digestKind, digestSize, digests);
+    const size_t frameDigest = AppendDigestRun(run, p->digestKind, digestSize, digests);
     digests.clear();
     markers.push_back(writer.StreamPosition() + writer.Fill());
-    return Put(run.data(), static_cast<uint32_t>(run.size()), false, __LINE__);
+    const std::vector<uint8_t> trailer = BuildPartTrailer(markers, last);
+    // the frame ends with the run's start record, its index record and the trailer
+    frame.Add(run.data(), kStartRecordSize);
+    frame.Add(run.data() + frameDigest + digestSize, run.size() - frameDigest - digestSize);
+    frame.Add(trailer.data(), trailer.size());
+    frame.Finish(run.data() + frameDigest);
+    if (NTSTATUS s = Put(run.data(), static_cast<uint32_t>(run.size()), false, __LINE__))
+        return s;
+    return Put(trailer.data(), static_cast<uint32_t>(trailer.size()), true, __LINE__);
 }
 
 NTSTATUS CImageStream::ClosePart(uint64_t reached, bool last)
@@ -205,10 +224,7 @@ NTSTATUS CImageStream::ClosePart(uint64_t reached, bool last)
     if (!offsets.empty())
         if (NTSTATUS s = WriteObjectIndex(reached - segmentStart))
             return s;
-    if (NTSTATUS s = WriteDigestRun())
-        return s;
-    const std::vector<uint8_t> trailer = BuildPartTrailer(markers, last);
-    if (NTSTATUS s = Put(trailer.data(), static_cast<uint32_t>(trailer.size()), true, __LINE__))
+    if (NTSTATUS s = WriteDigestRunAndTrailer(last))
         return s;
     segmentStart = reached;
     if (device->GetDeviceKind() == windows_system::DeviceKindNativeFileSystem) {

@@ -676,10 +676,13 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         return s;
     // Every image of the chain is opened now, each with all its segment files, its header
     // and its password, so that a missing or foreign file ends the restore before the
-    // first byte of a target is written.
+    // first byte of a target is written; so does a damaged header, object table, index or
+    // trailer in any of them.
     if (readerOptions & ReaderFollowParents)
         if (native::NTSTATUS s = OpenWholeChain(reader))
             return s;
+    if (native::NTSTATUS s = reader.CheckFrames())
+        return s;
 
     uint64_t total = 0;
     bool fits = true;

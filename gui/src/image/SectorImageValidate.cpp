@@ -75,6 +75,8 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
         device, devices, compressions, ReaderSetUp | ReaderNoPasswords, openByName, encryptionFactory, passwords);
     if (st != native::STATUS_SUCCESS)
         return st;
+    if ((st = CheckFrames()) != native::STATUS_SUCCESS)
+        return st;
     CSectorImageObject* image = current;
 
     // a region that carries a volume must have it, and the volume must name the region
@@ -318,10 +320,6 @@ native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseD
     local.drives.clear();
     local.volumes.clear();
     information->SetMasks(std::move(local.masks), std::move(local.secondMasks));
-    // the kind of the block digests, from the first segment's digest run
-    if (ReadPartIndex(device, &part) == native::STATUS_SUCCESS && part.HasDigestRun()
-        && LoadDigestRecord(part, device) == native::STATUS_SUCCESS)
-        information->SetChecksum(part.digests->checksum);
     const bool last = part.IsLastPart();
     information->SetPartFlags(!(header.partNumber == 0 && last), last);
     return native::STATUS_SUCCESS;

@@ -1,5 +1,6 @@
 #include "gui/src/image/checksum/CheckSum.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace checksum {
@@ -111,6 +112,66 @@ bool BlockDigest(
     default:
         return false;
     }
+}
+
+CRunningDigest::CRunningDigest(uint16_t kind)
+    : id(kind)
+{
+    Begin();
+}
+
+void CRunningDigest::Begin()
+{
+    detail::Md5Steps::Init(md5);
+    detail::Sha1Steps::Init(sha1);
+    detail::Sha256Steps::Init(sha256);
+    detail::Sha512Steps::Init(sha512);
+}
+
+void CRunningDigest::Add(const uint8_t* data, uint64_t length)
+{
+    constexpr uint64_t kStep = 1u << 30;
+    for (uint64_t done = 0; done < length;) {
+        const auto n = static_cast<uint32_t>(std::min(length - done, kStep));
+        switch (id) {
+        case CheckSumMD5:
+            detail::Md5Steps::Update(md5, data + done, n);
+            break;
+        case CheckSumSHA1:
+            detail::Sha1Steps::Update(sha1, data + done, n);
+            break;
+        case CheckSumSHA256:
+            detail::Sha256Steps::Update(sha256, data + done, n);
+            break;
+        case CheckSumSHA512:
+            detail::Sha512Steps::Update(sha512, data + done, n);
+            break;
+        default:
+            return;
+        }
+        done += n;
+    }
+}
+
+void CRunningDigest::Finish(uint8_t* out)
+{
+    switch (id) {
+    case CheckSumMD5:
+        detail::Md5Steps::Final(out, md5);
+        break;
+    case CheckSumSHA1:
+        detail::Sha1Steps::Final(out, sha1);
+        break;
+    case CheckSumSHA256:
+        detail::Sha256Steps::Final(out, sha256);
+        break;
+    case CheckSumSHA512:
+        detail::Sha512Steps::Final(out, sha512);
+        break;
+    default:
+        break;
+    }
+    Begin();
 }
 
 } // namespace checksum

@@ -285,4 +285,24 @@ uint32_t BlockDigestSize(uint16_t id);
 bool BlockDigest(
     uint16_t id, const uint8_t* header, uint32_t headerLength, const uint8_t* data, uint32_t dataLength, uint8_t* out);
 
+// A digest of a block-digest kind over bytes given piece by piece.
+class CRunningDigest
+{
+public:
+    // an id without a block digest gives none: Finish writes nothing
+    explicit CRunningDigest(uint16_t id);
+    uint16_t GetId() const { return id; }
+    void Add(const uint8_t* data, uint64_t length);
+    // the digest (BlockDigestSize bytes) into out; the next Add begins a new one
+    void Finish(uint8_t* out);
+
+private:
+    void Begin();
+    uint16_t id;
+    detail::Md5Context md5 {};
+    detail::Sha1Context sha1 {};
+    detail::Sha256Context sha256 {};
+    detail::Sha512Context sha512 {};
+};
+
 } // namespace checksum

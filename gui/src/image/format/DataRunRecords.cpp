@@ -245,35 +245,41 @@ native::NTSTATUS ParsePartTrailer(const uint8_t* part, size_t size, uint64_t dat
 
 // ---- block digests ----
 
-void AppendDigestRun(
+size_t AppendDigestRun(
     std::vector<uint8_t>& out, uint16_t checksum, uint32_t digestSize, const std::vector<uint8_t>& entries)
 {
     AppendStartRecord(out, { RecordVolumeStart, kDigestRunObject });
     Writer w(out);
     const uint64_t count = entries.size() / (8 + digestSize);
-    w.U32(static_cast<uint32_t>(kDigestRecordFixedSize + entries.size()));
-    w.U16(RecordBlockDigests);
+    w.U32(static_cast<uint32_t>(kDigestRecordFixedSize + entries.size() + digestSize));
+    w.U16(RecordFramedBlockDigests);
     w.U16(checksum);
     w.U16(static_cast<uint16_t>(digestSize));
     w.U64(count);
     w.Bytes(entries.data(), entries.size());
+    const size_t frameDigest = out.size();
+    out.resize(out.size() + digestSize, 0);
     // no entries: the run covers nothing of any object
     AppendIndexRecord(out, { {}, 0, kMaxBlockLength, 0 });
+    return frameDigest;
 }
 
 native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDigestRecord& out)
 {
-    if (d == nullptr || size < kDigestRecordFixedSize || rtl::GetLe32(d) != size
-        || rtl::GetLe16(d + 4) != RecordBlockDigests)
+    if (d == nullptr || size < kDigestRecordFixedSize || rtl::GetLe32(d) != size)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+    const uint16_t type = rtl::GetLe16(d + 4);
     const uint16_t checksum = rtl::GetLe16(d + 6);
     const uint32_t digestSize = rtl::GetLe16(d + 8);
     const uint64_t count = rtl::GetLe64(d + 10);
-    if (digestSize == 0 || checksum::BlockDigestSize(checksum) != digestSize
-        || count != (size - kDigestRecordFixedSize) / (8 + digestSize)
-        || (size - kDigestRecordFixedSize) % (8 + digestSize) != 0)
+    const uint64_t frame = type == RecordFramedBlockDigests ? digestSize : 0;
+    if ((type != RecordBlockDigests && type != RecordFramedBlockDigests) || digestSize == 0
+        || checksum::BlockDigestSize(checksum) != digestSize || size < kDigestRecordFixedSize + frame
+        || count != (size - kDigestRecordFixedSize - frame) / (8 + digestSize)
+        || (size - kDigestRecordFixedSize - frame) % (8 + digestSize) != 0)
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
     BlockDigestRecord r;
+    r.frameDigest.assign(d + size - frame, d + size);
     r.checksum = checksum;
     r.digestSize = digestSize;
     r.offsets.resize(count);
@@ -287,6 +293,14 @@ native::NTSTATUS ParseBlockDigestRecord(const uint8_t* d, size_t size, BlockDige
     }
     out = std::move(r);
     return native::STATUS_SUCCESS;
+}
+
+void NotifyFrameDigestMismatch(const std::u16string& segmentName)
+{
+    const std::string text = "Die Verwaltungsdaten der Imagedatei "
+        + basement::ToUtf8(basement::CUString(segmentName.c_str())) + " stimmen nicht mit ihrer Prüfsumme überein.";
+    const basement::CUString wide = basement::FromUtf8(text.c_str());
+    basement::CCommuncation::GetInstance().Notify(kMessageBlockDigest, -1, -1, -1, wide.c_str());
 }
 
 void NotifyBlockDigestMismatch(uint32_t objectNumber, uint64_t position)

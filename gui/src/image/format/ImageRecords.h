@@ -209,6 +209,7 @@ enum ObjectRecordType : uint16_t {
     RecordSecondMaskList = 9,
     RecordFileLists = 10,
     RecordBlockDigests = 11, // only inside the digest run of a segment, never in the object table
+    RecordFramedBlockDigests = 12, // as 11, with the digest of the segment's frame behind the entries
 };
 
 std::vector<uint8_t> SerializeDriveRecord(const DriveRecord& r);
@@ -313,12 +314,18 @@ native::NTSTATUS ParsePartTrailer(const uint8_t* part, size_t size, uint64_t dat
 // entries. The digest record: u32 record length, u16 type 11, u16 checksum id, u16 digest
 // size s, u64 entry count m, then m entries {u64 file offset of a block record in this
 // segment, s bytes: digest of the whole record, header and stored data}, offsets ascending.
+// This program writes type 12: behind the entries follow s bytes more, the digest of the
+// segment's frame, so that with the block digests every byte of the segment is covered.
+// The frame is every byte of the segment that lies neither in the block records of a data
+// run nor in the digest record, in file order: the header and object-table blocks, the
+// start and index records of every run (the digest run's too) and the trailer. Type 11,
+// written before, has no frame digest: its frame is checked for its structure only.
 inline constexpr uint32_t kDigestRunObject = 0;
 inline constexpr uint32_t kDigestRecordFixedSize = 18;
-// bytes of the digest run of a segment with m entries of digest size s
+// bytes of the digest run (type 12) of a segment with m entries of digest size s
 inline constexpr uint64_t DigestRunSize(uint64_t m, uint32_t s)
 {
-    return kStartRecordSize + kDigestRecordFixedSize + m * (8 + s) + kIndexTailSize;
+    return kStartRecordSize + kDigestRecordFixedSize + m * (8 + s) + s + kIndexTailSize;
 }
 struct BlockDigestRecord
 {
@@ -326,15 +333,21 @@ struct BlockDigestRecord
     uint32_t digestSize = 0;
     std::vector<uint64_t> offsets;
     std::vector<uint8_t> digests; // digestSize bytes per offset, in the same order
+    std::vector<uint8_t> frameDigest; // type 12: the digest of the segment's frame; else empty
     // the digest of the record at the file offset, or null
     const uint8_t* Find(uint64_t offset) const;
 };
-// The whole run; entries holds the m entries as they are stored.
-void AppendDigestRun(
+// The whole run with a digest record of type 12 whose frame digest is left zero: entries
+// holds the m entries as they are stored. The result is where in out the frame digest
+// goes; the run's index record follows it.
+size_t AppendDigestRun(
     std::vector<uint8_t>& out, uint16_t checksum, uint32_t digestSize, const std::vector<uint8_t>& entries);
-// A digest record of size bytes: length, type, a known checksum with its digest size, the
-// entries and their order (code 140 otherwise).
+// A digest record of size bytes, type 11 or 12: length, type, a known checksum with its
+// digest size, the entries and their order (code 140 otherwise).
 native::NTSTATUS ParseBlockDigestRecord(const uint8_t* data, size_t size, BlockDigestRecord& out);
+// The engine's message naming a segment whose frame differs from its digest, sent before
+// the operation ends with code 140.
+void NotifyFrameDigestMismatch(const std::u16string& segmentName);
 // The engine's message naming a block record that differs from its digest, sent before the
 // operation ends with code 140; its text names the object and the block's byte position.
 inline constexpr int32_t kMessageBlockDigest = 520;

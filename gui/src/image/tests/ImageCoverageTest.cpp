@@ -1,0 +1,248 @@
+// Every byte of an image with digests is covered: a volume imaged with SHA2-256 block
+// digests has one byte flipped at a time; validation reports each flip and the restore of
+// the volume refuses each. The image is flipped back and validates and restores again.
+// The flips: every fourth byte of the first KiB (header, object table, the first records)
+// of a single-file image and of a split one, and 50 places spread over both segments of
+// the split image.
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/CImageInformation.h"
+#include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/format/SegmentNames.h"
+#include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/MemoryDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace image;
+using image_test::ReadRange;
+using image_test::Wide;
+using image_test::WriteRange;
+using testing_support::RunTool;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint16_t kFileDevice = windows_system::DeviceKindNativeFileSystem;
+constexpr uint64_t kHeadBytes = 1024;
+constexpr uint64_t kHeadStep = 4;
+constexpr int kSpreadOffsets = 50;
+// the small disk: an MBR and two FAT partitions of 1.5 MiB, the first holding a small
+// file of random bytes, the second one that fills it
+constexpr uint64_t kDiskBytes = 4 << 20;
+constexpr uint64_t kPartitionBytes = (3 << 20) / 2;
+constexpr uint64_t kSmallStart = 1 << 20, kLargeStart = kSmallStart + kPartitionBytes;
+constexpr uint64_t kSmallFileBytes = 16 * 1024, kLargeFileBytes = 1300 * 1024;
+
+basement::CUString Text(const fs::path& p)
+{
+    return basement::CUString(Wide(p.string()).c_str());
+}
+
+class ImageCoverageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<testing_support::TempDir>("halvard-test-coverage");
+        for (const char* tool : { "sfdisk", "mkfs.fat", "mcopy" })
+            if (!testing_support::HaveTool(tool)) {
+                why = std::string(tool) + " missing";
+                return;
+            }
+        disk = (*home / "small.img").string();
+        target = (*home / "target.img").string();
+        std::ofstream(disk).close();
+        fs::resize_file(disk, kDiskBytes);
+        const auto parted = RunTool(
+            { "sfdisk", "-q", disk }, "label: dos\nstart=2048, size=3072, type=83\nstart=5120, size=3072, type=83\n");
+        if (parted.exitCode != 0) {
+            why = "sfdisk: " + parted.output;
+            disk.clear();
+            return;
+        }
+        std::mt19937 random(0xc0fe);
+        for (const auto& [start, bytes] :
+            { std::pair { kSmallStart, kSmallFileBytes }, { kLargeStart, kLargeFileBytes } }) {
+            std::string data(bytes, '\0');
+            for (char& c : data)
+                c = static_cast<char>(random());
+            image_test::WriteFile(*home / "random.bin", data);
+            const auto fat = RunTool({ "mkfs.fat", "--offset=" + std::to_string(start / 512), disk,
+                std::to_string(kPartitionBytes / 1024) });
+            const auto copied = RunTool({ "mcopy", "-i", disk + "@@" + std::to_string(start),
+                (*home / "random.bin").string(), "::/random.bin" });
+            if (fat.exitCode != 0 || copied.exitCode != 0) {
+                why = "cannot build the disk: " + fat.output + copied.output;
+                disk.clear();
+                return;
+            }
+        }
+        fs::copy_file(disk, target);
+        WriteRange(target, kSmallStart, std::string(2 * kPartitionBytes, '\0'));
+        image_test::SeeOnlyThisDisk(home->path(), disk);
+        std::ofstream(*home / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
+        RegisterLocalEngine();
+    }
+    static void TearDownTestSuite()
+    {
+        CImageEngine::ReleaseInstance();
+        home.reset();
+    }
+
+    void SetUp() override
+    {
+        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        basement::CCommuncation::GetInstance().SetClient(&client, false);
+        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
+        ASSERT_NE(engine, nullptr);
+        storage::DriveList& drives = engine->GetDrives(true);
+        ASSERT_EQ(drives.size(), 2u);
+        source = drives[0];
+        second = drives[1];
+    }
+    void TearDown() override
+    {
+        if (parameter)
+            engine->ReleaseImageParameter(&parameter);
+        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
+    }
+
+    // the image of the FAT volume, so that its restore reads every block record of the
+    // image: forensic, LZNT1, SHA2-256 block digests
+    void Create(const fs::path& image, uint64_t start, bool split)
+    {
+        storage::CVolume* fat = nullptr;
+        for (storage::CVolume* v : source->GetVolumeList())
+            if (!v->GetRegionList().empty() && v->GetRegionList().front()->start == start)
+                fat = v;
+        ASSERT_NE(fat, nullptr);
+        ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+        dynamic_cast<CSectorImageParameter*>(parameter)->SetSourceLists({}, { fat }, {});
+        ASSERT_EQ(engine->CreateImage(ImageKindForensic, 1, 0, checksum::CheckSumSHA256, kFileDevice, Text(image),
+                      parameter, {}, {}, split ? 1 : 0, 0),
+            0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        engine->ReleaseImageParameter(&parameter);
+    }
+
+    // the image volume of the partition, as the intact image names it
+    uint32_t SourceVolume(const fs::path& image, uint64_t start)
+    {
+        CImageInformation info;
+        EXPECT_EQ(engine->GetImageInformation(kFileDevice, Text(image), &info), 0u);
+        for (const auto& v : info.GetVolumes())
+            if (v->GetPartitionOffset() == start)
+                return v->GetObjectNumber();
+        ADD_FAILURE() << "no volume at the partition";
+        return 0;
+    }
+
+    // that volume of the image onto the second disk's partition
+    native::NTSTATUS Restore(const fs::path& image, uint32_t volume, uint64_t start)
+    {
+        if (parameter)
+            engine->ReleaseImageParameter(&parameter);
+        EXPECT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+        CTargetSourceLinkage l;
+        for (storage::CVolume* v : second->GetVolumeList())
+            if (!v->GetRegionList().empty() && v->GetRegionList().front()->start == start)
+                l.targetVolume = v;
+        EXPECT_NE(l.targetVolume, nullptr);
+        l.sourceVolumes.push_back(volume);
+        dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
+        const native::NTSTATUS status = engine->RestoreImage(kFileDevice, Text(image), parameter, {});
+        engine->ReleaseImageParameter(&parameter);
+        return status;
+    }
+
+    static inline std::unique_ptr<testing_support::TempDir> home;
+    static inline std::string disk, target, why;
+    image_test::ScriptedClient client;
+    CImageEngineLib* engine = nullptr;
+    CBaseImageParameter* parameter = nullptr;
+    storage::CDrive* source = nullptr;
+    storage::CDrive* second = nullptr;
+};
+
+// the segment files of an image, in order
+std::vector<fs::path> Segments(const fs::path& image)
+{
+    std::vector<fs::path> parts;
+    for (std::u16string name = Wide(image.string()); fs::exists(fs::path(std::string(name.begin(), name.end())));
+         name = GetNextPartName(name))
+        parts.emplace_back(std::string(name.begin(), name.end()));
+    return parts;
+}
+
+TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
+{
+    const struct
+    {
+        const char* name;
+        uint64_t start; // of the volume's partition
+        bool split;
+        uint64_t head; // bytes at the start flipped at every fourth
+        int spread; // places spread over the whole image
+    } cases[] = { { "single", kSmallStart, false, kHeadBytes, 0 },
+        { "split", kLargeStart, true, kHeadBytes, kSpreadOffsets } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = *home / c.name / "small.kzi";
+        fs::create_directories(image.parent_path());
+        Create(image, c.start, c.split);
+        if (HasFatalFailure())
+            return;
+        const std::vector<fs::path> parts = Segments(image);
+        ASSERT_EQ(parts.size(), c.split ? 2u : 1u);
+        ASSERT_EQ(engine->ValidateImage(kFileDevice, Text(image), 1, {}), 0u);
+        const uint32_t volume = SourceVolume(image, c.start);
+
+        // the places: offsets into the segments laid end to end
+        std::vector<std::pair<size_t, uint64_t>> places; // segment, offset in it
+        uint64_t total = 0;
+        std::vector<uint64_t> sizes;
+        for (const fs::path& p : parts)
+            total += sizes.emplace_back(fs::file_size(p));
+        auto place = [&](uint64_t at) {
+            size_t k = 0;
+            while (at >= sizes[k])
+                at -= sizes[k++];
+            return std::pair { k, at };
+        };
+        for (uint64_t at = 0; at < std::min(c.head, sizes[0]); at += kHeadStep)
+            places.push_back({ 0, at });
+        for (int i = 0; i < c.spread; ++i)
+            places.push_back(place(total * static_cast<uint64_t>(i) / static_cast<uint64_t>(c.spread)
+                + static_cast<uint64_t>(i) * 7919 % 509));
+
+        size_t unreported = 0, unrefused = 0;
+        for (const auto& [segment, at] : places) {
+            const std::string original = ReadRange(parts[segment].string(), at, 1);
+            WriteRange(parts[segment].string(), at, std::string(1, static_cast<char>(original[0] ^ 0x5A)));
+            const native::NTSTATUS validated = engine->ValidateImage(kFileDevice, Text(image), 1, {});
+            if (static_cast<int32_t>(validated) >= 0) {
+                ++unreported;
+                ADD_FAILURE() << "segment " << segment << " byte " << at << ": validation " << std::hex << validated;
+            }
+            const native::NTSTATUS restored = Restore(image, volume, c.start);
+            if (static_cast<int32_t>(restored) >= 0) {
+                ++unrefused;
+                ADD_FAILURE() << "segment " << segment << " byte " << at << ": restore " << std::hex << restored;
+            }
+            WriteRange(parts[segment].string(), at, original);
+            if (unreported + unrefused > 20)
+                break; // enough to see what is wrong
+        }
+        EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(image), 1, {}), 0u);
+        EXPECT_EQ(Restore(image, volume, c.start), 0u);
+        EXPECT_TRUE(image_test::SameRange(disk, c.start, target, c.start, kPartitionBytes));
+    }
+}
+
+} // namespace
