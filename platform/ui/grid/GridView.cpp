@@ -876,7 +876,7 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     // Tab and Backtab (an editor's "next item" too) go along the row to the next shown cell,
     // at its end on into the row below (the tree view would go down the column)
     const QModelIndex aktuell = currentIndex();
-    if ((action == MoveNext || action == MovePrevious) && aktuell.isValid()
+    if (tabAlongRow_ && (action == MoveNext || action == MovePrevious) && aktuell.isValid()
         && (!grouped() || groups_->kind(aktuell) == GroupModel::DataRow)) {
         const int schritt = action == MoveNext ? 1 : -1;
         const int anzahl = header()->count();

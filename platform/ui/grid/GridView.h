@@ -108,6 +108,9 @@ public:
     // F2 opens the current cell (and does nothing in an open editor) even where the window
     // has a shortcut on the key
     void setF2OpensCell(bool on) { f2OpensCell_ = on; }
+    // Tab goes along the row to the next shown cell (on by default); off, the next item is the
+    // cell below, for grids whose own keys lead through a row (a document's line grid)
+    void setTabAlongRow(bool on) { tabAlongRow_ = on; }
     bool editable() const { return editTriggers() != NoEditTriggers; }
     CellEditors* cellEditors() const { return editors_; }
 
@@ -199,6 +202,7 @@ private:
     bool skipGroupRows_ = false;
     bool headerSorting_ = true;
     bool f2OpensCell_ = false;
+    bool tabAlongRow_ = true;
     std::vector<SummaryItem> footer_;
     mutable std::map<QString, QString> footerTexts_; // until the rows or footer change
     bool footerWanted_ = false;

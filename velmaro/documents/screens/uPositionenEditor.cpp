@@ -165,6 +165,9 @@ ZeilenEditor::Rahmen ZeilenEditor::rahmenAnlegen(bool mitSuche)
     // in every grid rather than reaching the window's function on that key
     cxGridPositionsBearbeitungDBTableView1->setHeaderSorting(false);
     cxGridPositionsBearbeitungDBTableView1->setF2OpensCell(true);
+    // the line's own keys lead through its cells (article, quantity, price); with Tab along
+    // the row as well, quantities typed into a new line were lost
+    cxGridPositionsBearbeitungDBTableView1->setTabAlongRow(false);
     cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
 
@@ -226,8 +229,6 @@ void ZeilenEditor::einstellungenLesen(const QString& ini)
 {
     ui::GridView* view = cxGridPositionsBearbeitungDBTableView1;
     ui::LayoutStore::restore(*view, ini);
-    // a sort kept by an older layout would reorder the lines
-    view->clearSorting();
     zeilenHoehe_ = iniZahl(ini, "OptionsView", "DataRowHeight", kStandardZeilenhoehe);
     ActionAutoSpaltenbreite->setChecked(view->header()->stretchLastSection());
 }
