@@ -46,9 +46,12 @@ bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMAR
 t_build=$((SECONDS - t_build))
 
 # the second compiler: every target, optimised as the run scripts' build is (no debug
-# information, which no one reads there), built and not run
+# information, which no one reads there), built and not run. Only with VELMARO_GCC_CHECK=1:
+# without a filled compiler cache it takes hours on two cores, more than a run may take.
 t_gcc=$SECONDS
-if command -v g++ >/dev/null; then
+if [[ "${VELMARO_GCC_CHECK:-0}" != 1 ]]; then
+    echo "test.sh: no build with GCC (VELMARO_GCC_CHECK=1 asks for it)"
+elif command -v g++ >/dev/null; then
     CC=gcc CXX=g++ bash scripts/build.sh "${VELMARO_GCC_BUILD:-$root/build/gcc}" -DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON \
         -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
