@@ -320,6 +320,10 @@ native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseD
     local.drives.clear();
     local.volumes.clear();
     information->SetMasks(std::move(local.masks), std::move(local.secondMasks));
+    // the kind of the block digests, from the first segment's digest run
+    if (ReadPartIndex(device, &part) == native::STATUS_SUCCESS && part.HasDigestRun()
+        && LoadDigestRecord(part, device) == native::STATUS_SUCCESS)
+        information->SetChecksum(part.digests->checksum);
     const bool last = part.IsLastPart();
     information->SetPartFlags(!(header.partNumber == 0 && last), last);
     return native::STATUS_SUCCESS;
