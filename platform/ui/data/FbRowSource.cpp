@@ -45,7 +45,7 @@ RowField FbRowSource::field(int i) const
     f.label = c.displayLabel.isEmpty() ? c.name : c.displayLabel;
     f.kind = kindOf(c);
     if (c.type == fb::FieldType::Char || c.type == fb::FieldType::VarChar)
-        f.size = int(c.type == fb::FieldType::VarChar ? c.length - 2 : c.length); // single-byte character set
+        f.size = int(c.length); // the declared length (a single-byte character set)
     f.displayFormat = c.displayFormat;
     f.editFormat = c.editFormat;
     f.readOnly = c.readOnly || c.relation.isEmpty();

@@ -5,6 +5,8 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/data/DbNumberEdit.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -201,9 +203,10 @@ void FieldLink::updateReadOnly()
     const bool ro = !src || !src->active() || src->readOnly() || (f >= 0 && src->field(f).readOnly);
     if (auto* le = qobject_cast<QLineEdit*>(widget_)) {
         le->setReadOnly(ro);
-        // a text takes no more characters than its column holds (the database refused the row)
+        // a text takes no more characters than its column holds (the database refused the row);
+        // a form's own smaller limit stays
         if (src && src->active() && f >= 0 && src->field(f).kind == FieldKind::Text && src->field(f).size > 0)
-            le->setMaxLength(src->field(f).size);
+            le->setMaxLength(std::min(le->maxLength(), src->field(f).size));
     } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget_))
         pe->setReadOnly(ro);
     else if (auto* te = qobject_cast<QTextEdit*>(widget_))
