@@ -75,6 +75,8 @@ public:
     // for an overflow of the vector (a false -Wstringop-overflow)
     Args& Raw(const void* p, size_t n)
     {
+        if (n == 0)
+            return *this; // an empty run may come without a buffer
         const size_t at = bytes.size();
         bytes.resize(at + n);
         std::memcpy(bytes.data() + at, p, n);
