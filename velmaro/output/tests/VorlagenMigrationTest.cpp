@@ -11,6 +11,8 @@
 #include "velmaro/output/testsupport/VorlagenBaum.h"
 #include "velmaro/output/uReportVorlagenLader.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDirIterator>
 
@@ -222,9 +224,14 @@ TEST_F(MigrationTest, FehlerhaftesProgrammWirdMitVorlagennamenAbgeschaltet)
         ui::Ok);
     EXPECT_EQ(ReportVorlagenFelderErsetzen("01", kAlt, kNeu), 1);
     const report::Template neu = report::Template::load(datei(k, "Angebot Kaputt.01"));
-    ASSERT_EQ(neu.programs().size(), 1u);
+    // the shipped template's own programs and the broken one
+    const std::vector<report::NamedNode*> programme = neu.programs();
+    ASSERT_EQ(programme.size(), t.programs().size() + 1);
+    const auto kaputt = std::find_if(programme.begin(), programme.end(),
+        [](const report::NamedNode* p) { return p->name() == QStringLiteral("Kaputt"); });
+    ASSERT_NE(kaputt, programme.end());
     // enclosed unchanged: the body's own braces stay
-    EXPECT_EQ(neu.programs().front()->text, "{if then {x}}");
+    EXPECT_EQ((*kaputt)->text, "{if then {x}}");
 }
 
 } // namespace
