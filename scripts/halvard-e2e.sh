@@ -153,7 +153,9 @@ error_box() {
 # such bands are equal when their dialogs say the same.
 status_line() {
     import -window "$1" "$dir/dialog.png"
-    convert "$dir/dialog.png" -crop 440x20+0+48 +repage "$2"
+    # the verdict's words only: the count of events behind them may differ (a whole-disk restore
+    # while the source disk is attached tells of the target's new identity)
+    convert "$dir/dialog.png" -crop 245x20+0+48 +repage "$2"
     rm -f "$dir/dialog.png"
 }
 same_status() {
@@ -413,11 +415,12 @@ shot 02-create-page
 menu a 2
 options="$(wait_window '^Optionen')" || fail "the options dialog did not appear"
 focus "$options"
-# the grid: image kind, base image, compression (LZNT1 already), encryption, split
+# the grid: image kind, base image, compression (LZNT1 already), encryption, checksum, split
 keys Down Down Down Down space alt+Down
-wait_popup "the compression's list did not open"
-keys Down Down Down Return Tab space alt+Down
 wait_popup "the encryption's list did not open"
+# past the checksum (SHA2-256 by default) to the split
+keys Down Down Down Return Tab Down space alt+Down
+wait_popup "the split's list did not open"
 keys Down Return Tab
 shot 03-options
 keys Return
