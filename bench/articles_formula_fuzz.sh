@@ -3,10 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. Not part of the test run.
 # Usage: bench/articles_formula_fuzz.sh [seconds, default 60] [seed]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$root/build/bench-articles-fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_BENCH=ON \
-    -DVELMARO_TESTS=OFF -DVELMARO_SANITIZE=ON -DVELMARO_MODULES="platform/rtl;velmaro/articles;bench" >/dev/null
-cmake --build "$build" -j3 --target bench_articles_formula_fuzz >/dev/null
+bench_build -j3 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_TESTS=OFF -DVELMARO_SANITIZE=ON "$build" \
+    "platform/rtl;velmaro/articles;bench" bench_articles_formula_fuzz
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bench/bench_articles_formula_fuzz" "${1:-60}" ${2:+"$2"}

@@ -6,16 +6,16 @@
 # hold, else what the machine showed, and ends with status 1.
 # Usage: bench/bootcode_qemu.sh <build dir> [work dir]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${1:?build dir}"
 work="${2:-/tmp/bootcode-qemu}"
 tool="$build/bench/storage_tool"
 
 command -v qemu-system-i386 >/dev/null || apt-get install -y qemu-system-x86 >/dev/null
 command -v nasm >/dev/null || apt-get install -y nasm >/dev/null
+# a build folder that holds the tool already is used as it is
 if [[ ! -x "$tool" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DVELMARO_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-    ninja -C "$build" storage_tool >/dev/null
+    bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;gui/src/basement;gui/src/storage;bench" storage_tool
 fi
 rm -rf "$work"
 mkdir -p "$work"

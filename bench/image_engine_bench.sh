@@ -33,11 +33,8 @@ corpus_mib=1024
 offset=$((1 << 20))
 
 command -v partclone.ext4 >/dev/null || apt-get install -y partclone >/dev/null
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-        -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;bench" >/dev/null
-fi
-cmake --build "$build" -j2 --target image_engine_tool image_corpus >/dev/null
+bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+    image_engine_tool image_corpus
 tool="$build/bench/image_engine_tool"
 
 # the fixture disk: an MBR with one ext4 partition of 2 GiB at 1 MiB, half filled

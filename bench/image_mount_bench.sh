@@ -34,12 +34,8 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "image_mount_bench: needs root (loop devices, FUSE and mount)" >&2
     exit 1
 fi
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    # Clang, as the test command's builds (the system's GCC fails this build with -Werror)
-    CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_BENCH=ON \
-        -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" >/dev/null
-fi
-cmake --build "$build" -j2 --target image_engine_tool image_corpus halvard-mountd mount_source_tool >/dev/null
+bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" \
+    image_engine_tool image_corpus halvard-mountd mount_source_tool
 tool="$build/bench/image_engine_tool"
 mountd="$build/gui/src/mountd/halvard-mountd"
 

@@ -14,9 +14,9 @@ work="${2:-/tmp/storage-wipe-bench}"
 runs=5
 tool="$build/bench/storage_tool"
 
+# a build folder that holds the tool already is used as it is
 if [[ ! -x "$tool" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DVELMARO_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-    ninja -C "$build" storage_tool >/dev/null
+    bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;gui/src/basement;gui/src/storage;bench" storage_tool
 fi
 rm -rf "$work"
 mkdir -p "$work"

@@ -15,13 +15,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build/tsan}"
-# Clang, as the test command's other build (CC and CXX choose another compiler)
-export CC="${CC:-clang}" CXX="${CXX:-clang++}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app;platform/net;guardian/protocol;velmaro/core;guardian" >/dev/null
 tests=(image_restore_test image_incremental_test image_pipeline_test image_copy_test image_convert_test image_queue_test
     halvard_process_test storage_test volumeclient_test mountd_source_test guardian_test)
-cmake --build "$build" -j"${VELMARO_TSAN_JOBS:-$(nproc)}" --target "${tests[@]}"
+# Clang where it is installed, as the test command's other build (scripts/build.sh; CC and CXX
+# choose another compiler)
+bash "$root/scripts/build.sh" -j"${VELMARO_TSAN_JOBS:-$(nproc)}" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
+    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app;platform/net;guardian/protocol;velmaro/core;guardian" \
+    --target "${tests[@]}"
 # Qt and the system's other libraries are not built with the sanitizer: what they do among
 # themselves (Qt's thread pool, its shared strings) is not checked, the accesses of our own
 # code always are. Their locks are out of its sight as well, so our threads hand their data
