@@ -615,8 +615,7 @@ void RowPacking::reset(const std::vector<Column>& columns, unsigned messageLengt
         s.nullOffset = c.nullOffset;
         s.length = c.length;
         if (c.type == FieldType::VarChar) {
-            s.kind = Slot::VarChar;
-            s.length = c.length >= 2 ? c.length - 2 : 0;
+            s.kind = Slot::VarChar; // the text's bytes follow its two-byte length
         } else if (c.type == FieldType::Char) {
             s.kind = Slot::Char;
             s.pad = c.charSet == 1 ? 0 : ' '; // OCTETS pads with zeros

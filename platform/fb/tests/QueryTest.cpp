@@ -319,6 +319,21 @@ TEST_F(FbQuery, ReadOnlyQueryRefusesEdits)
     EXPECT_THROW(q.append(), fb::Error);
 }
 
+// a text that fills its column comes back whole, read row by row and by the cell
+TEST_F(FbQuery, TextsThatFillTheirColumnComeBackWhole)
+{
+    const QString full = QString("x").repeated(40), umlauts = QString::fromUtf8("ÄÖÜäöüß€").repeated(5);
+    db->runScript("insert into BAS_CUSTOMERS (ID, NAME1, CITY) values (5, '" + full + "', '" + umlauts + "');\ncommit;\n");
+    fb::Query q(*conn);
+    q.setSql("select NAME1, CITY, cast(NAME1 as char(40)) as FIXED from BAS_CUSTOMERS where ID = 5");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldByName("NAME1").asString(), full);
+    EXPECT_EQ(q.fieldByName("CITY").asString(), umlauts);
+    EXPECT_EQ(q.fieldByName("FIXED").asString(), full);
+    EXPECT_EQ(q.value(0, 1).toString(), umlauts);
+}
+
 TEST_F(FbQuery, MovingFetchingAndCounting)
 {
     fb::Query q(*conn);

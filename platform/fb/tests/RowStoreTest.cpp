@@ -176,10 +176,13 @@ struct Message
         c.length = length;
         c.charSet = charSet;
         c.offset = this->length;
-        c.nullOffset = c.offset + length + (length & 1);
+        const unsigned bytes = slotBytes(c);
+        c.nullOffset = c.offset + bytes + (bytes & 1);
         this->length = c.nullOffset + 2;
         columns.push_back(c);
     }
+    // a VARCHAR's text follows its two-byte length
+    static unsigned slotBytes(const fb::Column& c) { return c.length + (c.type == fb::FieldType::VarChar ? 2 : 0); }
     std::vector<uint8_t> row() const { return std::vector<uint8_t>((length + 7) & ~7u, 0); }
     static void setNull(std::vector<uint8_t>& row, const fb::Column& c)
     {
@@ -246,7 +249,7 @@ struct PackedRows
                 packing.unpackColumn(store, packed[i], col, one.data());
                 const fb::Column& k = c[size_t(col)];
                 const auto from = messages[i].begin();
-                ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + k.length, one.begin() + k.offset))
+                ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + Message::slotBytes(k), one.begin() + k.offset))
                     << name << ", row " << i << ", column " << col;
                 ASSERT_TRUE(std::equal(from + k.nullOffset, from + k.nullOffset + 2, one.begin() + k.nullOffset))
                     << name << ", row " << i << ", column " << col;
@@ -259,10 +262,10 @@ TEST(FbRowPacking, PackedRowsGiveBackTheirMessageWholeAndColumnByColumn)
 {
     Message m;
     m.add(fb::FieldType::Integer, 4);
-    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20)
+    m.add(fb::FieldType::VarChar, 20); // VARCHAR(20)
     m.add(fb::FieldType::Char, 10); // CHAR(10), padded with blanks
     m.add(fb::FieldType::Char, 4, 1); // CHAR(4) CHARACTER SET OCTETS, padded with zeros
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
+    m.add(fb::FieldType::VarChar, 600); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::BigInt, 8);
     const auto& c = m.columns;
 
@@ -418,9 +421,9 @@ TEST(FbRowPacking, WholeNumbersAreKeptAsTheirDifferenceFromTheFirstValue)
 TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
 {
     Message m;
-    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length of five bits
-    m.add(fb::FieldType::VarChar, 202); // VARCHAR(200): a length of eight bits
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
+    m.add(fb::FieldType::VarChar, 20); // VARCHAR(20): a length of five bits
+    m.add(fb::FieldType::VarChar, 200); // VARCHAR(200): a length of eight bits
+    m.add(fb::FieldType::VarChar, 600); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::Char, 12); // CHAR(12)
     PackedRows rows(m);
     for (unsigned i = 0; i < fb::TextDictionary::kMostTexts; ++i)
@@ -459,11 +462,11 @@ TEST(FbRowPacking, TextsThatDoNotRepeatAreKeptWithoutTheStartTheyShare)
 TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
 {
     Message m;
-    m.add(fb::FieldType::VarChar, 22); // VARCHAR(20): a length of five bits
-    m.add(fb::FieldType::VarChar, 602); // VARCHAR(600): a length of ten bits
+    m.add(fb::FieldType::VarChar, 20); // VARCHAR(20): a length of five bits
+    m.add(fb::FieldType::VarChar, 600); // VARCHAR(600): a length of ten bits
     m.add(fb::FieldType::Char, 20); // CHAR(20), padded with blanks
     m.add(fb::FieldType::Char, 20, 1); // CHAR(20) CHARACTER SET OCTETS, padded with zeros
-    m.add(fb::FieldType::VarChar, 102); // VARCHAR(100): a length of seven bits
+    m.add(fb::FieldType::VarChar, 100); // VARCHAR(100): a length of seven bits
     PackedRows rows(m);
     // all different: the dictionaries take these and no more
     for (unsigned i = 0; i < fb::TextDictionary::kTrialTexts; ++i)
@@ -518,10 +521,10 @@ TEST(FbRowPacking, DigitsAfterTheSharedStartAreKeptAsTheirNumber)
 TEST(FbRowPacking, RepeatedTextsAreKeptOnceAndComeBackAsTheyWentIn)
 {
     Message m;
-    m.add(fb::FieldType::VarChar, 22); // an invoice number: a text of its own in each row
-    m.add(fb::FieldType::VarChar, 62); // a customer: texts that repeat
+    m.add(fb::FieldType::VarChar, 20); // an invoice number: a text of its own in each row
+    m.add(fb::FieldType::VarChar, 60); // a customer: texts that repeat
     m.add(fb::FieldType::Char, 12); // CHAR(12): blanks at the end are padding
-    m.add(fb::FieldType::VarChar, 2002); // VARCHAR(2000): long notes that repeat
+    m.add(fb::FieldType::VarChar, 2000); // VARCHAR(2000): long notes that repeat
     m.add(fb::FieldType::Integer, 4);
     const auto& c = m.columns;
     const int count = int(fb::TextDictionary::kMostTexts) + 5000; // past a full dictionary
