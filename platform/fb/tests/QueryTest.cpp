@@ -323,7 +323,8 @@ TEST_F(FbQuery, ReadOnlyQueryRefusesEdits)
 TEST_F(FbQuery, TextsThatFillTheirColumnComeBackWhole)
 {
     const QString full = QString("x").repeated(40), umlauts = QString::fromUtf8("ÄÖÜäöüß€").repeated(5);
-    db->runScript("insert into BAS_CUSTOMERS (ID, NAME1, CITY) values (5, '" + full + "', '" + umlauts + "');\ncommit;\n");
+    db->runScript(
+        "insert into BAS_CUSTOMERS (ID, NAME1, CITY) values (5, '" + full + "', '" + umlauts + "');\ncommit;\n");
     fb::Query q(*conn);
     q.setSql("select NAME1, CITY, cast(NAME1 as char(40)) as FIXED from BAS_CUSTOMERS where ID = 5");
     q.open();
