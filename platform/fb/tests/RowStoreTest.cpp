@@ -249,7 +249,8 @@ struct PackedRows
                 packing.unpackColumn(store, packed[i], col, one.data());
                 const fb::Column& k = c[size_t(col)];
                 const auto from = messages[i].begin();
-                ASSERT_TRUE(std::equal(from + k.offset, from + k.offset + Message::slotBytes(k), one.begin() + k.offset))
+                ASSERT_TRUE(
+                    std::equal(from + k.offset, from + k.offset + Message::slotBytes(k), one.begin() + k.offset))
                     << name << ", row " << i << ", column " << col;
                 ASSERT_TRUE(std::equal(from + k.nullOffset, from + k.nullOffset + 2, one.begin() + k.nullOffset))
                     << name << ", row " << i << ", column " << col;
