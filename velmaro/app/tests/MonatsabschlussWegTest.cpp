@@ -1,8 +1,9 @@
 // A firm's month end in the assembled program on the sample database, the way its bookkeeper
 // walks it: an invoice at 7 % written for a typed customer kept as a new customer, the sample
 // invoice (19 %) paid in cash, the 7 % invoice paid by bank less 2 % discount, the DATEV
-// settings typed, then "Fibu-Export..." three times: the day, the same day again after an
-// invoice entered late, and the next day after a cash payment of that day entered late. The batches are read back with
+// settings typed, then "Fibu-Export..." three times: the day, the same day again after the
+// bank payment was reversed ("Rückbuchung") and an invoice entered late, and the next day
+// after a cash payment of that day entered late. The batches are read back with
 // a reader of the DATEV-Format of the test's own, the booking records with SQL: every booking exactly once, the
 // discount's VAT at the rate of its invoice.
 #include "velmaro/app/tests/ProgrammWeg.h"
@@ -242,6 +243,39 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
     const auto erster = exportieren(heute, heute, "export-1");
     ASSERT_EQ(erster.size(), 1) << protokoll().toStdString();
 
+    // the bank payment reversed in the list of payments, without fees: the invoice is open
+    // again and its discount booked back
+    const int bankGruppe = zeile(S("select max(MAINPAYMENTID) from MOV_PAYMENTS where INVID = %1 and ACCOUNTNOID = 1 "
+                                   "and FINANCIALACCOUNTING is null")
+                                     .arg(siebenID))
+                               .value(0)
+                               .toInt();
+    ASSERT_GT(bankGruppe, 0);
+    dialoge[S("FormZahlungseingangRueckbuchungGebuehren")] = [&](QDialog& d) {
+        ui::test::find<ui::DbNumberEdit>(d, S("EditGebuehr"))->setValue(0.0);
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    rahmenZeigen(*haupt, "ActionZahlungseingaenge");
+    {
+        ui::GridView* liste = nullptr;
+        for (auto* v : haupt->findChildren<ui::GridView*>(S("cxGrid1DBTableViewZahlungseingaenge")))
+            if (v->isVisible())
+                liste = v;
+        ASSERT_TRUE(liste);
+        int zeileBank = -1;
+        for (int r = 0; r < liste->viewRowCount(); ++r)
+            if (liste->cellValue(r, S("MAINPAYMENTID")).toInt() == bankGruppe)
+                zeileBank = r;
+        ASSERT_GE(zeileBank, 0) << liste->viewRowCount();
+        ASSERT_TRUE(liste->focusRow(zeileBank));
+        QAction* rueck = sichtbareAktion(*haupt, S("ActionRueckbuchung"));
+        ASSERT_TRUE(rueck);
+        rueck->trigger();
+        ui::test::processEvents(20);
+    }
+    EXPECT_EQ(zeile(S("select PAYSTATE from MOV_INVOICES where ID = %1").arg(siebenID)).value(0).toInt(), 10)
+        << protokoll().toStdString();
+
     // an invoice entered after the export, dated today; the day exported again
     neue = { "Schreinerei Vogt", "1", "" };
     rahmenZeigen(*haupt, "ActionRechnungen");
@@ -293,26 +327,32 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
     for (const QString& z : zeilenVon(dritter))
         imDritten.insert(z.section(u' ', 0, 0));
     EXPECT_EQ(imErsten, (std::set<QString> { nrMuster, nrSieben })) << log;
-    // the same day again: only the invoice entered since
-    EXPECT_EQ(imZweiten, std::set<QString> { nrSpaet }) << log;
+    // the same day again: only the invoice entered since and the reversal
+    EXPECT_EQ(imZweiten, (std::set<QString> { nrSpaet, nrSieben })) << log;
     // the payment entered late, in a batch that starts on its date (of its own year)
     EXPECT_EQ(imDritten, std::set<QString> { nrSpaet }) << log;
     ASSERT_GE(dritter.size(), 1);
     EXPECT_EQ(dritter[0].von, heute);
 
-    // the discount: 5,14 against the standard debtor at the 7 % key, none at 19 %
-    qint64 skonto7 = 0, skonto19 = 0;
-    for (const auto& s : erster)
-        for (const auto& b : s.buchungen)
-            if (b.beleg == nrSieben
-                && ((b.konto == S("8730") && b.gegenkonto == S("10000"))
-                    || (b.konto == S("10000") && b.gegenkonto == S("8730"))))
-                (b.schluessel == S("2") ? skonto7 : skonto19) += b.cent < 0 ? -b.cent : b.cent;
-    EXPECT_EQ(skonto7, 514) << log;
-    EXPECT_EQ(skonto19, 0) << log;
-    // the cash payment went to the cash account, the bank payment to the bank's
+    // the discount: 5,14 against the standard debtor at the 7 % key, none at 19 %, and booked
+    // back at the same key by the reversal
+    for (const auto* export_ : { &erster, &zweiter }) {
+        qint64 skonto7 = 0, skonto19 = 0;
+        for (const auto& s : *export_)
+            for (const auto& b : s.buchungen)
+                if (b.beleg == nrSieben
+                    && ((b.konto == S("8730") && b.gegenkonto == S("10000"))
+                        || (b.konto == S("10000") && b.gegenkonto == S("8730"))))
+                    (b.schluessel == S("2") ? skonto7 : skonto19) += b.cent < 0 ? -b.cent : b.cent;
+        EXPECT_EQ(skonto7, 514) << log;
+        EXPECT_EQ(skonto19, 0) << log;
+    }
+    EXPECT_EQ(alle.count(QStringLiteral("%1 514 8730 an 10000 BU 2").arg(nrSieben)), 1u) << log;
+    EXPECT_EQ(alle.count(QStringLiteral("%1 514 10000 an 8730 BU 2").arg(nrSieben)), 1u) << log;
+    // the cash payment went to the cash account, the bank payment to the bank's and back
     EXPECT_EQ(alle.count(QStringLiteral("%1 8687 1000 an 10000 BU -").arg(nrMuster)), 1u) << log;
     EXPECT_EQ(alle.count(QStringLiteral("%1 25166 1200 an 10000 BU -").arg(nrSieben)), 1u) << log;
+    EXPECT_EQ(alle.count(QStringLiteral("%1 25166 10000 an 1200 BU -").arg(nrSieben)), 1u) << log;
 
     // every booking line of the database exported, each in one job only
     EXPECT_EQ(zeile(S("select count(*) from MOV_FINACC_ACCRECORDS where DATEVUSE = 1 and EXPORT_JOBNO is null"))
