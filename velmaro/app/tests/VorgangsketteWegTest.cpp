@@ -88,6 +88,13 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
             summen << netto(f);
             zeileTippen(f, 1, S("MONT-H"), S("2"));
             summen << netto(f);
+            {
+                // the grid shows each line's unit as the article has it
+                const ui::GridView& view
+                    = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
+                EXPECT_EQ(view.cellText(0, S("UNITCODE")), S("Stk."));
+                EXPECT_EQ(view.cellText(1, S("UNITCODE")), S("Std."));
+            }
             ui::test::grabTo(&d, ausgabe("vorgangskette", S("angebot.png")));
             // "In Auftrag umwandeln..." saves the quote and opens the new order
             ui::test::trigger(d, S("ActionMR20"));

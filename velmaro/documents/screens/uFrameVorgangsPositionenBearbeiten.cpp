@@ -245,8 +245,9 @@ void TFrameVorgangsPositionenBearbeiten::Aktivieren()
     IBOQuerySUP_ARTICLES_UNITS->close();
     IBOQuerySUP_ARTICLES_UNITS->open();
     if (ui::GridColumn* c = view->column(S("UNITCODE"))) {
+        // 0 is a unit of its own ("Stk."), the one of new and free lines; a line without a
+        // unit shows nothing
         c->valueList.clear();
-        c->valueList.push_back({ 0, QString() });
         for (IBOQuerySUP_ARTICLES_UNITS->first(); !IBOQuerySUP_ARTICLES_UNITS->eof();
              IBOQuerySUP_ARTICLES_UNITS->next())
             c->valueList.push_back(
