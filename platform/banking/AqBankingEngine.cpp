@@ -1,8 +1,8 @@
 #include "platform/banking/AqBankingEngine.h"
 
+#include "platform/banking/Protocol.h"
 #include "platform/banking/internal/AqBankingSitzung.h"
 #include "platform/banking/internal/Kontoauszug.h"
-#include "platform/banking/uBankingXml.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"

@@ -4,7 +4,7 @@
 // payment file of the outside banking program or through the banking engine. Every debit
 // carried out gets its banking record (electronic paths), its payment booked on the invoice
 // and, for a customer account that allows one collection only, that account deactivated.
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 #include "platform/ui/core/DialogBase.h"
 #include "velmaro/core/uWindowsSystem.h"
 #include "velmaro/receivables/uLastschriften.h"

@@ -1,7 +1,7 @@
 // The AqBanking engine against the fake FinTS bank on 127.0.0.1: account set-up, balance and
 // statement (the published MT940 example), a batch of two transfers, a wrong PIN.
 #include "platform/banking/AqBankingEngine.h"
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/ProcessOutput.h"

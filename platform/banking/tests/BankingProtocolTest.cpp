@@ -1,8 +1,8 @@
 // The engine documents: requests byte for byte against the kept copies, the response
 // parsers with their result rules, defaults and conversion failures, and the fixture engine.
 #include "platform/banking/Engine.h"
+#include "platform/banking/Protocol.h"
 #include "platform/banking/internal/Kontoauszug.h"
-#include "platform/banking/uBankingXml.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 

@@ -4,7 +4,7 @@
 // day, and the balances and every new statement line are stored in MOV_BANKINGBALANCES and
 // MOV_BANKINGPAYMENTS. The lines of the last stored day that the bank delivers again are
 // recognised by their content, so none is stored twice and none is lost.
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 #include "platform/ui/core/DialogBase.h"
 
 #include <QDate>

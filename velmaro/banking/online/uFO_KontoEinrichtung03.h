@@ -3,7 +3,7 @@
 // online through the banking engine, which is asked for the bank's access kinds, the input
 // fields the bank demands and then creates the account.
 #include "platform/banking/Engine.h"
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 #include "platform/ui/core/DialogBase.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // one statement or payment run and lists its progress lines, with the ten-dot animation.
 // It is not modal; while the engine works, its progress lines keep the window painted.
 #include "platform/banking/Engine.h"
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 #include "velmaro/banking/online/uFO_Statusanzeige03.h"
 #include "velmaro/banking/online/uPaydrelTresor.h"
 

@@ -4,7 +4,7 @@
 // the user's vault of the client first and closes it again on every path.
 //
 // Results: 1 done, 0 nothing done or cancelled, 255 failed.
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 
 #include <QDate>
 #include <QString>

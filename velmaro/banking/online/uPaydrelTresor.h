@@ -11,7 +11,7 @@
 // (a password dialog through the ui seam, or the source a caller installs).
 #include "platform/banking/AqBankingEngine.h"
 #include "platform/banking/Engine.h"
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 
 #include <QByteArray>
 #include <QList>

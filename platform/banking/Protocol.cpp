@@ -1,4 +1,4 @@
-#include "platform/banking/uBankingXml.h"
+#include "platform/banking/Protocol.h"
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
