@@ -19,7 +19,7 @@ pairs="${3:-3}"
 build="$root/build/bench-articles"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/localdb;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/partners;velmaro/articles;tools/common;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/partners;velmaro/articles;tools/common;bench" \
     bench_articles_price
 tool="$build/bench/bench_articles_price"
 pin=()

@@ -72,7 +72,8 @@ def is_internal(header, module):
 def check(root):
     modules = layer_order(root)
     rank = {m: i for i, m in enumerate(modules)}
-    problems = []
+    problems = [f"CMakeLists.txt: VELMARO_ALL_MODULES names {m}, which has no CMakeLists.txt"
+                for m in modules if not os.path.isfile(os.path.join(root, m, "CMakeLists.txt"))]
     for f in source_files(root):
         own = module_of(f, modules)
         if own is None:
