@@ -1,7 +1,6 @@
 #include "velmaro/core/uUN_Recordtypen.h"
 
 #include "platform/fb/Field.h"
-#include "velmaro/core/MyMathRoutines.h"
 
 #include <initializer_list>
 
@@ -125,43 +124,6 @@ void AuftragspositionRecordBearbeitungInitialisieren(TAuftragsposition& r)
              &r.PURCHASEPRICE, &r.TOTALGROSSPROFIT })
         *f = kNichtAngegebenFloat;
     r.NETENTRY = 1;
-}
-
-void AuftragspositionRecordRechnen(TAuftragsposition& r)
-{
-    const double q = r.AMOUNT;
-    const double v = r.VAT_PERC;
-    const double d = r.DISCPERC;
-    // a rate of -100 % would divide by zero when the net price is derived from the gross one
-    if (!(v > -100.0))
-        throw TUngueltigerSteuersatz("Der Mehrwertsteuersatz muss größer als -100 % sein.");
-
-    if (r.NETENTRY) {
-        r.TOTALNET = r.PRICENET * q;
-        r.TOTALGROSS = (100.0 + v) * (r.TOTALNET / 100.0);
-        r.PRICEGROSS = q != 0.0 ? r.TOTALGROSS / q : 0.0;
-    } else {
-        r.TOTALGROSS = r.PRICEGROSS * q;
-        r.TOTALNET = r.TOTALGROSS / (100.0 + v) * 100.0;
-        r.PRICENET = q != 0.0 ? r.TOTALNET / q : 0.0;
-    }
-
-    // discount per unit and the prices after it
-    r.DISCOUNT = r.PRICENET - (100.0 - d) * (r.PRICENET / 100.0);
-    r.PRICENET_AD = r.PRICENET - r.DISCOUNT;
-    r.TOTALNET_AD = r.PRICENET_AD * q;
-    r.PRICEGROSS_AD = (100.0 + v) * (r.PRICENET_AD / 100.0);
-    r.TOTALGROSS_AD = r.PRICEGROSS_AD * q;
-
-    // a free line without cost earns nothing
-    if (r.ARTID <= 0 && r.PURCHASEPRICE == kNichtAngegebenFloat)
-        r.PURCHASEPRICE = r.PRICENET_AD;
-    r.TOTALGROSSPROFIT = r.TOTALNET_AD - q * r.PURCHASEPRICE;
-
-    r.TOTALNET = mySimpleRoundTo(r.TOTALNET, -2);
-    r.TOTALNET_AD = mySimpleRoundTo(r.TOTALNET_AD, -2);
-    r.TOTALGROSS = mySimpleRoundTo(r.TOTALGROSS, -2);
-    r.TOTALGROSS_AD = mySimpleRoundTo(r.TOTALGROSS_AD, -2);
 }
 
 void FuelleKundenRecordAusDataSet(TKundenRecord& r, fb::RowSet* daten)

@@ -5,7 +5,6 @@
 // writer leaves its column untouched (a new row keeps the column's default).
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 namespace fb {
@@ -120,23 +119,12 @@ struct TAuftrag
     std::vector<TAuftragsposition> POSITIONEN;
 };
 
-// Raised by the line arithmetic for a VAT rate of -100 % or below (no price can be derived).
-class TUngueltigerSteuersatz : public std::invalid_argument
-{
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
 // mark every field as not given (the ids, the contacts' owners, further contacts and the
 // mail client's id keep their values)
 void KundenRecordBearbeitungInitialisieren(TKundenRecord& r);
 void LieferantenRecordBearbeitungInitialisieren(TLieferantenRecord& r);
 void AuftragskopfRecordBearbeitungInitialisieren(TAuftragsKopf& r);
 void AuftragspositionRecordBearbeitungInitialisieren(TAuftragsposition& r);
-
-// derives prices, totals, discount and gross profit of a line from quantity, VAT rate,
-// discount rate and the entered unit price; the four totals are rounded to cents
-void AuftragspositionRecordRechnen(TAuftragsposition& r);
 
 // fills the fields of the customer record that are still not given from the current row of
 // an open statement on a customer-like table (BAS_CUSTOMERS, EXT_CUSTOMERS); nothing for a

@@ -7,7 +7,6 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -313,6 +312,8 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             setzen(zeilen, "POSID", posid);
             setzen(zeilen, "INPUTAMOUNT", p.AMOUNT);
             setzen(zeilen, "AMOUNT", p.AMOUNT);
+            // the amounts follow the quantity as the line keeps it (to two decimals), as in the line editor
+            p.AMOUNT = zeilen.fieldByName(QStringLiteral("AMOUNT")).asDouble();
             setzen(zeilen, "ARTID", p.ARTID);
             setzen(zeilen, "UNITCODE", wert(artikel, "UNITCODE"));
             setzen(zeilen, "ARTNO", wert(artikel, "ARTNO"));
@@ -363,21 +364,17 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             setzen(kopf, "PRICEKIND", preisart);
             kopf.post();
             p.NETENTRY = preisart == PreisartNetto ? 1 : 0;
-            if (preisart == PreisartNetto)
-                PositionsBetraegeErrechnen_NettopreisVorhanden(p);
-            else
-                PositionsBetraegeErrechnen_BruttopreisVorhanden(p);
+            PositionsBetraegeErrechnen(p, TZeilenRundung::Cent);
 
             setzen(zeilen, "DISCOUNT", p.DISCOUNT);
             setzen(zeilen, "PRICENET", p.PRICENET);
             setzen(zeilen, "PRICENET_AD", p.PRICENET_AD);
             setzen(zeilen, "PRICEGROSS", p.PRICEGROSS);
             setzen(zeilen, "PRICEGROSS_AD", p.PRICEGROSS_AD);
-            setzen(zeilen, "TOTALNET", mySimpleRoundTo(p.TOTALNET, -2));
-            setzen(zeilen, "TOTALNET_AD", mySimpleRoundTo(p.TOTALNET_AD, -2));
-            setzen(zeilen, "TOTALGROSS", mySimpleRoundTo(p.TOTALGROSS, -2));
-            setzen(zeilen, "TOTALGROSS_AD", mySimpleRoundTo(p.TOTALGROSS_AD, -2));
-            p.TOTALGROSSPROFIT = p.TOTALNET_AD - p.AMOUNT * einkauf;
+            setzen(zeilen, "TOTALNET", p.TOTALNET);
+            setzen(zeilen, "TOTALNET_AD", p.TOTALNET_AD);
+            setzen(zeilen, "TOTALGROSS", p.TOTALGROSS);
+            setzen(zeilen, "TOTALGROSS_AD", p.TOTALGROSS_AD);
             setzen(zeilen, "TOTALGROSSPROFIT", p.TOTALGROSSPROFIT);
             setzen(zeilen, "DELDATE", lieferdatum);
             setzen(zeilen, "DELCOMPLETE", 0);

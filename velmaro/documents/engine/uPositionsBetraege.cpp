@@ -3,34 +3,207 @@
 #include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
-void PositionsBetraegeErrechnen_NettopreisVorhanden(TAuftragsposition& p)
+namespace {
+
+using Ganz = __int128;
+
+// an operation whose exact result leaves the 128-bit range (amounts far beyond any real one)
+struct TUeberlauf
 {
-    const double P = p.PRICENET, Q = p.AMOUNT, D = p.DISCPERC, V = p.VAT_PERC;
-    p.TOTALNET = P * Q;
-    p.TOTALGROSS = (V + 100) * (p.TOTALNET / 100);
-    p.PRICEGROSS = Q != 0 ? p.TOTALGROSS / Q : 0;
-    if (D == 0) {
-        p.DISCOUNT = 0;
-        p.PRICENET_AD = P;
-        p.TOTALNET_AD = p.TOTALNET;
-        p.TOTALGROSS_AD = p.TOTALGROSS;
-        p.PRICEGROSS_AD = p.PRICEGROSS;
-        return;
+};
+
+Ganz betrag(Ganz a)
+{
+    return a < 0 ? -a : a;
+}
+
+Ganz ggT(Ganz a, Ganz b)
+{
+    a = betrag(a);
+    b = betrag(b);
+    while (b != 0) {
+        const Ganz r = a % b;
+        a = b;
+        b = r;
     }
-    p.DISCOUNT = P - (100 - D) * (P / 100);
-    if (D == 100) {
-        p.PRICENET_AD = 0;
-        p.TOTALNET_AD = 0;
-        p.TOTALGROSS_AD = 0;
-        p.PRICEGROSS_AD = 0;
-        return;
+    return a;
+}
+
+constexpr Ganz kGroesste = std::numeric_limits<Ganz>::max();
+
+Ganz mal(Ganz a, Ganz b)
+{
+    if (a != 0 && betrag(b) > kGroesste / betrag(a))
+        throw TUeberlauf {};
+    return a * b;
+}
+
+Ganz plus(Ganz a, Ganz b)
+{
+    if ((b > 0 && a > kGroesste - b) || (b < 0 && a < -kGroesste - b))
+        throw TUeberlauf {};
+    return a + b;
+}
+
+// an exact rational number, kept reduced with a positive denominator
+class Bruch
+{
+public:
+    Bruch(Ganz z = 0, Ganz n = 1)
+        : z_(z)
+        , n_(n)
+    {
+        if (n_ < 0) {
+            z_ = -z_;
+            n_ = -n_;
+        }
+        if (const Ganz g = ggT(z_, n_); g > 1) {
+            z_ /= g;
+            n_ /= g;
+        }
     }
-    p.PRICENET_AD = P - p.DISCOUNT;
-    p.TOTALNET_AD = Q * (P - p.DISCOUNT);
-    p.TOTALGROSS_AD = (V + 100) * (p.TOTALNET_AD / 100);
-    p.PRICEGROSS_AD = (V + 100) * (p.PRICENET_AD / 100);
+
+    // the decimal a typed number stands for: the double to six decimals (1.005, stored as
+    // 1.00499999999999989..., is 1.005; 0.1 + 0.2 is 0.3)
+    static Bruch ausZahl(double x)
+    {
+        constexpr double kGrenze = 1e15;
+        if (!std::isfinite(x) || std::fabs(x) >= kGrenze)
+            throw TUeberlauf {};
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", x);
+        Ganz z = 0;
+        Ganz n = 1;
+        bool nachKomma = false;
+        for (const char* c = text; *c; ++c) {
+            if (*c == '.')
+                nachKomma = true;
+            else if (*c >= '0' && *c <= '9') {
+                z = z * 10 + (*c - '0');
+                if (nachKomma)
+                    n *= 10;
+            }
+        }
+        return Bruch(text[0] == '-' ? -z : z, n);
+    }
+
+    friend Bruch operator+(const Bruch& a, const Bruch& b)
+    {
+        const Ganz g = ggT(a.n_, b.n_);
+        return Bruch(plus(mal(a.z_, b.n_ / g), mal(b.z_, a.n_ / g)), mal(a.n_, b.n_ / g));
+    }
+    friend Bruch operator-(const Bruch& a, const Bruch& b) { return a + Bruch(-b.z_, b.n_); }
+    friend Bruch operator*(const Bruch& a, const Bruch& b)
+    {
+        // crosswise reduced first, so the products stay as small as the result
+        const Ganz g1 = std::max<Ganz>(ggT(a.z_, b.n_), 1);
+        const Ganz g2 = std::max<Ganz>(ggT(b.z_, a.n_), 1);
+        return Bruch(mal(a.z_ / g1, b.z_ / g2), mal(a.n_ / g2, b.n_ / g1));
+    }
+    friend Bruch operator/(const Bruch& a, const Bruch& b) { return a * Bruch(b.n_, b.z_); }
+
+    bool istNull() const { return z_ == 0; }
+
+    double alsZahl() const { return static_cast<double>(static_cast<long double>(z_) / static_cast<long double>(n_)); }
+
+    // to cents, half away from zero, exactly
+    double aufCent() const
+    {
+        constexpr Ganz kCent = 100;
+        const Ganz t = mal(z_, kCent);
+        Ganz cents = t / n_;
+        const Ganz rest = betrag(t % n_);
+        if (rest * 2 >= n_)
+            cents += t < 0 ? -1 : 1;
+        return static_cast<double>(cents) / 100.0;
+    }
+
+private:
+    Ganz z_;
+    Ganz n_;
+};
+
+// the same arithmetic in extended binary floating point, for amounts beyond the exact range
+struct Gleitend
+{
+    long double w = 0;
+
+    static Gleitend ausZahl(double x) { return { x }; }
+    friend Gleitend operator+(Gleitend a, Gleitend b) { return { a.w + b.w }; }
+    friend Gleitend operator-(Gleitend a, Gleitend b) { return { a.w - b.w }; }
+    friend Gleitend operator*(Gleitend a, Gleitend b) { return { a.w * b.w }; }
+    friend Gleitend operator/(Gleitend a, Gleitend b) { return { a.w / b.w }; }
+    bool istNull() const { return w == 0; }
+    double alsZahl() const { return static_cast<double>(w); }
+    double aufCent() const { return mySimpleRoundTo(static_cast<double>(w), -2); }
+};
+
+template<class Zahl> void zeileRechnen(TAuftragsposition& p, TZeilenRundung rundung)
+{
+    const Zahl hundert = Zahl::ausZahl(100);
+    const Zahl q = Zahl::ausZahl(p.AMOUNT);
+    // (100 + VAT rate) / 100 and (100 - discount rate) / 100
+    const Zahl mwst = (hundert + Zahl::ausZahl(p.VAT_PERC)) / hundert;
+    const Zahl rest = (hundert - Zahl::ausZahl(p.DISCPERC)) / hundert;
+    const auto gespeichert
+        = [rundung](const Zahl& summe) { return rundung == TZeilenRundung::Cent ? summe.aufCent() : summe.alsZahl(); };
+
+    // the totals before the discount and the unit price of the other kind
+    Zahl netto, summeNetto, summeBrutto;
+    if (p.NETENTRY) {
+        netto = Zahl::ausZahl(p.PRICENET);
+        summeNetto = netto * q;
+        summeBrutto = summeNetto * mwst;
+        p.PRICEGROSS = q.istNull() ? 0.0 : (summeBrutto / q).alsZahl();
+    } else {
+        summeBrutto = Zahl::ausZahl(p.PRICEGROSS) * q;
+        summeNetto = summeBrutto / mwst;
+        netto = q.istNull() ? Zahl() : summeNetto / q;
+        p.PRICENET = netto.alsZahl();
+    }
+
+    // the discount per unit, always taken from the net price, and the amounts after it
+    const Zahl nettoNachRabatt = netto * rest;
+    const Zahl bruttoNachRabatt = nettoNachRabatt * mwst;
+    const Zahl nettoSummeNachRabatt = nettoNachRabatt * q;
+    p.DISCOUNT = (netto - nettoNachRabatt).alsZahl();
+    p.PRICENET_AD = nettoNachRabatt.alsZahl();
+    p.PRICEGROSS_AD = bruttoNachRabatt.alsZahl();
+    p.TOTALNET = gespeichert(summeNetto);
+    p.TOTALGROSS = gespeichert(summeBrutto);
+    p.TOTALNET_AD = gespeichert(nettoSummeNachRabatt);
+    p.TOTALGROSS_AD = gespeichert(bruttoNachRabatt * q);
+
+    // the gross profit; a line without article and without cost earns nothing
+    Zahl einkauf;
+    if (p.ARTID <= 0 && p.PURCHASEPRICE == kNichtAngegebenFloat) {
+        einkauf = nettoNachRabatt;
+        p.PURCHASEPRICE = p.PRICENET_AD;
+    } else {
+        einkauf = Zahl::ausZahl(p.PURCHASEPRICE);
+    }
+    p.TOTALGROSSPROFIT = (nettoSummeNachRabatt - q * einkauf).alsZahl();
+}
+
+} // namespace
+
+void PositionsBetraegeErrechnen(TAuftragsposition& p, TZeilenRundung rundung)
+{
+    // a rate of -100 % would divide by zero when the net price is derived from the gross one
+    if (!(p.VAT_PERC > -100.0))
+        throw TUngueltigerSteuersatz("Der Mehrwertsteuersatz muss größer als -100 % sein.");
+    TAuftragsposition exakt = p;
+    try {
+        zeileRechnen<Bruch>(exakt, rundung);
+        p = exakt;
+    } catch (const TUeberlauf&) {
+        zeileRechnen<Gleitend>(p, rundung);
+    }
 }
 
 TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double menge, double rabattProzent)
@@ -49,34 +222,6 @@ TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double
     r.PRICE_AD = preis - r.DISCOUNT;
     r.TOTAL_AD = mySimpleRoundTo(menge * r.PRICE_AD, -2);
     return r;
-}
-
-void PositionsBetraegeErrechnen_BruttopreisVorhanden(TAuftragsposition& p)
-{
-    const double G = p.PRICEGROSS, Q = p.AMOUNT, D = p.DISCPERC, V = p.VAT_PERC;
-    p.TOTALGROSS = G * Q;
-    p.TOTALNET = p.TOTALGROSS / (V + 100) * 100;
-    p.PRICENET = Q != 0 ? p.TOTALNET / Q : 0;
-    if (D == 0) {
-        p.DISCOUNT = 0;
-        p.PRICEGROSS_AD = G;
-        p.TOTALGROSS_AD = p.TOTALGROSS;
-        p.TOTALNET_AD = p.TOTALNET;
-        p.PRICENET_AD = p.PRICENET;
-        return;
-    }
-    p.DISCOUNT = p.PRICENET - (100 - D) * (p.PRICENET / 100);
-    if (D == 100) {
-        p.PRICEGROSS_AD = 0;
-        p.TOTALGROSS_AD = 0;
-        p.TOTALNET_AD = 0;
-        p.PRICENET_AD = 0;
-        return;
-    }
-    p.PRICENET_AD = p.PRICENET - p.DISCOUNT;
-    p.TOTALNET_AD = p.PRICENET_AD * Q;
-    p.PRICEGROSS_AD = (V + 100) * (p.PRICENET_AD / 100);
-    p.TOTALGROSS_AD = Q * p.PRICEGROSS_AD;
 }
 
 bool SchweizerRundungAnwenden(double& betrag, bool schweizerRundung)

@@ -1,15 +1,36 @@
 #pragma once
-// The amounts of one document line from its quantity, unit price, discount and VAT rate,
-// and the Swiss rounding of gross totals. Sales line amounts stay unrounded; the totals of a
-// purchase-order line are rounded to cents.
+// The amounts of one sales line from what was entered (the one place where a sales line is
+// computed: the line editor, documents from outside records and web-shop orders, the gross
+// profit), the amounts of a purchase-order line, and the Swiss rounding of gross totals.
 #include "velmaro/core/uUN_Recordtypen.h"
 
 #include <QString>
 
-// the line amounts when the net unit price was entered
-void PositionsBetraegeErrechnen_NettopreisVorhanden(TAuftragsposition& position);
-// the line amounts when the gross unit price was entered; the discount applies to the net price
-void PositionsBetraegeErrechnen_BruttopreisVorhanden(TAuftragsposition& position);
+#include <stdexcept>
+
+// how the four totals of a sales line (net and gross, before and after the discount) are
+// brought to a stored amount; unit prices, the discount and the gross profit stay unrounded
+enum class TZeilenRundung {
+    Keine, // the exact totals
+    Cent, // commercial rounding: to cents, half away from zero
+};
+
+// a VAT rate of -100 % or below, from which no net price can be derived
+class TUngueltigerSteuersatz : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// the amounts of a sales line from what was entered in it: AMOUNT (the quantity in price
+// units, decimals allowed), the unit price of the entry kind (PRICENET when NETENTRY is 1,
+// else PRICEGROSS), DISCPERC, VAT_PERC, ARTID and PURCHASEPRICE. Fills the other unit price
+// (0 for quantity 0), DISCOUNT (per unit, from the net price), PRICENET_AD, PRICEGROSS_AD, the
+// four totals rounded as asked, and TOTALGROSSPROFIT (net total after discount less quantity x
+// purchase price). A line without article whose purchase price is not given takes the net
+// price after discount as its purchase price, so it shows no profit. Worked out in exact
+// decimals: 0.3 x 0.95 = 0.285 gives 0.29. Throws TUngueltigerSteuersatz for a rate of -100 % or below.
+void PositionsBetraegeErrechnen(TAuftragsposition& position, TZeilenRundung rundung);
 
 // the amounts of a purchase-order line (purchase prices are net, VAT is not part of the line),
 // fields of the same names

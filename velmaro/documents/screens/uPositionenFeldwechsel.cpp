@@ -8,6 +8,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 
 #include <QLabel>
@@ -251,22 +252,23 @@ void TFrameVorgangsPositionenBearbeiten::PreiseBerechnen()
         return;
     Schalter sperre(rechenSperre_);
     const bool b = brutto();
+    const fb::Field eingabe = feld(q, b ? "PRICEGROSS" : "PRICENET");
+    if (eingabe.isNull())
+        return;
     TAuftragsposition r;
     AuftragspositionRecordBearbeitungInitialisieren(r);
     r.ARTID = ganzzahl(q, "ARTID");
     r.AMOUNT = zahl(q, "AMOUNT");
     r.DISCPERC = zahl(q, "DISCPERC");
     r.VAT_PERC = mwstSatz(ganzzahl(q, "VATCODE"), b);
-    r.PURCHASEPRICE = zahl(q, "PURCHASEPRICE");
-    const fb::Field eingabe = feld(q, b ? "PRICEGROSS" : "PRICENET");
-    if (eingabe.isNull())
-        return;
     r.NETENTRY = b ? 0 : 1;
-    if (b)
-        r.PRICEGROSS = eingabe.asDouble();
-    else
-        r.PRICENET = eingabe.asDouble();
-    AuftragspositionRecordRechnen(r);
+    (b ? r.PRICEGROSS : r.PRICENET) = eingabe.asDouble();
+    // a free line costs what it sells for (it shows no profit), unless its cost is being typed
+    const QWidget* fokus = focusWidget();
+    const bool einkaufspreisWirdBearbeitet = fokus && fokus->property("dataField").toString() == S("PURCHASEPRICE");
+    if (r.ARTID >= 1 || einkaufspreisWirdBearbeitet)
+        r.PURCHASEPRICE = zahl(q, "PURCHASEPRICE");
+    PositionsBetraegeErrechnen(r, TZeilenRundung::Cent);
     setzen(q, b ? "PRICENET" : "PRICEGROSS", b ? r.PRICENET : r.PRICEGROSS);
     setzen(q, "DISCOUNT", r.DISCOUNT);
     setzen(q, "PRICENET_AD", r.PRICENET_AD);
@@ -275,9 +277,7 @@ void TFrameVorgangsPositionenBearbeiten::PreiseBerechnen()
     setzen(q, "TOTALNET_AD", r.TOTALNET_AD);
     setzen(q, "TOTALGROSS", r.TOTALGROSS);
     setzen(q, "TOTALGROSS_AD", r.TOTALGROSS_AD);
-    const QWidget* fokus = focusWidget();
-    const bool einkaufspreisWirdBearbeitet = fokus && fokus->property("dataField").toString() == S("PURCHASEPRICE");
-    if (!einkaufspreisWirdBearbeitet && r.ARTID < 1 && !feld(q, "PRICENET_AD").isNull())
-        setzen(q, "PURCHASEPRICE", r.PRICENET_AD); // free lines show no profit
-    setzen(q, "TOTALGROSSPROFIT", zahl(q, "TOTALNET_AD") - zahl(q, "AMOUNT") * zahl(q, "PURCHASEPRICE"));
+    if (r.PURCHASEPRICE != zahl(q, "PURCHASEPRICE"))
+        setzen(q, "PURCHASEPRICE", r.PURCHASEPRICE);
+    setzen(q, "TOTALGROSSPROFIT", r.TOTALGROSSPROFIT);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
 #include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionsFarben.h"
@@ -71,6 +72,76 @@ TEST_F(PositionenTest, LineArithmeticTable)
             EXPECT_NEAR(mySimpleRoundTo(feld(frame, s.feld), -2), s.wert, 1e-9);
         }
         frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->cancel();
+        frame.Deaktivieren();
+        engine().IB_TransactionVorgang.rollback();
+        frame_.reset();
+    }
+}
+
+// The same line typed into the editor and written from an outside record (a web-shop order, an
+// import) gets the same stored amounts and document totals, to the cent.
+TEST_F(PositionenTest, ATypedLineAndTheSameLineImportedAgree)
+{
+    const struct Fall
+    {
+        const char* name;
+        int preisart; // 0 net, 1 gross entry
+        double menge, preis, rabatt;
+    } faelle[] = {
+        { "net 0,3 x 0,95: half a cent", 0, 0.3, 0.95, 0 },
+        { "net 3 x 10,10 with 2,5 % discount", 0, 3, 10.10, 2.5 },
+        { "gross 2,125 x 11,90 with 3 % discount", 1, 2.125, 11.90, 3 },
+        { "gross 1,5 x 1,19", 1, 1.5, 1.19, 0 },
+    };
+    const QStringList spalten = { QStringLiteral("AMOUNT"), QStringLiteral("PRICENET"), QStringLiteral("PRICEGROSS"),
+        QStringLiteral("DISCOUNT"), QStringLiteral("PRICENET_AD"), QStringLiteral("PRICEGROSS_AD"),
+        QStringLiteral("TOTALNET"), QStringLiteral("TOTALNET_AD"), QStringLiteral("TOTALGROSS"),
+        QStringLiteral("TOTALGROSS_AD"), QStringLiteral("TOTALGROSSPROFIT") };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        // written from the record of an outside order
+        TAuftrag a;
+        AuftragskopfRecordBearbeitungInitialisieren(a.KOPF);
+        a.KOPF.ID = 0;
+        a.KOPF.ORDERTYPE = 2;
+        a.KOPF.ORDERDATE = 0;
+        a.KOPF.KUNDE.ID = 502;
+        TAuftragsposition p;
+        AuftragspositionRecordBearbeitungInitialisieren(p);
+        p.ARTID = 805;
+        p.AMOUNT = f.menge;
+        (f.preisart == 1 ? p.PRICEGROSS : p.PRICENET) = f.preis;
+        p.DISCPERC = f.rabatt;
+        a.POSITIONEN.push_back(p);
+        const int id = AuftragAnlegen(nullptr, a);
+        ASSERT_GT(id, 0);
+        engine().IB_TransactionVorgang.commit();
+        const QVariantMap importiert
+            = zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ORDERID = %1").arg(id));
+        const QVariantMap importierterKopf = zeile(QStringLiteral("select * from MOV_ORDERS where ID = %1").arg(id));
+
+        // typed into the editor
+        oeffnen(vaAuftrag, Auftrag, 502, f.preisart);
+        TFrameVorgangsPositionenBearbeiten& frame = aktivieren();
+        setzen("ARTNO", QStringLiteral("1001"));
+        setzen("INPUTAMOUNT", f.menge);
+        setzen(f.preisart == 1 ? "PRICEGROSS" : "PRICENET", f.preis);
+        setzen("DISCPERC", f.rabatt);
+        frame.IBOQueryMOV_ORDERS_POSITIONS_Neukern->post();
+        std::vector<QVariantList> getippt;
+        for (const QVariantList& z : zeilen(Auftrag, QStringList(spalten) << QStringLiteral("ARTNO")))
+            if (z.last().toString() == QLatin1String("1001"))
+                getippt.push_back(z);
+        ASSERT_EQ(getippt.size(), 1u);
+        for (int i = 0; i < spalten.size(); ++i) {
+            SCOPED_TRACE(spalten[i].toStdString());
+            EXPECT_NEAR(getippt[0][i].toDouble(), importiert.value(spalten[i]).toDouble(), 1e-9);
+        }
+        for (const char* summe : { "TOTALNET", "TOTALGROSS", "VAT1", "GROSSPROFIT" }) {
+            SCOPED_TRACE(summe);
+            EXPECT_NEAR(engine().IBOQueryMOV_ORDERS.fieldByName(QString::fromLatin1(summe)).asDouble(),
+                importierterKopf.value(QString::fromLatin1(summe)).toDouble(), 1e-9);
+        }
         frame.Deaktivieren();
         engine().IB_TransactionVorgang.rollback();
         frame_.reset();

@@ -4,8 +4,7 @@
 Reads lines "netentry;artid;amount;price;vat;discount;purchaseprice" (purchase price empty
 when not given) from the file named first and writes, per line, "totalnet;totalgross;
 pricegross_or_pricenet;discount;pricenet_ad;totalnet_ad;pricegross_ad;totalgross_ad;profit"
-to the file named second. Cents are rounded half away from zero after a first rounding to
-six decimals, as the program's rounding does.
+to the file named second. Cents are rounded half away from zero, from the exact value.
 """
 import sys
 from decimal import Decimal, ROUND_HALF_UP, getcontext
@@ -15,7 +14,6 @@ HUNDRED = Decimal(100)
 
 
 def cents(x):
-    x = x.quantize(Decimal("0.000001"), rounding=ROUND_HALF_UP)
     return x.quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
 
 
