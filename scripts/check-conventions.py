@@ -18,6 +18,9 @@
     no empty catch (...) without a comment saying why nothing is lost
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
     (a byte and the one after it joined with << 8, or written or appended as v and then v >> 8)
+    no amount of a sales line (the prices and totals after the discount, the gross profit) set
+    in a line record or written to a line from a computation of its own outside
+    velmaro/documents/engine/uPositionsBetraege.cpp (PositionsBetraegeErrechnen)
 
 Comments do not count, except that a comment is what makes an empty catch (...) right.
 Each rule has a short list of files allowed on purpose, each with its reason.
@@ -161,6 +164,12 @@ RULES = [
     Rule("date", r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)', ["platform/rtl"], {},
          message="a German date written or read with a pattern of its own (rtl::DateToStr, rtl::StrToDate in "
          "platform/rtl/GermanFormat.h)"),
+    Rule("lineamounts", r"(?:\.|->)\s*(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|TOTALGROSS_AD|TOTALGROSSPROFIT)\s*"
+         r"[-+*/]?=(?!=)|\bsetzen\s*\(\s*\w+\s*,\s*(?:S\s*\(\s*)?\"(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|"
+         r"TOTALGROSS_AD|TOTALGROSSPROFIT)\"\s*\)?\s*,[^;]*?[-+*/](?!>)",
+         ["velmaro/documents/engine/uPositionsBetraege.cpp"], {},
+         message="an amount of a sales line computed outside the line arithmetic (PositionsBetraegeErrechnen in "
+         "velmaro/documents/engine/uPositionsBetraege.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "

@@ -83,6 +83,17 @@ class CheckConventions(unittest.TestCase):
             ("an empty catch (...) saying why", {"velmaro/core/C.cpp": "try {\n} catch (...) {\n    // nothing lost\n}\n"}, None),
             ("a comment on the line above", {"velmaro/core/C.cpp": "// the file may be gone\ntry { f(); } catch (...) {}\n"}, None),
             ("a catch that does something", {"velmaro/core/C.cpp": "try { f(); } catch (...) { g(); }\n"}, None),
+            ("a line total rounded by hand", {"velmaro/documents/engine/A.cpp":
+                                               "p.TOTALNET_AD = mySimpleRoundTo(q * n, -2);\n"},
+             "velmaro/documents/engine/A.cpp:1: .TOTALNET_AD ="),
+            ("a gross profit written from a sum of its own", {"velmaro/documents/screens/F.cpp":
+                                                             'setzen(q, "TOTALGROSSPROFIT", zahl(q, "X") - m * e);\n'},
+             "velmaro/documents/screens/F.cpp:1: setzen("),
+            ("the line arithmetic in its home", {"velmaro/documents/engine/uPositionsBetraege.cpp":
+                                                 "p.PRICENET_AD = n.alsZahl();\n"}, None),
+            ("a line amount written as computed", {"velmaro/documents/screens/F.cpp":
+                                                   'setzen(q, "TOTALNET_AD", r.TOTALNET_AD);\nif (p.TOTALGROSSPROFIT == 0)\n'},
+             None),
             ("a field read byte by byte", {"platform/fb/E.cpp": "uint32_t c = uint32_t(b[p]) | uint32_t(b[p + 1]) << 8;\n"},
              "platform/fb/E.cpp:1: b[p]"),
             ("a field read from fixed places", {"gui/src/app/tests/T.cpp": "n = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;\n"},
