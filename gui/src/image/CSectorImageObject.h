@@ -155,11 +155,14 @@ protected:
     void ReleaseCoders();
 };
 
-// A read window of a segment file: the bytes at filePosition, fill bytes long.
+// A read window of a segment file: the bytes at filePosition, fill bytes long. The
+// buffer starts small and doubles, up to limit, while the reads go on where the last
+// one ended, so that a reader that reads one record or a few pays for no more.
 struct ReadWindow
 {
     static constexpr uint64_t kEmpty = ~uint64_t { 0 };
     std::vector<uint8_t> buffer;
+    uint32_t limit = 0;
     uint64_t filePosition = kEmpty;
     uint64_t fill = 0;
     const CObjectInImageDataRange* range = nullptr;
@@ -177,6 +180,8 @@ struct ReadWindow
 
 inline constexpr uint32_t kIndexWindowSize = 8 * 1024;
 inline constexpr uint32_t kBlockWindowSize = 1024 * 1024 / 4096 * 4096;
+// a window's first buffer: room for the largest record with its header
+inline constexpr uint32_t kFirstWindowSize = 96 * 1024;
 
 // One opened image.
 class CSectorImageObject : public CBaseImageObject

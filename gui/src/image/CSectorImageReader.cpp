@@ -517,11 +517,17 @@ native::NTSTATUS CSectorImageReader::CheckFrame(CSectorImageDeviceObject& part, 
         at = index;
     }
     stretches.emplace_back(at, part.length);
-    checksum::CRunningDigest frame(digests.checksum);
-    std::vector<uint8_t> buffer(kFrameReadSize);
+    // the buffer as large as the longest stretch, up to the read size: most frames are a
+    // few KiB, and a segment is checked before every validation and restore
+    uint64_t longest = 0;
     for (const auto& [from, to] : stretches) {
         if (to < from || to > part.length)
             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadTrailer);
+        longest = std::max(longest, to - from);
+    }
+    checksum::CRunningDigest frame(digests.checksum);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(longest, kFrameReadSize)));
+    for (const auto& [from, to] : stretches) {
         for (uint64_t q = from; q < to;) {
             const uint64_t n = std::min<uint64_t>(to - q, buffer.size());
             if (ReadFully(device, q, buffer.data(), n) != native::STATUS_SUCCESS)
@@ -582,6 +588,18 @@ native::NTSTATUS CSectorImageReader::ReadAt(ReadWindow& window, windows_system::
 {
     if (!device || !device->IsOpen() || filePosition >= part.length || window.buffer.empty())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    // a read that goes on inside or at the end of the last one doubles the window
+    const bool onward = window.filePosition != ReadWindow::kEmpty && filePosition > window.filePosition
+        && filePosition - window.filePosition <= window.fill;
+    if (onward && window.buffer.size() < window.limit) {
+        try {
+            // what the window held is read again: nothing is copied
+            std::vector<uint8_t> larger(std::min<size_t>(2 * window.buffer.size(), window.limit));
+            window.buffer.swap(larger);
+        } catch (const std::bad_alloc&) {
+            // the window stays as it is
+        }
+    }
     const uint64_t size = std::min<uint64_t>(window.buffer.size(), part.length - filePosition);
     window.filePosition = ReadWindow::kEmpty;
     window.fill = 0;

@@ -28,12 +28,16 @@ bool Holds(const ReadWindow& w, uint64_t position, uint64_t size)
         && position - w.filePosition <= w.fill - size;
 }
 
+// the first window holds the largest record, header and cipher padding included
+static_assert(kFirstWindowSize >= kMaxBlockLength + 64);
+
 bool PrepareWindow(ReadWindow& w, uint32_t size)
 {
     if (!w.buffer.empty())
         return true;
     try {
-        w.buffer.resize(size);
+        w.limit = size;
+        w.buffer.resize(std::min(size, kFirstWindowSize));
     } catch (const std::bad_alloc&) {
         return false;
     }
