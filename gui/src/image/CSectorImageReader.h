@@ -86,6 +86,13 @@ public:
     // digest record carries one: a segment whose frame differs is named in the message
     // and fails with code 140.
     native::NTSTATUS CheckFrames();
+    // Opens an image as a restore reads it, before the first byte of a target is written:
+    // the image, with ReaderFollowParents every image of its chain with all segment files,
+    // headers and passwords, then the frames of every segment. What this refuses, the
+    // restore refuses with the target untouched.
+    native::NTSTATUS OpenForRestore(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
+        compression::CompressionFactory* compressions, uint8_t options, encryption::EncryptionFactory* encryptions,
+        const PasswordMap& passwords);
     native::NTSTATUS FillImageInformation(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, CImageInformation* information) override;
     // header (asking for the password when needed), object table, then segment by segment

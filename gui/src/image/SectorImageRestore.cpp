@@ -527,6 +527,26 @@ native::NTSTATUS OpenWholeChain(CSectorImageReader& reader)
     return native::STATUS_SUCCESS;
 }
 
+} // namespace
+
+native::NTSTATUS CSectorImageReader::OpenForRestore(windows_system::CBaseDevice* device,
+    windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions, uint8_t options,
+    encryption::EncryptionFactory* encryptions, const PasswordMap& passwords)
+{
+    if (native::NTSTATUS s = Initialize(device, devices, compressions, options, true, encryptions, passwords))
+        return s;
+    // Every image of the chain is opened now, each with all its segment files, its header
+    // and its password, so that a missing or foreign file ends the restore before the
+    // first byte of a target is written; so does a damaged header, object table, index or
+    // trailer in any of them.
+    if (options & ReaderFollowParents)
+        if (native::NTSTATUS s = OpenWholeChain(*this))
+            return s;
+    return CheckFrames();
+}
+
+namespace {
+
 // For a whole-drive linkage whose listed objects hold the source's first sectors: the
 // target's table as its preparation made it, kept before they are written over it.
 native::NTSTATUS KeepMadeTables(const CTargetSourceLinkage& l, CSectorImageReader& reader,
@@ -671,17 +691,7 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
 
     CSectorImageReader reader(kind);
     const uint8_t readerOptions = (p->options & kOptionNoParents) ? ReaderSetUp : ReaderFollowParents;
-    if (native::NTSTATUS s
-        = reader.Initialize(image, devices, compressions, readerOptions, true, encryptions, passwords))
-        return s;
-    // Every image of the chain is opened now, each with all its segment files, its header
-    // and its password, so that a missing or foreign file ends the restore before the
-    // first byte of a target is written; so does a damaged header, object table, index or
-    // trailer in any of them.
-    if (readerOptions & ReaderFollowParents)
-        if (native::NTSTATUS s = OpenWholeChain(reader))
-            return s;
-    if (native::NTSTATUS s = reader.CheckFrames())
+    if (native::NTSTATUS s = reader.OpenForRestore(image, devices, compressions, readerOptions, encryptions, passwords))
         return s;
 
     uint64_t total = 0;
