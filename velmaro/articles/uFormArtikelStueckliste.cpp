@@ -174,7 +174,7 @@ QWidget* TFormArtikel::produktionSeite()
     maschine.editor = ui::EditorKind::Lookup;
     maschine.lookup = { DataSourceMaschinen, QStringLiteral("ID"), { QStringLiteral("LABEL") } };
     GridViewProduktion->setColumns({ idSpalte(), zahlSpalte("POSID", QStringLiteral("Pos."), 50, QStringLiteral("00")),
-        schritt, maschine, zahlSpalte("DURATIONMINUTES", QStringLiteral("Dauer Minuten"), 90, QStringLiteral("0.00")),
+        schritt, maschine, zahlSpalte("DURATIONMINUTES", QStringLiteral("Dauer Minuten"), 100, QStringLiteral("0.00")),
         spalte("ADDINFO01", QStringLiteral("Zusatzangabe"), 130),
         spalte("NOTES", QStringLiteral("Anmerkungen"), 180) });
     // the steps' rows are twice as high as text rows

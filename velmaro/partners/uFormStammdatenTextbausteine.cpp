@@ -272,7 +272,7 @@ QWidget* TFormStammdatenTextbausteine::seiteAnlegen(int art)
     if (kStandard[i]) {
         DBCheckBoxStandard[i] = ui::make<QCheckBox>(seite, QStringLiteral("DBCheckBoxStandard%1").arg(art),
             QStringLiteral("Diesen Textbaustein in %1 standardmäßig verwenden").arg(QString::fromUtf8(kStandard[i])));
-        DBCheckBoxStandard[i]->setGeometry(x, art == tbBrief ? 440 - 40 : y, w + bw, 22);
+        DBCheckBoxStandard[i]->setGeometry(x, art == tbBrief ? 440 - 40 : y, w + bw + 16, 22);
     }
     if (DBCheckBoxStandard[i]) {
         ui::BindOptions o;

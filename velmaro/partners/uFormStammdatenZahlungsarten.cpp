@@ -168,11 +168,11 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
             text(seite, QStringLiteral("Erneuter Versuch nach"), { 244, 132, 140, 22 });
             zahl(seite, QStringLiteral("DBEditVersuchTage"), ds, "REPEATDAYS", { 390, 132, 40, 22 });
             text(seite, QStringLiteral("Tagen."), { 436, 132, 60, 22 });
-            text(seite, QStringLiteral("Verwendungszweck 1:"), { 244, 158, 130, 22 });
+            text(seite, QStringLiteral("Verwendungszweck 1:"), { 244, 158, 134, 22 });
             auto* z1 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck1"));
             z1->setGeometry(380, 158, 234, 22);
             ui::bind(z1, ds, QStringLiteral("BANKINGDESC1"));
-            text(seite, QStringLiteral("Verwendungszweck 2:"), { 244, 182, 130, 22 });
+            text(seite, QStringLiteral("Verwendungszweck 2:"), { 244, 182, 134, 22 });
             auto* z2 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck2"));
             z2->setGeometry(380, 182, 234, 22);
             ui::bind(z2, ds, QStringLiteral("BANKINGDESC2"));

@@ -111,6 +111,8 @@ std::vector<ui::GridColumn> TFrameBriefe::ClientSpalten() const
             c.caption = QStringLiteral("Datum");
             c.groupIndex = -1;
             c.compare = nullptr;
+        } else if (c.field == QLatin1String("CONTACTNAME1")) {
+            c.width = 110; // the caption "Ansp. Nachname" whole
         } else if (c.field == QLatin1String("xDATUM") || c.field == QLatin1String("TEXT1")) {
             c.visibility = ui::ColumnVisibility::Offered;
         }

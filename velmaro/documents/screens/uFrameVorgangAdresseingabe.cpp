@@ -231,7 +231,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     // below the panels
     RzURLLabelFelderLeeren
         = ui::make<ui::LinkLabel>(this, QStringLiteral("RzURLLabelFelderLeeren"), QStringLiteral("Felder leeren"));
-    RzURLLabelFelderLeeren->setGeometry(8, 198, 90, 20);
+    RzURLLabelFelderLeeren->setGeometry(8, 198, 82, 20);
     connect(RzURLLabelFelderLeeren, &QLabel::linkActivated, this, [this] {
         FelderLeeren();
         LayoutAnpassen(false);
