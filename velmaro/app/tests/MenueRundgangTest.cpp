@@ -1,13 +1,15 @@
 // The menu walk: the real main window of the program, assembled as main() does it, on a
 // program folder that scripts/run-velmaro.sh sets up with the sample database, in the branding
 // that VELMARO_WALK_BRANDING names (1 to 3). Every menu entry and side-bar item the branding
-// shows is triggered; a frame must fill the main panel, a dialog is grabbed and cancelled, a
-// message is answered with its escape button. The document lists open their first document
-// in the editor, whose every page is looked at. None may say "nicht integriert", leave the
-// panel empty, show a label, button or column header whose text does not fit its width, a
-// date column narrower than its dates, texts that run into each other, a misspelt word or a
-// title with a double blank, name the sample database otherwise than the login does, or make Qt warn. One grab
-// per opened window is kept under test-output/walk/<branding>/.
+// shows is triggered, and so is every entry of the tool bars and context menus of the main
+// window and of each frame it opens; a frame must fill the main panel, a dialog is grabbed and
+// cancelled, a message is answered with its escape button. Every page of a dialog or frame
+// with tabs is opened and looked at. The document lists open their first document in the
+// editor. The entries left out (disabled, or left alone on purpose) are counted and printed.
+// None may show a placeholder text ("nicht integriert", "TODO" ...), leave the panel empty, show a label, button or
+// column header whose text does not fit its width, a date column narrower than its dates, texts that run into each
+// other, a misspelt word or a title with a double blank, name the sample database otherwise than the login does, or
+// make Qt warn. One grab per opened window is kept under test-output/walk/<branding>/.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/Velmaro.h"
@@ -20,7 +22,10 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/grid/GridHeader.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/widgets/MenuButton.h"
+#include "platform/ui/widgets/PageControl.h"
 #include "platform/ui/widgets/SideBar.h"
+#include "platform/ui/widgets/ToolBarPanel.h"
 #include "testing/TempDir.h"
 
 #include <QAbstractButton>
@@ -39,14 +44,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +248,139 @@ QStringList abgeschnitten(QWidget& fenster)
     return befunde;
 }
 
+// Texts a finished window never shows: the marks of a function left out or of a text not
+// yet written, and the caption a form designer gives a new component. (The program's own
+// notices say "nicht integriert"; "noch nicht" alone is a plain phrase of its messages.)
+bool platzhalterText(const QString& text)
+{
+    static const QRegularExpression zeichen(
+        QStringLiteral("nicht integriert|nicht implementiert|in Vorbereitung|\\b(TODO|FIXME)\\b|[Ll]orem ipsum"));
+    static const QRegularExpression vorgabe(
+        QStringLiteral("^(Label|RzLabel|cxLabel|TextLabel|Button|BitBtn|PushButton|"
+                       "Panel|RzPanel|GroupBox|CheckBox|RadioButton|TabSheet)\\d*$"));
+    const QString t = ohneKuerzel(text).trimmed();
+    return zeichen.match(t).hasMatch() || vorgabe.match(t).hasMatch();
+}
+
+// the placeholder texts of the window: labels, buttons, group boxes and tabs that the user sees
+QStringList platzhalter(QWidget& fenster)
+{
+    QStringList befunde;
+    auto pruefe = [&](const QString& was, const QObject* o, const QString& text) {
+        // a component that shows its own numbered name kept the designer's caption
+        const bool eigenerName = !text.isEmpty() && text == o->objectName() && o->objectName().back().isDigit();
+        if (platzhalterText(text) || eigenerName)
+            befunde << QStringLiteral("%1 %2 shows the placeholder \"%3\"").arg(was, nameVon(o), ohneKuerzel(text));
+    };
+    for (QLabel* l : fenster.findChildren<QLabel*>())
+        if (l->isVisibleTo(&fenster))
+            pruefe(QStringLiteral("label"), l,
+                Qt::mightBeRichText(l->text()) ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text());
+    for (QAbstractButton* b : fenster.findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(&fenster))
+            pruefe(QStringLiteral("button"), b, b->text());
+    for (QGroupBox* g : fenster.findChildren<QGroupBox*>())
+        if (g->isVisibleTo(&fenster))
+            pruefe(QStringLiteral("group"), g, g->title());
+    for (QTabBar* t : fenster.findChildren<QTabBar*>())
+        if (t->isVisibleTo(&fenster))
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabVisible(i))
+                    pruefe(QStringLiteral("tab of"), t, t->tabText(i));
+    return befunde;
+}
+
+// The entries of a menu and its submenus, each once, in their order.
+void eintraegeVon(QMenu* m, QList<QAction*>& aus)
+{
+    for (QAction* a : m->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        if (a->menu())
+            eintraegeVon(a->menu(), aus);
+        else if (!aus.contains(a))
+            aus << a;
+    }
+}
+
+// Notes each menu that pops up while it is installed and closes it again, so that a context
+// menu shown with popup() or with exec() hands over its entries and leaves the walk going.
+class PopupFaenger : public QObject
+{
+public:
+    PopupFaenger() { qApp->installEventFilter(this); }
+    ~PopupFaenger() override { qApp->removeEventFilter(this); }
+    QList<QPointer<QMenu>> menues;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* m = qobject_cast<QMenu*>(o); m && !menues.contains(m)) {
+                menues << m;
+                QMetaObject::invokeMethod(m, &QMenu::close, Qt::QueuedConnection);
+            }
+        return false;
+    }
+};
+
+// The entries the tool bars and context menus of the area offer: tool bars and tool-bar panels
+// with their buttons and drop-down menus, buttons that drop a menu down, widgets whose context
+// menu lists their actions, and the menus that a right click on a widget pops up (on a list,
+// over its first row).
+QList<QAction*> leistenUndKontextmenues(QWidget& bereich)
+{
+    QList<QAction*> aus;
+    for (QToolBar* t : bereich.findChildren<QToolBar*>())
+        if (t->isVisibleTo(&bereich))
+            for (QAction* a : t->actions())
+                if (a->isVisible() && !a->isSeparator() && !a->menu() && !aus.contains(a))
+                    aus << a;
+    for (QToolButton* b : bereich.findChildren<QToolButton*>()) {
+        if (!b->isVisibleTo(&bereich) || b->inherits("QLineEditIconButton"))
+            continue;
+        if (auto* m = qobject_cast<ui::MenuButton*>(b); m && m->dropDown())
+            eintraegeVon(m->dropDown(), aus);
+        else if (b->menu())
+            eintraegeVon(b->menu(), aus);
+        else if (QAction* a = b->defaultAction(); a && a->isVisible() && !a->menu() && !aus.contains(a))
+            aus << a;
+    }
+    for (QPushButton* b : bereich.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&bereich) && b->menu())
+            eintraegeVon(b->menu(), aus);
+    QList<QWidget*> mitMenue;
+    if (bereich.contextMenuPolicy() == Qt::CustomContextMenu || bereich.contextMenuPolicy() == Qt::ActionsContextMenu)
+        mitMenue << &bereich;
+    for (QWidget* w : bereich.findChildren<QWidget*>())
+        if (w->isVisibleTo(&bereich)
+            && (w->contextMenuPolicy() == Qt::CustomContextMenu || w->contextMenuPolicy() == Qt::ActionsContextMenu))
+            mitMenue << w;
+    for (QWidget* w : mitMenue) {
+        if (w->contextMenuPolicy() == Qt::ActionsContextMenu) {
+            for (QAction* a : w->actions())
+                if (a->isVisible() && !a->isSeparator() && !a->menu() && !aus.contains(a))
+                    aus << a;
+            continue;
+        }
+        QPoint wo(5, 5);
+        // a right click on a list makes the row under it the current one, as the mouse does
+        if (auto* liste = qobject_cast<QAbstractItemView*>(w);
+            liste && liste->model() && liste->model()->rowCount() > 0) {
+            if (!liste->currentIndex().isValid())
+                liste->setCurrentIndex(liste->model()->index(0, 0));
+            wo = liste->visualRect(liste->currentIndex()).center();
+        }
+        PopupFaenger faenger;
+        emit w->customContextMenuRequested(wo);
+        ui::test::processEvents(20);
+        for (const QPointer<QMenu>& m : faenger.menues)
+            if (m)
+                eintraegeVon(m, aus);
+    }
+    return aus;
+}
+
 class MenueRundgangTest : public ::testing::Test
 {
 protected:
@@ -307,6 +450,10 @@ protected:
         ui::test::processEvents();
         for (const QString& b : abgeschnitten(fenster))
             befunde << wo + QStringLiteral(": ") + b;
+        for (const QString& b : platzhalter(fenster))
+            befunde << wo + QStringLiteral(": ") + b;
+        if (platzhalterText(fenster.windowTitle()))
+            befunde << wo + QStringLiteral(": title \"") + fenster.windowTitle() + QLatin1Char('"');
         if (fenster.windowTitle().trimmed().contains(QStringLiteral("  ")))
             befunde << wo + QStringLiteral(": title \"") + fenster.windowTitle() + QLatin1Char('"');
         for (const QString& w : falscheWoerter(fenster.windowTitle()))
@@ -320,6 +467,10 @@ protected:
     }
 
     void rundgang(int branding);
+    void seitenPruefen(QWidget& fenster, QWidget& wurzel, const QString& wo);
+    bool eintragGehen(QAction* a);
+    void fensterEintraegeGehen(QWidget& bereich, const QString& wo, QAction* zurueck);
+    void uebersprungeneAusgeben();
 
     int branding_ = 2;
     testing_support::ProgramFolder ordner;
@@ -327,7 +478,163 @@ protected:
     QStringList befunde;
     QSet<QString> gegrabbt;
     QString eintrag; // the entry being walked
+    TFormMain* fenster_ = nullptr;
+    QStringList dialoge, meldungen;
+    QList<QAction*> gegangen; // every entry looked at, triggered or not
+    QStringList deaktiviert, gelassen; // the entries not triggered: disabled, left alone on purpose
+    int leistenEintraege = 0; // entries of tool bars and context menus triggered
 };
+
+// Opens every page of the tab widgets and page controls below wurzel (and the pages inside
+// those pages) and looks at the window with each; the page shown before is shown again.
+void MenueRundgangTest::seitenPruefen(QWidget& fenster, QWidget& wurzel, const QString& wo)
+{
+    // only the outermost page sets below wurzel: the inner ones are reached through their page
+    auto aussen = [&](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p && p != &wurzel; p = p->parentWidget())
+            if (qobject_cast<QTabWidget*>(p) || qobject_cast<ui::PageControl*>(p))
+                return false;
+        return true;
+    };
+    auto seite = [&](QWidget* page, const QString& text) {
+        const QString hier = wo + QStringLiteral("_") + text;
+        ui::test::processEvents(20);
+        pruefen(fenster, hier);
+        if (page)
+            seitenPruefen(fenster, *page, hier);
+    };
+    for (QTabWidget* t : wurzel.findChildren<QTabWidget*>()) {
+        if (!t->isVisibleTo(&fenster) || !aussen(t))
+            continue;
+        const int vorher = t->currentIndex();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->isTabVisible(i) && t->isTabEnabled(i)) {
+                t->setCurrentIndex(i);
+                seite(t->widget(i), nameVon(t) + QString::number(i));
+            }
+        t->setCurrentIndex(vorher);
+    }
+    for (ui::PageControl* t : wurzel.findChildren<ui::PageControl*>()) {
+        if (!t->isVisibleTo(&fenster) || !aussen(t))
+            continue;
+        const int vorher = t->activePageIndex();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabBar()->isTabVisible(i) && t->tabBar()->isTabEnabled(i)) {
+                t->setActivePageIndex(i);
+                seite(t->page(i), nameVon(t) + QString::number(i));
+            }
+        t->setActivePageIndex(vorher);
+    }
+    ui::test::processEvents(20);
+}
+
+// Walks the entries the tool bars and context menus of the area offer that no walk has looked
+// at yet; zurueck shows the area again when an entry has left it (another frame).
+void MenueRundgangTest::fensterEintraegeGehen(QWidget& bereich, const QString& wo, QAction* zurueck)
+{
+    const QString vorher = eintrag;
+    eintrag = wo;
+    const QList<QAction*> eintraege = leistenUndKontextmenues(bereich);
+    const short frame = AktuelleFrameNummer;
+    for (QAction* a : eintraege) {
+        if (gegangen.contains(a))
+            continue;
+        for (const QString& w : falscheWoerter(a->text()))
+            befunde << QStringLiteral("%1: entry %2 says \"%3\"").arg(wo, nameVon(a), w);
+        if (platzhalterText(a->text()))
+            befunde << QStringLiteral("%1: entry %2 \"%3\"").arg(wo, nameVon(a), ohneKuerzel(a->text()));
+        if (zurueck && AktuelleFrameNummer != frame) {
+            zurueck->trigger();
+            ui::test::processEvents(20);
+        }
+        ++leistenEintraege;
+        if (!eintragGehen(a))
+            break;
+    }
+    eintrag = vorher;
+}
+
+// Prints the entries the walk did not trigger, by name: the disabled ones and the ones left
+// alone on purpose.
+void MenueRundgangTest::uebersprungeneAusgeben()
+{
+    std::cout << "skipped " << deaktiviert.size() + gelassen.size() << " entries: " << deaktiviert.size()
+              << " disabled (" << deaktiviert.join(QStringLiteral(", ")).toStdString() << "), " << gelassen.size()
+              << " left alone (" << gelassen.join(QStringLiteral(", ")).toStdString() << ")\n";
+}
+
+// Triggers one entry with the walk's checks. A frame it opens must fill the main panel; its
+// pages are opened and its tool bars and context menus walked. False when the program ended.
+bool MenueRundgangTest::eintragGehen(QAction* a)
+{
+    const QString name = a->objectName().isEmpty() ? ohneKuerzel(a->text()) : a->objectName();
+    if (gegangen.contains(a))
+        return true;
+    gegangen << a;
+    // an entry of a frame's tool bar or context menu is named with its frame
+    const QString wer = eintrag == QLatin1String("Start") ? name : eintrag + QLatin1Char('/') + name;
+    if (ausgelassen().contains(name) || mandantenWechsel(name)) {
+        gelassen << wer;
+        return true;
+    }
+    if (!a->isEnabled()) {
+        deaktiviert << wer;
+        return true;
+    }
+    TFormMain* fenster = fenster_;
+    const QString vorherEintrag = eintrag;
+    eintrag = name;
+    const QStringList vorher = dialoge;
+    const short frameVorher = AktuelleFrameNummer;
+    a->trigger();
+    ui::test::processEvents(20);
+    if (!FormMain)
+        return false;
+    if (!fenster->isVisible()) {
+        befunde << name + QStringLiteral(": the main window is hidden afterwards");
+        fenster->show();
+        ui::test::processEvents(20);
+    }
+    const bool neuerFrame = AktuelleFrameNummer != frameVorher;
+    if (neuerFrame || dialoge.size() == vorher.size()) {
+        // a frame: the main panel shows it
+        bool gefuellt = false;
+        for (QWidget* w : fenster->mainPanel()->findChildren<QWidget*>())
+            gefuellt = gefuellt || (w->isVisible() && w->width() > 50 && w->height() > 50);
+        if (neuerFrame && !gefuellt)
+            befunde << name + QStringLiteral(": the main panel stays empty");
+        static const QSet<QString> vorgaenge = { QStringLiteral("ActionAngebote"), QStringLiteral("ActionAuftraege"),
+            QStringLiteral("ActionLieferscheine"), QStringLiteral("ActionRechnungen") };
+        if (neuerFrame) {
+            pruefen(*fenster, QStringLiteral("Frame_") + name);
+            seitenPruefen(*fenster, *fenster->mainPanel(), QStringLiteral("Frame_") + name);
+            // the lists of documents also in the smallest window the program allows (legend,
+            // dates, buttons)
+            if (vorgaenge.contains(name)) {
+                const QSize gross = fenster->size();
+                fenster->resize(fenster->minimumSize());
+                ui::test::processEvents(20);
+                pruefen(*fenster, QStringLiteral("Frame_") + name + QStringLiteral("_klein"));
+                fenster->resize(gross);
+                ui::test::processEvents(20);
+            }
+        }
+        // the lists of documents open their first one in the editor
+        if (neuerFrame && vorgaenge.contains(name))
+            for (QAction* b : fenster->findChildren<QAction*>(QStringLiteral("ActionBearbeiten")))
+                if (auto* w = qobject_cast<QWidget*>(b->parent()); w && w->isVisible() && b->isEnabled()) {
+                    eintrag = name + QStringLiteral("_Bearbeiten");
+                    b->trigger();
+                    ui::test::processEvents(20);
+                    eintrag = name;
+                    break;
+                }
+        if (neuerFrame && FormMain)
+            fensterEintraegeGehen(*fenster->mainPanel(), QStringLiteral("Frame_") + name, a);
+    }
+    eintrag = vorherEintrag;
+    return FormMain != nullptr;
+}
 
 void MenueRundgangTest::rundgang(int branding)
 {
@@ -336,8 +643,8 @@ void MenueRundgangTest::rundgang(int branding)
     if (HasFatalFailure())
         return;
 
-    // dialogs: the login logs in as the run command's user, every other is grabbed and cancelled
-    QStringList dialoge;
+    // dialogs: the login logs in as the run command's user, every other is grabbed, each of
+    // its pages looked at, and cancelled
     ui::ModalHandler vorherModal = ui::setModalHandler([&](QDialog& d) {
         d.show();
         ui::test::processEvents();
@@ -351,23 +658,20 @@ void MenueRundgangTest::rundgang(int branding)
             return d.result();
         }
         dialoge << eintrag + QStringLiteral(" -> ") + d.objectName();
-        pruefen(d, eintrag + QStringLiteral("_") + d.objectName());
-        // a document's editor: each of its pages
-        if (auto* seiten = d.findChild<QTabWidget*>(QStringLiteral("PageControl"));
-            seiten && d.objectName() == QLatin1String("FormRechnungBearbeiten"))
-            for (int i = 0; i < seiten->count(); ++i) {
-                seiten->setCurrentIndex(i);
-                ui::test::processEvents(20);
-                pruefen(
-                    d, eintrag + QStringLiteral("_") + d.objectName() + QStringLiteral("_Seite") + QString::number(i));
-            }
+        const QString wo = eintrag + QStringLiteral("_") + d.objectName();
+        pruefen(d, wo);
+        seitenPruefen(d, d, wo);
+        // the entries of its tool bars and context menus are read, not triggered: the dialog
+        // is cancelled
+        for (QAction* a : leistenUndKontextmenues(d))
+            if (platzhalterText(a->text()) || !falscheWoerter(a->text()).isEmpty())
+                befunde << QStringLiteral("%1: entry %2 \"%3\"").arg(wo, nameVon(a), ohneKuerzel(a->text()));
         d.done(QDialog::Rejected);
         return 2;
     });
-    QStringList meldungen;
     ui::MessageHandler vorherMeldung = ui::setMessageHandler([&](const ui::MessageRequest& r) {
         meldungen << eintrag + QStringLiteral(": ") + r.caption + QStringLiteral(" / ") + r.text;
-        if (r.text.contains(QLatin1String("nicht integriert")))
+        if (platzhalterText(r.text) || platzhalterText(r.caption))
             befunde << eintrag + QStringLiteral(" says \"") + r.text + QLatin1Char('"');
         return ui::escapeButtonOf(r);
     });
@@ -376,6 +680,7 @@ void MenueRundgangTest::rundgang(int branding)
     QElapsedTimer uhr;
     uhr.start();
     TFormMain* fenster = ProgrammStarten();
+    fenster_ = fenster;
     ASSERT_TRUE(fenster) << meldungen.join(QLatin1Char('\n')).toStdString()
                          << "\ndialogs: " << dialoge.join(QStringLiteral(", ")).toStdString();
     ui::test::processEvents(50);
@@ -384,26 +689,19 @@ void MenueRundgangTest::rundgang(int branding)
     // the entries the branding shows: the menus (with their submenus) and the side bar or
     // navigation bar, each action once
     QList<QAction*> aktionen;
-    std::function<void(QMenu*)> menue = [&](QMenu* m) {
-        for (QAction* a : m->actions()) {
-            if (!a->isVisible() || a->isSeparator())
-                continue;
-            if (a->menu())
-                menue(a->menu());
-            else if (!aktionen.contains(a))
-                aktionen << a;
-        }
-    };
     for (QAction* a : fenster->MainMenuMain->actions())
         if (a->isVisible() && a->menu())
-            menue(a->menu());
+            eintraegeVon(a->menu(), aktionen);
     for (ui::SideBarButton* b : fenster->findChildren<ui::SideBarButton*>())
         if (b->isVisibleTo(fenster) && b->action() && !aktionen.contains(b->action()))
             aktionen << b->action();
     ASSERT_GT(aktionen.size(), 20);
-    for (QAction* a : aktionen)
+    for (QAction* a : aktionen) {
         for (const QString& w : falscheWoerter(a->text()))
             befunde << QStringLiteral("entry %1 says \"%2\"").arg(nameVon(a), w);
+        if (platzhalterText(a->text()))
+            befunde << QStringLiteral("entry %1 \"%2\"").arg(nameVon(a), ohneKuerzel(a->text()));
+    }
     // the program menu names the databases as the login offers them
     for (QAction* a : fenster->findChildren<QAction*>(QRegularExpression(QStringLiteral("^MenuItemDB"))))
         if (a->isVisible()) {
@@ -414,68 +712,25 @@ void MenueRundgangTest::rundgang(int branding)
                                .arg(a->objectName(), ohneKuerzel(a->text()), db);
         }
 
-    for (QAction* a : aktionen) {
-        const QString name = a->objectName().isEmpty() ? ohneKuerzel(a->text()) : a->objectName();
-        if (ausgelassen().contains(name) || mandantenWechsel(name) || !a->isEnabled())
-            continue;
-        eintrag = name;
-        const QStringList vorher = dialoge;
-        const int meldungenVorher = int(meldungen.size());
-        const short frameVorher = AktuelleFrameNummer;
-        a->trigger();
-        ui::test::processEvents(20);
-        if (!FormMain)
+    // the main window's own tool bars and context menus (the menus' entries are walked below)
+    for (QAction* a : aktionen)
+        gegangen << a;
+    fensterEintraegeGehen(*fenster, QStringLiteral("Hauptfenster"), nullptr);
+    for (QAction* a : aktionen)
+        gegangen.removeOne(a);
+    for (QAction* a : aktionen)
+        if (FormMain && !eintragGehen(a))
             break;
-        if (!fenster->isVisible()) {
-            befunde << name + QStringLiteral(": the main window is hidden afterwards");
-            fenster->show();
-            ui::test::processEvents(20);
-        }
-        const bool neuerFrame = AktuelleFrameNummer != frameVorher;
-        if (neuerFrame || dialoge.size() == vorher.size()) {
-            // a frame: the main panel shows it
-            bool gefuellt = false;
-            for (QWidget* w : fenster->mainPanel()->findChildren<QWidget*>())
-                gefuellt = gefuellt || (w->isVisible() && w->width() > 50 && w->height() > 50);
-            if (neuerFrame && !gefuellt)
-                befunde << name + QStringLiteral(": the main panel stays empty");
-            static const QSet<QString> vorgaenge
-                = { QStringLiteral("ActionAngebote"), QStringLiteral("ActionAuftraege"),
-                      QStringLiteral("ActionLieferscheine"), QStringLiteral("ActionRechnungen") };
-            if (neuerFrame) {
-                pruefen(*fenster, QStringLiteral("Frame_") + name);
-                // the lists of documents also in the smallest window the program allows (legend,
-                // dates, buttons)
-                if (vorgaenge.contains(name)) {
-                    const QSize gross = fenster->size();
-                    fenster->resize(fenster->minimumSize());
-                    ui::test::processEvents(20);
-                    pruefen(*fenster, QStringLiteral("Frame_") + name + QStringLiteral("_klein"));
-                    fenster->resize(gross);
-                    ui::test::processEvents(20);
-                }
-            }
-            // the lists of documents open their first one in the editor
-            if (neuerFrame && vorgaenge.contains(name))
-                for (QAction* b : fenster->findChildren<QAction*>(QStringLiteral("ActionBearbeiten")))
-                    if (auto* w = qobject_cast<QWidget*>(b->parent()); w && w->isVisible() && b->isEnabled()) {
-                        eintrag = name + QStringLiteral("_Bearbeiten");
-                        b->trigger();
-                        ui::test::processEvents(20);
-                        eintrag = name;
-                        break;
-                    }
-        }
-        (void)meldungenVorher;
-    }
     eintrag = QStringLiteral("Ende");
     ProgrammBeenden();
     GlobalFreigeben();
     ui::setModalHandler(vorherModal);
     ui::setMessageHandler(vorherMeldung);
 
-    std::cout << "walk of branding " << branding << ": " << aktionen.size() << " entries, " << dialoge.size()
-              << " dialogs, " << meldungen.size() << " messages, " << uhr.elapsed() << " ms\n";
+    std::cout << "walk of branding " << branding << ": " << aktionen.size() << " entries, " << leistenEintraege
+              << " of tool bars and context menus, " << dialoge.size() << " dialogs, " << meldungen.size()
+              << " messages, " << uhr.elapsed() << " ms\n";
+    uebersprungeneAusgeben();
     EXPECT_TRUE(befunde.isEmpty()) << befunde.size() << " findings:\n" << befunde.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(qtMeldungen().isEmpty()) << "Qt warnings:\n" << qtMeldungen().join(QLatin1Char('\n')).toStdString();
 }
