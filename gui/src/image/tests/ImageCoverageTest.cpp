@@ -1,9 +1,12 @@
 // Every byte of an image with digests is covered: a volume imaged with SHA2-256 block
-// digests has one byte flipped at a time; validation reports each flip and the restore of
-// the volume refuses each. The image is flipped back and validates and restores again.
-// The flips: every fourth byte of the first KiB (header, object table, the first records)
-// of a single-file image and of a split one, and 50 places spread over both segments of
-// the split image.
+// digests has one byte flipped at a time, at every fourth byte of its first 64 KiB and at
+// 50 places spread over the whole image, as a single file and split in two. Each flip is
+// made in an in-memory copy of the segment files, where the engine's reader validates it
+// and opens it as a restore does before it writes: validation must report every flip, and
+// the opening refuses those in a segment's frame. A flip inside a block record is refused
+// by the restore when it reads the record: the spread places and one place in 4 KiB of
+// the first 64 KiB go through the whole restore from the files, which must refuse each
+// and, where the opening refused, leave the target as it was.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -11,6 +14,8 @@
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/compression/Compression.h"
+#include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/image/testing/CreateFixture.h"
 #include "gui/src/image/testing/MemoryDevice.h"
@@ -29,15 +34,16 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr uint16_t kFileDevice = windows_system::DeviceKindNativeFileSystem;
-constexpr uint64_t kHeadBytes = 1024;
+constexpr uint64_t kHeadBytes = 64 * 1024;
+constexpr uint64_t kRestoreStep = 4096; // of the head flips, one in 4 KiB is restored
 constexpr uint64_t kHeadStep = 4;
-constexpr int kSpreadOffsets = 50;
-// the small disk: an MBR and two FAT partitions of 1.5 MiB, the first holding a small
-// file of random bytes, the second one that fills it
+constexpr uint64_t kSpreadOffsets = 50;
+// the small disk: an MBR and two FAT partitions of 1.5 MiB, the first holding a file of
+// random bytes that makes its image larger than the head, the second one that fills it
 constexpr uint64_t kDiskBytes = 4 << 20;
 constexpr uint64_t kPartitionBytes = (3 << 20) / 2;
 constexpr uint64_t kSmallStart = 1 << 20, kLargeStart = kSmallStart + kPartitionBytes;
-constexpr uint64_t kSmallFileBytes = 16 * 1024, kLargeFileBytes = 1300 * 1024;
+constexpr uint64_t kSmallFileBytes = 96 * 1024, kLargeFileBytes = 1300 * 1024;
 
 basement::CUString Text(const fs::path& p)
 {
@@ -180,6 +186,74 @@ std::vector<fs::path> Segments(const fs::path& image)
     return parts;
 }
 
+// The segment files of an image in memory, read by the engine's reader as it reads files:
+// a flip there costs no file system and no process.
+const std::u16string kFirst = u"/image/small.kzi";
+
+class MemoryImage
+{
+public:
+    explicit MemoryImage(const std::vector<fs::path>& parts)
+    {
+        std::u16string name = kFirst;
+        for (const fs::path& p : parts) {
+            const std::string bytes = ReadRange(p, 0, fs::file_size(p));
+            memory.files[name].assign(bytes.begin(), bytes.end());
+            names.push_back(name);
+            name = GetNextPartName(name);
+        }
+        devices.Register<image_test::CountingDevice>(kFileDevice, native::UNICODE_STRING {});
+        compressions.Register<compression::CLZNT1Standard>(1, native::UNICODE_STRING {});
+    }
+    uint8_t& At(size_t segment, uint64_t offset) { return memory.files.at(names[segment])[offset]; }
+    // the whole validation of the image
+    native::NTSTATUS Validate()
+    {
+        return Run([&](CSectorImageReader& reader, image_test::CountingDevice& device) {
+            return reader.Validate(&device, &devices, &compressions, true, {});
+        });
+    }
+    // what a restore does before it writes
+    native::NTSTATUS OpenForRestore()
+    {
+        return Run([&](CSectorImageReader& reader, image_test::CountingDevice& device) {
+            return reader.OpenForRestore(&device, &devices, &compressions, ReaderFollowParents, &encryptions, {});
+        });
+    }
+
+private:
+    template<class Step> native::NTSTATUS Run(Step step)
+    {
+        image_test::disk = &memory;
+        // as the engine does before each of its operations: a restore that failed before
+        // has asked its stages to stop
+        basement::CErrorInformation::GetInstance().Reset();
+        basement::CCommuncation::GetInstance().ResetCancel();
+        native::NTSTATUS status = native::STATUS_OBJECT_NAME_NOT_FOUND;
+        {
+            CSectorImageReader reader(ImageKindForensic);
+            image_test::CountingDevice device;
+            if (device.Open(kFirst.c_str(), 0, 0, 0) == native::STATUS_SUCCESS)
+                status = step(reader, device);
+        }
+        memory.readSizes.clear();
+        memory.opened.clear();
+        image_test::disk = nullptr;
+        return status;
+    }
+
+    image_test::MemoryDisk memory;
+    std::vector<std::u16string> names;
+    windows_system::CDeviceFactory devices;
+    compression::CompressionFactory compressions;
+    encryption::EncryptionFactory encryptions;
+};
+
+bool Failed(native::NTSTATUS status)
+{
+    return static_cast<int32_t>(status) < 0;
+}
+
 TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
 {
     const struct
@@ -187,10 +261,7 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
         const char* name;
         uint64_t start; // of the volume's partition
         bool split;
-        uint64_t head; // bytes at the start flipped at every fourth
-        int spread; // places spread over the whole image
-    } cases[] = { { "single", kSmallStart, false, kHeadBytes, 0 },
-        { "split", kLargeStart, true, kHeadBytes, kSpreadOffsets } };
+    } cases[] = { { "single", kSmallStart, false }, { "split", kLargeStart, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path image = *home / c.name / "small.kzi";
@@ -200,45 +271,70 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
             return;
         const std::vector<fs::path> parts = Segments(image);
         ASSERT_EQ(parts.size(), c.split ? 2u : 1u);
+        ASSERT_GT(fs::file_size(parts[0]), kHeadBytes);
         ASSERT_EQ(engine->ValidateImage(kFileDevice, Text(image), 1, {}), 0u);
         const uint32_t volume = SourceVolume(image, c.start);
+        MemoryImage copy(parts);
+        ASSERT_EQ(copy.Validate(), 0u);
+        ASSERT_EQ(copy.OpenForRestore(), 0u);
 
         // the places: offsets into the segments laid end to end
-        std::vector<std::pair<size_t, uint64_t>> places; // segment, offset in it
+        struct Place
+        {
+            size_t segment;
+            uint64_t at;
+            bool restore; // through the whole restore too
+        };
+        std::vector<Place> places;
         uint64_t total = 0;
         std::vector<uint64_t> sizes;
         for (const fs::path& p : parts)
             total += sizes.emplace_back(fs::file_size(p));
-        auto place = [&](uint64_t at) {
+        for (uint64_t at = 0; at < kHeadBytes; at += kHeadStep)
+            places.push_back({ 0, at, at % kRestoreStep == 0 });
+        for (uint64_t i = 0; i < kSpreadOffsets; ++i) {
+            uint64_t at = total * i / kSpreadOffsets + i * 7919 % 509;
             size_t k = 0;
             while (at >= sizes[k])
                 at -= sizes[k++];
-            return std::pair { k, at };
-        };
-        for (uint64_t at = 0; at < std::min(c.head, sizes[0]); at += kHeadStep)
-            places.push_back({ 0, at });
-        for (int i = 0; i < c.spread; ++i)
-            places.push_back(place(total * static_cast<uint64_t>(i) / static_cast<uint64_t>(c.spread)
-                + static_cast<uint64_t>(i) * 7919 % 509));
+            places.push_back({ k, at, true });
+        }
 
-        size_t unreported = 0, unrefused = 0;
-        for (const auto& [segment, at] : places) {
-            const std::string original = ReadRange(parts[segment].string(), at, 1);
-            WriteRange(parts[segment].string(), at, std::string(1, static_cast<char>(original[0] ^ 0x5A)));
-            const native::NTSTATUS validated = engine->ValidateImage(kFileDevice, Text(image), 1, {});
-            if (static_cast<int32_t>(validated) >= 0) {
-                ++unreported;
-                ADD_FAILURE() << "segment " << segment << " byte " << at << ": validation " << std::hex << validated;
-            }
-            const native::NTSTATUS restored = Restore(image, volume, c.start);
-            if (static_cast<int32_t>(restored) >= 0) {
-                ++unrefused;
-                ADD_FAILURE() << "segment " << segment << " byte " << at << ": restore " << std::hex << restored;
-            }
-            WriteRange(parts[segment].string(), at, original);
+        size_t unreported = 0, unrefused = 0, refusedBeforeWriting = 0;
+        auto failure = [&](const Place& p, const char* what, native::NTSTATUS status) {
+            ADD_FAILURE() << "segment " << p.segment << " byte " << p.at << ": " << what << " " << std::hex << status;
+        };
+        for (const Place& p : places) {
             if (unreported + unrefused > 20)
                 break; // enough to see what is wrong
+            copy.At(p.segment, p.at) ^= 0x5A;
+            const native::NTSTATUS validated = copy.Validate();
+            const native::NTSTATUS opened = copy.OpenForRestore();
+            copy.At(p.segment, p.at) ^= 0x5A;
+            if (!Failed(validated)) {
+                ++unreported;
+                failure(p, "validation", validated);
+            }
+            refusedBeforeWriting += Failed(opened);
+            if (!p.restore)
+                continue;
+            const std::string original = ReadRange(parts[p.segment], p.at, 1);
+            WriteRange(parts[p.segment], p.at, std::string(1, static_cast<char>(original[0] ^ 0x5A)));
+            const std::string before = Failed(opened) ? ReadRange(target, c.start, kPartitionBytes) : std::string();
+            const native::NTSTATUS restored = Restore(image, volume, c.start);
+            WriteRange(parts[p.segment], p.at, original);
+            if (!Failed(restored)) {
+                ++unrefused;
+                failure(p, "restore", restored);
+            } else if (Failed(opened) && ReadRange(target, c.start, kPartitionBytes) != before) {
+                ++unrefused;
+                failure(p, "restore wrote the target before it refused", restored);
+            }
         }
+        // the flips the opening let pass lie in the block records; there are some in the head
+        EXPECT_GT(refusedBeforeWriting, 0u);
+        EXPECT_LT(refusedBeforeWriting, places.size());
+        EXPECT_EQ(copy.Validate(), 0u);
         EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(image), 1, {}), 0u);
         EXPECT_EQ(Restore(image, volume, c.start), 0u);
         EXPECT_TRUE(image_test::SameRange(disk, c.start, target, c.start, kPartitionBytes));
