@@ -10,7 +10,7 @@
 #include "platform/report/layout/Report.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
 #include "velmaro/output/uVorlagenAblage.h"
 

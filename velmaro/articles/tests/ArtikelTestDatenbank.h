@@ -2,7 +2,7 @@
 // The client database fixture of the core with temporary folders as the documents and
 // drawings folders of the settings and "€" as currency.
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 
 namespace artikel_test {
 
-class ArtikelTest : public core_testsupport::ClientDatenbankTest
+class ArtikelTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void einstellungenAnpassen() override;

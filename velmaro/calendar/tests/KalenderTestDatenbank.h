@@ -5,7 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "testing/TestEnv.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 
@@ -36,7 +36,7 @@ inline Entry termin(const char* beginn, const char* ende)
     return e;
 }
 
-class KalenderTest : public core_testsupport::ClientDatenbankTest
+class KalenderTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -1,7 +1,7 @@
 // The reorganisation of a copy of the client database, embedded and on the test server:
 // every table keeps its rows and the database opens again; a failing backup or restore
 // leaves the file unchanged; other attachments refuse it.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -71,12 +71,12 @@ TEST(Reorganisation, NameDerSicherung)
         EXPECT_EQ(ReorganisationsSicherungsName(QString::fromUtf8(f.datenbank)), QString::fromUtf8(f.sicherung));
 }
 
-class ReorganisationDB : public core_testsupport::ClientDatenbankTest
+class ReorganisationDB : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
+        core_testing::ClientDatenbankTest::SetUp();
         if (IsSkipped())
             return;
         WriteINI(TPfade::EinstellungsDatei(), QStringLiteral("Database 0"), QStringLiteral("DatabaseCompletePath"),

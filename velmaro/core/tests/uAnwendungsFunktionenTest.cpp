@@ -7,7 +7,7 @@
 #include "platform/net/testing/LocalHttpServer.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -46,7 +46,7 @@ template<class T> T* eintragMit(const QMenu& m, const QString& text)
     return nullptr;
 }
 
-class Kontextmenues : public core_testsupport::ClientDatenbankTest
+class Kontextmenues : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -5,7 +5,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uProgrammPfade.h"
@@ -94,7 +94,7 @@ insert into MOV_STOCKMOVEMENTS (ID, MOVDATE) values (1, '2009-11-02');
 update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (46, '0') matching (ID);
 )";
 
-class DemodatenTest : public core_testsupport::ClientDatenbankTest
+class DemodatenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -7,7 +7,7 @@
 #include "platform/ui/widgets/CollapsibleSection.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "platform/ui/widgets/Panel.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFormMeldungsFrage.h"
@@ -41,7 +41,7 @@ QStringList zeilen(const QListWidget& l)
     return z;
 }
 
-class Startseite : public core_testsupport::ClientDatenbankTest
+class Startseite : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -3,14 +3,14 @@
 // module and committed texts read through a second attachment.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 
 #include <QString>
 
 namespace interchange_test {
 
-class InterchangeTestBasis : public core_testsupport::ClientDatenbankTest
+class InterchangeTestBasis : public core_testing::ClientDatenbankTest
 {
 protected:
     void option(int id, const QString& wert)

@@ -6,7 +6,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/interchange/uFormArtikelzuordnungWebshop.h"
@@ -29,7 +29,7 @@ void grab(QWidget& w, const QString& name)
     EXPECT_TRUE(w.grab().save(datei)) << datei.toStdString();
 }
 
-class WebShopDialogeTest : public core_testsupport::ClientDatenbankTest
+class WebShopDialogeTest : public core_testing::ClientDatenbankTest
 {
 protected:
     QString option(int id) const

@@ -10,10 +10,10 @@
 #include "platform/report/output/Pdf.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 #include "velmaro/output/uBriefpapier.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
@@ -145,7 +145,7 @@ inline QString vorlageDrucken(output::TBriefpapierUnterlage& unterlage, output::
     return text;
 }
 
-class BriefpapierDbTest : public core_testsupport::ClientDatenbankTest
+class BriefpapierDbTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -11,7 +11,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QDir>
@@ -109,7 +109,7 @@ TEST(VCard, BevorzugteAdresseUndLatin1)
     EXPECT_EQ(k[0].Ort, QStringLiteral("Köln"));
 }
 
-class Kontakte : public core_testsupport::ClientDatenbankTest
+class Kontakte : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

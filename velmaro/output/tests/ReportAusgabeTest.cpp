@@ -14,7 +14,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uAnwendungslayout.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -39,7 +39,7 @@ using namespace output;
 using report::fixtures::info;
 using report::fixtures::outputDir;
 
-class AusgabeTest : public core_testsupport::ClientDatenbankTest
+class AusgabeTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

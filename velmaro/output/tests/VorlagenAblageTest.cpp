@@ -7,7 +7,7 @@
 #include "platform/report/model/Template.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/output/uVorlagenAblage.h"
@@ -254,7 +254,7 @@ TEST(VorlagenKonventionen, SortFieldTagAndFaultyPrograms)
 }
 
 // the template of a document, read from the client database
-class DokumentVorlageTest : public core_testsupport::ClientDatenbankTest
+class DokumentVorlageTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void einstellungenAnpassen() override { Global->Pfade->HoleDaten(); }

@@ -11,7 +11,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 #include "velmaro/output/uFormNewReportName.h"
 #include "velmaro/output/uFormReportVorlagen.h"
 #include "velmaro/output/uReportVorlagenLader.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/ProgressWindow.h"
 #include "testing/TestEnv.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 #include "velmaro/output/uReportVorlagenLader.h"
 
 #include <algorithm>

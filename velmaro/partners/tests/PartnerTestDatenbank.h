@@ -2,7 +2,7 @@
 // The client database fixture of the core with a temporary folder as the documents folder
 // of the settings.
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 
 namespace partner_test {
 
-class PartnerTest : public core_testsupport::ClientDatenbankTest
+class PartnerTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void einstellungenAnpassen() override;

@@ -1,7 +1,7 @@
 #pragma once
 // The client database fixture of the core with the purchasing engine on the main connection,
 // and readers of the committed data through a second attachment.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 
 namespace einkauf_test {
 
-class EinkaufLagerTest : public core_testsupport::ClientDatenbankTest
+class EinkaufLagerTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void TearDown() override;

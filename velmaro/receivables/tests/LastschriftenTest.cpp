@@ -18,7 +18,7 @@
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/receivables/testsupport/DTAUSLeser.h"
+#include "velmaro/receivables/testing/DTAUSLeser.h"
 #include "velmaro/receivables/uDTAUS.h"
 #include "velmaro/receivables/uFormLastschriftVerarbeitung.h"
 #include "velmaro/receivables/uFrameLastschriften.h"

@@ -2,7 +2,7 @@
 // The client database fixture of the core with the receivables' master data: two customers,
 // an own account "Hausbank" (9001), and readers of the committed data through a second
 // attachment.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,7 +18,7 @@ void bildSichern(QWidget& fenster, const QString& name);
 constexpr int KundeA = 501, KundeB = 502;
 constexpr int Hausbank = 9001, Sparkasse = 9002;
 
-class ZahlungenTest : public core_testsupport::ClientDatenbankTest
+class ZahlungenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override;

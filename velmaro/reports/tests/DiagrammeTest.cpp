@@ -7,7 +7,7 @@
 #include "platform/report/output/Pdf.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"

@@ -3,7 +3,7 @@
 // grabs, running an outside reader, and the fixture on a copy of the client database for
 // "Muster GmbH" in EUR with a sum that isql-fb computes on the database file for comparison.
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uGlobalTeile.h"
 
@@ -38,7 +38,7 @@ inline QString ausfuehren(const QString& programm, const QStringList& argumente)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class DiagrammeTestBasis : public core_testsupport::ClientDatenbankTest
+class DiagrammeTestBasis : public core_testing::ClientDatenbankTest
 {
 protected:
     void einstellungenAnpassen() override

@@ -11,7 +11,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uFormEingabeParameter.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -87,7 +87,7 @@ void vorlageInstallieren(const QString& liste, const QString& vorlage)
         ordner + vorlage + QStringLiteral(".rtm"));
 }
 
-class ReportListenTest : public core_testsupport::ClientDatenbankTest
+class ReportListenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void einstellungenAnpassen() override

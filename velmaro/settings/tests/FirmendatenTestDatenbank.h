@@ -3,14 +3,14 @@
 // another attachment and a place for the grabs.
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uGlobalTeile.h"
 
 #include <QDir>
 
 namespace firmendaten_test {
 
-class FirmendatenTest : public core_testsupport::ClientDatenbankTest
+class FirmendatenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

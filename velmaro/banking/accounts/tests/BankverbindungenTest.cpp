@@ -12,7 +12,7 @@
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #include "velmaro/banking/bankcodes/uBankleitzahlDatei.h"
 #include "velmaro/banking/bankcodes/uBankleitzahlVerzeichnis.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uAnwendungsFunktionen.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
@@ -38,12 +38,12 @@ namespace {
 
 constexpr int kKunde = 9701;
 
-class BankverbindungenTest : public core_testsupport::ClientDatenbankTest
+class BankverbindungenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     QString vorlagenDaten() const override
     {
-        return core_testsupport::ClientDatenbankTest::vorlagenDaten()
+        return core_testing::ClientDatenbankTest::vorlagenDaten()
             + QStringLiteral(
                 "insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (9701, 99701, 'Kunde Eins');"
                 "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, OPERATIONKIND, STATE, CUSTID, LABEL, CUSTNAME, "
@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         BankverbindungenDienste() = {};
-        core_testsupport::ClientDatenbankTest::TearDown();
+        core_testing::ClientDatenbankTest::TearDown();
     }
     // the bank-code directory of the fixture in the program folder
     static void verzeichnisAnlegen()

@@ -21,7 +21,7 @@
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #include "velmaro/banking/online/uPaydrelTresor.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uFormMainBefehle.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -89,7 +89,7 @@ private:
     Engine& ziel_;
 };
 
-class OnlineTest : public core_testsupport::ClientDatenbankTest
+class OnlineTest : public core_testing::ClientDatenbankTest
 {
 protected:
     static void SetUpTestSuite()
@@ -110,7 +110,7 @@ protected:
 
     void SetUp() override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
+        core_testing::ClientDatenbankTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         OnlineDienste().EngineFabrik = [this](const TTresorEintrag*) -> std::unique_ptr<Engine> {
@@ -123,7 +123,7 @@ protected:
     void TearDown() override
     {
         OnlineDienste() = {};
-        core_testsupport::ClientDatenbankTest::TearDown();
+        core_testing::ClientDatenbankTest::TearDown();
     }
 
     QString ordner() const { return QString::fromStdString(ordner_->str()); }

@@ -3,7 +3,7 @@
 // customer payment. What was committed is read through a second attachment.
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzDetailKunde01.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/BalloonHint.h"
@@ -49,7 +49,7 @@ TOffeneRechnungenAuswahl rechnungVonKundeA(int rechnung, double gesamt, double o
 
 } // namespace
 
-class KontoUmsatzTest : public core_testsupport::ClientDatenbankTest
+class KontoUmsatzTest : public core_testing::ClientDatenbankTest
 {
 protected:
     QString vorlagenDaten() const override

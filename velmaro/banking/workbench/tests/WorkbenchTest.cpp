@@ -7,7 +7,7 @@
 #include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
 #include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
@@ -64,7 +64,7 @@ void grab(QWidget& w, const char* name)
 
 } // namespace
 
-class WorkbenchTest : public core_testsupport::ClientDatenbankTest
+class WorkbenchTest : public core_testing::ClientDatenbankTest
 {
 protected:
     QString vorlagenDaten() const override

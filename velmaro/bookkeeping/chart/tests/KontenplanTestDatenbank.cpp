@@ -47,7 +47,7 @@ const QStringList& KontenplanTest::Zeilen()
 
 void KontenplanTest::SetUp()
 {
-    core_testsupport::ClientDatenbankTest::SetUp();
+    core_testing::ClientDatenbankTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
     QString skript = QStringLiteral("delete from BAS_FINACC_PLAN;\n");

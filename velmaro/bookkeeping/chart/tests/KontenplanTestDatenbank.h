@@ -3,13 +3,13 @@
 // with a chart of two booking years (2007 and 2008, the lines of tests/data/chart.fkp), no
 // account in use, no standard accounts set, 2008 the current booking year and a user who
 // may change master data.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class KontenplanTest : public core_testsupport::ClientDatenbankTest
+class KontenplanTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override;

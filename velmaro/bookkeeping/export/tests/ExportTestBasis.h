@@ -1,7 +1,7 @@
 #pragma once
 // What the bookkeeping export tests share: a copy of the client database whose export tables
 // start empty, and a temporary folder whose "Export" subfolder receives the files.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -15,12 +15,12 @@
 
 namespace export_test {
 
-class ExportTestBasis : public core_testsupport::ClientDatenbankTest
+class ExportTestBasis : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override
     {
-        core_testsupport::ClientDatenbankTest::SetUp();
+        core_testing::ClientDatenbankTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(ordner_.isValid());

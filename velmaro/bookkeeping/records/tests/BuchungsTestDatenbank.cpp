@@ -24,7 +24,7 @@ QString zahlText(double v)
 
 void BuchungsTest::SetUp()
 {
-    core_testsupport::ClientDatenbankTest::SetUp();
+    core_testing::ClientDatenbankTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

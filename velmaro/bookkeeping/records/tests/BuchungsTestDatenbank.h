@@ -3,7 +3,7 @@
 // with a small chart of the booking year 2008, the standard accounts set, VAT rates of 19
 // and 7 percent, taxation on invoices issued, two customers, three articles and an own
 // bank account with its bookkeeping account. Invoices and payments are added per test.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QDate>
 #include <QList>
@@ -26,7 +26,7 @@ struct Position
     double netto, brutto;
 };
 
-class BuchungsTest : public core_testsupport::ClientDatenbankTest
+class BuchungsTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override;

@@ -3,7 +3,7 @@
 // now (stored ones removed).
 #include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 
 #include <QFile>
 

@@ -14,7 +14,7 @@
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 
 #include <QAction>
 #include <QFile>

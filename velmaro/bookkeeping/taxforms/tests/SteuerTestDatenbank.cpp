@@ -21,7 +21,7 @@ QString datum(const QDate& d)
 
 void SteuerTest::SetUp()
 {
-    core_testsupport::ClientDatenbankTest::SetUp();
+    core_testing::ClientDatenbankTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -46,7 +46,7 @@ void SteuerTest::SetUp()
 void SteuerTest::TearDown()
 {
     SteuerVordruckeDienste() = {};
-    core_testsupport::ClientDatenbankTest::TearDown();
+    core_testing::ClientDatenbankTest::TearDown();
 }
 
 void SteuerTest::konto(int id, int jahr, int ustva)

@@ -3,13 +3,13 @@
 // firm's row (tax office 2801), a stand-in tax-office table, booking year 2006 and a chart
 // of 2006 whose accounts point to form boxes. Booking records and form rows are added per
 // test.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariant>
 
-class SteuerTest : public core_testsupport::ClientDatenbankTest
+class SteuerTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override;

@@ -15,7 +15,7 @@
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 #pragma once
 // The client database fixture of the core with a document engine on the main connection.
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include <memory>
 
 namespace vorgang_test {
 
-class VorgangTest : public core_testsupport::ClientDatenbankTest
+class VorgangTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override;

@@ -7,7 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-class FrameWebShopBestellungenTest : public core_testsupport::ClientDatenbankTest
+class FrameWebShopBestellungenTest : public core_testing::ClientDatenbankTest
 {
 protected:
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "velmaro/receivables/testsupport/DTAUSLeser.h"
+#include "velmaro/receivables/testing/DTAUSLeser.h"
 
 #include <QFile>
 

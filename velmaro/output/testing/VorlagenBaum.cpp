@@ -1,4 +1,4 @@
-#include "velmaro/output/testsupport/VorlagenBaum.h"
+#include "velmaro/output/testing/VorlagenBaum.h"
 
 #include "testing/TempDir.h"
 #include "velmaro/core/uProgrammPfade.h"

@@ -1,4 +1,4 @@
-#include "velmaro/core/testsupport/ClientDatenbankTest.h"
+#include "velmaro/core/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/SecretStore.h"
@@ -7,7 +7,7 @@
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/dbadmin/testing/ClientDatabase.h"
 
-namespace core_testsupport {
+namespace core_testing {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::map<QString, QVariant> ClientDatenbankTest::zeile(const QString& select) co
     return m;
 }
 
-} // namespace core_testsupport
+} // namespace core_testing

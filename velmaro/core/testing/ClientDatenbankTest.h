@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-namespace core_testsupport {
+namespace core_testing {
 
 class ClientDatenbankTest : public ::testing::Test
 {
@@ -50,4 +50,4 @@ protected:
     std::unique_ptr<testing_support::TestDatabase> db_;
 };
 
-} // namespace core_testsupport
+} // namespace core_testing
