@@ -1,8 +1,6 @@
 #include "velmaro/core/uDiensteVerzeichnis.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+#include <QString>
 
 namespace dienste {
 
@@ -12,27 +10,6 @@ std::vector<Eintrag>& eintraege()
 {
     static std::vector<Eintrag> e;
     return e;
-}
-
-// the text of the struct print, gathered line by line
-thread_local std::string gedruckt;
-
-int sammeln(const char* format, ...)
-{
-    va_list argumente;
-    va_start(argumente, format);
-    va_list kopie;
-    va_copy(kopie, argumente);
-    const int laenge = std::vsnprintf(nullptr, 0, format, kopie);
-    va_end(kopie);
-    if (laenge > 0) {
-        std::string teil(std::size_t(laenge) + 1, '\0');
-        std::vsnprintf(teil.data(), teil.size(), format, argumente);
-        teil.resize(std::size_t(laenge));
-        gedruckt += teil;
-    }
-    va_end(argumente);
-    return laenge;
 }
 
 } // namespace
@@ -50,41 +27,17 @@ bool Eintragen(Eintrag eintrag)
 
 namespace detail {
 
-QStringList FeldNamen(const std::function<void(int (*)(const char*, ...))>& drucken)
+QString FeldName(const char* signatur)
 {
-    gedruckt.clear();
-    drucken(&sammeln);
-    // the members are the lines of the least indentation between the struct's first line
-    // and its closing brace: "Typ Name : Wert" or "Typ Name = Wert"
-    const QStringList zeilen = QString::fromStdString(gedruckt).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    gedruckt.clear();
-    if (zeilen.size() < 3)
-        return {};
-    auto einzug = [](const QString& z) {
-        int i = 0;
-        while (i < z.size() && z[i] == QLatin1Char(' '))
-            ++i;
-        return i;
-    };
-    int kleinster = -1;
-    for (int i = 1; i < zeilen.size() - 1; ++i)
-        if (kleinster < 0 || einzug(zeilen[i]) < kleinster)
-            kleinster = einzug(zeilen[i]);
-    QStringList namen;
-    for (int i = 1; i < zeilen.size() - 1; ++i) {
-        const QString& z = zeilen[i];
-        if (einzug(z) != kleinster || z.trimmed() == QLatin1String("}"))
-            continue;
-        int ende = z.indexOf(QLatin1String(" : "));
-        const int gleich = z.indexOf(QLatin1String(" = "));
-        if (ende < 0 || (gleich >= 0 && gleich < ende))
-            ende = gleich;
-        if (ende < 0)
-            return {};
-        const QString vorne = z.left(ende).trimmed();
-        namen << vorne.mid(vorne.lastIndexOf(QLatin1Char(' ')) + 1);
-    }
-    return namen;
+    const QString s = QString::fromLatin1(signatur);
+    auto imNamen = [&s](qsizetype i) { return s[i].isLetterOrNumber() || s[i] == QLatin1Char('_'); };
+    qsizetype ende = s.lastIndexOf(QLatin1Char('}'));
+    while (ende > 0 && !imNamen(ende - 1))
+        --ende;
+    qsizetype anfang = ende;
+    while (anfang > 0 && imNamen(anfang - 1))
+        --anfang;
+    return s.mid(anfang, ende - anfang);
 }
 
 } // namespace detail

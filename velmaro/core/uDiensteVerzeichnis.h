@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace dienste {
@@ -73,11 +74,8 @@ template<class M> std::optional<bool> Gefuellt(const M& m)
         return std::nullopt;
 }
 
-// the members' names as the compiler prints the struct (empty where it cannot)
-QStringList FeldNamen(const std::function<void(int (*)(const char*, ...))>& drucken);
-
 // the members of the aggregate as a tuple of references, one case per member count
-template<class T> auto Felder(T& t)
+template<class T> constexpr auto Felder(T& t)
 {
     constexpr std::size_t n = Anzahl<T>();
     static_assert(n > 0 && n <= 80, "a struct of slots has between 1 and 80 members");
@@ -170,15 +168,44 @@ template<class T, class F> void JedesFeld(T& t, F&& f)
     std::apply([&](auto&... feld) { (f(feld), ...); }, Felder(t));
 }
 
+// A member's name, as both compilers print it: the address of the member of an object of
+// static storage, given as a template argument, appears in the function's signature with the
+// member's name last ("{&attrappe.t.Name}", "{(& attrappe<T>.Huelle<T>::t.T::Name)}").
+template<class P> struct Zeiger
+{
+    P p;
+};
+template<class P> constexpr Zeiger<P> zeiger(P p)
+{
+    return { p };
+}
+template<class T> struct Huelle
+{
+    T t;
+};
+// the object whose members' addresses are printed; it is never read
+template<class T> inline Huelle<T> attrappe {};
+template<auto Z> consteval const char* Signatur()
+{
+    return __PRETTY_FUNCTION__;
+}
+template<class T, std::size_t I> constexpr const char* SignaturVon()
+{
+    return Signatur<zeiger(&std::get<I>(Felder(attrappe<T>.t)))>();
+}
+// the last name before the closing brace of the printed address
+QString FeldName(const char* signatur);
+template<class T, std::size_t... I> QStringList FeldNamen(std::index_sequence<I...>)
+{
+    return { FeldName(SignaturVon<T, I>())... };
+}
+
 } // namespace detail
 
 // The slots of a struct of slots: its std::function members and its maps of them, by name.
 template<class T> std::vector<Platz> PlaetzeVon(T& dienste)
 {
-    QStringList namen;
-#if defined(__clang__)
-    namen = detail::FeldNamen([&](int (*sammler)(const char*, ...)) { __builtin_dump_struct(&dienste, sammler); });
-#endif
+    const QStringList namen = detail::FeldNamen<T>(std::make_index_sequence<detail::Anzahl<T>()>());
     std::vector<Platz> plaetze;
     int i = 0;
     detail::JedesFeld(dienste, [&](auto& feld) {

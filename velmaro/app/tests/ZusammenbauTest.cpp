@@ -45,11 +45,21 @@ TEST(ZusammenbauTest, EverySlotIsFilledOnceTheProgramIsAssembled)
     EXPECT_TRUE(ohne.isEmpty()) << "frames without routines: " << ohne.join(QStringLiteral(", ")).toStdString();
 }
 
+// The names come from the declarations with either compiler; the hooks of the chart of
+// accounts and of the two article pickers are among them.
 TEST(ZusammenbauTest, TheRegisterNamesTheSlotsAsDeclared)
 {
-    int benannt = 0;
+    QStringList alle, unbenannt;
     for (const dienste::Eintrag& e : dienste::Verzeichnis())
-        for (const dienste::Platz& p : e.plaetze())
-            benannt += !p.name.startsWith(QLatin1Char('#'));
-    EXPECT_GT(benannt, 100);
+        for (const dienste::Platz& p : e.plaetze()) {
+            alle << e.name + QLatin1Char('.') + p.name;
+            if (p.name.isEmpty() || p.name.startsWith(QLatin1Char('#')))
+                unbenannt << alle.last();
+        }
+    EXPECT_GT(alle.size(), 100);
+    EXPECT_TRUE(unbenannt.isEmpty()) << unbenannt.join(QLatin1Char('\n')).toStdString();
+    for (const char* platz :
+        { "KontenplanDienste.KontenplanAnzeigen", "KontenplanDienste.BuchungsjahrWechseln", "ArtikelNeu.ArtikelNeu",
+            "ArtikelFormularDienst.ArtikelFormularDienst", "VorgangsMaskenDienste.KundenAnlegen" })
+        EXPECT_TRUE(alle.contains(QString::fromLatin1(platz))) << platz;
 }
