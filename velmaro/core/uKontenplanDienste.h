@@ -20,11 +20,8 @@ struct TKontenplanDienste
     std::function<bool(fb::Transaction* transaktion)> BuchungsjahrWechseln;
 };
 
-inline TKontenplanDienste& KontenplanDienste()
-{
-    static TKontenplanDienste dienste;
-    return dienste;
-}
+// the slots, filled by the bookkeeping
+TKontenplanDienste& KontenplanDienste();
 
 // the picker through the slot: the chosen account, or -1 when nothing was chosen
 inline int KontoAuswaehlen(int vorgabe)
