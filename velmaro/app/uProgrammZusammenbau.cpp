@@ -38,6 +38,35 @@
 #ifdef VELMARO_MIT_EINSTELLUNGEN
 #include "velmaro/settings/uEinstellungenRegistrierung.h"
 #endif
+#ifdef VELMARO_MIT_ARTIKELFORMULAR
+#include "velmaro/articles/uFormArtikel.h"
+#ifdef VELMARO_MIT_VORGANGSMASKEN
+#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#endif
+#ifdef VELMARO_MIT_DATENAUSTAUSCH
+#include "velmaro/interchange/uFormArtikelzuordnungWebshop.h"
+#endif
+#endif
+
+namespace {
+
+// the article form where the pickers of subsystems above the articles offer a new article
+void ArtikelFormularEinsetzen()
+{
+#ifdef VELMARO_MIT_ARTIKELFORMULAR
+#ifdef VELMARO_MIT_VORGANGSMASKEN
+    // "Neuen Artikel anlegen..." of a document's picker, in the document's transaction
+    uFormArtikelAuswahlFuerVorgaenge::ArtikelNeu()
+        = [](fb::Transaction& transaktion, const QString& nummer) { return uFormArtikel::Neu(&transaktion, nummer); };
+#endif
+#ifdef VELMARO_MIT_DATENAUSTAUSCH
+    // "Neuen Artikel anlegen..." of the web-shop article assignment, saved by the form itself
+    ArtikelFormularDienst() = [](const QString& nummer) { return uFormArtikel::Neu(nullptr, nummer); };
+#endif
+#endif
+}
+
+} // namespace
 
 void ProgrammZusammensetzen()
 {
@@ -79,4 +108,5 @@ void ProgrammZusammensetzen()
 #ifdef VELMARO_MIT_EINSTELLUNGEN
     EinstellungenRegistrieren();
 #endif
+    ArtikelFormularEinsetzen();
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uFussBereich.h"
@@ -26,6 +27,7 @@ std::function<int(const QString& start)>& ArtikelFormularDienst()
     static std::function<int(const QString&)> dienst;
     return dienst;
 }
+VELMARO_PLATZ_VERZEICHNEN(ArtikelFormularDienst, bool(ArtikelFormularDienst()))
 
 TFormArtikelzuordnungWebshop::TFormArtikelzuordnungWebshop(QWidget* parent)
     : ui::DialogBase(parent)

@@ -11,12 +11,19 @@
 //   - a purchase order sent as a PDF file is issued by it and received partly, then completely
 //   - branding 3: the ELSTER preview ("Vorschau und ggf. Ausdruck") shows the form
 //   - "Daten sichern..." and "Daten wiederherstellen..." run the tools the run command installed
+//   - a document's article picker and the web-shop article assignment create a new article in
+//     the article form
 #include "velmaro/app/tests/ProgrammWeg.h"
 
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uFormMorvikService.h"
+#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/interchange/uFormArtikelzuordnungWebshop.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
@@ -27,6 +34,7 @@
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/FakeFrameHost.h"
+#include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/PageControl.h"
 
 #include <QFileDialog>
@@ -35,10 +43,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWizard>
 
 #include <fcntl.h>
@@ -342,6 +352,145 @@ TEST_F(ProgrammPfadeTest, TheSuppliersAssignedArticleOpensInTheArticleForm)
     beenden();
 
     EXPECT_EQ(artikel.size(), 2) << protokoll().toStdString();
+}
+
+namespace {
+
+// the article form as a user fills it for a new article: the proposed number kept, a
+// description typed, OK; the number it proposed
+std::function<void(QDialog&)> neuerArtikel(const QString& beschreibung, QString& nummer)
+{
+    return [&nummer, beschreibung](QDialog& d) {
+        auto* feld = ui::test::find<QLineEdit>(d, S("DBEditArtikelnummer"));
+        auto* text = ui::test::find<QPlainTextEdit>(d, S("DBMemoBeschreibung"));
+        ASSERT_TRUE(feld && text);
+        nummer = feld->text();
+        text->setFocus();
+        ui::test::typeInto(text, beschreibung);
+        ui::test::trigger(d, S("ActionOK"));
+    };
+}
+
+} // namespace
+
+// "Neuen Artikel anlegen..." in the article picker of a quote: the article form opens with a
+// proposed number, the article saved there is the picker's current row, ticked and taken over
+// it is the quote's line, and saved with the quote both are in the database.
+TEST_F(ProgrammPfadeTest, TheDocumentsArticlePickerCreatesANewArticle)
+{
+    const QString beschreibung = S("Rankgitter Lärche");
+    QString nummer, imPicker, imAngebot;
+    bool angeboten = false;
+    antworten = { { S("Möchten Sie diese Änderungen speichern?"), ui::Yes } };
+    dialoge[S("FormKundenSuche")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormKundenSuche&>(d);
+        ASSERT_TRUE(ui::test::focusRowWhere(f.view(), S("NAME1"), S("Gärtnerei Maier")));
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    };
+    dialoge[S("FormArtikel")] = neuerArtikel(beschreibung, nummer);
+    dialoge[S("FormArtikelAuswahlFuerVorgaenge")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormArtikelAuswahlFuerVorgaenge&>(d);
+        auto* knopf = ui::test::find<QAbstractButton>(d, S("ButtonNeuerArtikel"));
+        ASSERT_TRUE(knopf);
+        angeboten = f.ActionNeuerArtikel->isEnabled() && knopf->isVisible() && knopf->isEnabled()
+            && knopf->text() == S("Neuen Artikel anlegen...");
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("artikelauswahl-neuer-artikel.png")));
+        knopf->click();
+        ui::test::processEvents();
+        imPicker = f.Artikel.value(S("ARTNO")).toString();
+        ui::test::pressKey(f.cxGridArtikelDBTableView1, Qt::Key_Space);
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("artikelauswahl-neuer-artikel-gewaehlt.png")));
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    };
+    dialoge[S("FormRechnungBearbeiten")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormRechnungBearbeiten&>(d);
+        f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
+        ui::test::activate(&d);
+        ui::test::processEvents();
+        emit f.FrameVorgangAdresseingabe1->RzURLLabelStammdaten->linkActivated(QString());
+        ui::test::processEvents();
+        ui::test::activate(&d);
+        TFrameVorgangsPositionenBearbeiten& p = *f.FrameVorgangsPositionenBearbeiten1;
+        auto* stapel = ui::test::find<QAbstractButton>(p, S("ButtonStapelHolen"));
+        ASSERT_TRUE(stapel && stapel->isVisible() && stapel->isEnabled());
+        stapel->click();
+        ui::test::processEvents(20);
+        imAngebot = p.cxGridPositionsBearbeitungDBTableView1->cellText(0, S("ARTNO"));
+        ui::test::closeWindow(&d);
+    };
+
+    const int letztesAngebot = zeile(S("select max(ID) from MOV_ORDERS")).value(0).toInt();
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionAngebote")));
+    ui::test::processEvents(20);
+    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
+    ASSERT_TRUE(neu);
+    neu->trigger();
+    ui::test::processEvents(20);
+    beenden();
+    const std::string log = protokoll().toStdString();
+
+    EXPECT_TRUE(angeboten) << log;
+    ASSERT_FALSE(nummer.isEmpty()) << log;
+    EXPECT_EQ(imPicker, nummer) << log;
+    EXPECT_EQ(imAngebot, nummer) << log;
+    const QVariantList artikel = zeile(S("select ID, DESCRIPTION from BAS_ARTICLES where ARTNO = '%1'").arg(nummer));
+    ASSERT_EQ(artikel.size(), 2) << log;
+    EXPECT_EQ(artikel[1].toString(), beschreibung);
+    const QVariantList position = zeile(
+        S("select P.ARTID from MOV_ORDERS_POSITIONS P join MOV_ORDERS O on O.ID = P.ORDERID where O.ORDERTYPE = 1 "
+          "and O.ID > %1 and P.ARTNO = '%2'")
+            .arg(letztesAngebot)
+            .arg(nummer));
+    ASSERT_EQ(position.size(), 1) << log;
+    EXPECT_EQ(position[0].toInt(), artikel[0].toInt());
+}
+
+// "Neuen Artikel anlegen..." in the web-shop's article assignment (the freight article of the
+// web-shop settings): the article form opens, the article saved there is assigned, and the
+// settings keep it.
+TEST_F(ProgrammPfadeTest, TheWebShopArticleAssignmentCreatesANewArticle)
+{
+    const QString beschreibung = S("Versandpauschale Sperrgut");
+    QString nummer, imFeld;
+    bool angeboten = false;
+    dialoge[S("FormArtikel")] = neuerArtikel(beschreibung, nummer);
+    dialoge[S("FormArtikelzuordnungWebshop")] = [&](QDialog& d) {
+        auto& f = static_cast<TFormArtikelzuordnungWebshop&>(d);
+        auto* knopf = ui::test::find<QAbstractButton>(d, S("ButtonNeuerArtikel"));
+        ASSERT_TRUE(knopf);
+        angeboten = f.ActionNeuerArtikel->isEnabled() && knopf->isVisible() && knopf->isEnabled()
+            && knopf->text() == S("Neuen Artikel anlegen...");
+        ui::test::grabTo(&d, ausgabe("programmpfade", S("webshop-artikelzuordnung-neuer-artikel.png")));
+        knopf->click();
+        ui::test::processEvents();
+        ui::test::trigger(d, S("ActionUebernehmen"));
+    };
+    dialoge[S("FormEinstellungenWebshop")] = [&](QDialog& d) {
+        auto* waehlen = ui::test::find<QToolButton>(d, S("ButtonArtikelFrachtkosten"));
+        ASSERT_TRUE(waehlen);
+        waehlen->click();
+        ui::test::processEvents();
+        imFeld = ui::test::find<QLineEdit>(d, S("EditArtikelFrachtkosten"))->text();
+        ui::test::trigger(d, S("ActionOK"));
+    };
+    TFormMain* haupt = starten();
+    ASSERT_TRUE(haupt) << protokoll().toStdString();
+    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionEinstellungenWebshop")));
+    ui::test::processEvents(20);
+    beenden();
+    const std::string log = protokoll().toStdString();
+
+    EXPECT_TRUE(angeboten) << log;
+    ASSERT_FALSE(nummer.isEmpty()) << log;
+    EXPECT_EQ(imFeld, nummer) << log;
+    const QVariantList artikel = zeile(S("select ID, DESCRIPTION from BAS_ARTICLES where ARTNO = '%1'").arg(nummer));
+    ASSERT_EQ(artikel.size(), 2) << log;
+    EXPECT_EQ(artikel[1].toString(), beschreibung);
+    const QVariantList option = zeile(S("select OPTIONVALUE from SYS_OPTIONS where ID = 802"));
+    ASSERT_EQ(option.size(), 1) << log;
+    EXPECT_EQ(option[0].toString().trimmed().toInt(), artikel[0].toInt());
 }
 
 // A purchase order that goes to the supplier only as a file: typed, "PDF-Export..." in its

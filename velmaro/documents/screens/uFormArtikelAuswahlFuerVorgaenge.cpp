@@ -12,6 +12,7 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/uDiensteVerzeichnis.h"
 #include "velmaro/core/uFormMain.h"
 #include "velmaro/core/uFormMainWerte.h"
 #include "velmaro/core/uGlobalTeile.h"
@@ -264,6 +265,7 @@ std::function<int(fb::Transaction&, const QString&)>& ArtikelNeu()
     static std::function<int(fb::Transaction&, const QString&)> dienst;
     return dienst;
 }
+VELMARO_PLATZ_VERZEICHNEN(ArtikelNeu, bool(ArtikelNeu()))
 
 int AuswahlAnzeigen(int modus)
 {
