@@ -21,6 +21,11 @@
     no amount of a sales line (the prices and totals after the discount, the gross profit) set
     in a line record or written to a line from a computation of its own outside
     velmaro/documents/engine/uPositionsBetraege.cpp (PositionsBetraegeErrechnen)
+    no hook of the business program that its register does not hold: every accessor a header
+    declares for a struct of slots ("TXxxDienste& Name();") or a single slot
+    ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
+    VELMARO_PLATZ_VERZEICHNEN, so the assembly test finds it empty (a few test seams, each
+    with its reason, are allowed)
 
 Comments do not count, except that a comment is what makes an empty catch (...) right.
 Each rule has a short list of files allowed on purpose, each with its reason.
@@ -176,6 +181,56 @@ RULES = [
          "platform/rtl/Endian.h)"),
 ]
 
+# a hook's accessor in a header: a struct of slots or a single slot (a class's static member is no hook)
+HOOK_ACCESSOR = re.compile(r"^[ \t]*(?:inline[ \t]+)?(?:T\w*Dienste|std::function<[^;{}]*>)\s*&\s*(\w+)\s*\(\s*\)"
+                           r"\s*[;{]", re.M)
+HOOK_REGISTER = re.compile(r"\bVELMARO_(?:DIENSTE|PLATZ)_VERZEICHNEN\s*\(")
+HOOK_FOLDERS = ("velmaro/",)
+# slots that a test replaces and that the program leaves empty on purpose, each with the program's own behaviour
+HOOK_SEAMS = {
+    "ErinnerungsUhr": "the reminders' clock; empty: the local time",
+    "ErinnerungsKlang": "the reminder sound; empty: the system's beep",
+    "ArchivierungsHeute": "the archiving dialogs' today; empty: the system date",
+    "StartseiteUrlOeffner": "the start page's browser; the desktop's by default",
+    "KontaktAdresseOeffnenHook": "hands an address to the desktop; QDesktopServices by default",
+    "TelefonNummerSaeubernDienst": "filled with the core's own routine, replaced by the document output",
+    "VorschauErzeugen": "the purchase order's page view; empty: the program's own",
+    "StampObjectFabrik": "the postage provider's mark object; empty while no provider is set up",
+}
+
+
+def registered_hooks(texts):
+    """Every name inside the register's macros, in all files."""
+    names = set()
+    for text in texts.values():
+        for m in HOOK_REGISTER.finditer(text):
+            depth, i = 1, m.end()
+            while i < len(text) and depth:
+                depth += {"(": 1, ")": -1}.get(text[i], 0)
+                i += 1
+            names.update(re.findall(r"[A-Za-z_]\w*", text[m.end():i]))
+    return names
+
+
+def unregistered_hooks(root, paths):
+    texts = {}
+    for path in paths:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            texts[path] = strip_comments(f.read())
+    names = registered_hooks(texts)
+    problems = []
+    for path, code in texts.items():
+        if not path.endswith(".h") or is_test(path) or not path.startswith(HOOK_FOLDERS):
+            continue
+        for m in HOOK_ACCESSOR.finditer(code):
+            name = m.group(1)
+            if name not in names and name not in HOOK_SEAMS:
+                problems.append(f"{path}:{line_of(code, m.start())}: {name}: a hook the register does not hold "
+                                "(VELMARO_DIENSTE_VERZEICHNEN or VELMARO_PLATZ_VERZEICHNEN beside its definition, "
+                                "velmaro/core/uDiensteVerzeichnis.h)")
+    return problems
+
+
 EMPTY_CATCH = re.compile(r"catch\s*\(\s*\.\.\.\s*\)\s*\{\s*\}")
 
 
@@ -285,9 +340,10 @@ def check_file(root, path):
 
 def check(root):
     problems = []
-    for path in source_files(root):
+    paths = source_files(root)
+    for path in paths:
         problems += check_file(root, path)
-    return problems
+    return problems + unregistered_hooks(root, paths)
 
 
 def main():

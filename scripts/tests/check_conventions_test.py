@@ -94,6 +94,23 @@ class CheckConventions(unittest.TestCase):
             ("a line amount written as computed", {"velmaro/documents/screens/F.cpp":
                                                    'setzen(q, "TOTALNET_AD", r.TOTALNET_AD);\nif (p.TOTALGROSSPROFIT == 0)\n'},
              None),
+            ("a struct of slots the register holds",
+             {"velmaro/core/uXDienste.h": "struct TXDienste { std::function<void()> A; };\nTXDienste& XDienste();\n",
+              "velmaro/core/uXDienste.cpp": "TXDienste& XDienste() { static TXDienste d; return d; }\n"
+                                            "VELMARO_DIENSTE_VERZEICHNEN(XDienste)\n"}, None),
+            ("a struct of slots nobody registered",
+             {"velmaro/core/uXDienste.h": "struct TXDienste { std::function<void()> A; };\n\n"
+                                          "inline TXDienste& XDienste()\n{\n    static TXDienste d;\n}\n"},
+             "velmaro/core/uXDienste.h:3: XDienste: a hook the register does not hold"),
+            ("a single slot registered under another name",
+             {"velmaro/documents/screens/uA.h": "namespace a {\nstd::function<int(fb::Transaction& t, int n)>& Neu();\n}\n",
+              "velmaro/documents/screens/uA.cpp": "VELMARO_PLATZ_VERZEICHNEN(ANeu, bool(a::Neu()))\n"}, None),
+            ("a single slot nobody registered",
+             {"velmaro/interchange/uB.h": "// a slot\nstd::function<int(const QString& s)>& FormularDienst();\n"},
+             "velmaro/interchange/uB.h:2: FormularDienst: a hook"),
+            ("a class's own seam and a test's slot",
+             {"velmaro/core/uC.h": "class C {\n    static std::function<QDateTime()>& Uhr();\n};\n",
+              "velmaro/core/tests/T.h": "std::function<void()>& Attrappe();\n"}, None),
             ("a field read byte by byte", {"platform/fb/E.cpp": "uint32_t c = uint32_t(b[p]) | uint32_t(b[p + 1]) << 8;\n"},
              "platform/fb/E.cpp:1: b[p]"),
             ("a field read from fixed places", {"gui/src/app/tests/T.cpp": "n = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;\n"},
