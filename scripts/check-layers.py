@@ -21,9 +21,11 @@ import sys
 ALLOWED = {
     # the host's facilities ask the system layer which file systems the kernel knows
     ("testing/HostFacilities.cpp", "platform/winsys"),
-    # the core's tests run on the client database of the program's schema, which the schema
-    # module above the core builds from its scripts and steps
-    ("velmaro/core", "velmaro/dbadmin/testing/ClientDatabase.h"),
+    # the core's tests and their fixture run on the client database of the program's schema,
+    # which the schema module above the core builds from its scripts and steps; the core's
+    # own code never reaches it
+    ("velmaro/core/tests", "velmaro/dbadmin/testing/ClientDatabase.h"),
+    ("velmaro/core/testing", "velmaro/dbadmin/testing/ClientDatabase.h"),
     # the address and header screens' test fills the customer-writer slot with the data
     # interchange's writer, as the program does
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
@@ -72,12 +74,14 @@ def is_internal(header, module):
 def check(root):
     modules = layer_order(root)
     rank = {m: i for i, m in enumerate(modules)}
-    problems = [f"CMakeLists.txt: VELMARO_ALL_MODULES names {m}, which has no CMakeLists.txt"
-                for m in modules if not os.path.isfile(os.path.join(root, m, "CMakeLists.txt"))]
+    problems = [f"CMakeLists.txt: VELMARO_ALL_MODULES names {m}, a folder that does not exist"
+                for m in modules if not os.path.isdir(os.path.join(root, m))]
     for f in source_files(root):
         own = module_of(f, modules)
         if own is None:
             continue
+        # an allowed edge names the file or one of the folders that hold it
+        includers = [f] + [os.path.dirname(f).rsplit("/", k)[0] for k in range(f.count("/"))]
         with open(os.path.join(root, f), encoding="utf-8", errors="replace") as src:
             for n, line in enumerate(src, 1):
                 m = INCLUDE.match(line)
@@ -87,7 +91,7 @@ def check(root):
                 other = module_of(target, modules)
                 if other is None or other == own:
                     continue
-                if {(f, other), (own, other), (f, target), (own, target)} & ALLOWED:
+                if {(w, x) for w in includers for x in (other, target)} & ALLOWED:
                     continue
                 where = f"{f}:{n}: includes {target}"
                 if is_internal(target, other):

@@ -45,6 +45,8 @@ class CheckLayers(unittest.TestCase):
              1, "platform/rtl/Ini.cpp:2: includes velmaro/core/Main.h: velmaro/core is a higher layer than platform/rtl"),
             ("internal header from another folder", {"velmaro/core/Db.cpp": '#  include <platform/fb/internal/Handle.h>\n'},
              1, "velmaro/core/Db.cpp:1: includes platform/fb/internal/Handle.h: an internal header of platform/fb"),
+            ("a listed folder that does not exist", {"CMakeLists.txt": CMAKE.replace("velmaro/core", "velmaro/core velmaro/stock")},
+             1, "VELMARO_ALL_MODULES names velmaro/stock, a folder that does not exist"),
             ("test header of another folder", {"platform/fb/tests/Util.h": "", "velmaro/core/T.cpp": '#include "platform/fb/tests/Util.h"\n'},
              1, "an internal header of platform/fb"),
         ]
