@@ -1063,3 +1063,113 @@ TEST(RestoreEndToEnd, TheSummaryOfAnIncrementalImageCountsItsBase)
     EXPECT_TRUE(ImageFilesSummary(QStringLiteral("Wiederhergestellt aus"), dialog.ImageChain(), 0)
                     .startsWith(QStringLiteral("Wiederhergestellt aus: 2 Teile")));
 }
+
+// A restore from the restore page whose image lacks a file: a part of the split image or
+// the image an incremental one builds on. The engine asks for the file by its name; the
+// user gives none, and d1 keeps every byte it had.
+TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
+{
+    TwoDisks p;
+    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+    QDir().mkpath(folder);
+    const QString base = p.CreateImage(folder);
+    ASSERT_FALSE(base.isEmpty());
+    // its parts, the first one aside
+    QStringList parts;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({ "woche*.kzi" }, QDir::Files, QDir::Name))
+        if (f.absoluteFilePath() != base)
+            parts << f.absoluteFilePath();
+    ASSERT_FALSE(parts.isEmpty()) << "the image is split";
+    // an incremental image of the same volumes on top of it
+    image::CImageEngine* engine = p.app->CreateEngine();
+    std::vector<storage::CVolume*> volumes;
+    for (storage::CVolume* v : engine->GetDrives(true).at(0)->GetVolumeList())
+        for (uint32_t n : { 1u, 2u })
+            if (!v->GetRegionList().empty()
+                && v->GetRegionList().front()->start == image_test::FixturePartition(n).startSector * 512)
+                volumes.push_back(v);
+    ASSERT_EQ(volumes.size(), 2u);
+    image::CBaseImageParameter* parameter = nullptr;
+    ASSERT_EQ(engine->CreateImageParameter(1, &parameter), 0u);
+    dynamic_cast<image::CSectorImageParameter*>(parameter)->SetSourceLists({}, volumes, {});
+    const QString incremental = folder + "/montag.kzi";
+    const native::NTSTATUS made = engine->CreateIncrementalImage(2, basement::CUString(base.toStdU16String().c_str()),
+        basement::CUString(u"Geheim"), 1, 0xAE53, 2, basement::CUString(incremental.toStdU16String().c_str()),
+        parameter, basement::CUString(u"Geheim"), {}, 0, 0);
+    engine->ReleaseImageParameter(&parameter);
+    ASSERT_EQ(made, 0u) << basement::CErrorInformation::GetInstance().GetCode();
+
+    const struct
+    {
+        const char* name;
+        QString image; // loaded on the restore page
+        QString missing; // moved away once the targets are chosen
+        int button; // the answer to the request: 7 goes on without the file, 2 cancels
+        const char* shot;
+    } cases[] = {
+        { "a part of the split image", base, parts.front(), 2, "restore-part-missing" },
+        { "the image the incremental one builds on", incremental, base, 7, "restore-chain-file-missing" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.LoadOnRestorePage(c.image);
+        for (const auto& r : p.wnd()->DeviceView()->Records()) {
+            if (!r->imageDevice || !r->imageDevice->volume)
+                continue;
+            const CDevice* target = p.TargetOf(*r->imageDevice);
+            ASSERT_NE(target, nullptr);
+            p.ChooseTargetByClick(r.get(), [&](const CDevice& d) {
+                return d.volume == target->volume && d.parent && d.parent->drive == target->parent->drive;
+            });
+        }
+        p.doc->ExecuteCommand(kCmdRebuild, 0);
+        p.model()->Execute(kCmdImageChanged, 0);
+        ui::test::processEvents();
+        ASSERT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
+
+        const QString aside = c.missing + ".aside";
+        ASSERT_TRUE(QFile::rename(c.missing, aside));
+        const std::string before = Sha256(p.d1);
+        QStringList asked;
+        QString status, report;
+        {
+            ui::test::ModalScript modals;
+            ui::test::MessageScript boxes;
+            modals.on("CDlgPassword", [](QDialog& d) {
+                auto& password = static_cast<CDlgPassword&>(d);
+                password.edit()->setText(QStringLiteral("Geheim"));
+                password.button(7)->click();
+            });
+            modals.always("CDlgFileOpen871", [&](QDialog& d) {
+                auto& f = static_cast<CDlgFileOpen&>(d);
+                asked << f.prompt();
+                if (asked.size() == 1)
+                    EXPECT_TRUE(ui::test::grabTo(&f, halvard_test::OutputFolder() + "/" + c.shot + "-request.png"));
+                f.button(c.button)->click();
+            });
+            modals.on("CDlgRestoreImage", [&](QDialog& d) {
+                auto& dialog = static_cast<CDlgRestoreImage&>(d);
+                dialog.startButton()->click();
+                for (int i = 0; i < 24000; ++i) {
+                    ui::test::processEvents(5);
+                    if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
+                        break;
+                }
+                status = dialog.statusText();
+                report = dialog.reportText();
+                d.resize(560, 420);
+                EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + c.shot + "-result.png"));
+                d.reject();
+            });
+            p.model()->Execute(kCmdRestoreImage, 0);
+        }
+        ASSERT_TRUE(QFile::rename(aside, c.missing));
+        ASSERT_FALSE(asked.isEmpty());
+        for (const QString& prompt : asked)
+            EXPECT_TRUE(prompt.contains(c.missing)) << prompt.toStdString();
+        EXPECT_FALSE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString();
+        EXPECT_FALSE(report.contains(MakeResString(700))) << report.toStdString();
+        EXPECT_EQ(Sha256(p.d1), before) << "d1 changed: " << status.toStdString() << report.toStdString();
+    }
+}
