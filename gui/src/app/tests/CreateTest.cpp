@@ -793,13 +793,18 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
                 p.Folder("blank") + "/neu.kzi" },
             "Geheim\nGeheim\n", "0xC000000D code 150", MakeResString(723) },
     };
+    // what the tool said, kept for a person to read beside the screenshots
+    QFile said(halvard_test::OutputFolder() + "/engine-tool-refusals.txt");
+    ASSERT_TRUE(said.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
-        const QString said = RunEngineTool(r.arguments, &code, r.input);
-        EXPECT_EQ(code, 1) << said.toStdString();
-        EXPECT_TRUE(said.contains(r.status)) << said.toStdString();
-        EXPECT_TRUE(said.contains(r.sentence)) << said.toStdString();
+        const QString output = RunEngineTool(r.arguments, &code, r.input);
+        said.write(("$ image_engine_tool " + r.arguments.join(' ') + "\n" + output + "\n").toUtf8());
+        EXPECT_EQ(code, 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(r.status)) << output.toStdString();
+        EXPECT_TRUE(output.contains(r.sentence)) << output.toStdString();
     }
+    said.close();
     EXPECT_TRUE(info.contains(QStringLiteral("kind 1 compression 1 encryption 0xAE53"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("label FIXFAT"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("label FIXEXT"))) << info.toStdString();

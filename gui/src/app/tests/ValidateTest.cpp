@@ -1,5 +1,6 @@
 // "Image überprüfen" on images written by the test image builder, through the engine.
 #include "gui/src/app/GuiDoc.h"
+#include "gui/src/app/MainFrame.h"
 #include "gui/src/app/ResourceLibrary.h"
 #include "gui/src/app/ValidateDialog.h"
 #include "gui/src/app/tests/AppTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QStatusBar>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -145,6 +147,10 @@ TEST(ValidateImage, ACancelledCheckIsToldInTheLogAndNoBoxComes)
     ASSERT_TRUE(env.UseStrings());
     CGuiDoc doc;
     doc.OnNewDocument();
+    CMainFrame frame(&doc);
+    frame.resize(900, 600);
+    frame.show();
+    ui::test::processEvents();
     CancelledCheck engine;
     const QString path = QStringLiteral("/srv/img/woche.kzi");
     ui::test::ModalScript modals;
@@ -162,4 +168,7 @@ TEST(ValidateImage, ACancelledCheckIsToldInTheLogAndNoBoxComes)
     ASSERT_EQ(boxes.shown().size(), 1) << "the cancel question only";
     EXPECT_TRUE(doc.LogText().contains(MakeResString(kStrValidateCancelled) + ": " + path))
         << doc.LogText().toStdString();
+    EXPECT_EQ(frame.statusBar()->currentMessage(), MakeResString(kStrValidateCancelled) + ": " + path);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::grabTo(&frame, halvard_test::OutputFolder() + "/validate-cancelled.png"));
 }
