@@ -107,10 +107,15 @@ fail() {
 if [[ -z "${DISPLAY:-}" ]]; then
     displayfile="$out/.display"
     rm -f "$displayfile"
-    Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
+    # without key repeat (-r): xdotool holds each key it types down for a part of its delay, and
+    # on a loaded machine the release may come later than the repeat delay (660 ms): the letter
+    # would be typed twice
+    Xvfb -displayfd 6 -r -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    # until it names its display, as long as it runs (at most a minute: a loaded machine starts it late)
+    for _ in $(seq 600); do
         [[ -s "$displayfile" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1
     done
     [[ -s "$displayfile" ]] || fail "Xvfb did not start"
@@ -293,10 +298,14 @@ click 949 737 1
 wait_menus 1 || fail "the menu of \"Weitere Funktionen...\" did not open"
 xdotool mousemove 980 939
 wait_menus 2 || fail "the menu \"Neuer Vorgang für:\" did not open"
-# down into the submenu and along its row to "Rechnung", each move once the last one is
-# handled, and the click while the submenu is still open
-xdotool mousemove 900 983
+# into the submenu (it opens to the left, its first row beside "Neuer Vorgang für:") along
+# that item's row, then down inside it to "Rechnung", each move once the last one is handled,
+# and the click while the submenu is still open. The pointer never rests on another item of
+# the first menu: there the submenu closes after a delay, which a loaded machine lets run out
+# while the script waits for the program to be idle.
+xdotool mousemove 760 939
 settle
+wait_menus 2 || fail "the menu \"Neuer Vorgang für:\" closed when the pointer went into it"
 xdotool mousemove 760 983
 settle 0.5
 wait_menus 2 || fail "the menu \"Neuer Vorgang für:\" closed on the way to \"Rechnung\""

@@ -125,10 +125,15 @@ stop_program_cleanly() {
 
 displayfile="$dir/display"
 rm -f "$displayfile"
-Xvfb -displayfd 6 -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
+# without key repeat (-r): xdotool holds each key it types down for a part of its delay, and
+# on a loaded machine the release may come later than the repeat delay (660 ms): the letter
+# would be typed twice
+Xvfb -displayfd 6 -r -screen 0 1280x1024x24 -nolisten tcp 6>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
+# until it names its display, as long as it runs (at most a minute: a loaded machine starts it late)
+for _ in $(seq 600); do
     [[ -s "$displayfile" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
 done
 [[ -s "$displayfile" ]] || fail "Xvfb did not start"
