@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds the suite; every script of the repository builds through it (the run
 # scripts, the test command, the benchmarks).
-#   scripts/build.sh [-jN] [BUILD_DIR] [CMAKE_ARGUMENT...] [--target TARGET...]
+#   scripts/build.sh [-jN] [-k] [BUILD_DIR] [CMAKE_ARGUMENT...] [--target TARGET...]
 # Default build dir: build/release (no sanitizers). Without --target every target is built.
 # -jN builds N at a time (default: $VELMARO_BUILD_JOBS, else one per core).
+# -k keeps going after a failed step with every step that does not depend on it, so that one
+# run shows all the errors.
 # The compiler is Clang where it is installed (the test command's compiler), else the
 # system's c++; CC and CXX choose another. Compiler warnings are reported and do not stop
 # the build (a newer compiler's new warning must not keep a user from the program); the test
@@ -14,10 +16,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VELMARO_BUILD_JOBS:-$(nproc)}"
-if [[ "${1:-}" == -j* ]]; then
-    jobs="${1#-j}"
+keep_going=0
+while [[ "${1:-}" == -j* || "${1:-}" == -k ]]; do
+    if [[ "$1" == -k ]]; then keep_going=1; else jobs="${1#-j}"; fi
     shift
-fi
+done
 dir="$root/build/release"
 if [[ $# -gt 0 && "$1" != -* ]]; then
     dir="$1"
@@ -50,5 +53,8 @@ fi
 build=(cmake --build "$dir" --parallel "$jobs")
 if [[ ${#targets[@]} -gt 0 ]]; then
     build+=(--target "${targets[@]}")
+fi
+if [[ $keep_going -eq 1 ]]; then
+    build+=(-- -k 0)
 fi
 "${build[@]}"
