@@ -8,8 +8,12 @@
 # (testing/test-summary.py). With CI set (.ci/run sets it) a skip that the machine could have
 # avoided (root, loop devices, FUSE, the server, the print queue, SANE, Xvfb, a package of
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
-# Every target is also built with GCC (no sanitizers, tests and benchmarks built, not run;
-# warnings are errors), so that a warning only GCC gives fails here and not a user's build.
+# Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, not
+# run; warnings are errors), so that a warning only GCC gives fails here and not a user's
+# build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of the 90 minutes a run may
+# take (VELMARO_TIME_BUDGET seconds): with a filled compiler cache it takes minutes, with an
+# empty one on two cores more than an hour; cut short, the cache keeps what it compiled and
+# the next run goes on from there.
 # The compiler cache lives outside the checkout (cmake/ccache-launcher.sh.in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -45,21 +49,9 @@ bash scripts/build.sh "$build" -DVELMARO_SANITIZE=ON -DVELMARO_TESTS=ON -DVELMAR
 
 t_build=$((SECONDS - t_build))
 
-# the second compiler: every target, optimised as the run scripts' build is (no debug
-# information, which no one reads there), built and not run. Only with VELMARO_GCC_CHECK=1:
-# without a filled compiler cache it takes hours on two cores, more than a run may take.
-t_gcc=$SECONDS
-if [[ "${VELMARO_GCC_CHECK:-0}" != 1 ]]; then
-    echo "test.sh: no build with GCC (VELMARO_GCC_CHECK=1 asks for it)"
-elif command -v g++ >/dev/null; then
-    CC=gcc CXX=g++ bash scripts/build.sh "${VELMARO_GCC_BUILD:-$root/build/gcc}" -DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON \
-        -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-        || fail "the build with GCC failed"
-else
+if [[ "${VELMARO_GCC_CHECK:-1}" != 0 ]] && ! command -v g++ >/dev/null; then
     gcc_missing=1
 fi
-t_gcc=$((SECONDS - t_gcc))
 
 ci=0
 if [[ -n "${CI:-}" && "${CI:-}" != "false" && "${CI:-}" != "0" ]]; then
@@ -140,5 +132,35 @@ t_tests=$((SECONDS - t_tests))
 t_tsan=$SECONDS
 bash gui/src/image/tests/run-tsan.sh "${VELMARO_TSAN_BUILD:-$root/build/tsan}" || fail "ThreadSanitizer run failed"
 t_tsan=$((SECONDS - t_tsan))
+
+# the second compiler: every target, optimised as the run scripts' build is (the middle end's
+# warnings, e.g. -Wstringop-overflow, come only from optimised code; no debug information,
+# which no one reads there), built and not run, every failing source shown (-k)
+t_gcc=$SECONDS
+gcc_left=$((${VELMARO_TIME_BUDGET:-5400} - SECONDS))
+if [[ "${VELMARO_GCC_CHECK:-1}" == 0 ]]; then
+    echo "test.sh: no build with GCC (VELMARO_GCC_CHECK=0)"
+elif [[ -n "${gcc_missing:-}" ]]; then
+    :
+elif [[ $gcc_left -lt 60 ]]; then
+    echo "test.sh: no build with GCC: the time of the run is up"
+else
+    gcc_build="${VELMARO_GCC_BUILD:-$root/build/gcc}"
+    mkdir -p "$gcc_build"
+    CC=gcc CXX=g++ timeout --signal=INT --kill-after=60 "$gcc_left" bash scripts/build.sh -k "$gcc_build" \
+        -DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" 2>&1 \
+        | tee "$gcc_build/build.log"
+    gcc_status=${PIPESTATUS[0]}
+    # a step that failed before the time ran out fails the run all the same
+    if grep -q '^FAILED: ' "$gcc_build/build.log"; then
+        fail "the build with GCC failed (the steps marked FAILED above)"
+    elif [[ $gcc_status -eq 124 || $gcc_status -eq 137 ]]; then
+        echo "test.sh: the build with GCC did not finish in the $gcc_left s left of the run; the compiler cache keeps what it compiled, the next run goes on from there"
+    elif [[ $gcc_status -ne 0 ]]; then
+        fail "the build with GCC failed (above)"
+    fi
+fi
+t_gcc=$((SECONDS - t_gcc))
 echo "test.sh: times: build $t_build s, tests $t_tests s, ThreadSanitizer build and test $t_tsan s, GCC build $t_gcc s"
 exit $status
