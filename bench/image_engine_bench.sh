@@ -22,6 +22,11 @@
 # and the kind-2 copy of the partition onto the partition of a third disk against
 # dd bs=1M of the partition into a partition file ("ratio copy"), each timed until its
 # target is flushed.
+# The engine's images carry SHA2-256 block digests (the tool's default), which create
+# computes and restore checks. The three figures of the digests' cost end the output as
+# "digests: create R, restore R, lznt1 restore R" (the kind-1 create against partclone, the
+# plain restore against partclone, the LZNT1 restore against gzip and partclone); with
+# IMAGE_ENGINE_BENCH_PARTS=digests only those three pairs run.
 # Usage: bench/image_engine_bench.sh <build dir> [work dir]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -31,9 +36,11 @@ runs=5
 partition_mib=2048
 corpus_mib=1024
 offset=$((1 << 20))
+parts="${IMAGE_ENGINE_BENCH_PARTS:-all}"
 
 command -v partclone.ext4 >/dev/null || apt-get install -y partclone >/dev/null
-bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+bench_build -DVELMARO_TESTS=OFF "$build" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;bench" \
     image_engine_tool image_corpus
 tool="$build/bench/image_engine_tool"
 
@@ -97,13 +104,17 @@ pair() {
     t_peer=$(timed "$peer")
     s_peer=$(sizes)
     printf '%-22s ours %7.3f s %11d bytes   peer %7.3f s %11d bytes\n' "$name" "$t_ours" "$s_ours" "$t_peer" "$s_peer"
-    printf 'ratio %s: %.3f\n' "$name" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
+    ratio=$(echo "scale=6; $t_ours / $t_peer" | bc)
+    printf 'ratio %s: %.3f\n' "$name" "$ratio"
 }
 pair "kind1-vs-partclone" ours_used peer_used
-pair "kind1-lznt1-vs-partclone-gzip" ours_used_lznt1 peer_used_gzip
-pair "kind2-vs-dd" ours_all peer_all
-pair "kind2-vs-dd-fsync" ours_all peer_all_fsync
-pair "kind2-vs-dd-dsync" ours_all peer_all_dsync
+digest_create=$ratio
+if [[ $parts == all ]]; then
+    pair "kind1-lznt1-vs-partclone-gzip" ours_used_lznt1 peer_used_gzip
+    pair "kind2-vs-dd" ours_all peer_all
+    pair "kind2-vs-dd-fsync" ours_all peer_all_fsync
+    pair "kind2-vs-dd-dsync" ours_all peer_all_dsync
+fi
 # restore: the images are made once and kept outside the emptied output folder
 images="$work/images"
 rm -rf "$images"
@@ -142,10 +153,21 @@ restore_pair() {
     t_ours=$(timed flushed "$target_disk" "$ours")
     t_peer=$(timed flushed "$target_partition" "$peer")
     printf '%-22s ours %7.3f s   peer %7.3f s\n' "$name" "$t_ours" "$t_peer"
-    printf 'ratio %s: %.3f\n' "$name" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
+    ratio=$(echo "scale=6; $t_ours / $t_peer" | bc)
+    printf 'ratio %s: %.3f\n' "$name" "$ratio"
 }
 restore_pair "restore-kind1-vs-partclone" ours_restore peer_restore
+digest_restore=$ratio
 restore_pair "restore-kind1-lznt1-vs-partclone-gzip" ours_restore_lznt1 peer_restore_gzip
+digest_restore_lznt1=$ratio
+digest_summary() {
+    printf 'digests: create %.3f, restore %.3f, lznt1 restore %.3f\n' "$digest_create" "$digest_restore" "$digest_restore_lznt1"
+}
+if [[ $parts != all ]]; then
+    digest_summary
+    rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img"
+    exit 0
+fi
 
 # incremental image and copy: the changed disk rewrites 5 % of the used blocks in place,
 # inside the files (the first blocks of each corpus file in turn), so the metadata stays
@@ -201,4 +223,5 @@ t_copy=$(timed flushed "$copy_target" ours_copy)
 t_dd=$(timed flushed "$copy_peer_target" peer_copy)
 printf '%-22s ours %7.3f s   dd %7.3f s\n' "copy-kind2-vs-dd" "$t_copy" "$t_dd"
 printf 'ratio copy: %.3f\n' "$(echo "scale=6; $t_copy / $t_dd" | bc)"
+digest_summary
 rm -rf "$out" "$images" "$target_disk" "$work/target-partition.img" "$changed" "$copy_target" "$work/copy-partition.img"
