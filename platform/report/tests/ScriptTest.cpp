@@ -1,9 +1,9 @@
 // The script language: expressions and their values, programs and their effects, faults
 // with line, column and German text, the check of a body, the function registry and the
 // switching off of faulty programs.
+#include "platform/report/script/Script.h"
 #include "platform/report/model/Template.h"
 #include "platform/report/script/FunctionRegistry.h"
-#include "platform/report/script/Script.h"
 
 #include <QDate>
 #include <QMap>
