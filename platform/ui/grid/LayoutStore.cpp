@@ -69,7 +69,8 @@ bool restore(GridView& view, const rtl::IniFile& ini)
             c.width = width;
         if (c.visibility != ColumnVisibility::Never)
             c.visibility = parts[2].trimmed() == u"1" ? ColumnVisibility::Shown : ColumnVisibility::Offered;
-        const QString dir = parts.value(3).trimmed();
+        // a grid whose rows keep their own order (a document's lines) takes no stored sort
+        const QString dir = view.headerSorting() ? parts.value(3).trimmed() : QString();
         c.sort
             = dir == u"A" ? SortDirection::Ascending : (dir == u"D" ? SortDirection::Descending : SortDirection::None);
         c.sortIndex = c.sort == SortDirection::None ? -1 : parts.value(4).toInt();

@@ -1315,6 +1315,14 @@ TEST_F(Grid, KeysAndClicksOfAUserInAnEditableGrid)
     view->setHeaderSorting(false);
     kopfKlick();
     EXPECT_EQ(column("NAME1"), vorher);
+    // nor does a sort kept in a stored layout
+    testing_support::TempDir dir;
+    const QString gespeichertePfad = QString::fromStdString((dir.path() / "zeilen.ini").string());
+    rtl::IniFile gespeichert(gespeichertePfad);
+    gespeichert.writeString(view->objectName(), "Column0", "NAME1;100;1;D;0;-1");
+    gespeichert.save();
+    ASSERT_TRUE(ui::LayoutStore::restore(*view, gespeichertePfad));
+    EXPECT_EQ(column("NAME1"), vorher);
     view->setHeaderSorting(true);
     kopfKlick();
     EXPECT_NE(column("NAME1"), vorher);
