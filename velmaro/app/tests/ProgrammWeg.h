@@ -241,7 +241,8 @@ inline QAction* sichtbareAktion(QWidget& fenster, const QString& name)
 }
 
 // types into a cell of line zeile as a user does: the cell opened, its text replaced, Enter
-inline void zelleTippen(ui::GridView& view, int zeile, const char* spalte, const QString& text)
+// (unless the text is left in the cell, not confirmed)
+inline void zelleTippen(ui::GridView& view, int zeile, const char* spalte, const QString& text, bool bestaetigen = true)
 {
     const QModelIndex zelle = view.viewIndex(zeile, view.columnIndex(S(spalte)));
     view.setCurrentIndex(zelle);
@@ -256,7 +257,8 @@ inline void zelleTippen(ui::GridView& view, int zeile, const char* spalte, const
     if (auto* e = qobject_cast<QLineEdit*>(editor))
         e->selectAll();
     ui::test::typeInto(editor, text);
-    ui::test::pressKey(editor, Qt::Key_Return);
+    if (bestaetigen)
+        ui::test::pressKey(editor, Qt::Key_Return);
     ui::test::processEvents();
 }
 

@@ -39,7 +39,8 @@ QString netto(TFormRechnungBearbeiten& f)
 }
 
 // types an article number into line zeile, then its quantity
-void zeileTippen(TFormRechnungBearbeiten& f, int zeile, const QString& artikel, const QString& anzahl)
+void zeileTippen(
+    TFormRechnungBearbeiten& f, int zeile, const QString& artikel, const QString& anzahl, bool bestaetigen = true)
 {
     ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
     const QModelIndex zelle = view.viewIndex(zeile, view.columnIndex(S("ARTNO")));
@@ -52,7 +53,7 @@ void zeileTippen(TFormRechnungBearbeiten& f, int zeile, const QString& artikel, 
     ui::test::typeInto(edit, artikel);
     ui::test::pressKey(edit, Qt::Key_Return);
     ui::test::processEvents();
-    zelleTippen(view, zeile, "INPUTAMOUNT", anzahl);
+    zelleTippen(view, zeile, "INPUTAMOUNT", anzahl, bestaetigen);
 }
 
 } // namespace
@@ -86,7 +87,9 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
             EXPECT_TRUE(a.CheckBoxKundeSpeichern->isChecked());
             zeileTippen(f, 0, S("SCH-M6"), S("100"));
             summen << netto(f);
-            zeileTippen(f, 1, S("MONT-H"), S("2"));
+            // the last quantity stays in its cell, not confirmed: the total still counts the
+            // article's one piece, the conversion below takes the two
+            zeileTippen(f, 1, S("MONT-H"), S("2"), false);
             summen << netto(f);
             {
                 // the grid shows each line's unit as the article has it
@@ -150,7 +153,7 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
     beenden();
 
     const std::string log = protokoll().toStdString();
-    EXPECT_EQ(summen.join(S(" ")).toStdString(), "25,00 121,00") << log;
+    EXPECT_EQ(summen.join(S(" ")).toStdString(), "25,00 73,00") << log;
     EXPECT_TRUE(rechnungGesehen) << fenster.join(S(", ")).toStdString() << "\n" << log;
     EXPECT_GT(auftragImEditor, 0) << log;
     // the chain dialog acts on the order the list behind it has selected

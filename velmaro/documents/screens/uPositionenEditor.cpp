@@ -165,8 +165,9 @@ ZeilenEditor::Rahmen ZeilenEditor::rahmenAnlegen(bool mitSuche)
     // in every grid rather than reaching the window's function on that key
     cxGridPositionsBearbeitungDBTableView1->setHeaderSorting(false);
     cxGridPositionsBearbeitungDBTableView1->setF2OpensCell(true);
-    // the line's own keys lead through its cells (article, quantity, price); with Tab along
-    // the row as well, quantities typed into a new line were lost
+    // the line's own keys lead through its cells (article, quantity, price) and Enter after the
+    // last one goes on to the next line, which posts the line and updates the totals; along the
+    // row, the line would stay open and the totals behind what was typed
     cxGridPositionsBearbeitungDBTableView1->setTabAlongRow(false);
     cxGridPositionsBearbeitungDBTableView1->setRootIsDecorated(false);
     mitte->addWidget(cxGridPositionsBearbeitung, 3);
@@ -297,6 +298,10 @@ unsigned char ZeilenEditor::abschliessen(
     ui::WaitCursor sanduhr;
     unsigned char ergebnis = 255;
     try {
+        // the line being typed is posted while the line's own rules still run: a quantity still
+        // in its cell, not confirmed, reaches the line together with the amounts it gives
+        if (zeilen().active())
+            buchen(zeilen());
         aktiv_ = false;
         abschluss();
         ergebnis = geaendert_ ? 1 : 0;
