@@ -312,8 +312,6 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             setzen(zeilen, "POSID", posid);
             setzen(zeilen, "INPUTAMOUNT", p.AMOUNT);
             setzen(zeilen, "AMOUNT", p.AMOUNT);
-            // the amounts follow the quantity as the line keeps it (to two decimals), as in the line editor
-            p.AMOUNT = zeilen.fieldByName(QStringLiteral("AMOUNT")).asDouble();
             setzen(zeilen, "ARTID", p.ARTID);
             setzen(zeilen, "UNITCODE", wert(artikel, "UNITCODE"));
             setzen(zeilen, "ARTNO", wert(artikel, "ARTNO"));
