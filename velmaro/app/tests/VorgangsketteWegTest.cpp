@@ -16,8 +16,6 @@
 #include "platform/ui/core/StdDialogs.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -132,14 +130,7 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
         ui::test::find<QCheckBox>(d, S("RzCheckBoxLSP"))->setChecked(false);
         ui::test::trigger(d, S("ActionWeiter"));
     };
-    dialoge[S(ui::kSaveFileDialogName)] = [&](QDialog& d) {
-        // the folder chosen, the file name the program proposes
-        auto& datei = static_cast<QFileDialog&>(d);
-        datei.setDirectory(QFileInfo(pdf).absolutePath());
-        pdf = datei.selectedFiles().value(0);
-        QFile::remove(pdf);
-        d.done(QDialog::Accepted);
-    };
+    dialoge[S(ui::kSaveFileDialogName)] = speichernUnter(pdf);
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
