@@ -217,6 +217,33 @@ function(velmaro_test)
     velmaro_test_cost(${T_NAME})
 endfunction()
 
+# A folder's tests in one line: one program of every tests/*Test.cpp of the calling folder
+# that no velmaro_test() call before it names, with the options of velmaro_test() (NAME, QT,
+# LIBS, ENV ...; SOURCES adds shared sources such as fixtures). A new test file of the folder
+# joins the program without a line of its own; tests that need a program of their own (other
+# libraries, an environment, a lock) are registered with velmaro_test() before this call.
+#   velmaro_folder_test(NAME rtl_test LIBS rtl)
+function(velmaro_folder_test)
+    if(NOT VELMARO_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(F "" "NAME" "SOURCES" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp)
+    get_property(_taken DIRECTORY PROPERTY VELMARO_TEST_SOURCES)
+    set(_own)
+    foreach(t IN LISTS _tests)
+        if(NOT t IN_LIST _taken)
+            file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${t})
+            list(APPEND _own ${_rel})
+        endif()
+    endforeach()
+    if(NOT _own)
+        message(FATAL_ERROR "velmaro_folder_test(${F_NAME}): ${CMAKE_CURRENT_SOURCE_DIR}/tests holds no test of its own")
+    endif()
+    list(SORT _own)
+    velmaro_test(NAME ${F_NAME} SOURCES ${_own} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+endfunction()
+
 # The libraries share precompiled headers as well: one per kind (core, gui, widgets),
 # chosen by the most of Qt a library links, built once by a carrier target with the
 # libraries' own flags. The Qt and standard headers take most of a library source's compile
