@@ -12,7 +12,7 @@ work="${1:-/tmp/documents-chain-bench}"
 build="$root/build/bench-documents"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;bench" \
     bench_documents_chain
 tool="$build/bench/bench_documents_chain"
 "$tool" create "$work/engine.fdb" 20 500 >/dev/null

@@ -29,7 +29,7 @@ attach_pairs="${4:-21}"
 build="$root/build/bench-documents"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;bench" \
     bench_documents_invoice bench_documents_invoice_setup
 tool="$build/bench/bench_documents_invoice"
 setup="$build/bench/bench_documents_invoice_setup"

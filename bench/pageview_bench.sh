@@ -13,6 +13,6 @@ work="${2:-/tmp/pageview-bench}"
 build="$root/build/bench-pageview"
 bench_client_env "$work"
 bench_build -j2 -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents;velmaro/partners;velmaro/output;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/output;bench" \
     bench_pageview
 "$build/bench/bench_pageview" "$work/pageview.fdb" "$runs"
