@@ -5,6 +5,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/EngineSuite.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 #include "testing/HostFacilities.h"
 
@@ -32,9 +33,10 @@ inline std::vector<fs::path> SegmentsOf(const fs::path& first)
     return segments;
 }
 
-class FixtureEngineTest : public ::testing::Test
+class FixtureEngineTest : public EngineSuite<FixtureEngineTest>
 {
 protected:
+    // the fixture disk alone: it lists itself to the engine
     static void SetUpTestSuite()
     {
         home = std::make_unique<testing_support::TempDir>("halvard-test-engine");
@@ -42,24 +44,17 @@ protected:
         if (!disk.empty())
             image::RegisterLocalEngine();
     }
-    static void TearDownTestSuite()
-    {
-        image::CImageEngine::ReleaseInstance();
-        home.reset();
-    }
 
     void SetUp() override
     {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<image::CImageEngineLib*>(image::CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
+        EngineSuite::SetUp();
+        if (!Ready())
+            return;
         engine->ClearExcludeMasks();
         storage::DriveList& drives = engine->GetDrives(true);
         ASSERT_EQ(drives.size(), 1u);
         drive = drives.front();
     }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
 
     // a parameter of the kind, released with the test
     image::CSectorImageParameter* Parameter(uint16_t kind)
@@ -70,11 +65,7 @@ protected:
         return dynamic_cast<image::CSectorImageParameter*>(p);
     }
 
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, why;
-    image::CImageEngineLib* engine = nullptr;
     storage::CDrive* drive = nullptr;
-    ScriptedClient client;
     std::vector<std::unique_ptr<image::CBaseImageParameter, std::function<void(image::CBaseImageParameter*)>>>
         parameters;
 };

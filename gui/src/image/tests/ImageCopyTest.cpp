@@ -6,6 +6,7 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/EngineSuite.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ImageCopyTest : public ::testing::Test
+class ImageCopyTest : public image_test::EngineSuite<ImageCopyTest>
 {
 protected:
     static void SetUpTestSuite()
@@ -39,23 +40,8 @@ protected:
         if (disk.empty())
             return;
         target = (*home / "target.img").string();
-        std::ofstream(*home / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
-        RegisterLocalEngine();
+        ListDisks();
     }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
-    }
-
-    void SetUp() override
-    {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
-    }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
 
     // a blank target of the fixture's size, with the fixture's partition table or none
     void MakeTarget(bool withTable)
@@ -125,10 +111,6 @@ protected:
         return ReadRange(file, p.startSector * 512, p.sectors * 512);
     }
 
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, target, why;
-    CImageEngineLib* engine = nullptr;
-    image_test::ScriptedClient client;
     int32_t code = 0;
 };
 

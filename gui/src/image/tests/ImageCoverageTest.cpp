@@ -18,6 +18,7 @@
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/EngineSuite.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ basement::CUString Text(const fs::path& p)
     return basement::CUString(Wide(p.string()).c_str());
 }
 
-class ImageCoverageTest : public ::testing::Test
+class ImageCoverageTest : public image_test::EngineSuite<ImageCoverageTest>
 {
 protected:
     static void SetUpTestSuite()
@@ -92,21 +93,14 @@ protected:
         fs::copy_file(disk, target);
         WriteRange(target, kSmallStart, std::string(2 * kPartitionBytes, '\0'));
         image_test::SeeOnlyThisDisk(home->path(), disk);
-        std::ofstream(*home / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
-        RegisterLocalEngine();
-    }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
+        ListDisks();
     }
 
     void SetUp() override
     {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
+        EngineSuite::SetUp();
+        if (!Ready())
+            return;
         storage::DriveList& drives = engine->GetDrives(true);
         ASSERT_EQ(drives.size(), 2u);
         source = drives[0];
@@ -116,7 +110,7 @@ protected:
     {
         if (parameter)
             engine->ReleaseImageParameter(&parameter);
-        basement::CCommuncation::GetInstance().SetClient(nullptr, false);
+        EngineSuite::TearDown();
     }
 
     // the image of the FAT volume, so that its restore reads every block record of the
@@ -167,10 +161,6 @@ protected:
         return status;
     }
 
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, target, why;
-    image_test::ScriptedClient client;
-    CImageEngineLib* engine = nullptr;
     CBaseImageParameter* parameter = nullptr;
     storage::CDrive* source = nullptr;
     storage::CDrive* second = nullptr;

@@ -8,6 +8,7 @@
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/EngineSuite.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/StoredRecords.h"
@@ -63,7 +64,7 @@ std::string Pattern(size_t size, uint32_t seed)
     return out;
 }
 
-class ImageIncrementalTest : public ::testing::Test
+class ImageIncrementalTest : public image_test::EngineSuite<ImageIncrementalTest, MeasureClient>
 {
 protected:
     static void SetUpTestSuite()
@@ -80,33 +81,21 @@ protected:
         pristine = (*home / "pristine.img").string();
         fs::copy_file(disk, pristine);
         // the disk restores go to: the same partition table, zeros in every partition
-        zeroed = (*home / "zeroed.img").string();
+        zeroed = CopyWithPartitionsFilled("zeroed.img", '\0');
         target = (*home / "target.img").string();
-        fs::copy_file(disk, zeroed);
-        for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05) // the extended partition's tables stay
-                WriteRange(zeroed, p.startSector * 512, std::string(p.sectors * 512, '\0'));
         fs::copy_file(zeroed, target);
-        std::ofstream(*home / "catalog.ini") << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
-        RegisterLocalEngine();
-    }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
+        ListDisks();
     }
 
     void SetUp() override
     {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        EngineSuite::SetUp();
+        if (!Ready())
+            return;
         image_test::CopyOver(pristine, disk);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
         engine->ClearExcludeMasks();
         Refresh();
     }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
 
     void Refresh()
     {
@@ -253,12 +242,9 @@ protected:
 
     static uint64_t SizeOf(const fs::path& p) { return fs::exists(p) ? fs::file_size(p) : 0; }
 
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, zeroed, target, why, pristine;
-    CImageEngineLib* engine = nullptr;
+    static inline std::string zeroed, pristine;
     storage::CDrive* drive = nullptr;
     storage::CDrive* second = nullptr;
-    MeasureClient client;
     std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
 };
 

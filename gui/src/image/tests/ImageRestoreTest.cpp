@@ -12,6 +12,7 @@
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageRecords.h"
 #include "gui/src/image/testing/CreateFixture.h"
+#include "gui/src/image/testing/EngineSuite.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/StoredRecords.h"
@@ -53,7 +54,7 @@ std::string NameOf(const Case& c)
         + (c.fill ? "_fill" : "");
 }
 
-class ImageRestoreTest : public ::testing::Test
+class ImageRestoreTest : public image_test::EngineSuite<ImageRestoreTest>
 {
 protected:
     static void SetUpTestSuite()
@@ -63,34 +64,18 @@ protected:
         if (disk.empty())
             return;
         // the second disk: the same table, other bytes in every partition
-        other = (*home / "other.img").string();
-        fs::copy_file(disk, other);
-        for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05) // the extended partition's tables stay
-                image_test::WriteRange(other, p.startSector * 512, std::string(p.sectors * 512, '\xA5'));
-        zeroed = (*home / "zeroed.img").string();
-        fs::copy_file(disk, zeroed);
-        for (const auto& p : testing_support::MbrFixturePartitions())
-            if (p.type != 0x05) // the extended partition's tables stay
-                image_test::WriteRange(zeroed, p.startSector * 512, std::string(p.sectors * 512, '\0'));
+        other = CopyWithPartitionsFilled("other.img", '\xA5');
+        zeroed = CopyWithPartitionsFilled("zeroed.img", '\0');
         target = (*home / "target.img").string();
         fs::copy_file(other, target);
-        const fs::path catalog = *home / "catalog.ini";
-        std::ofstream(catalog) << "[disk0]\npath=" << disk << "\n[disk1]\npath=" << target << "\n";
-        RegisterLocalEngine();
-    }
-    static void TearDownTestSuite()
-    {
-        CImageEngine::ReleaseInstance();
-        home.reset();
+        ListDisks();
     }
 
     void SetUp() override
     {
-        HALVARD_SKIP_UNLESS(!disk.empty(), why);
-        basement::CCommuncation::GetInstance().SetClient(&client, false);
-        engine = dynamic_cast<CImageEngineLib*>(CImageEngine::GetInstance(basement::InterfaceTypeLocal));
-        ASSERT_NE(engine, nullptr);
+        EngineSuite::SetUp();
+        if (!Ready())
+            return;
         engine->ClearExcludeMasks();
         storage::DriveList& drives = engine->GetDrives(true);
         ASSERT_EQ(drives.size(), 2u);
@@ -98,8 +83,6 @@ protected:
         second = drives[1];
         basement::CErrorInformation::GetInstance().Reset();
     }
-    void TearDown() override { basement::CCommuncation::GetInstance().SetClient(nullptr, false); }
-
     CSectorImageParameter* Parameter(uint16_t kind)
     {
         CBaseImageParameter* p = nullptr;
@@ -185,13 +168,10 @@ protected:
         return found->second.first;
     }
 
-    static inline std::unique_ptr<testing_support::TempDir> home;
-    static inline std::string disk, other, zeroed, target, why;
+    static inline std::string other, zeroed;
     static inline std::map<uint32_t, std::pair<std::vector<bool>, uint64_t>> sourceUnits;
-    CImageEngineLib* engine = nullptr;
     storage::CDrive* source = nullptr;
     storage::CDrive* second = nullptr;
-    image_test::ScriptedClient client;
     std::vector<std::unique_ptr<CBaseImageParameter, std::function<void(CBaseImageParameter*)>>> parameters;
 };
 
