@@ -125,6 +125,35 @@ struct ServiceFixture
         unsetenv("HALVARD_STATE_DIR");
     }
 
+    // FIXEXT of the image mounted through the mount dialog, after the password; the text
+    // of its row
+    QString MountFixext()
+    {
+        CDlgKelvoMount dialog(image, engine);
+        dialog.OnInitDialog();
+        QTreeWidgetItem* ext = nullptr;
+        for (int i = 0; i < dialog.tree()->topLevelItemCount(); ++i)
+            for (int j = 0; j < dialog.tree()->topLevelItem(i)->childCount(); ++j)
+                if (dialog.tree()->topLevelItem(i)->child(j)->text(0).startsWith(QStringLiteral("FIXEXT")))
+                    ext = dialog.tree()->topLevelItem(i)->child(j);
+        if (!ext) {
+            ADD_FAILURE() << "no FIXEXT in the mount dialog";
+            return {};
+        }
+        dialog.tree()->setCurrentItem(ext);
+        ui::test::ModalScript modals;
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Geheim"));
+            password.button(1) ? password.button(1)->click() : password.accept();
+        });
+        ui::test::MessageScript boxes;
+        boxes.expect(QStringLiteral("E:"), ui::Ok);
+        EXPECT_EQ(dialog.OnMount(), 0u);
+        EXPECT_EQ(boxes.pending(), 0);
+        return ext->text(0);
+    }
+
     AppEnvironment env;
     std::string disk, why, runtime, media;
     pid_t service = -1;
@@ -141,28 +170,7 @@ TEST(MountService, AnEncipheredVolumeIsMountedBrowsedAndReleased)
     HALVARD_SKIP_UNLESS(!f.disk.empty() && f.service > 0, f.why);
 
     // the dialog: FIXEXT with its letter E, after the password
-    CDlgKelvoMount dialog(f.image, f.engine);
-    dialog.OnInitDialog();
-    QTreeWidgetItem* ext = nullptr;
-    for (int i = 0; i < dialog.tree()->topLevelItemCount(); ++i)
-        for (int j = 0; j < dialog.tree()->topLevelItem(i)->childCount(); ++j)
-            if (dialog.tree()->topLevelItem(i)->child(j)->text(0).startsWith(QStringLiteral("FIXEXT")))
-                ext = dialog.tree()->topLevelItem(i)->child(j);
-    ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->text(0), QStringLiteral("FIXEXT (E:)"));
-    dialog.tree()->setCurrentItem(ext);
-    {
-        ui::test::ModalScript modals;
-        modals.on("CDlgPassword", [](QDialog& d) {
-            auto& password = static_cast<CDlgPassword&>(d);
-            password.edit()->setText(QStringLiteral("Geheim"));
-            password.button(1) ? password.button(1)->click() : password.accept();
-        });
-        ui::test::MessageScript boxes;
-        boxes.expect(QStringLiteral("E:"), ui::Ok);
-        ASSERT_EQ(dialog.OnMount(), 0u);
-        EXPECT_EQ(boxes.pending(), 0);
-    }
+    EXPECT_EQ(f.MountFixext(), QStringLiteral("FIXEXT (E:)"));
 
     // read-only ext4 under the media folder, with the source's files
     const std::string mounted = f.media + "/E";
@@ -221,26 +229,7 @@ TEST(MountService, AnUnmountByLetterFindsTheMountedFolder)
 {
     ServiceFixture f;
     HALVARD_SKIP_UNLESS(!f.disk.empty() && f.service > 0, f.why);
-    CDlgKelvoMount dialog(f.image, f.engine);
-    dialog.OnInitDialog();
-    QTreeWidgetItem* ext = nullptr;
-    for (int i = 0; i < dialog.tree()->topLevelItemCount(); ++i)
-        for (int j = 0; j < dialog.tree()->topLevelItem(i)->childCount(); ++j)
-            if (dialog.tree()->topLevelItem(i)->child(j)->text(0).startsWith(QStringLiteral("FIXEXT")))
-                ext = dialog.tree()->topLevelItem(i)->child(j);
-    ASSERT_NE(ext, nullptr);
-    dialog.tree()->setCurrentItem(ext);
-    {
-        ui::test::ModalScript modals;
-        modals.on("CDlgPassword", [](QDialog& d) {
-            auto& password = static_cast<CDlgPassword&>(d);
-            password.edit()->setText(QStringLiteral("Geheim"));
-            password.button(1) ? password.button(1)->click() : password.accept();
-        });
-        ui::test::MessageScript boxes;
-        boxes.expect(QStringLiteral("E:"), ui::Ok);
-        ASSERT_EQ(dialog.OnMount(), 0u);
-    }
+    f.MountFixext();
     const std::string mounted = f.media + "/E";
     ASSERT_EQ(RunTool({ "findmnt", "-n", mounted }).exitCode, 0) << "nothing at " << mounted;
     const fs::path table = f.env.dir().path() / "state" / "letters.tab";
