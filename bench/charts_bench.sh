@@ -10,7 +10,7 @@ work="${1:-/tmp/charts-bench}"
 build="$root/build/bench-charts"
 bench_client_env "$work"
 bench_build -j2 -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/datev;platform/fb;platform/ui;platform/desktop;platform/report;platform/banking;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/calendar;velmaro/articles;velmaro/purchasing;velmaro/output;velmaro/reports;tools/common;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/datev;platform/fb;platform/ui;platform/desktop;platform/report;platform/banking;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/calendar;velmaro/articles;velmaro/purchasing/engine;velmaro/output;velmaro/reports;tools/common;bench" \
     bench_charts
 tool="$build/bench/bench_charts"
 "$tool" create "$work/tool.fdb" 50000 >/dev/null

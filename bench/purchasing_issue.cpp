@@ -11,7 +11,7 @@
 #include "bench/BenchDokumente.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

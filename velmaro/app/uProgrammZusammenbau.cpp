@@ -11,7 +11,7 @@
 #include "velmaro/calendar/uKalenderModulRegistrierung.h"
 #endif
 #ifdef VELMARO_MIT_EINKAUF
-#include "velmaro/purchasing/uEinkaufRegistrierung.h"
+#include "velmaro/purchasing/engine/uEinkaufRegistrierung.h"
 #endif
 #ifdef VELMARO_MIT_VORGANGSMASKEN
 #include "velmaro/documents/screens/uVorgangsmaskenRegistrierung.h"

@@ -16,8 +16,8 @@
 #include "velmaro/documents/engine/uVorgangsSummen.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>

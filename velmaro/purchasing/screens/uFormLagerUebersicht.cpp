@@ -13,8 +13,8 @@
 #include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>

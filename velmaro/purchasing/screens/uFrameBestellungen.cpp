@@ -19,9 +19,9 @@
 #include "velmaro/documents/engine/uTransaktionZuruecknehmen.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
 #include "velmaro/purchasing/screens/uFrameLagerbewegungen.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -21,11 +21,11 @@
 #include "velmaro/core/uFrameRegister.h"
 #include "velmaro/core/uGlobal.h"
 #include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/uFormLagerUebersicht.h"
 #include "velmaro/purchasing/screens/uFormLagerbestandBewerten.h"
 #include "velmaro/purchasing/screens/uLagerlisten.h"
 #include "velmaro/purchasing/screens/uLagerlistenInstanz.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

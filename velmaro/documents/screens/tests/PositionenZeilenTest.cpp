@@ -5,8 +5,8 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
-#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"
 
 #include <QAction>
 #include <QScrollBar>

@@ -12,10 +12,10 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/partners/uFramePartnerListe.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFrameBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellvorschlaege.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
 
 #include <QAction>
 #include <QComboBox>

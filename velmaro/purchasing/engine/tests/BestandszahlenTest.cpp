@@ -2,8 +2,8 @@
 // database's own command-line tool: the probe program prints what the engine computes.
 #include "testing/TempDir.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,8 +3,8 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
-#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
+#include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 namespace einkauf_test {
 

@@ -1,8 +1,8 @@
-#include "velmaro/purchasing/uEinkaufRegistrierung.h"
+#include "velmaro/purchasing/engine/uEinkaufRegistrierung.h"
 
 #include "velmaro/core/Velmaro.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
-#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"
 #endif

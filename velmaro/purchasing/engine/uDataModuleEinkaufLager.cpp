@@ -1,4 +1,4 @@
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"

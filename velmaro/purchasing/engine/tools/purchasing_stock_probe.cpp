@@ -10,7 +10,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QCoreApplication>
 #include <QDate>

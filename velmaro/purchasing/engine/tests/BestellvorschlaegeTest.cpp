@@ -1,8 +1,8 @@
 // Purchase proposals: stock checks, order lines, bills of material, order units, the one
 // question of a batch and the dates.
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QDate>
 

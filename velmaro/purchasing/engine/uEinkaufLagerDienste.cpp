@@ -1,7 +1,7 @@
-#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+#include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"
 
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
-#include "velmaro/purchasing/uDataModuleEinkaufLager.h"
+#include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 void EinkaufLagerDiensteEinrichten()
 {

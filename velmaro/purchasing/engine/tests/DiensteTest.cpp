@@ -2,8 +2,8 @@
 #include "platform/fb/Transaction.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/purchasing/tests/EinkaufLagerTestDatenbank.h"
-#include "velmaro/purchasing/uEinkaufLagerDienste.h"
+#include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
+#include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"
 
 #include <QDateTime>
 
