@@ -21,7 +21,7 @@ tests=(image_restore_test image_incremental_test image_pipeline_test image_copy_
 # choose another compiler)
 bash "$root/scripts/build.sh" -j"${VELMARO_TSAN_JOBS:-$(nproc)}" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMARO_SANITIZE=OFF -DVELMARO_TSAN=ON \
-    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app;platform/net;guardian/protocol;velmaro/core;guardian" \
+    -DVELMARO_MODULES="platform/rtl;platform/registry;platform/winsys;platform/native;platform/ui;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;gui/src/app;platform/net;guardian/protocol;velmaro/core;guardian/daemon" \
     --target "${tests[@]}"
 # Qt and the system's other libraries are not built with the sanitizer: what they do among
 # themselves (Qt's thread pool, its shared strings) is not checked, the accesses of our own

@@ -1,4 +1,4 @@
-#include "guardian/uGuardianProtocol.h"
+#include "guardian/daemon/uGuardianProtocol.h"
 
 #include "GuardianTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "guardian/uFormMain.h"
+#include "guardian/daemon/uFormMain.h"
 
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uServerFunktionen.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 

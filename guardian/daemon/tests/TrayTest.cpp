@@ -1,5 +1,5 @@
-#include "guardian/uFormMain.h"
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uFormMain.h"
+#include "guardian/daemon/uServerFunktionen.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/winsys/ProcessTable.h"
 

@@ -1,4 +1,4 @@
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uServerFunktionen.h"
 
 #include "guardian/protocol/uGuardianRecord.h"
 #include "platform/fb/ServerFacts.h"

@@ -1,6 +1,6 @@
-#include "guardian/uGuardianProtocol.h"
+#include "guardian/daemon/uGuardianProtocol.h"
 
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uServerFunktionen.h"
 
 #include <QDir>
 #include <QElapsedTimer>

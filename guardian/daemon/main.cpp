@@ -1,8 +1,8 @@
 // brenlow: the database guardian.
 //   brenlow S   service mode: a foreground daemon for the system's service manager
 //   brenlow A   tray mode: a tray program that keeps the database server program running
-#include "guardian/uFormMain.h"
-#include "guardian/uGuardianService.h"
+#include "guardian/daemon/uFormMain.h"
+#include "guardian/daemon/uGuardianService.h"
 #include "platform/ui/core/Application.h"
 
 #include <QApplication>

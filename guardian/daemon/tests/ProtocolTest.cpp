@@ -1,5 +1,5 @@
-#include "guardian/uGuardianProtocol.h"
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uGuardianProtocol.h"
+#include "guardian/daemon/uServerFunktionen.h"
 
 #include "GuardianTestSupport.h"
 

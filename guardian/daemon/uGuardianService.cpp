@@ -1,7 +1,7 @@
-#include "guardian/uGuardianService.h"
+#include "guardian/daemon/uGuardianService.h"
 
-#include "guardian/uGuardianProtocol.h"
-#include "guardian/uServerFunktionen.h"
+#include "guardian/daemon/uGuardianProtocol.h"
+#include "guardian/daemon/uServerFunktionen.h"
 
 #include <csignal>
 #include <cstdio>
