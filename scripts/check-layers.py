@@ -2,8 +2,9 @@
 """Checks the layering of the module folders.
 
 Every module folder has a place in VELMARO_ALL_MODULES of the top-level CMakeLists.txt,
-lowest layer first. A file may include headers of its own folder and of folders listed
-before it; an include of a folder listed after it is an upward edge and fails the check.
+lowest layer first, and is one layer: no module folder lies inside another. A file may
+include headers of its own folder and of folders listed before it; an include of a folder
+listed after it is an upward edge and fails the check.
 Headers in an `internal/` or `tests/` folder below a module belong to that module alone; test
 support that the tests of higher modules borrow lives in a `testing/` folder of its module.
 
@@ -76,6 +77,9 @@ def check(root):
     rank = {m: i for i, m in enumerate(modules)}
     problems = [f"CMakeLists.txt: VELMARO_ALL_MODULES names {m}, a folder that does not exist"
                 for m in modules if not os.path.isdir(os.path.join(root, m))]
+    # one layer per folder: a module never holds another module's folder
+    problems += [f"CMakeLists.txt: VELMARO_ALL_MODULES names {inner} inside {outer}: one folder, two layers"
+                 for outer in modules for inner in modules if inner.startswith(outer + "/")]
     for f in source_files(root):
         own = module_of(f, modules)
         if own is None:

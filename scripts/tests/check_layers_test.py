@@ -47,6 +47,9 @@ class CheckLayers(unittest.TestCase):
              1, "velmaro/core/Db.cpp:1: includes platform/fb/internal/Handle.h: an internal header of platform/fb"),
             ("a listed folder that does not exist", {"CMakeLists.txt": CMAKE.replace("velmaro/core", "velmaro/core velmaro/stock")},
              1, "VELMARO_ALL_MODULES names velmaro/stock, a folder that does not exist"),
+            ("a module folder inside another", {"CMakeLists.txt": CMAKE.replace("velmaro/core", "velmaro/core velmaro/core/screens"),
+                                                 "velmaro/core/screens/F.cpp": '#include "velmaro/core/Main.h"\n'},
+             1, "VELMARO_ALL_MODULES names velmaro/core/screens inside velmaro/core: one folder, two layers"),
             ("test header of another folder", {"platform/fb/tests/Util.h": "", "velmaro/core/T.cpp": '#include "platform/fb/tests/Util.h"\n'},
              1, "an internal header of platform/fb"),
         ]
