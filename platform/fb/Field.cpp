@@ -8,8 +8,10 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace fb {
 
@@ -434,6 +436,48 @@ QVariant get(const Column& c, const uint8_t* row, const BlobStore& blobs)
     }
 }
 
+// d times 10^dec, rounded half away from zero as the decimal d stands for: the shortest
+// decimal that reads back as d (0.285, whose nearest double lies just below it, gives 29 at
+// two places, not 28)
+static qint64 scaledDecimal(double d, int dec)
+{
+    char buf[40];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    const char* e = std::find(buf, end, 'e');
+    if (ec != std::errc() || e == end)
+        return qint64(std::llround(d * double(kPow10[dec]))); // inf and nan: refused by the caller's range
+    // the digits and the power of ten of the last one
+    __int128 digits = 0;
+    int count = 0;
+    bool negative = false;
+    for (const char* p = buf; p < e; ++p) {
+        if (*p == '-')
+            negative = true;
+        else if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + (*p - '0');
+            ++count;
+        }
+    }
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    int shift = exponent - (count - 1) + dec;
+    __int128 scaled = digits;
+    if (shift >= 0) {
+        for (; shift > 0 && scaled < (__int128(1) << 100); --shift)
+            scaled *= 10;
+    } else if (shift < -38) {
+        scaled = 0;
+    } else {
+        __int128 unit = 1;
+        for (; shift < 0; ++shift)
+            unit *= 10;
+        scaled = digits / unit + (digits % unit * 2 >= unit ? 1 : 0);
+    }
+    if (scaled > std::numeric_limits<qint64>::max())
+        scaled = std::numeric_limits<qint64>::max();
+    return qint64(negative ? -scaled : scaled);
+}
+
 static qint64 toScaled(const Column& c, const QVariant& v)
 {
     const int dec = c.type == FieldType::Numeric ? -c.scale : 0;
@@ -461,14 +505,14 @@ static qint64 toScaled(const Column& c, const QVariant& v)
         double d = parseNumber(s, &ok);
         if (!ok)
             conversionError(c, v);
-        return qint64(std::llround(d * double(kPow10[dec])));
+        return scaledDecimal(d, dec);
     }
     default: {
         bool ok = false;
         double d = v.toDouble(&ok);
         if (!ok)
             conversionError(c, v);
-        return qint64(std::llround(d * double(kPow10[dec])));
+        return scaledDecimal(d, dec);
     }
     }
 }

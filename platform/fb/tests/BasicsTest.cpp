@@ -61,6 +61,49 @@ TEST(FbBasics, InsertSelectWithNamedParameters)
     EXPECT_THROW(ins.paramByName("NOPE"), fb::Error);
 }
 
+// an amount goes into a two-place column rounded half away from zero as the decimal it is,
+// whether a number or a typed text; the server reads it back
+TEST(FbBasics, AmountsRoundHalfAwayFromZeroToTheirPlaces)
+{
+    TestDatabase db;
+    auto c = db.connect();
+    c->executeImmediate(kTable);
+    const struct
+    {
+        QVariant value;
+        const char* stored;
+    } cases[] = {
+        { 0.285, "0.29" },
+        { 1.005, "1.01" },
+        { -0.285, "-0.29" },
+        { 2.675, "2.68" },
+        { 0.005, "0.01" },
+        { 0.2849, "0.28" },
+        { 1.0049999, "1.00" },
+        { 123456789012.125, "123456789012.13" },
+        { 1e-20, "0.00" },
+        { 12, "12.00" },
+        { QString("0,285"), "0.29" },
+        { QString("-1,005"), "-1.01" },
+    };
+    fb::Statement ins(*c);
+    ins.setSql("insert into T (ID, AMOUNT) values (:ID, :AMOUNT)");
+    int id = 0;
+    for (const auto& k : cases) {
+        ins.paramByName("ID").setInteger(++id);
+        ins.paramByName("AMOUNT").setValue(k.value);
+        ins.execute();
+    }
+    fb::Cursor cur(*c);
+    cur.setSql("select cast(AMOUNT as varchar(30)) from T order by ID");
+    cur.open();
+    for (const auto& k : cases) {
+        ASSERT_FALSE(cur.eof());
+        EXPECT_EQ(cur.fields(0).asString(), QString(k.stored)) << k.value.toString().toStdString();
+        cur.next();
+    }
+}
+
 TEST(FbBasics, AnExecuteBlockTakesNamedParametersInItsHeadOnly)
 {
     TestDatabase db;
