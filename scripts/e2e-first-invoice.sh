@@ -355,7 +355,20 @@ datei="$(wait_window 'PDF-Datei speichern' 20)" || fail "the PDF file dialog did
 focus "$datei"
 xdotool key ctrl+a
 type_text "$out/rechnung.pdf"
-xdotool key Return
+# The name field completes the path with a list of the folder's entries, which opens once the
+# program has read the folder (late on a loaded machine) and then takes the Return itself: an
+# open list is closed first (Escape goes to it alone), and while the dialog is still there
+# after its Return was handled, the same again.
+for ((versuch = 0; versuch < 4; versuch++)); do
+    settle 0.5
+    if [[ "$(menus_open)" -gt 0 ]]; then
+        xdotool key Escape
+        settle 0.5
+    fi
+    xdotool key Return
+    settle 0.5
+    xdotool search --onlyvisible --name 'PDF-Datei speichern' >/dev/null 2>&1 || break
+done
 wait_gone 'PDF-Datei speichern' 20 || fail "the PDF file dialog stayed open"
 for ((i = 0; i < 300; i++)); do
     [[ -s "$out/rechnung.pdf" ]] && break
