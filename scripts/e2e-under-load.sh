@@ -97,7 +97,9 @@ for name in "${scripts[@]}"; do
         if [[ $status -eq 0 ]]; then
             result=passed
         else
-            result="FAILED (exit $status): $(grep -E "^(halvard-e2e|e2e-first-invoice): " "$log" | tail -n1 | cut -c1-200)"
+            # the failure's own line, not the lines of what was shown and logged after it
+            result="FAILED (exit $status): $(grep -E "^(halvard-e2e|e2e-first-invoice): " "$log" \
+                | grep -v -e "visible windows:" -e "the end of " | tail -n1 | cut -c1-200)"
             failed=1
         fi
         echo "e2e-under-load: $name run $n: $secs s, $result, load average $(cut -d' ' -f1 /proc/loadavg)"
