@@ -129,7 +129,7 @@ inline constexpr int32_t kStatusCancelled = 1223;
 // strings of the progress dialog
 inline constexpr uint32_t kStrRunning = 203;
 inline constexpr uint32_t kStrFinished = 252;
-inline constexpr uint32_t kStrEventsCancelled = 279;
+inline constexpr uint32_t kStrOperationCancelled = 279;
 inline constexpr uint32_t kStrFailed = 280;
 inline constexpr uint32_t kStrErrorCode = 281;
 inline constexpr uint32_t kStrCancelling = 331;

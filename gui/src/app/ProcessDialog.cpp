@@ -444,7 +444,7 @@ int32_t CDlgProcess::OnEngineNotify(
         std::lock_guard guard(texts_);
         status_ = MakeResString(kStrCancelling);
         if (logMode)
-            report_ += QStringLiteral("\r\n\r\n%1").arg(MakeResString(kStrEventsCancelled).replace(':', '.'));
+            report_ += QStringLiteral("\r\n\r\n%1").arg(MakeResString(kStrOperationCancelled).replace(':', '.'));
     }
     return cancelRequested_ ? 1 : 0;
 }
@@ -537,7 +537,7 @@ void CDlgProcess::ShowErrorReport()
         const int32_t shown = guiStatus_ != 0 ? guiStatus_ : result_;
         if (engineError && engineCode == 6) {
             std::lock_guard guard(texts_);
-            status_ = MakeResString(kStrEventsCancelled);
+            status_ = MakeResString(kStrOperationCancelled);
             resultText_ = MakeResString(kStrUnknownError);
             return;
         }

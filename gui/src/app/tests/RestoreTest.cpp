@@ -1106,10 +1106,13 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
         QString image; // loaded on the restore page
         QString missing; // moved away once the targets are chosen
         int button; // the answer to the request: 7 goes on without the file, 2 cancels
+        const char* verdict; // the sentence the finished dialog shows
         const char* shot;
     } cases[] = {
-        { "a part of the split image", base, parts.front(), 2, "restore-part-missing" },
-        { "the image the incremental one builds on", incremental, base, 7, "restore-chain-file-missing" },
+        { "a part of the split image", base, parts.front(), 2, "Der Vorgang wurde abgebrochen.",
+            "restore-part-missing" },
+        { "the image the incremental one builds on", incremental, base, 7,
+            "Die Datei oder der Pfad wurde nicht gefunden.", "restore-chain-file-missing" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1169,6 +1172,8 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
         for (const QString& prompt : asked)
             EXPECT_TRUE(prompt.contains(c.missing)) << prompt.toStdString();
         EXPECT_FALSE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString();
+        EXPECT_TRUE((status + "\n" + report).contains(QString::fromUtf8(c.verdict))) << status.toStdString() << "\n"
+                                                                                     << report.toStdString();
         EXPECT_FALSE(report.contains(MakeResString(700))) << report.toStdString();
         EXPECT_EQ(Sha256(p.d1), before) << "d1 changed: " << status.toStdString() << report.toStdString();
     }
