@@ -35,6 +35,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -244,13 +246,25 @@ void TFormMain::komponentenAnlegen()
     PanelLeft->setMaximumWidth(kPanelLeftMax);
     auto* links = new QVBoxLayout(PanelLeft);
     links->setContentsMargins(0, 0, 0, 0);
-    mxSideBarProMain = ui::make<ui::SideBar>(PanelLeft, QStringLiteral("mxSideBarProMain"));
+    // in the smallest window the open groups of the side bar may need more height than there is:
+    // the bar then scrolls instead of pressing its buttons into each other
+    ScrollBoxSeitenleiste = ui::make<QScrollArea>(PanelLeft, QStringLiteral("ScrollBoxSeitenleiste"));
+    ScrollBoxSeitenleiste->setFrameShape(QFrame::NoFrame);
+    ScrollBoxSeitenleiste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBoxSeitenleiste->setWidgetResizable(true);
+    mxSideBarProMain = ui::make<ui::SideBar>(ScrollBoxSeitenleiste, QStringLiteral("mxSideBarProMain"));
+    // as high as its buttons with their captions ask for, never pressed lower
+    mxSideBarProMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    ScrollBoxSeitenleiste->setWidget(mxSideBarProMain);
     mxNavigationBarPro1 = ui::make<ui::NavigationBar>(PanelLeft, QStringLiteral("mxNavigationBarPro1"));
     mxNavigationBarPro1->hide();
-    links->addWidget(mxSideBarProMain);
+    links->addWidget(ScrollBoxSeitenleiste);
     links->addWidget(mxNavigationBarPro1);
     // the panel grows beyond its width where the font's captions need more
     PanelLeft->installEventFilter(this);
+    ScrollBoxSeitenleiste->viewport()->installEventFilter(this);
+    connect(ScrollBoxSeitenleiste->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this] { seitenleisteBreiteAnpassen(); });
     PanelMain = ui::make<ui::Panel>(Splitter1, QStringLiteral("PanelMain"));
     PanelMain->setColor(ui::toQColor(kFormFarbe));
     auto* rahmen = new QVBoxLayout(PanelMain);
@@ -501,14 +515,22 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
     // the logos and the header label keep to the header's right edge
     if (o == PanelTop && e->type() == QEvent::Resize)
         kopfAnordnen();
-    if (o == PanelLeft && e->type() == QEvent::LayoutRequest)
+    if ((o == PanelLeft || (ScrollBoxSeitenleiste && o == ScrollBoxSeitenleiste->viewport()))
+        && e->type() == QEvent::LayoutRequest)
         seitenleisteBreiteAnpassen();
     return QMainWindow::eventFilter(o, e);
 }
 
 void TFormMain::seitenleisteBreiteAnpassen()
 {
-    const int noetig = std::max(kPanelLeftBreite, PanelLeft->layout()->minimumSize().width());
+    int noetig = std::max(kPanelLeftBreite, PanelLeft->layout()->minimumSize().width());
+    // the side bar's captions beside its scroll bar, while that shows
+    if (!ScrollBoxSeitenleiste->isHidden()) {
+        const QScrollBar* leiste = ScrollBoxSeitenleiste->verticalScrollBar();
+        noetig = std::max(noetig,
+            mxSideBarProMain->minimumSizeHint().width()
+                + (leiste->maximum() > leiste->minimum() ? leiste->sizeHint().width() : 0));
+    }
     if (noetig == PanelLeft->minimumWidth())
         return;
     PanelLeft->setMinimumWidth(noetig);
@@ -548,7 +570,7 @@ void TFormMain::EditionAuswerten()
         faerben(StatusBar1, kopfEnde);
         faerben(Splitter2, kopfEnde);
         Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(kopfEnde.name()));
-        mxSideBarProMain->hide();
+        ScrollBoxSeitenleiste->hide();
         mxNavigationBarPro1->show();
         AdvDockPanel1->setGradient(kopfStart, kopfEnde);
         AdvToolBarHauptMenu->setGradient(kopfStart, kopfEnde);
@@ -565,7 +587,7 @@ void TFormMain::EditionAuswerten()
         LabelKopf->show();
         faerben(Splitter2, Qt::white);
         Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: white; }"));
-        mxSideBarProMain->show();
+        ScrollBoxSeitenleiste->show();
         mxNavigationBarPro1->hide();
         AdvDockPanel1->setColor(kopfEnde);
         AdvToolBarHauptMenu->setColor(kopfEnde);

@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 namespace ui {
@@ -56,6 +57,8 @@ public:
     QWidget* PanelMain2;
     QSplitter* Splitter1;
     ui::Panel* PanelLeft = nullptr;
+    // the side bar scrolls where its open groups are higher than the window has room for
+    QScrollArea* ScrollBoxSeitenleiste = nullptr;
     ui::SideBar* mxSideBarProMain;
     ui::NavigationBar* mxNavigationBarPro1;
     ui::Panel* PanelMain;
