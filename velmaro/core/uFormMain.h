@@ -17,6 +17,7 @@
 #include <functional>
 
 class QAction;
+class QColor;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -233,6 +234,13 @@ void HauptfensterDiensteEinrichten();
 // ---- the branding walker and the field focus of the whole program
 // brands a form or frame (captions, colours, buttons) when it becomes active or loses activation
 void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv);
+// how well a text colour reads on a ground: the ratio of their relative luminances (1 to 21;
+// 4.5 and more reads well)
+double Lesbarkeit(const QColor& schrift, const QColor& grund);
+// a title on a gradient band in the caption colour where that reads on the band's colour at
+// the title's middle, else in the band's start or end colour, else in black or white; again
+// whenever the band changes its width
+void TitelFarbeSetzen(QLabel* label, ui::GradientPanel& band, const QColor& schrift);
 // brings the edit bound to the field to the front (tab pages), colours and focuses it
 QWidget* SetzeFokusBeiDBFeld(QWidget* container, const QString& feld);
 // the main window unit's own twin of the standard message: the field name as given

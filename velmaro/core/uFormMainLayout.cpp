@@ -19,8 +19,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QStackedWidget>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +66,110 @@ QString elternName(const QWidget* w)
 }
 
 } // namespace
+
+// how well a text colour reads on a ground: the ratio of their relative luminances (1 to 21)
+double Lesbarkeit(const QColor& schrift, const QColor& grund)
+{
+    auto hell = [](const QColor& c) {
+        auto kanal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * kanal(c.redF()) + 0.7152 * kanal(c.greenF()) + 0.0722 * kanal(c.blueF());
+    };
+    const double a = hell(schrift), b = hell(grund);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+namespace {
+
+// the colour of a title for the place on the band the band's layout gives it now
+void titelFaerben(QLabel* label, const ui::GradientPanel& band, const QColor& schrift)
+{
+    // the place of the title's middle along the band's gradient (0 start, 1 end), as the band
+    // paints it; a mirrored gradient runs to its end in the middle and back
+    const QPointF m = label->geometry().center();
+    const double w = std::max(1, band.width()), h = std::max(1, band.height());
+    auto entlang = [&](QPointF von, QPointF bis) {
+        const QPointF d = bis - von;
+        return QPointF::dotProduct(m - von, d) / QPointF::dotProduct(d, d);
+    };
+    double t = 0.5;
+    switch (band.direction()) {
+    case ui::GradientDirection::DiagonalUp:
+        t = entlang({ 0, h }, { w, 0 });
+        break;
+    case ui::GradientDirection::DiagonalDown:
+        t = entlang({ 0, 0 }, { w, h });
+        break;
+    case ui::GradientDirection::HorizontalEnd:
+        t = m.y() / h;
+        break;
+    case ui::GradientDirection::HorizontalCenter:
+    case ui::GradientDirection::HorizontalBox:
+        t = 1 - std::abs(2 * m.y() / h - 1);
+        break;
+    case ui::GradientDirection::VerticalEnd:
+        t = m.x() / w;
+        break;
+    case ui::GradientDirection::VerticalCenter:
+    case ui::GradientDirection::VerticalBox:
+        t = 1 - std::abs(2 * m.x() / w - 1);
+        break;
+    default:
+        break;
+    }
+    t = std::clamp(t, 0.0, 1.0);
+    const QColor a = band.startColor(), b = band.endColor();
+    const QColor grund = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+        float(a.greenF() + (b.greenF() - a.greenF()) * t), float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    QColor farbe = Lesbarkeit(Qt::black, grund) >= Lesbarkeit(Qt::white, grund) ? QColor(Qt::black) : QColor(Qt::white);
+    for (const QColor& f : { schrift, a, b })
+        if (Lesbarkeit(f, grund) >= 4.5) {
+            farbe = f;
+            break;
+        }
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, farbe);
+    p.setColor(QPalette::Text, farbe);
+    label->setPalette(p);
+}
+
+// colours the titles of a band again when the band's width changes (the layout then moves them
+// along its gradient; the first colouring may come before the band has its width)
+class TitelFarbeNachfuehren : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* band = qobject_cast<ui::GradientPanel*>(o);
+        if (!band || e->type() != QEvent::Resize)
+            return false;
+        // the layout places the titles for the new width only after the filters
+        if (QLayout* l = band->layout())
+            l->setGeometry(band->rect());
+        for (QLabel* l : band->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (const QVariant f = l->property(kTitelSchrift); f.isValid())
+                titelFaerben(l, *band, f.value<QColor>());
+        return false;
+    }
+    static constexpr const char* kTitelSchrift = "titelSchrift";
+};
+
+} // namespace
+
+void TitelFarbeSetzen(QLabel* label, ui::GradientPanel& band, const QColor& schrift)
+{
+    label->setProperty(TitelFarbeNachfuehren::kTitelSchrift, schrift);
+    // one per band, known by its name
+    const QString name = QStringLiteral("TitelFarbeNachfuehren");
+    if (!band.findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        auto* f = new TitelFarbeNachfuehren(&band);
+        f->setObjectName(name);
+        band.installEventFilter(f);
+    }
+    if (QLayout* l = band.layout())
+        l->activate();
+    titelFaerben(label, band, schrift);
+}
 
 void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv)
 {
@@ -153,7 +261,10 @@ void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv)
                 label->setText(ersetzen(label->text(), kurz));
                 label->setToolTip(ersetzen(label->toolTip(), kurz));
                 const QString eltern = elternName(label);
-                if (eltern == QLatin1String("PanelFrameHeader") || eltern == QLatin1String("RzPanelOben"))
+                auto* band = qobject_cast<ui::GradientPanel*>(label->parentWidget());
+                if (eltern == QLatin1String("PanelFrameHeader") && band)
+                    TitelFarbeSetzen(label, *band, ui::toQColor(l.Farbe_FontFrameCaption));
+                else if (eltern == QLatin1String("PanelFrameHeader") || eltern == QLatin1String("RzPanelOben"))
                     schriftFarbe(label, l.Farbe_FontFrameCaption);
                 if (eltern == QLatin1String("PanelFrameFooter") || eltern == QLatin1String("RzPanelUnten"))
                     schriftFarbe(label, l.Farbe_FontFooter);

@@ -636,9 +636,10 @@ void TFrameHeute02::Fuellen()
         ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd), ui::GradientDirection::VerticalEnd);
     PanelFuss->setGradient(ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd),
         ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart), ui::GradientDirection::VerticalEnd);
-    QPalette datum = LabelDatum->palette();
-    datum.setColor(QPalette::WindowText, LabelTitel->palette().color(QPalette::WindowText));
-    LabelDatum->setPalette(datum);
+    // the title at the band's dark start and the date at its light end, each in the colour
+    // that reads there
+    for (QLabel* l : { LabelTitel, LabelDatum })
+        TitelFarbeSetzen(l, *PanelKopf, ui::toQColor(layout.Farbe_FontFrameCaption));
 
     RzPageControl1->tabBar()->setTabText(0, layout.AnwendungsnameKurz + QStringLiteral(" aktuell"));
     for (ui::Panel* leiste :
