@@ -264,6 +264,8 @@ void TFrameKalender::komponentenAnlegen()
         b->setDefaultAction(a);
         b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // a narrow window takes the room of the row's end, never a button's text
+        b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
         l->addWidget(b);
         return b;
     };
@@ -271,15 +273,6 @@ void TFrameKalender::komponentenAnlegen()
         { ActionHeute, ActionTagesansicht, ActionArbeitswochenansicht, ActionWochenansicht, ActionMonatsansicht })
         knopf(a, leiste);
     leiste->addStretch();
-    auto* austausch = new QToolButton(this);
-    austausch->setObjectName(QStringLiteral("ButtonImportExport"));
-    austausch->setText(QStringLiteral("Import / Export iCalendar"));
-    austausch->setPopupMode(QToolButton::InstantPopup);
-    auto* menue = new QMenu(austausch);
-    menue->addAction(ActionImport);
-    menue->addAction(ActionExport);
-    austausch->setMenu(menue);
-    leiste->addWidget(austausch);
 
     cxScheduler1 = new ui::schedule::SchedulerView(this);
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
@@ -294,6 +287,17 @@ void TFrameKalender::komponentenAnlegen()
         fuss->addWidget(b);
     }
     fuss->addStretch();
+    // the exchange sits at the footer's end: the view buttons above fill the row in a narrow
+    // window
+    auto* austausch = new QToolButton(this);
+    austausch->setObjectName(QStringLiteral("ButtonImportExport"));
+    austausch->setText(QStringLiteral("Import / Export iCalendar"));
+    austausch->setPopupMode(QToolButton::InstantPopup);
+    auto* menue = new QMenu(austausch);
+    menue->addAction(ActionImport);
+    menue->addAction(ActionExport);
+    austausch->setMenu(menue);
+    fuss->addWidget(austausch);
 
     cxScheduler1->canMove = [this](const ui::schedule::Event& ev) {
         return ev.key >= 1 && size_t(ev.key) <= eintraege_.size() && Verschiebbar(eintraege_[size_t(ev.key - 1)]);
