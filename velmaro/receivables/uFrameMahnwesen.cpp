@@ -164,7 +164,6 @@ void TFrameMahnwesen::createFrame()
     knoepfe->addWidget(knopf(leiste, "ButtonWaehlen", ActionWaehlen, true));
     knoepfe->addWidget(knopf(leiste, "ButtonMarkierte", ActionMarkierte, true));
     knoepfe->addWidget(knopf(leiste, "ButtonAbwaehlen", ActionAbwaehlen, true));
-    knoepfe->addWidget(knopf(leiste, "ButtonMahnstatus", ActionMahnstatus, true));
     knoepfe->addWidget(knopf(leiste, "ButtonSeitenansicht", ActionMahnungenSeitenansicht, true));
     knoepfe->addWidget(knopf(leiste, "ButtonDrucken", ActionMahnungenDrucken, true));
     auto untermenue = [this](const char* name, const QString& titel) {
@@ -183,6 +182,8 @@ void TFrameMahnwesen::createFrame()
     };
     PopupMenuWeitereFunktionen = new QMenu(leiste);
     PopupMenuWeitereFunktionen->setObjectName(QStringLiteral("PopupMenuWeitereFunktionen"));
+    // "Mahnstatus..." is reached here, by its key and in the grid's menu: the bar's buttons fit
+    // the smallest window beside the side bar
     PopupMenuWeitereFunktionen->addActions({ ActionMahnstatus, ActionRechnungOeffnen });
     PopupMenuWeitereFunktionen->addSeparator();
     kundenEintraege(PopupMenuWeitereFunktionen);

@@ -41,6 +41,8 @@ QToolButton* knopf(QWidget* eltern, const char* name, QAction* aktion, bool folg
     b->setDefaultAction(aktion);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
+    // a narrow window takes the room of the bar's end, never a button's text
+    b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
     return b;
 }
 
