@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +23,14 @@ QHBoxLayout* zeile(QWidget* w)
     l->setContentsMargins(4, 2, 4, 2);
     l->setSpacing(4);
     return l;
+}
+
+// a choice of names gives up its width before the labels of the row do, down to a few
+// characters: where the window is narrow it shows its names cut, never a cut label
+void schmalBar(QComboBox* c)
+{
+    c->setMinimumWidth(
+        c->fontMetrics().averageCharWidth() * 6 + c->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, c) + 12);
 }
 
 void jahre(QComboBox* c, int jahr)
@@ -201,6 +210,7 @@ TFR_FilterkriteriumNachschlagen::TFR_FilterkriteriumNachschlagen(
     Auswahl = new QComboBox(this);
     Auswahl->setMaxVisibleItems(20);
     Auswahl->setMinimumContentsLength(16);
+    schmalBar(Auswahl);
     l->addWidget(Auswahl);
     if (DataModuleMain) {
         fb::Cursor c(DataModuleMain->IB_ConnectionMain);
@@ -295,6 +305,7 @@ TFR_FilterkriterienAusgabenkategorien01::TFR_FilterkriterienAusgabenkategorien01
     wwDBComboBoxAusgabenkategorie = new QComboBox(this);
     wwDBComboBoxAusgabenkategorie->setMaxVisibleItems(30);
     wwDBComboBoxAusgabenkategorie->setMinimumContentsLength(20);
+    schmalBar(wwDBComboBoxAusgabenkategorie);
     l->addWidget(wwDBComboBoxAusgabenkategorie);
     connect(wwDBComboBoxAusgabenkategorie, &QComboBox::currentIndexChanged, this, [this] { geaendert_ = true; });
     connect(wwDBComboBoxAusgabenkategorie, &QComboBox::activated, this, [this] { geschlossen(); });
@@ -364,6 +375,7 @@ TFR_Sortierung01::TFR_Sortierung01(QWidget* parent)
     l->addWidget(new QLabel(QStringLiteral("Liste sortieren nach:"), this));
     wwDBComboBoxSortierung = new QComboBox(this);
     wwDBComboBoxSortierung->setMaxVisibleItems(20);
+    schmalBar(wwDBComboBoxSortierung);
     l->addWidget(wwDBComboBoxSortierung);
     Aufsteigend = new QRadioButton(QStringLiteral("Aufsteigend"), this);
     Absteigend = new QRadioButton(QStringLiteral("Absteigend"), this);
