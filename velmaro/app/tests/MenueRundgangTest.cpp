@@ -2,14 +2,16 @@
 // program folder that scripts/run-velmaro.sh sets up with the sample database, in the branding
 // that VELMARO_WALK_BRANDING names (1 to 3). Every menu entry and side-bar item the branding
 // shows is triggered, and so is every entry of the tool bars and context menus of the main
-// window and of each frame it opens; a frame must fill the main panel, a dialog is grabbed and
-// cancelled, a message is answered with its escape button. Every page of a dialog or frame
-// with tabs is opened and looked at. The document lists open their first document in the
-// editor. The entries left out (disabled, or left alone on purpose) are counted and printed.
-// None may show a placeholder text ("nicht integriert", "TODO" ...), leave the panel empty, show a label, button or
-// column header whose text does not fit its width, a date column narrower than its dates, texts that run into each
-// other, a misspelt word or a title with a double blank, name the sample database otherwise than the login does, or
-// make Qt warn. One grab per opened window is kept under test-output/walk/<branding>/.
+// window and of each frame it opens; a frame must fill the main panel (in the window's size and
+// in the smallest one the program allows), a dialog is grabbed and cancelled, a message is
+// answered with its escape button. Every page of a dialog or frame with tabs is opened and
+// looked at. The document lists open their first document in the editor. The entries left out
+// (disabled, or left alone on purpose) are counted and printed. None may show a placeholder
+// text ("nicht integriert", "TODO" ...), leave the panel empty, show a label, button or column
+// header whose text does not fit its width, a date column narrower than its dates, texts that
+// run into each other, a misspelt word, a title with a double blank or too little contrast to
+// its band, name the sample database otherwise than the login does, or make Qt warn. One grab
+// per opened window is kept under test-output/walk/<branding>/.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/Velmaro.h"
@@ -39,6 +41,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -228,6 +232,9 @@ QStringList abgeschnitten(QWidget& fenster)
             r = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
             r.moveTopLeft(g->mapTo(&fenster, r.topLeft()));
         }
+        // what a scrolled panel hides runs into nothing
+        for (QWidget* p = w->parentWidget(); p && p != &fenster; p = p->parentWidget())
+            r = r.intersected(QRect(p->mapTo(&fenster, QPoint(0, 0)), p->size()));
         return r;
     };
     for (QGroupBox* g : fenster.findChildren<QGroupBox*>())
@@ -381,6 +388,42 @@ QList<QAction*> leistenUndKontextmenues(QWidget& bereich)
     return aus;
 }
 
+// the titles on a frame's title band that a user cannot read against the band: the title's
+// text colour against the colours the band shows behind it, read from the window's picture
+// along the title's upper and lower edge (a gradient changes along the title; the middle one
+// counts)
+QStringList blasseTitel(QWidget& fenster, int* gezaehlt)
+{
+    QStringList befunde;
+    QImage bild;
+    for (QLabel* l : fenster.findChildren<QLabel*>()) {
+        const QString eltern = l->parentWidget() ? l->parentWidget()->objectName() : QString();
+        const bool titel = eltern == QLatin1String("PanelFrameHeader") || eltern == QLatin1String("RzPanelOben")
+            || l->objectName() == QLatin1String("LabelShapeOben")
+            || l->objectName() == QLatin1String("RzLabelShapeOben");
+        if (!titel || !l->isVisibleTo(&fenster) || l->text().trimmed().isEmpty() || l->width() <= 0 || l->height() <= 0)
+            continue;
+        if (bild.isNull())
+            bild = fenster.grab().toImage();
+        const QRect r = QRect(l->mapTo(&fenster, QPoint(0, 0)), l->size()).intersected(bild.rect());
+        if (r.isEmpty())
+            continue;
+        const QColor schrift = l->palette().color(l->foregroundRole());
+        std::vector<std::pair<double, QRgb>> grund;
+        for (const int y : { r.top(), r.bottom() })
+            for (int x = r.left(); x <= r.right(); ++x)
+                grund.emplace_back(Lesbarkeit(schrift, QColor::fromRgb(bild.pixel(x, y))), bild.pixel(x, y));
+        std::nth_element(grund.begin(), grund.begin() + long(grund.size() / 2), grund.end());
+        const auto [k, farbe] = grund[grund.size() / 2];
+        ++*gezaehlt;
+        if (k < 4.5)
+            befunde << QStringLiteral("title %1 \"%2\": %3 on %4, contrast %5 : 1")
+                           .arg(nameVon(l), l->text(), schrift.name(), QColor::fromRgb(farbe).name())
+                           .arg(k, 0, 'f', 1);
+    }
+    return befunde;
+}
+
 class MenueRundgangTest : public ::testing::Test
 {
 protected:
@@ -466,6 +509,25 @@ protected:
         }
     }
 
+    // a frame's title band: its title readable in the branding
+    void titelPruefen(QWidget& fenster, const QString& wo)
+    {
+        for (const QString& b : blasseTitel(fenster, &titelGezaehlt))
+            befunde << wo + QStringLiteral(": ") + b;
+    }
+
+    // the frame shown also in the smallest window the program allows (side bar, legends,
+    // dates, buttons), then in the window's size again
+    void kleinPruefen(QWidget& fenster, const QString& wo)
+    {
+        const QSize gross = fenster.size();
+        fenster.resize(fenster.minimumSize());
+        ui::test::processEvents(20);
+        pruefen(fenster, wo + QStringLiteral("_klein"));
+        fenster.resize(gross);
+        ui::test::processEvents(20);
+    }
+
     void rundgang(int branding);
     void seitenPruefen(QWidget& fenster, QWidget& wurzel, const QString& wo);
     bool eintragGehen(QAction* a);
@@ -477,6 +539,7 @@ protected:
     QString ini;
     QStringList befunde;
     QSet<QString> gegrabbt;
+    int titelGezaehlt = 0; // title bands looked at
     QString eintrag; // the entry being walked
     TFormMain* fenster_ = nullptr;
     QStringList dialoge, meldungen;
@@ -608,16 +671,8 @@ bool MenueRundgangTest::eintragGehen(QAction* a)
         if (neuerFrame) {
             pruefen(*fenster, QStringLiteral("Frame_") + name);
             seitenPruefen(*fenster, *fenster->mainPanel(), QStringLiteral("Frame_") + name);
-            // the lists of documents also in the smallest window the program allows (legend,
-            // dates, buttons)
-            if (vorgaenge.contains(name)) {
-                const QSize gross = fenster->size();
-                fenster->resize(fenster->minimumSize());
-                ui::test::processEvents(20);
-                pruefen(*fenster, QStringLiteral("Frame_") + name + QStringLiteral("_klein"));
-                fenster->resize(gross);
-                ui::test::processEvents(20);
-            }
+            titelPruefen(*fenster, QStringLiteral("Frame_") + name);
+            kleinPruefen(*fenster, QStringLiteral("Frame_") + name);
         }
         // the lists of documents open their first one in the editor
         if (neuerFrame && vorgaenge.contains(name))
@@ -729,8 +784,10 @@ void MenueRundgangTest::rundgang(int branding)
 
     std::cout << "walk of branding " << branding << ": " << aktionen.size() << " entries, " << leistenEintraege
               << " of tool bars and context menus, " << dialoge.size() << " dialogs, " << meldungen.size()
-              << " messages, " << uhr.elapsed() << " ms\n";
+              << " messages, " << titelGezaehlt << " titles, " << uhr.elapsed() << " ms\n";
     uebersprungeneAusgeben();
+    // the frames' titles were there to be looked at
+    EXPECT_GT(titelGezaehlt, 0);
     EXPECT_TRUE(befunde.isEmpty()) << befunde.size() << " findings:\n" << befunde.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(qtMeldungen().isEmpty()) << "Qt warnings:\n" << qtMeldungen().join(QLatin1Char('\n')).toStdString();
 }
