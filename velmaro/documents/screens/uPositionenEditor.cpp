@@ -298,10 +298,11 @@ unsigned char ZeilenEditor::abschliessen(
     ui::WaitCursor sanduhr;
     unsigned char ergebnis = 255;
     try {
-        // the line being typed is posted while the line's own rules still run: a quantity still
-        // in its cell, not confirmed, reaches the line together with the amounts it gives
-        if (zeilen().active())
-            buchen(zeilen());
+        // a line of an article being typed is posted while the line's own rules still run: a
+        // quantity still in its cell, not confirmed, reaches the line with the amounts it gives
+        // (blank lines are left to the closing below, which drops them)
+        if (fb::Query& q = zeilen(); q.active() && !(text(q, "ARTNO").isEmpty() && text(q, "ARTDESCR").isEmpty()))
+            buchen(q);
         aktiv_ = false;
         abschluss();
         ergebnis = geaendert_ ? 1 : 0;
