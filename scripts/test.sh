@@ -10,7 +10,7 @@
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
 # Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, not
 # run; warnings are errors), so that a warning only GCC gives fails here and not a user's
-# build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of the 90 minutes a run may
+# build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of 80 of the 90 minutes a run may
 # take (VELMARO_TIME_BUDGET seconds): with a filled compiler cache it takes minutes, with an
 # empty one on two cores more than an hour; cut short, the cache keeps what it compiled and
 # the next run goes on from there.
@@ -137,7 +137,7 @@ t_tsan=$((SECONDS - t_tsan))
 # warnings, e.g. -Wstringop-overflow, come only from optimised code; no debug information,
 # which no one reads there), built and not run, every failing source shown (-k)
 t_gcc=$SECONDS
-gcc_left=$((${VELMARO_TIME_BUDGET:-5400} - SECONDS))
+gcc_left=$((${VELMARO_TIME_BUDGET:-4800} - SECONDS))
 if [[ "${VELMARO_GCC_CHECK:-1}" == 0 ]]; then
     echo "test.sh: no build with GCC (VELMARO_GCC_CHECK=0)"
 elif [[ -n "${gcc_missing:-}" ]]; then
