@@ -287,8 +287,9 @@ TEST_F(GelieferteVorlagenDruck, SteuersaetzeUndLeistungsdatum)
                 << nicht << "\n"
                 << text.toStdString();
         // without a delivery date the service date is the invoice date
-        if (f.vorlage == TStandardVorlage::Rechnung && !f.kopfLieferung.isValid() && !f.zeilenLieferung.isValid())
+        if (f.vorlage == TStandardVorlage::Rechnung && !f.kopfLieferung.isValid() && !f.zeilenLieferung.isValid()) {
             EXPECT_GE(text.count(QStringLiteral("02.03.2026")), 2) << text.toStdString();
+        }
     }
 }
 
