@@ -1147,8 +1147,9 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
             modals.always("CDlgFileOpen871", [&](QDialog& d) {
                 auto& f = static_cast<CDlgFileOpen&>(d);
                 asked << f.prompt();
-                if (asked.size() == 1)
+                if (asked.size() == 1) {
                     EXPECT_TRUE(ui::test::grabTo(&f, halvard_test::OutputFolder() + "/" + c.shot + "-request.png"));
+                }
                 f.button(c.button)->click();
             });
             modals.on("CDlgRestoreImage", [&](QDialog& d) {
