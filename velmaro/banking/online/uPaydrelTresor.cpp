@@ -7,6 +7,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
