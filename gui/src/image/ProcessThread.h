@@ -1,8 +1,6 @@
 #pragma once
 // The block coder between two queues: towards an image file it compresses and then
-// enciphers each block and computes its digest, out of one it checks the digest and then
-// deciphers and decompresses. Blocks are coded on several threads at once and leave in
-// the order they came in.
+// enciphers each block, out of one it deciphers and then decompresses.
 
 #include "gui/src/image/PipelineProtocol.h"
 
@@ -18,11 +16,15 @@ struct ProcessThreadParameter : PipelineThreadParameter
     uint16_t digestKind = 0;
 };
 
-// Computes the digest of the entry's block record (header and stored data) into d->digest;
-// kind 0: none. Returns 0 or code 140; *status then holds the status to end with. The
-// decode direction checks each record against the digest the reader handed over before it
-// decodes the block.
+// Computes the digest of the entry's block record (header and stored data) into d->digest
+// (encode) or checks the record against the digest the reader handed over, which is then
+// cleared (decode). Returns 0 or code 140; *status then holds the status to end with.
 int32_t DigestBlock(BlockDescriptor* d, uint16_t kind, NTSTATUS* status);
+int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status);
+
+// Copies the data bytes the descriptor's flags call for; STATUS_INSUFFICIENT_RESOURCES
+// when the target is too small.
+NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t* target, uint32_t targetSize);
 
 // Codes one entry in place through the work buffer (BlockEntryBufferSize bytes). last:
 // the coder set of the last decoded block that had one. Returns 0 or the error code

@@ -4,8 +4,6 @@
 #include "gui/src/image/compression/Lznt1.h"
 
 #include <cstdlib>
-#include <memory>
-#include <new>
 
 namespace compression {
 
@@ -17,19 +15,6 @@ constexpr int32_t kCompressLine = 205;
 constexpr int32_t kDecompressLine = 257;
 constexpr int32_t kCodeCompressFailed = 111;
 constexpr int32_t kCodeDecompressFailed = 112;
-
-// The calling thread's work space of at least size bytes, null when there is no memory:
-// an image's blocks are compressed on several threads at once with one coder.
-void* ThreadWorkSpace(uint32_t size)
-{
-    thread_local std::unique_ptr<uint64_t[]> space;
-    thread_local uint32_t capacity = 0;
-    if (capacity < size) {
-        space.reset(new (std::nothrow) uint64_t[(size + 7) / 8]);
-        capacity = space ? size : 0;
-    }
-    return space.get();
-}
 
 constexpr native::WCHAR kNameLZNT1Standard[] = u"LZNT1 standard";
 
@@ -51,19 +36,20 @@ CNativeCompression::CNativeCompression(uint16_t idValue)
         return;
     if (lznt1::GetCompressionWorkSpaceSize(formatWord, &workSpaceSize, &fragmentWorkSpaceSize) != lznt1::kStatusSuccess)
         return;
-    ready = workSpaceSize != 0;
+    workSpace = std::malloc(workSpaceSize);
+    ready = workSpace != nullptr;
 }
 
-CNativeCompression::~CNativeCompression() = default;
+CNativeCompression::~CNativeCompression()
+{
+    std::free(workSpace);
+}
 
 int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength)
 {
     if (source == nullptr || target == nullptr || targetLength == nullptr)
         return CompressionNullPointer;
     if (!ready)
-        return CompressionNotReady;
-    void* const workSpace = ThreadWorkSpace(workSpaceSize);
-    if (workSpace == nullptr)
         return CompressionNotReady;
     const uint32_t capacity = *targetLength;
     uint32_t finalSize = 0;

@@ -65,7 +65,8 @@ protected:
     uint16_t formatWord = 0;
     bool ready = false;
     uint32_t workSpaceSize = 0;
-    uint32_t fragmentWorkSpaceSize = 0; // the work space itself belongs to each calling thread
+    uint32_t fragmentWorkSpaceSize = 0;
+    void* workSpace = nullptr;
 };
 
 class CLZNT1Standard : public CNativeCompression
