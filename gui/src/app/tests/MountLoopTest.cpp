@@ -126,7 +126,7 @@ struct ServiceFixture
     }
 
     // FIXEXT of the image mounted through the mount dialog, after the password; the text
-    // of its row
+    // of its row, empty where it could not be mounted
     QString MountFixext()
     {
         CDlgKelvoMount dialog(image, engine);
@@ -149,9 +149,10 @@ struct ServiceFixture
         });
         ui::test::MessageScript boxes;
         boxes.expect(QStringLiteral("E:"), ui::Ok);
-        EXPECT_EQ(dialog.OnMount(), 0u);
+        const auto mounted = dialog.OnMount();
+        EXPECT_EQ(mounted, 0u);
         EXPECT_EQ(boxes.pending(), 0);
-        return ext->text(0);
+        return mounted == 0u ? ext->text(0) : QString();
     }
 
     AppEnvironment env;
@@ -170,7 +171,7 @@ TEST(MountService, AnEncipheredVolumeIsMountedBrowsedAndReleased)
     HALVARD_SKIP_UNLESS(!f.disk.empty() && f.service > 0, f.why);
 
     // the dialog: FIXEXT with its letter E, after the password
-    EXPECT_EQ(f.MountFixext(), QStringLiteral("FIXEXT (E:)"));
+    ASSERT_EQ(f.MountFixext(), QStringLiteral("FIXEXT (E:)"));
 
     // read-only ext4 under the media folder, with the source's files
     const std::string mounted = f.media + "/E";
@@ -229,7 +230,7 @@ TEST(MountService, AnUnmountByLetterFindsTheMountedFolder)
 {
     ServiceFixture f;
     HALVARD_SKIP_UNLESS(!f.disk.empty() && f.service > 0, f.why);
-    f.MountFixext();
+    ASSERT_FALSE(f.MountFixext().isEmpty());
     const std::string mounted = f.media + "/E";
     ASSERT_EQ(RunTool({ "findmnt", "-n", mounted }).exitCode, 0) << "nothing at " << mounted;
     const fs::path table = f.env.dir().path() / "state" / "letters.tab";
