@@ -4,8 +4,8 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/MyMathRoutines.h"
 #include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDir>
 
@@ -67,7 +67,7 @@ void zeilenNeuKalkulieren(fb::Transaction* transaktion, double preis, const std:
     for (const Auftragszeile& z : zeilen) {
         auftragsZeile.paramByName(QStringLiteral("PURCHASEPRICE")).setDouble(preis);
         auftragsZeile.paramByName(QStringLiteral("TOTALGROSSPROFIT"))
-            .setDouble(mySimpleRoundTo(z.nettoNachRabatt - preis * z.menge, -2));
+            .setDouble(RohgewinnErrechnen(z.nettoNachRabatt, z.menge, preis));
         auftragsZeile.paramByName(QStringLiteral("ID")).setInteger(z.id);
         auftragsZeile.execute();
 
@@ -90,7 +90,7 @@ void zeilenNeuKalkulieren(fb::Transaction* transaktion, double preis, const std:
         }
         for (const RZeile& r : rzeilen) {
             rechnungsZeile.paramByName(QStringLiteral("TOTALGROSSPROFIT"))
-                .setDouble(mySimpleRoundTo(r.summe - preis * r.menge, -2));
+                .setDouble(RohgewinnErrechnen(r.summe, r.menge, preis));
             rechnungsZeile.paramByName(QStringLiteral("ID")).setInteger(r.id);
             rechnungsZeile.execute();
             rechnung.paramByName(QStringLiteral("INVID")).setInteger(r.rechnung);

@@ -67,6 +67,25 @@ TEST_F(ArtikelSpeichernTest, PurchasePriceIsTakenIntoLinesWithoutOneOnYes)
     EXPECT_FALSE(EinkaufspreisInVorgaengeUebernehmen(&t, 501));
 }
 
+TEST_F(ArtikelSpeichernTest, ALinesProfitIsKeptUnroundedAsTheLineEditorKeepsIt)
+{
+    // 3 pieces for 1,00 net at 0,3333 each: the profit is 0,0001, not rounded to 0,00; on the
+    // invoice line 2 pieces for 0,67: 0,0034
+    sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, PURCHASEPRICE) values (502, '200', 0.3333);"
+                       "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE) values (702, 5002, 2);"
+                       "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ARTID, AMOUNT, TOTALNET_AD, TOTALGROSSPROFIT) "
+                       "values (721, 702, 502, 3, 1, 1);"
+                       "insert into MOV_INVOICES (ID, INVNO) values (802, 9002);"
+                       "insert into MOV_INVOICES_POSITIONS (ID, INVID, ORDPOSID, ARTID, AMOUNT, TOTAL, "
+                       "TOTALGROSSPROFIT) values (821, 802, 721, 502, 2, 0.67, 0.67);"));
+    auto& t = DataModuleMain->IB_TransactionMain();
+    EXPECT_TRUE(EinkaufspreisInVorgaengeNeuKalkulieren(&t, 502));
+    t.commit();
+    EXPECT_NEAR(wert("select TOTALGROSSPROFIT from MOV_ORDERS_POSITIONS where ID = 721"), 0.0001, 1e-12);
+    EXPECT_NEAR(wert("select GROSSPROFIT from MOV_ORDERS where ID = 702"), 0.0001, 1e-12);
+    EXPECT_NEAR(wert("select TOTALGROSSPROFIT from MOV_INVOICES_POSITIONS where ID = 821"), 0.0034, 1e-12);
+}
+
 TEST_F(ArtikelSpeichernTest, ExplosionWithoutBillOfMaterialsAsksFirst)
 {
     anlegen();

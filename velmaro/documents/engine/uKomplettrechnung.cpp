@@ -13,6 +13,7 @@
 #include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -235,7 +236,7 @@ int LieferscheinKomplettrechnung(
         int posid = 1;
         for (offen.open(); !offen.eof(); offen.next(), ++posid) {
             const double menge = offen.fields(3).asDouble() - offen.fields(4).asDouble();
-            const double summe = mySimpleRoundTo(menge * offen.fields(8).asDouble(), -2);
+            const double summe = MengeMalPreisAufCent(menge, offen.fields(8).asDouble());
             param("POSID").setInteger(posid);
             param("INVID").setInteger(rechnungID);
             param("ORDPOSID").setValue(offen.fields(1).value());
@@ -250,7 +251,8 @@ int LieferscheinKomplettrechnung(
             param("ARTID").setValue(offen.fields(7).value());
             param("VATCODE").setValue(offen.fields(10).value());
             param("TOTAL").setDouble(summe);
-            param("TOTALGROSSPROFIT").setDouble(summe - mySimpleRoundTo(menge * offen.fields(9).asDouble(), -2));
+            param("TOTALGROSSPROFIT")
+                .setDouble(RohgewinnErrechnen(summe, 1, MengeMalPreisAufCent(menge, offen.fields(9).asDouble())));
             param("LOCATION").setInteger(Global->Location->ID);
             param("EDITUSER").setInteger(Global->User->ID);
             param("EDITDATE").setDateTime(rtl::NowAsStored());

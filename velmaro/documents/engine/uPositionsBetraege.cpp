@@ -206,22 +206,57 @@ void PositionsBetraegeErrechnen(TAuftragsposition& p, TZeilenRundung rundung)
     }
 }
 
-TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double menge, double rabattProzent)
+namespace {
+
+template<class Zahl> TBestellpositionsBetraege bestellzeileRechnen(double preis, double menge, double rabattProzent)
 {
-    constexpr double Voll = 100;
+    const Zahl voll = Zahl::ausZahl(100);
+    const Zahl p = Zahl::ausZahl(preis);
+    const Zahl q = Zahl::ausZahl(menge);
     TBestellpositionsBetraege r;
-    r.TOTAL = mySimpleRoundTo(menge * preis, -2);
+    r.TOTAL = (q * p).aufCent();
     if (rabattProzent == 0) {
         r.PRICE_AD = preis;
         r.TOTAL_AD = r.TOTAL;
         return r;
     }
-    r.DISCOUNT = preis - (Voll - rabattProzent) * (preis / Voll);
-    if (rabattProzent == Voll)
+    const Zahl nachRabatt = p * (voll - Zahl::ausZahl(rabattProzent)) / voll;
+    r.DISCOUNT = (p - nachRabatt).alsZahl();
+    if (rabattProzent == 100)
         return r; // nothing is left to pay: PRICE_AD and TOTAL_AD 0
-    r.PRICE_AD = preis - r.DISCOUNT;
-    r.TOTAL_AD = mySimpleRoundTo(menge * r.PRICE_AD, -2);
+    r.PRICE_AD = nachRabatt.alsZahl();
+    r.TOTAL_AD = (q * nachRabatt).aufCent();
     return r;
+}
+
+} // namespace
+
+double MengeMalPreisAufCent(double menge, double preis)
+{
+    try {
+        return (Bruch::ausZahl(menge) * Bruch::ausZahl(preis)).aufCent();
+    } catch (const TUeberlauf&) {
+        return (Gleitend::ausZahl(menge) * Gleitend::ausZahl(preis)).aufCent();
+    }
+}
+
+double RohgewinnErrechnen(double netto, double menge, double einkaufspreis)
+{
+    try {
+        return (Bruch::ausZahl(netto) - Bruch::ausZahl(menge) * Bruch::ausZahl(einkaufspreis)).alsZahl();
+    } catch (const TUeberlauf&) {
+        return (Gleitend::ausZahl(netto) - Gleitend::ausZahl(menge) * Gleitend::ausZahl(einkaufspreis)).alsZahl();
+    }
+}
+
+TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double menge, double rabattProzent)
+{
+    // exactly in decimals as a sales line: 0,51 x 0,4607 = 0,234957 is 0,23
+    try {
+        return bestellzeileRechnen<Bruch>(preis, menge, rabattProzent);
+    } catch (const TUeberlauf&) {
+        return bestellzeileRechnen<Gleitend>(preis, menge, rabattProzent);
+    }
 }
 
 bool SchweizerRundungAnwenden(double& betrag, bool schweizerRundung)

@@ -32,6 +32,13 @@ public:
 // decimals: 0.3 x 0.95 = 0.285 gives 0.29. Throws TUngueltigerSteuersatz for a rate of -100 % or below.
 void PositionsBetraegeErrechnen(TAuftragsposition& position, TZeilenRundung rundung);
 
+// quantity x unit price brought to cents, in exact decimals and half away from zero (a line
+// total from a quantity and a stored unit price, e.g. an invoice line from a delivery note)
+double MengeMalPreisAufCent(double menge, double preis);
+// the gross profit net - quantity x purchase price, in exact decimals and unrounded (a line's
+// profit from its stored net total, e.g. when a purchase price is given afterwards)
+double RohgewinnErrechnen(double netto, double menge, double einkaufspreis);
+
 // the amounts of a purchase-order line (purchase prices are net, VAT is not part of the line),
 // fields of the same names
 struct TBestellpositionsBetraege

@@ -94,6 +94,19 @@ TEST_F(KomplettrechnungTest, ANoteOfOneOrderIsInvoicedAndPaidOnIssue)
     EXPECT_EQ(rechnungen(), vorher);
 }
 
+TEST_F(KomplettrechnungTest, ALinesTotalIsWorkedOutInDecimals)
+{
+    // 60,9 x 3,077422 = 187,4149998 is 187,41 (binary doubles give 187,42); the profit less
+    // 60,9 x 1,0203 = 62,13627, rounded to 62,14
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set PRICENET_AD = 3.077422, PURCHASEPRICE = 1.0203 where ID = 6001;"
+                       "update MOV_DELIVERIES_POSITIONS set AMOUNT = 60.9, INPUTAMOUNT = 60.9 where ID = 6111;"));
+    const int id = LieferscheinKomplettrechnung(6101, false, nullptr, 1, 0);
+    ASSERT_GT(id, 0);
+    const QVariantMap z = zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = %1").arg(id));
+    EXPECT_DOUBLE_EQ(z.value(QStringLiteral("TOTAL")).toDouble(), 187.41);
+    EXPECT_NEAR(z.value(QStringLiteral("TOTALGROSSPROFIT")).toDouble(), 125.27, 1e-9);
+}
+
 TEST_F(KomplettrechnungTest, ACollectiveNoteAndACreditTakeTheirTermsAndRates)
 {
     // two orders: the customer's term, no direct-debit data, the default price kind

@@ -80,6 +80,9 @@ TEST(BestellPreise, DiscountArithmeticAgainstDecimalValues)
         { 0.335, 3, 0, 0.00, 0.335, 1.01, 1.01 }, // 1.005 rounds away from zero
         { 19.99, 7, 12.5, 2.49875, 17.49125, 139.93, 122.44 },
         { 10.00, -2, 10, 1.00, 9.00, -20.00, -18.00 },
+        // 60,9 x 3,077422 = 187,4149998: in binary doubles the product lies just above the half
+        { 3.1726, 60.9, 3, 0.095178, 3.077422, 193.21, 187.41 },
+        { 7.6047, 93.81, 3, 0.228141, 7.376559, 713.40, 691.99 },
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.p << " x " << f.q << " - " << f.d << "%");
