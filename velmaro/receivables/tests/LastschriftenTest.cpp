@@ -13,6 +13,7 @@
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "testing/PdfText.h"
 #include "velmaro/core/uDataModuleMain.h"
 #include "velmaro/core/uEinstellungenFunktionen.h"
 #include "velmaro/core/uFormMainWerte.h"
@@ -33,7 +34,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -238,13 +238,10 @@ TEST_F(LastschriftenTest, WithoutOwnAccountEverythingIsPrintedAndBookedAsCash)
                              + QStringLiteral("/templates/0/Lists/31/Lastschriften.01.rtm")),
         gezeigt);
     report::writePdf(liste.render(), pdf);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    if (p.waitForFinished(20000) && p.exitCode() == 0) {
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char* s : { "Lastschriften", "Anna Amsel", "Bernd Bussard", "119,00", "59,50", "178,50" })
-            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
-    }
+    const QString text = testing_support::PdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext read nothing of " << pdf.toStdString();
+    for (const char* s : { "Lastschriften", "Anna Amsel", "Bernd Bussard", "119,00", "59,50", "178,50" })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID in (801, 802)")), 0);
     EXPECT_TRUE(f.ActionSeitenansicht->isEnabled());
     {

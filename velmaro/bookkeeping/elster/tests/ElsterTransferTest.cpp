@@ -4,6 +4,7 @@
 #include "platform/net/HttpGet.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "testing/PdfText.h"
 #include "velmaro/bookkeeping/elster/tests/ElsterTestUmgebung.h"
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -81,14 +81,11 @@ TEST_F(ElsterTransferTest, ValidPreReturnIsAcceptedAndItsRecordFileRemoved)
     ASSERT_TRUE(QFileInfo::exists(pdf));
     QFile::remove(ausgabeOrdner() + QStringLiteral("/uebertragungsprotokoll.pdf"));
     QFile::copy(pdf, ausgabeOrdner() + QStringLiteral("/uebertragungsprotokoll.pdf"));
-    QProcess leser;
-    leser.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
-    if (leser.waitForFinished(10000) && leser.exitCode() == 0) {
-        const QString text = QString::fromUtf8(leser.readAllStandardOutput());
-        EXPECT_TRUE(text.contains(QStringLiteral("Steuernummer: 9181081508155"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: 03/2006"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Empfangsbestätigung: OK "))) << text.toStdString();
-    }
+    const QString text = testing_support::PdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext read nothing of " << pdf.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Steuernummer: 9181081508155"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Zeitraum: 03/2006"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Empfangsbestätigung: OK "))) << text.toStdString();
     // nothing of the run stays behind in the temporary folder
     EXPECT_TRUE(QDir(ordner_.path()).entryList({ QStringLiteral("ElsterTemp-*") }, QDir::Dirs).isEmpty());
 }

@@ -355,9 +355,9 @@ TEST_F(VorgangsTexteTest, TheLetterBodyIsStoredAsRtfOrAsText)
             f.close();
             QProcess unrtf;
             unrtf.start(QStringLiteral("unrtf"), { QStringLiteral("--text"), datei });
-            if (unrtf.waitForFinished(10000)) {
-                EXPECT_TRUE(QString::fromUtf8(unrtf.readAllStandardOutput()).contains(QStringLiteral("Sehr geehrte")));
-            }
+            ASSERT_TRUE(unrtf.waitForFinished(10000) && unrtf.exitCode() == 0)
+                << "unrtf did not read " << datei.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(unrtf.readAllStandardOutput()).contains(QStringLiteral("Sehr geehrte")));
         }
     }
     EXPECT_EQ(
