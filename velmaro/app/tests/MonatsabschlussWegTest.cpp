@@ -3,12 +3,11 @@
 // invoice (19 %) paid in cash, the 7 % invoice paid by bank less 2 % discount, the DATEV
 // settings typed, then "Fibu-Export..." three times: the day, the same day again after the
 // bank payment was reversed ("Rückbuchung") and an invoice entered late, and the next day
-// after a cash payment of that day entered late. The batches are read back with
-// a reader of the DATEV-Format of the test's own, the booking records with SQL: every booking exactly once, the
+// after a cash payment of that day entered late. The batches are read back with Python's csv
+// module, the booking records with SQL: every booking exactly once, the
 // discount's VAT at the rate of its invoice.
-#include "velmaro/app/tests/ProgrammWeg.h"
+#include "velmaro/app/tests/FibuExportWeg.h"
 
-#include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
 #include "velmaro/core/uAnwendungsparameter.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
@@ -166,31 +165,10 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
     };
     antworten = { { S("Die Rechnung ist vollständig bezahlt."), ui::Ok } };
 
-    // the DATEV settings of the tax adviser
-    dialoge[S("FO_DATEVKonfiguration01")] = [&](QDialog& d) {
-        ui::test::find<QLineEdit>(d, S("RzEdit_Beraternummer"))->setText(S("29098"));
-        ui::test::find<QLineEdit>(d, S("RzEdit_Beratername"))->setText(S("Kanzlei Berg"));
-        ui::test::find<QLineEdit>(d, S("RzEdit_Mandantennummer"))->setText(S("55003"));
-        ui::test::find<QSpinBox>(d, S("cxSpinEditStellenSachkonten"))->setValue(4);
-        ui::test::trigger(d, S("ActionOK"));
-    };
-    // an export of the period into a folder of its own; the batches it wrote
-    QDate von, bis;
-    QString ordner;
-    dialoge[S("FO_FibuExport01")] = [&](QDialog& d) {
-        ui::test::find<QComboBox>(d, S("ComboBoxFormat"))->setCurrentText(S("DATEV"));
-        ui::test::click(ui::test::find<QPushButton>(d, S("ButtonEinstellungen")));
-        ui::test::processEvents();
-        ui::test::find<ui::DbDateEdit>(d, S("EditVon"))->setValue(von);
-        ui::test::find<ui::DbDateEdit>(d, S("EditBis"))->setValue(bis);
-        ui::test::find<QLineEdit>(d, S("EditExportPfad"))->setText(ordner);
-        ui::test::find<QCheckBox>(d, S("CheckBoxEmail"))->setChecked(false);
-        for (const char* n : { "CheckBoxRechnungen", "CheckBoxZahlungseingaengeBank", "CheckBoxKassenbuch" })
-            ui::test::find<QCheckBox>(d, S(n))->setChecked(true);
-        ui::test::grabTo(&d, ausgabe("monatsabschluss", QFileInfo(ordner).fileName() + S(".png")));
-        ui::test::trigger(d, S("ActionOK"));
-    };
-    dialoge[S("FO_DATEVFehlerMemo")] = [&](QDialog& d) { ui::test::trigger(d, S("ActionSchliessen")); };
+    // the DATEV settings of the tax adviser, the export of invoices, bank and cash payments
+    FibuExport fibu;
+    fibu.arten = { S("CheckBoxRechnungen"), S("CheckBoxZahlungseingaengeBank"), S("CheckBoxKassenbuch") };
+    fibu.einrichten(dialoge, [&](const QString& name) { return ausgabe("monatsabschluss", name); });
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
@@ -226,19 +204,9 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
 
     // "Fibu-Export..." of the day
     const auto exportieren = [&](const QDate& a, const QDate& b, const char* name) {
-        von = a;
-        bis = b;
-        ordner = ausgabe("monatsabschluss", S(name));
-        QDir(ordner).removeRecursively();
-        EXPECT_TRUE(ui::test::trigger(*haupt, S("ActionFibuExport")));
-        ui::test::processEvents(20);
-        QList<export_testing::ExtfStapel> stapel;
-        for (const QString& n :
-            QDir(ordner).entryList({ S("EXTF_*.csv") }, QDir::Files, QDir::Name).filter(S("Buchungsstapel"))) {
-            stapel << export_testing::extfLesen(QDir(ordner).filePath(n));
-            EXPECT_TRUE(stapel.last().fehler.isEmpty()) << stapel.last().fehler.toStdString();
-        }
-        return stapel;
+        fibu.von = a;
+        fibu.bis = b;
+        return fibu.ausfuehren(*haupt, ausgabe("monatsabschluss", S(name)));
     };
     const auto erster = exportieren(heute, heute, "export-1");
     ASSERT_EQ(erster.size(), 1) << protokoll().toStdString();

@@ -1,0 +1,71 @@
+#pragma once
+// "Fibu-Export..." in the DATEV-Format as the user-path tests drive it: the tax adviser's
+// settings typed once, then the export of a period with the chosen kinds of records into a
+// folder of the test; the booking batches it wrote, read back by Python's csv module.
+#include "velmaro/app/tests/ProgrammWeg.h"
+#include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
+
+#include "platform/ui/data/DbNumberEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace programmweg {
+
+struct FibuExport
+{
+    QDate von, bis;
+    QString ordner;
+    // the record kinds ticked besides those ticked already ("CheckBoxRechnungen", "CheckBoxKassenbuch", ...)
+    QStringList arten;
+
+    // the dialogs of the export in the test's table: the DATEV settings of the adviser (number
+    // 29098, client 55003, four-digit accounts), the export dialog filled from this struct (its
+    // picture kept as bild(name) gives it), the error report closed
+    void einrichten(
+        std::map<QString, std::function<void(QDialog&)>>& dialoge, const std::function<QString(const QString&)>& bild)
+    {
+        dialoge[S("FO_DATEVKonfiguration01")] = [](QDialog& d) {
+            ui::test::find<QLineEdit>(d, S("RzEdit_Beraternummer"))->setText(S("29098"));
+            ui::test::find<QLineEdit>(d, S("RzEdit_Beratername"))->setText(S("Kanzlei Berg"));
+            ui::test::find<QLineEdit>(d, S("RzEdit_Mandantennummer"))->setText(S("55003"));
+            ui::test::find<QSpinBox>(d, S("cxSpinEditStellenSachkonten"))->setValue(4);
+            ui::test::trigger(d, S("ActionOK"));
+        };
+        dialoge[S("FO_FibuExport01")] = [this, bild](QDialog& d) {
+            ui::test::find<QComboBox>(d, S("ComboBoxFormat"))->setCurrentText(S("DATEV"));
+            ui::test::click(ui::test::find<QPushButton>(d, S("ButtonEinstellungen")));
+            ui::test::processEvents();
+            ui::test::find<ui::DbDateEdit>(d, S("EditVon"))->setValue(von);
+            ui::test::find<ui::DbDateEdit>(d, S("EditBis"))->setValue(bis);
+            ui::test::find<QLineEdit>(d, S("EditExportPfad"))->setText(ordner);
+            ui::test::find<QCheckBox>(d, S("CheckBoxEmail"))->setChecked(false);
+            for (const QString& n : arten)
+                ui::test::find<QCheckBox>(d, n)->setChecked(true);
+            ui::test::grabTo(&d, bild(QFileInfo(ordner).fileName() + S(".png")));
+            ui::test::trigger(d, S("ActionOK"));
+        };
+        dialoge[S("FO_DATEVFehlerMemo")] = [](QDialog& d) { ui::test::trigger(d, S("ActionSchliessen")); };
+    }
+
+    // "Fibu-Export..." of the main window into `folder`; the booking batches written there
+    QList<export_testing::ExtfStapel> ausfuehren(QWidget& haupt, const QString& folder)
+    {
+        ordner = folder;
+        QDir(ordner).removeRecursively();
+        EXPECT_TRUE(ui::test::trigger(haupt, S("ActionFibuExport")));
+        ui::test::processEvents(20);
+        QList<export_testing::ExtfStapel> stapel;
+        for (const QString& n :
+            QDir(ordner).entryList({ S("EXTF_*.csv") }, QDir::Files, QDir::Name).filter(S("Buchungsstapel"))) {
+            stapel << export_testing::extfLesen(QDir(ordner).filePath(n));
+            EXPECT_TRUE(stapel.last().fehler.isEmpty()) << stapel.last().fehler.toStdString();
+        }
+        return stapel;
+    }
+};
+
+} // namespace programmweg
