@@ -5,6 +5,7 @@
 #include "platform/ui/core/RedrawFreeze.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/TColor.h"
+#include "platform/ui/core/Tag.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/uGlobalTeile.h"
 #include "velmaro/core/uUN_Standardmeldungen.h"
@@ -34,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <span>
+#include <variant>
 
 namespace output {
 
@@ -83,7 +86,97 @@ report::Template leereSeite()
     return t;
 }
 
+// a row with its caption in front, or the whole width without one
+void zeileEinfuegen(QFormLayout* f, const char* beschriftung, QWidget* w)
+{
+    if (beschriftung)
+        f->addRow(QString::fromUtf8(beschriftung), w);
+    else
+        f->addRow(w);
+}
+
 } // namespace
+
+using D = TFO_BriefpapierGestaltung01;
+
+// The group bar as tables, and the builder that walks them; a nested type, so the tables may
+// name the dialog's members.
+struct TFO_BriefpapierGestaltung01::Aufbau
+{
+    // what a row of a group holds
+    enum class Art { Layout, Text, Schrift, Logo, Memo, Haken };
+
+    // One row of a group in the order of the focus: its object name, the caption in front (the
+    // text of a check box), the column of the company row it edits, the member that keeps it and
+    // the hint for F1.
+    struct Zeile
+    {
+        Art art;
+        const char* name = nullptr;
+        const char* beschriftung = nullptr;
+        const char* spalte = nullptr;
+        std::variant<std::monostate, QLineEdit * D::*, QPlainTextEdit * D::*, QCheckBox* D::*> ziel = {};
+        const char* hinweis = nullptr;
+    };
+
+    // the groups of the bar from top to bottom; the foot texts have their captions above them
+    struct Gruppe
+    {
+        TBriefpapierGruppe* D::*gruppe;
+        const char* name;
+        const char* titel;
+        std::span<const Zeile> zeilen;
+        bool beschriftungOben = false;
+    };
+
+    static const Zeile kLayout[], kFirmenname[], kAnschrift[], kLogo[], kAbsender[], kFusstexte[], kOptionen[];
+    static const Gruppe kGruppen[];
+
+    static void gruppenAnlegen(D& d, QWidget* leiste, QVBoxLayout* gruppenLayout);
+    static void zeileAnlegen(D& d, QFormLayout* f, QWidget* inhalt, const Zeile& z);
+};
+
+const D::Aufbau::Zeile D::Aufbau::kLayout[] = {
+    { Art::Layout, "ComboLayout", nullptr, "LAYOUT_KIND", {},
+        "Die Anordnung des Briefkopfs|(alle Texte außer dem Firmennamen in Arial 8)" },
+};
+const D::Aufbau::Zeile D::Aufbau::kFirmenname[] = {
+    { Art::Text, "EditFirmenname", "Firmenname:", "LAYOUT_COMPANYNAME", &D::EditFirmenname,
+        "Der Firmenname im Briefkopf" },
+    { Art::Schrift },
+    { Art::Text, "EditSlogan", "Slogan:", "LAYOUT_COMPANYSLOGAN", &D::EditSlogan },
+};
+const D::Aufbau::Zeile D::Aufbau::kAnschrift[] = {
+    { Art::Text, "EditStrasse", "Straße:", "LAYOUT_COMPANYADDRESS_ROW1", &D::EditStrasse },
+    { Art::Text, "EditPlzOrt", "PLZ / Ort:", "LAYOUT_COMPANYADDRESS_ROW2", &D::EditPlzOrt },
+    { Art::Text, "EditTelefon1", "Telefon 1:", "LAYOUT_COMPANYADDRESS_ROW3", &D::EditTelefon1 },
+    { Art::Text, "EditMobiltelefon", "Mobiltelefon:", "LAYOUT_COMPANYADDRESS_ROW4", &D::EditMobiltelefon },
+    { Art::Text, "EditFax", "Fax:", "LAYOUT_COMPANYADDRESS_ROW5", &D::EditFax },
+};
+const D::Aufbau::Zeile D::Aufbau::kLogo[] = { { Art::Logo } };
+const D::Aufbau::Zeile D::Aufbau::kAbsender[] = {
+    { Art::Text, "EditAbsenderzeile", nullptr, "LAYOUT_ADDRESSROW", &D::EditAbsenderzeile,
+        "Die Absenderzeile über der Empfängeranschrift" },
+};
+const D::Aufbau::Zeile D::Aufbau::kFusstexte[] = {
+    { Art::Memo, "MemoFusszeileLinks", " Fußzeile links ", nullptr, &D::MemoFusszeileLinks },
+    { Art::Memo, "MemoFusszeileRechts", " Fußzeile rechts ", nullptr, &D::MemoFusszeileRechts },
+};
+const D::Aufbau::Zeile D::Aufbau::kOptionen[] = {
+    { Art::Haken, "CheckFusszeile", "Fußzeile drucken", "LAYOUT_USE_FOOTER", &D::CheckFusszeile },
+    { Art::Haken, "CheckAbsenderzeile", "Absenderzeile drucken", "LAYOUT_USE_ADDRESSROW", &D::CheckAbsenderzeile },
+    { Art::Haken, "CheckFalzmarke", "Falzmarke drucken", "LAYOUT_USE_FOLDINGMARK", &D::CheckFalzmarke },
+};
+
+const D::Aufbau::Gruppe D::Aufbau::kGruppen[] = {
+    { &D::GruppeLayout, "GruppeLayout", "Layout-Auswahl", kLayout },
+    { &D::GruppeFirmenname, "GruppeFirmenname", "Firmenname und Slogan", kFirmenname },
+    { &D::GruppeAnschrift, "GruppeAnschrift", "Anschrift ", kAnschrift },
+    { &D::GruppeLogo, "GruppeLogo", "Logo", kLogo },
+    { &D::GruppeAbsender, "GruppeAbsender", "Absenderzeile", kAbsender },
+    { &D::GruppeFusstexte, "GruppeFusstexte", "Fußtexte", kFusstexte, true },
+    { &D::GruppeOptionen, "GruppeOptionen", "Zusatzoptionen", kOptionen },
+};
 
 // --- the group bar -------------------------------------------------------------------------------
 
@@ -175,128 +268,7 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
     gruppenLayout->setContentsMargins(4, 4, 4, 4);
     leiste->setWidget(leisteInhalt);
     leiste->setMinimumWidth(280);
-    auto gruppe = [&](const char* name, const char* text) {
-        auto* g = new TBriefpapierGruppe(QLatin1String(name), QString::fromUtf8(text), leisteInhalt);
-        gruppenLayout->addWidget(g);
-        Gruppen.push_back(g);
-        connect(g, &TBriefpapierGruppe::geoeffnet, this, [this, g] { gruppeGeoeffnet(g); });
-        return g;
-    };
-    auto form = [](TBriefpapierGruppe* g) {
-        auto* f = new QFormLayout(g->Inhalt());
-        f->setContentsMargins(6, 6, 6, 6);
-        return f;
-    };
-    auto zeile = [](QWidget* eltern, const char* name) {
-        auto* e = new QLineEdit(eltern);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(100);
-        return e;
-    };
-
-    GruppeLayout = gruppe("GruppeLayout", "Layout-Auswahl");
-    ComboLayout = new QComboBox(GruppeLayout->Inhalt());
-    ComboLayout->setObjectName(QStringLiteral("ComboLayout"));
-    for (int k = 0; k < kLayoutAnzahl; ++k)
-        ComboLayout->addItem(LayoutBeschriftung(k));
-    ComboLayout->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    form(GruppeLayout)->addRow(ComboLayout);
-
-    GruppeFirmenname = gruppe("GruppeFirmenname", "Firmenname und Slogan");
-    {
-        QFormLayout* f = form(GruppeFirmenname);
-        EditFirmenname = zeile(GruppeFirmenname->Inhalt(), "EditFirmenname");
-        ButtonSchriftart = new QToolButton(GruppeFirmenname->Inhalt());
-        ButtonSchriftart->setObjectName(QStringLiteral("ButtonSchriftart"));
-        ButtonSchriftart->setText(QStringLiteral("Schriftart"));
-        ButtonSchriftart->setToolTip(QStringLiteral("Schriftart des Firmennamens"));
-        ComboSchriftart = new TSchriftListe(GruppeFirmenname->Inhalt());
-        ComboSchriftart->setObjectName(QStringLiteral("ComboSchriftart"));
-        ComboSchriftart->setVisible(false);
-        SpinSchriftgroesse = new QSpinBox(GruppeFirmenname->Inhalt());
-        SpinSchriftgroesse->setObjectName(QStringLiteral("SpinSchriftgroesse"));
-        SpinSchriftgroesse->setRange(6, 20);
-        auto* schrift = new QHBoxLayout;
-        schrift->addWidget(ButtonSchriftart);
-        schrift->addWidget(ComboSchriftart, 1);
-        schrift->addWidget(SpinSchriftgroesse);
-        EditSlogan = zeile(GruppeFirmenname->Inhalt(), "EditSlogan");
-        f->addRow(QStringLiteral("Firmenname:"), EditFirmenname);
-        f->addRow(schrift);
-        f->addRow(QStringLiteral("Slogan:"), EditSlogan);
-    }
-
-    GruppeAnschrift = gruppe("GruppeAnschrift", "Anschrift ");
-    {
-        QFormLayout* f = form(GruppeAnschrift);
-        EditStrasse = zeile(GruppeAnschrift->Inhalt(), "EditStrasse");
-        EditPlzOrt = zeile(GruppeAnschrift->Inhalt(), "EditPlzOrt");
-        EditTelefon1 = zeile(GruppeAnschrift->Inhalt(), "EditTelefon1");
-        EditMobiltelefon = zeile(GruppeAnschrift->Inhalt(), "EditMobiltelefon");
-        EditFax = zeile(GruppeAnschrift->Inhalt(), "EditFax");
-        f->addRow(QStringLiteral("Straße:"), EditStrasse);
-        f->addRow(QStringLiteral("PLZ / Ort:"), EditPlzOrt);
-        f->addRow(QStringLiteral("Telefon 1:"), EditTelefon1);
-        f->addRow(QStringLiteral("Mobiltelefon:"), EditMobiltelefon);
-        f->addRow(QStringLiteral("Fax:"), EditFax);
-    }
-
-    GruppeLogo = gruppe("GruppeLogo", "Logo");
-    {
-        QFormLayout* f = form(GruppeLogo);
-        ImageLogo = new QLabel(GruppeLogo->Inhalt());
-        ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
-        ImageLogo->setFixedSize(kLogoBox * 2, kLogoBox);
-        ImageLogo->setAlignment(Qt::AlignCenter);
-        ImageLogo->setFrameShape(QFrame::StyledPanel);
-        ButtonLogoLaden = new QToolButton(GruppeLogo->Inhalt());
-        ButtonLogoLaden->setObjectName(QStringLiteral("ButtonLogoLaden"));
-        ButtonLogoLaden->setText(QStringLiteral("Logo laden..."));
-        ButtonLogoEntfernen = new QToolButton(GruppeLogo->Inhalt());
-        ButtonLogoEntfernen->setObjectName(QStringLiteral("ButtonLogoEntfernen"));
-        ButtonLogoEntfernen->setText(QStringLiteral("Logo entfernen"));
-        auto* knoepfe = new QHBoxLayout;
-        knoepfe->addWidget(ButtonLogoLaden);
-        knoepfe->addWidget(ButtonLogoEntfernen);
-        knoepfe->addStretch();
-        f->addRow(ImageLogo);
-        f->addRow(knoepfe);
-    }
-
-    GruppeAbsender = gruppe("GruppeAbsender", "Absenderzeile");
-    EditAbsenderzeile = zeile(GruppeAbsender->Inhalt(), "EditAbsenderzeile");
-    form(GruppeAbsender)->addRow(EditAbsenderzeile);
-
-    GruppeFusstexte = gruppe("GruppeFusstexte", "Fußtexte");
-    {
-        QFormLayout* f = form(GruppeFusstexte);
-        f->setRowWrapPolicy(QFormLayout::WrapAllRows);
-        auto memo = [&](const char* name) {
-            auto* m = new QPlainTextEdit(GruppeFusstexte->Inhalt());
-            m->setObjectName(QLatin1String(name));
-            m->setFixedHeight(70);
-            m->installEventFilter(this);
-            return m;
-        };
-        MemoFusszeileLinks = memo("MemoFusszeileLinks");
-        MemoFusszeileRechts = memo("MemoFusszeileRechts");
-        f->addRow(QStringLiteral(" Fußzeile links "), MemoFusszeileLinks);
-        f->addRow(QStringLiteral(" Fußzeile rechts "), MemoFusszeileRechts);
-    }
-
-    GruppeOptionen = gruppe("GruppeOptionen", "Zusatzoptionen");
-    {
-        QFormLayout* f = form(GruppeOptionen);
-        auto check = [&](const char* name, const char* text) {
-            auto* c = new QCheckBox(QString::fromUtf8(text), GruppeOptionen->Inhalt());
-            c->setObjectName(QLatin1String(name));
-            f->addRow(c);
-            return c;
-        };
-        CheckFusszeile = check("CheckFusszeile", "Fußzeile drucken");
-        CheckAbsenderzeile = check("CheckAbsenderzeile", "Absenderzeile drucken");
-        CheckFalzmarke = check("CheckFalzmarke", "Falzmarke drucken");
-    }
+    Aufbau::gruppenAnlegen(*this, leisteInhalt, gruppenLayout);
     gruppenLayout->addStretch();
 
     // the preview with its zoom controls
@@ -351,27 +323,7 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
 
-    // hints for F1
-    EditFirmenname->setToolTip(QStringLiteral("Der Firmenname im Briefkopf"));
-    EditAbsenderzeile->setToolTip(QStringLiteral("Die Absenderzeile über der Empfängeranschrift"));
-    ComboLayout->setToolTip(
-        QStringLiteral("Die Anordnung des Briefkopfs|(alle Texte außer dem Firmennamen in Arial 8)"));
-
-    // events
-    connect(ComboLayout, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int k) {
-        if (laedt_)
-            return;
-        schreiben("LAYOUT_KIND", k);
-        LayoutWaehlen();
-    });
-    textFeld(EditFirmenname, "LAYOUT_COMPANYNAME");
-    textFeld(EditSlogan, "LAYOUT_COMPANYSLOGAN");
-    textFeld(EditStrasse, "LAYOUT_COMPANYADDRESS_ROW1");
-    textFeld(EditPlzOrt, "LAYOUT_COMPANYADDRESS_ROW2");
-    textFeld(EditTelefon1, "LAYOUT_COMPANYADDRESS_ROW3");
-    textFeld(EditMobiltelefon, "LAYOUT_COMPANYADDRESS_ROW4");
-    textFeld(EditFax, "LAYOUT_COMPANYADDRESS_ROW5");
-    textFeld(EditAbsenderzeile, "LAYOUT_ADDRESSROW");
+    // events of the rows that are no text, check box or layout
     connect(SpinSchriftgroesse, &QSpinBox::editingFinished, this, [this] {
         if (!laedt_ && schreiben("LAYOUT_COMPANYNAME_FONTSIZE", SpinSchriftgroesse->value()))
             Aktualisieren(true, false, false);
@@ -386,18 +338,112 @@ TFO_BriefpapierGestaltung01::TFO_BriefpapierGestaltung01(TFO_BriefpapierGestaltu
         if (schreiben("LAYOUT_COMPANYNAME_FONT", schrift))
             Aktualisieren(true, false, false);
     });
-    for (QCheckBox* c : { CheckFusszeile, CheckAbsenderzeile, CheckFalzmarke })
-        connect(c, &QCheckBox::toggled, this, [this, c](bool an) {
-            if (laedt_)
-                return;
-            const char* spalte = c == CheckFusszeile ? "LAYOUT_USE_FOOTER"
-                : c == CheckAbsenderzeile            ? "LAYOUT_USE_ADDRESSROW"
-                                                     : "LAYOUT_USE_FOLDINGMARK";
-            schreiben(spalte, an ? 1 : 0);
-            Aktualisieren(false, true, false);
-        });
     connect(ButtonLogoLaden, &QToolButton::clicked, this, [this] { LogoLaden(); });
     connect(ButtonLogoEntfernen, &QToolButton::clicked, this, [this] { LogoEntfernen(); });
+}
+
+void D::Aufbau::gruppenAnlegen(D& d, QWidget* leiste, QVBoxLayout* gruppenLayout)
+{
+    for (const Gruppe& gruppe : kGruppen) {
+        auto* g = new TBriefpapierGruppe(QLatin1String(gruppe.name), QString::fromUtf8(gruppe.titel), leiste);
+        gruppenLayout->addWidget(g);
+        d.Gruppen.push_back(g);
+        QObject::connect(g, &TBriefpapierGruppe::geoeffnet, &d, [&d, g] { d.gruppeGeoeffnet(g); });
+        d.*gruppe.gruppe = g;
+        QWidget* inhalt = g->Inhalt();
+        auto* f = new QFormLayout(inhalt);
+        f->setContentsMargins(6, 6, 6, 6);
+        if (gruppe.beschriftungOben)
+            f->setRowWrapPolicy(QFormLayout::WrapAllRows);
+        for (const Zeile& z : gruppe.zeilen)
+            zeileAnlegen(d, f, inhalt, z);
+    }
+}
+
+void D::Aufbau::zeileAnlegen(D& d, QFormLayout* f, QWidget* inhalt, const Zeile& z)
+{
+    const QString name = QLatin1String(z.name);
+    const char* spalte = z.spalte;
+    QWidget* w = nullptr;
+    switch (z.art) {
+    case Art::Layout:
+        d.ComboLayout = ui::make<QComboBox>(inhalt, name);
+        for (int k = 0; k < kLayoutAnzahl; ++k)
+            d.ComboLayout->addItem(LayoutBeschriftung(k));
+        d.ComboLayout->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        QObject::connect(d.ComboLayout, qOverload<int>(&QComboBox::currentIndexChanged), &d, [&d, spalte](int k) {
+            if (d.laedt_)
+                return;
+            d.schreiben(spalte, k);
+            d.LayoutWaehlen();
+        });
+        w = d.ComboLayout;
+        break;
+    case Art::Text: {
+        auto* e = ui::make<QLineEdit>(inhalt, name);
+        e->setMaxLength(100);
+        d.textFeld(e, spalte);
+        d.*std::get<QLineEdit * D::*>(z.ziel) = e;
+        w = e;
+        break;
+    }
+    case Art::Schrift: {
+        // the font of the company name: a button that drops the font list down, and its size
+        d.ButtonSchriftart = ui::make<QToolButton>(inhalt, QStringLiteral("ButtonSchriftart"));
+        d.ButtonSchriftart->setText(QStringLiteral("Schriftart"));
+        d.ButtonSchriftart->setToolTip(QStringLiteral("Schriftart des Firmennamens"));
+        d.ComboSchriftart = ui::make<TSchriftListe>(inhalt, QStringLiteral("ComboSchriftart"));
+        d.ComboSchriftart->setVisible(false);
+        d.SpinSchriftgroesse = ui::make<QSpinBox>(inhalt, QStringLiteral("SpinSchriftgroesse"));
+        d.SpinSchriftgroesse->setRange(6, 20);
+        auto* schrift = new QHBoxLayout;
+        schrift->addWidget(d.ButtonSchriftart);
+        schrift->addWidget(d.ComboSchriftart, 1);
+        schrift->addWidget(d.SpinSchriftgroesse);
+        f->addRow(schrift);
+        return;
+    }
+    case Art::Logo: {
+        d.ImageLogo = ui::make<QLabel>(inhalt, QStringLiteral("ImageLogo"));
+        d.ImageLogo->setFixedSize(kLogoBox * 2, kLogoBox);
+        d.ImageLogo->setAlignment(Qt::AlignCenter);
+        d.ImageLogo->setFrameShape(QFrame::StyledPanel);
+        d.ButtonLogoLaden = ui::make<QToolButton>(inhalt, QStringLiteral("ButtonLogoLaden"));
+        d.ButtonLogoLaden->setText(QStringLiteral("Logo laden..."));
+        d.ButtonLogoEntfernen = ui::make<QToolButton>(inhalt, QStringLiteral("ButtonLogoEntfernen"));
+        d.ButtonLogoEntfernen->setText(QStringLiteral("Logo entfernen"));
+        auto* knoepfe = new QHBoxLayout;
+        knoepfe->addWidget(d.ButtonLogoLaden);
+        knoepfe->addWidget(d.ButtonLogoEntfernen);
+        knoepfe->addStretch();
+        f->addRow(d.ImageLogo);
+        f->addRow(knoepfe);
+        return;
+    }
+    case Art::Memo: {
+        auto* m = ui::make<QPlainTextEdit>(inhalt, name);
+        m->setFixedHeight(70);
+        m->installEventFilter(&d);
+        d.*std::get<QPlainTextEdit * D::*>(z.ziel) = m;
+        w = m;
+        break;
+    }
+    case Art::Haken: {
+        auto* c = ui::make<QCheckBox>(inhalt, name, QString::fromUtf8(z.beschriftung));
+        QObject::connect(c, &QCheckBox::toggled, &d, [&d, spalte](bool an) {
+            if (d.laedt_)
+                return;
+            d.schreiben(spalte, an ? 1 : 0);
+            d.Aktualisieren(false, true, false);
+        });
+        d.*std::get<QCheckBox * D::*>(z.ziel) = c;
+        f->addRow(c);
+        return;
+    }
+    }
+    if (z.hinweis)
+        w->setToolTip(QString::fromUtf8(z.hinweis));
+    zeileEinfuegen(f, z.beschriftung, w);
 }
 
 void TFO_BriefpapierGestaltung01::textFeld(QLineEdit* e, const char* spalte)

@@ -106,6 +106,7 @@ private:
     // writes a changed value into the row; true when it differed
     bool schreiben(const char* spalte, const QVariant& wert);
     void textFeld(QLineEdit* e, const char* spalte);
+    struct Aufbau; // the tables of the group bar and the builder that walks them
     void gruppeGeoeffnet(TBriefpapierGruppe* g);
     void logoAnzeigen();
     void vorschauErzeugen();

@@ -140,7 +140,12 @@ private:
     void einfaerbenUmschalten(bool an);
     void briefpapierUmschalten(bool an);
     void textvorlagenFuellen(bool binden);
+    // the frame's widgets, made from the tables of its tool bar, side bar and page popup
     void aufbauen();
+    void popupAnlegen();
+    // the tool bar's, the viewer's and the edit panel's handlers
+    void verbinden();
+    struct Aufbau;
 
     // the show mode of the live preview
     static constexpr const char* kVorschau = "PREVIEW";

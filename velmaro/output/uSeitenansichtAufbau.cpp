@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <span>
 
 namespace output {
 
@@ -39,17 +40,6 @@ namespace {
 // the mouse wheel zooms further than the buttons, in steps of the buttons
 constexpr int kZoomRadMax = 150;
 constexpr int kZoomSchritt = 10;
-
-QToolButton* knopf(QWidget* eltern, const char* name, const QString& text, bool umschalter = false)
-{
-    auto* b = new QToolButton(eltern);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setCheckable(umschalter);
-    b->setAutoRaise(true);
-    return b;
-}
 
 QAction* aktion(QObject* eltern, const char* name, const QString& text)
 {
@@ -60,182 +50,235 @@ QAction* aktion(QObject* eltern, const char* name, const QString& text)
 
 } // namespace
 
+// The frame's widgets as tables, in the order they are made and shown; a nested type, so the
+// tables may name the frame's members.
+struct TFrameSeitenansicht::Aufbau
+{
+    enum Art { kKlick, kUmschalter, kWahl }; // kWahl: one of a group that excludes the others
+
+    // a tool button: the hint is also its text unless it shows a sign or an arrow
+    struct Knopf
+    {
+        QToolButton* TFrameSeitenansicht::*knopf;
+        const char* name;
+        const char* hinweis;
+        Art art = kKlick;
+        const char* zeichen = nullptr;
+        Qt::ArrowType pfeil = Qt::NoArrow;
+        Qt::ToolButtonStyle stil = Qt::ToolButtonIconOnly;
+    };
+
+    // an output action: art and speichern go to DokumentAusgeben (art -1: none); the first ones
+    // are also buttons of the side bar
+    struct Ausgabe
+    {
+        QAction* TFrameSeitenansicht::*aktion;
+        const char* name;
+        const char* text;
+        int art;
+        bool speichern;
+        bool seitenleiste;
+    };
+
+    // an entry of the page popup that hands a data field on
+    struct Eintrag
+    {
+        QAction* TFrameSeitenansicht::*aktion;
+        const char* name;
+        const char* text;
+        const char* feld;
+    };
+
+    static const Knopf kZoom[], kBlaettern[], kBriefpapier, kPorto[], kEinfaerben;
+    static const Ausgabe kAusgaben[];
+    static const Eintrag kPopup[];
+
+    // makes the button of k under eltern and keeps it in its member
+    static QToolButton* knopf(TFrameSeitenansicht& f, QWidget* eltern, const Knopf& k)
+    {
+        auto* b = new QToolButton(eltern);
+        b->setObjectName(QLatin1String(k.name));
+        const QString hinweis = QString::fromUtf8(k.hinweis);
+        b->setText(k.zeichen ? QString::fromUtf8(k.zeichen) : hinweis);
+        b->setToolTip(hinweis);
+        b->setCheckable(k.art != kKlick);
+        b->setAutoExclusive(k.art == kWahl);
+        b->setAutoRaise(true);
+        b->setArrowType(k.pfeil);
+        b->setToolButtonStyle(k.stil);
+        f.*k.knopf = b;
+        return b;
+    }
+    static void knoepfe(TFrameSeitenansicht& f, QToolBar* leiste, std::span<const Knopf> knoepfe)
+    {
+        for (const Knopf& k : knoepfe)
+            leiste->addWidget(knopf(f, leiste, k));
+    }
+};
+
+using F = TFrameSeitenansicht;
+
+const F::Aufbau::Knopf F::Aufbau::kZoom[] = {
+    { &F::RzToolbarButtonZoomMinus, "RzToolbarButtonZoomMinus", "Ansicht verkleinern", kKlick, "\u2212" },
+    { &F::RzToolbarButtonZommPlus, "RzToolbarButtonZommPlus", "Ansicht vergrößern", kKlick, "+" },
+    { &F::RzToolbarButtonHoleSite, "RzToolbarButtonHoleSite", "Ganze Seite", kWahl },
+    { &F::RzToolbarButtonSiteWidth, "RzToolbarButtonSiteWidth", "Seitenbreite", kWahl },
+    { &F::RzToolbarButton100Percent, "RzToolbarButton100Percent", "100 %", kWahl },
+};
+const F::Aufbau::Knopf F::Aufbau::kBlaettern[] = {
+    { &F::RzToolbarButtonMoveFirst, "RzToolbarButtonMoveFirst", "Erste Seite", kKlick, nullptr, Qt::UpArrow },
+    { &F::RzToolbarButtonMoveBack, "RzToolbarButtonMoveBack", "Seite zurück", kKlick, nullptr, Qt::LeftArrow },
+    { &F::RzToolbarButtonMoveFor, "RzToolbarButtonMoveFor", "Seite vor", kKlick, nullptr, Qt::RightArrow },
+    { &F::RzToolbarButtonMoveLast, "RzToolbarButtonMoveLast", "Letzte Seite", kKlick, nullptr, Qt::DownArrow },
+};
+const F::Aufbau::Knopf F::Aufbau::kBriefpapier = { &F::RzToolButtonBriefpapier, "RzToolButtonBriefpapier",
+    "mit Briefpapier", kUmschalter, nullptr, Qt::NoArrow, Qt::ToolButtonTextOnly };
+// the postage buttons, shown only when the postage program is installed
+const F::Aufbau::Knopf F::Aufbau::kPorto[] = {
+    { &F::RzToolButtonMenuStampIt, "RzToolButtonMenuStampIt", "&STAMPIT" },
+    { &F::RzToolButtonStampItEinfuegen, "RzToolButtonStampItEinfuegen", "STAMPIT &einfügen" },
+    { &F::RzToolButtonStampItPortokasse, "RzToolButtonStampItPortokasse", "&Portokasse" },
+};
+const F::Aufbau::Knopf F::Aufbau::kEinfaerben = { &F::RzToolButtonEinfaerben, "RzToolButtonEinfaerben",
+    "&veränderbare Daten einfärben", kUmschalter, nullptr, Qt::NoArrow, Qt::ToolButtonTextOnly };
+
+const F::Aufbau::Ausgabe F::Aufbau::kAusgaben[] = {
+    { &F::ActionDrucken, "ActionDrucken", "Drucken...", 0, true, true },
+    { &F::ActionFax, "ActionFax", "Faxen...", 3, true, true },
+    { &F::ActionMail, "ActionMail", "E-Mail...", 4, true, true },
+    { &F::ActionPDF, "ActionPDF", "PDF-Export...", 2, true, true },
+    { &F::ActionSeite, "ActionSeite", "Seite einrichten...", -1, true, true },
+    { &F::ActionVerstecktDrucken, "ActionVerstecktDrucken", "", 1, true, false },
+    { &F::ActionDruckenOhneSpeichern, "ActionDruckenOhneSpeichern", "", 0, false, false },
+    { &F::ActionVerstecktDruckenOhneSpeichern, "ActionVerstecktDruckenOhneSpeichern", "", 1, false, false },
+    { &F::ActionStampItMenuButtonKlick, "ActionStampItMenuButtonKlick", "&STAMPIT", -1, true, false },
+};
+
+const F::Aufbau::Eintrag F::Aufbau::kPopup[] = {
+    { &F::Adresse1, "Adresse1", "A&dresse...", "M_ADDRESSCOMPLETE" },
+    { &F::Artikel1, "Artikel1", "&Artikel...", "P_POSID" },
+    { &F::Einleitungstext1, "Einleitungstext1", "&Einleitungstext...", "M_TEXT1" },
+    { &F::Schlutext1, "Schlutext1", "&Schlußtext...", "M_TEXT2" },
+    { &F::WeitereDaten1, "WeitereDaten1", "&weitere Daten...", "M_DATE" },
+    { &F::Brieftext1, "Brieftext1", "&Brieftext...", "M_TEXT1" },
+};
+
 void TFrameSeitenansicht::aufbauen()
 {
     auto* haupt = new QVBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
     haupt->setSpacing(0);
 
+    // the tool bar: zoom, pages, template
     auto* leiste = new QToolBar(this);
     leiste->setObjectName(QStringLiteral("RzToolbar1"));
     haupt->addWidget(leiste);
-    RzToolbarButtonZoomMinus = knopf(leiste, "RzToolbarButtonZoomMinus", QStringLiteral("Ansicht verkleinern"));
-    RzToolbarButtonZommPlus = knopf(leiste, "RzToolbarButtonZommPlus", QStringLiteral("Ansicht vergrößern"));
-    // the two zoom steps show a sign; their names stay the hint
-    RzToolbarButtonZoomMinus->setText(QStringLiteral("\u2212"));
-    RzToolbarButtonZommPlus->setText(QStringLiteral("+"));
-    RzToolbarButtonHoleSite = knopf(leiste, "RzToolbarButtonHoleSite", QStringLiteral("Ganze Seite"), true);
-    RzToolbarButtonSiteWidth = knopf(leiste, "RzToolbarButtonSiteWidth", QStringLiteral("Seitenbreite"), true);
-    RzToolbarButton100Percent = knopf(leiste, "RzToolbarButton100Percent", QStringLiteral("100 %"), true);
-    for (QToolButton* b : { RzToolbarButtonHoleSite, RzToolbarButtonSiteWidth, RzToolbarButton100Percent })
-        b->setAutoExclusive(true);
-    RzToolbarButtonMoveFirst = knopf(leiste, "RzToolbarButtonMoveFirst", QStringLiteral("Erste Seite"));
-    RzToolbarButtonMoveBack = knopf(leiste, "RzToolbarButtonMoveBack", QStringLiteral("Seite zurück"));
-    RzToolbarButtonMoveFor = knopf(leiste, "RzToolbarButtonMoveFor", QStringLiteral("Seite vor"));
-    RzToolbarButtonMoveLast = knopf(leiste, "RzToolbarButtonMoveLast", QStringLiteral("Letzte Seite"));
-    RzToolbarButtonMoveFirst->setArrowType(Qt::UpArrow);
-    RzToolbarButtonMoveBack->setArrowType(Qt::LeftArrow);
-    RzToolbarButtonMoveFor->setArrowType(Qt::RightArrow);
-    RzToolbarButtonMoveLast->setArrowType(Qt::DownArrow);
-    edtReportPageNumber = new QLineEdit(QStringLiteral("1"), leiste);
-    edtReportPageNumber->setObjectName(QStringLiteral("edtReportPageNumber"));
+    Aufbau::knoepfe(*this, leiste, Aufbau::kZoom);
+    leiste->addSeparator();
+    Aufbau::knoepfe(*this, leiste, Aufbau::kBlaettern);
+    edtReportPageNumber = ui::make<QLineEdit>(leiste, QStringLiteral("edtReportPageNumber"), QStringLiteral("1"));
     edtReportPageNumber->setReadOnly(true);
     edtReportPageNumber->setMaximumWidth(40);
     edtReportPageNumber->setAlignment(Qt::AlignCenter);
-    ComboBoxTemplates = new QComboBox(leiste);
-    ComboBoxTemplates->setObjectName(QStringLiteral("ComboBoxTemplates"));
-    ComboBoxTemplates->setMaxVisibleItems(40);
-    ComboBoxTemplates->setMinimumContentsLength(28);
-    RzToolButtonBriefpapier = knopf(leiste, "RzToolButtonBriefpapier", QStringLiteral("mit Briefpapier"), true);
-    RzToolButtonBriefpapier->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    RzURLLabelVorlagenDesigner = ui::make<ui::LinkLabel>(
-        leiste, QStringLiteral("RzURLLabelVorlagenDesigner"), QStringLiteral("(Briefpapier gestalten...)"));
-    RzToolButtonMenuStampIt = knopf(leiste, "RzToolButtonMenuStampIt", QStringLiteral("&STAMPIT"));
-    RzToolButtonStampItEinfuegen = knopf(leiste, "RzToolButtonStampItEinfuegen", QStringLiteral("STAMPIT &einfügen"));
-    RzToolButtonStampItPortokasse = knopf(leiste, "RzToolButtonStampItPortokasse", QStringLiteral("&Portokasse"));
-    for (QToolButton* b : { RzToolbarButtonZoomMinus, RzToolbarButtonZommPlus, RzToolbarButtonHoleSite,
-             RzToolbarButtonSiteWidth, RzToolbarButton100Percent })
-        leiste->addWidget(b);
-    leiste->addSeparator();
-    for (QToolButton* b :
-        { RzToolbarButtonMoveFirst, RzToolbarButtonMoveBack, RzToolbarButtonMoveFor, RzToolbarButtonMoveLast })
-        leiste->addWidget(b);
     leiste->addWidget(edtReportPageNumber);
     leiste->addSeparator();
     auto* vorlageText = new QLabel(QStringLiteral("Vorlage:"), leiste);
     vorlageText->setContentsMargins(6, 0, 4, 0);
     leiste->addWidget(vorlageText);
+    ComboBoxTemplates = ui::make<QComboBox>(leiste, QStringLiteral("ComboBoxTemplates"));
+    ComboBoxTemplates->setMaxVisibleItems(40);
+    ComboBoxTemplates->setMinimumContentsLength(28);
     leiste->addWidget(ComboBoxTemplates);
-    leiste->addWidget(RzToolButtonBriefpapier);
+    leiste->addWidget(Aufbau::knopf(*this, leiste, Aufbau::kBriefpapier));
+    RzURLLabelVorlagenDesigner = ui::make<ui::LinkLabel>(
+        leiste, QStringLiteral("RzURLLabelVorlagenDesigner"), QStringLiteral("(Briefpapier gestalten...)"));
     leiste->addWidget(RzURLLabelVorlagenDesigner);
-    // the postage buttons only when the postage program is installed
-    for (QToolButton* b : { RzToolButtonMenuStampIt, RzToolButtonStampItEinfuegen, RzToolButtonStampItPortokasse })
-        leiste->addWidget(b)->setVisible(PortoDienst().Vorhanden());
+    for (const Aufbau::Knopf& k : Aufbau::kPorto)
+        leiste->addWidget(Aufbau::knopf(*this, leiste, k))->setVisible(PortoDienst().Vorhanden());
 
-    // the viewer and the side bar
+    // the viewer and the side bar with the output actions
     auto* mitte = new QHBoxLayout;
     mitte->setSpacing(0);
     haupt->addLayout(mitte, 1);
-    ppViewer = new report::PreviewWidget(this);
-    ppViewer->setObjectName(QStringLiteral("ppViewer"));
+    ppViewer = ui::make<report::PreviewWidget>(this, QStringLiteral("ppViewer"));
     ppViewer->setZoomMode(report::PreviewWidget::ZoomMode::PageWidth);
     ppViewer->setContextMenuPolicy(Qt::CustomContextMenu);
     ppViewer->setMouseTracking(true);
     mitte->addWidget(ppViewer, 1);
-    auto* seite = new QFrame(this);
-    seite->setObjectName(QStringLiteral("PanelSeitenleiste"));
+    auto* seite = ui::make<QFrame>(this, QStringLiteral("PanelSeitenleiste"));
     seite->setFrameShape(QFrame::StyledPanel);
     auto* seitenLayout = new QVBoxLayout(seite);
     mitte->addWidget(seite);
-
-    ActionDrucken = aktion(this, "ActionDrucken", QStringLiteral("Drucken..."));
-    ActionFax = aktion(this, "ActionFax", QStringLiteral("Faxen..."));
-    ActionMail = aktion(this, "ActionMail", QStringLiteral("E-Mail..."));
-    ActionPDF = aktion(this, "ActionPDF", QStringLiteral("PDF-Export..."));
-    ActionSeite = aktion(this, "ActionSeite", QStringLiteral("Seite einrichten..."));
+    for (const Aufbau::Ausgabe& a : Aufbau::kAusgaben)
+        this->*a.aktion = aktion(this, a.name, QString::fromUtf8(a.text));
     ActionSeite->setEnabled(false);
     ActionSeite->setVisible(false);
-    ActionVerstecktDrucken = aktion(this, "ActionVerstecktDrucken", QString());
-    ActionDruckenOhneSpeichern = aktion(this, "ActionDruckenOhneSpeichern", QString());
-    ActionVerstecktDruckenOhneSpeichern = aktion(this, "ActionVerstecktDruckenOhneSpeichern", QString());
-    ActionStampItMenuButtonKlick = aktion(this, "ActionStampItMenuButtonKlick", QStringLiteral("&STAMPIT"));
     ActionStampItMenuButtonKlick->setToolTip(QStringLiteral("Öffnet das STAMPIT-Menü"));
-    for (QAction* a : { ActionDrucken, ActionFax, ActionMail, ActionPDF, ActionSeite }) {
-        auto* b = new QToolButton(seite);
-        b->setObjectName(QStringLiteral("Knopf") + a->objectName());
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setVisible(a->isVisible());
-        seitenLayout->addWidget(b);
+    for (const Aufbau::Ausgabe& a : Aufbau::kAusgaben) {
+        QAction* ausgabe = this->*a.aktion;
+        if (a.seitenleiste) {
+            auto* b = ui::make<QToolButton>(seite, QStringLiteral("Knopf") + ausgabe->objectName());
+            b->setDefaultAction(ausgabe);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setVisible(ausgabe->isVisible());
+            seitenLayout->addWidget(b);
+        }
+        if (a.art >= 0)
+            connect(ausgabe, &QAction::triggered, this, [this, art = a.art, speichern = a.speichern] {
+                if (!FAusgabeLaeuft && DokumentAusgeben)
+                    DokumentAusgeben(art, QString(), speichern);
+            });
     }
     seitenLayout->addStretch(1);
-    const struct
-    {
-        QAction* aktion;
-        int art;
-        bool speichern;
-    } ausgaben[] = {
-        { ActionDrucken, 0, true },
-        { ActionVerstecktDrucken, 1, true },
-        { ActionDruckenOhneSpeichern, 0, false },
-        { ActionVerstecktDruckenOhneSpeichern, 1, false },
-        { ActionPDF, 2, true },
-        { ActionFax, 3, true },
-        { ActionMail, 4, true },
-    };
-    for (const auto& a : ausgaben)
-        connect(a.aktion, &QAction::triggered, this, [this, art = a.art, speichern = a.speichern] {
-            if (!FAusgabeLaeuft && DokumentAusgeben)
-                DokumentAusgeben(art, QString(), speichern);
-        });
 
     // the fax number and the edit panel below
-    PanelFaxnummer = new QFrame(this);
-    PanelFaxnummer->setObjectName(QStringLiteral("PanelFaxnummer"));
-    LabelFaxnummer = new QLabel(PanelFaxnummer);
-    LabelFaxnummer->setObjectName(QStringLiteral("LabelFaxnummer"));
+    PanelFaxnummer = ui::make<QFrame>(this, QStringLiteral("PanelFaxnummer"));
+    LabelFaxnummer = ui::make<QLabel>(PanelFaxnummer, QStringLiteral("LabelFaxnummer"));
     (new QHBoxLayout(PanelFaxnummer))->addWidget(LabelFaxnummer);
     PanelFaxnummer->setVisible(false);
     haupt->addWidget(PanelFaxnummer);
 
-    PanelBearbeitung = new QFrame(this);
-    PanelBearbeitung->setObjectName(QStringLiteral("PanelBearbeitung"));
+    PanelBearbeitung = ui::make<QFrame>(this, QStringLiteral("PanelBearbeitung"));
     auto* bearbeitung = new QHBoxLayout(PanelBearbeitung);
     bearbeitung->setContentsMargins(6, 2, 6, 2);
     RzURLLabelWeitereDaten = ui::make<ui::LinkLabel>(
         PanelBearbeitung, QStringLiteral("RzURLLabelWeitereDaten"), QStringLiteral("weitere Daten..."));
-    RzToolButtonEinfaerben
-        = knopf(PanelBearbeitung, "RzToolButtonEinfaerben", QStringLiteral("&veränderbare Daten einfärben"), true);
-    RzToolButtonEinfaerben->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    PanelTextVorlage = new QFrame(PanelBearbeitung);
-    PanelTextVorlage->setObjectName(QStringLiteral("PanelTextVorlage"));
+    bearbeitung->addWidget(RzURLLabelWeitereDaten);
+    bearbeitung->addWidget(Aufbau::knopf(*this, PanelBearbeitung, Aufbau::kEinfaerben));
+    PanelTextVorlage = ui::make<QFrame>(PanelBearbeitung, QStringLiteral("PanelTextVorlage"));
     auto* text = new QHBoxLayout(PanelTextVorlage);
     text->setContentsMargins(0, 0, 0, 0);
     text->addWidget(new QLabel(QStringLiteral("Textvorlage:"), PanelTextVorlage));
-    RzDBLookupComboBoxTextvorlage = new QComboBox(PanelTextVorlage);
-    RzDBLookupComboBoxTextvorlage->setObjectName(QStringLiteral("RzDBLookupComboBoxTextvorlage"));
+    RzDBLookupComboBoxTextvorlage
+        = ui::make<QComboBox>(PanelTextVorlage, QStringLiteral("RzDBLookupComboBoxTextvorlage"));
     RzDBLookupComboBoxTextvorlage->setMinimumContentsLength(24);
     text->addWidget(RzDBLookupComboBoxTextvorlage);
     RzURLLabelTextVorlagenStamm = ui::make<ui::LinkLabel>(
         PanelTextVorlage, QStringLiteral("RzURLLabelTextVorlagenStamm"), QStringLiteral("definieren..."));
     text->addWidget(RzURLLabelTextVorlagenStamm);
-    bearbeitung->addWidget(RzURLLabelWeitereDaten);
-    bearbeitung->addWidget(RzToolButtonEinfaerben);
     bearbeitung->addWidget(PanelTextVorlage);
     bearbeitung->addStretch(1);
     PanelBearbeitung->setVisible(false);
     haupt->addWidget(PanelBearbeitung);
 
-    // the page popup
-    PopupMenuSeite = new QMenu(this);
-    PopupMenuSeite->setObjectName(QStringLiteral("PopupMenuSeite"));
-    PopupMenuMail = new QMenu(this);
-    PopupMenuMail->setObjectName(QStringLiteral("PopupMenuMail"));
-    PopupMenuStampIt = new QMenu(this);
-    PopupMenuStampIt->setObjectName(QStringLiteral("PopupMenuStampIt"));
-    const auto eintrag = [this](const char* name, const QString& text, const char* feld) {
-        QAction* a = aktion(PopupMenuSeite, name, text);
+    popupAnlegen();
+    verbinden();
+    ppViewer->viewport()->installEventFilter(this);
+    seitenKnoepfe(true);
+}
+
+void TFrameSeitenansicht::popupAnlegen()
+{
+    PopupMenuSeite = ui::make<QMenu>(this, QStringLiteral("PopupMenuSeite"));
+    PopupMenuMail = ui::make<QMenu>(this, QStringLiteral("PopupMenuMail"));
+    PopupMenuStampIt = ui::make<QMenu>(this, QStringLiteral("PopupMenuStampIt"));
+    for (const Aufbau::Eintrag& e : Aufbau::kPopup) {
+        QAction* a = aktion(PopupMenuSeite, e.name, QString::fromUtf8(e.text));
         PopupMenuSeite->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f = QString::fromLatin1(feld)] { feldWeitergeben(f); });
-        return a;
-    };
-    Adresse1 = eintrag("Adresse1", QStringLiteral("A&dresse..."), "M_ADDRESSCOMPLETE");
-    Artikel1 = eintrag("Artikel1", QStringLiteral("&Artikel..."), "P_POSID");
-    Einleitungstext1 = eintrag("Einleitungstext1", QStringLiteral("&Einleitungstext..."), "M_TEXT1");
-    Schlutext1 = eintrag("Schlutext1", QStringLiteral("&Schlußtext..."), "M_TEXT2");
-    WeitereDaten1 = eintrag("WeitereDaten1", QStringLiteral("&weitere Daten..."), "M_DATE");
-    Brieftext1 = eintrag("Brieftext1", QStringLiteral("&Brieftext..."), "M_TEXT1");
+        connect(a, &QAction::triggered, this, [this, f = QString::fromLatin1(e.feld)] { feldWeitergeben(f); });
+        this->*e.aktion = a;
+    }
     PopupMenuSeite->addSeparator();
     AnschriftKopieren1
         = aktion(PopupMenuSeite, "AnschriftKopieren1", QStringLiteral("Anschrift in die Zwischenablage kopieren"));
@@ -249,8 +292,10 @@ void TFrameSeitenansicht::aufbauen()
     KundenAnrufen1->setObjectName(QStringLiteral("KundenAnrufen1"));
     EMailSenden1 = PopupMenuSeite->addMenu(QStringLiteral("E-Mail senden an Kunde"));
     EMailSenden1->setObjectName(QStringLiteral("EMailSenden1"));
+}
 
-    // --- wiring ----------------------------------------------------------------------------------
+void TFrameSeitenansicht::verbinden()
+{
     connect(
         RzToolbarButtonZoomMinus, &QToolButton::clicked, this, [this] { zoomSetzen(ppViewer->zoom() - kZoomSchritt); });
     connect(
@@ -362,8 +407,6 @@ void TFrameSeitenansicht::aufbauen()
         if (PortoDienst().PortokasseAktion)
             RzToolButtonStampItPortokasse->setDefaultAction(PortoDienst().PortokasseAktion());
     }
-    ppViewer->viewport()->installEventFilter(this);
-    seitenKnoepfe(true);
 }
 
 } // namespace output
