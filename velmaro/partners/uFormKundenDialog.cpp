@@ -48,6 +48,12 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <array>
+#include <span>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
 namespace {
 
 // the main address columns that are posted at once, and their delivery/invoice twins
@@ -82,12 +88,315 @@ ui::LookupCombo* lookup(QWidget* parent, const QString& name, ui::DataSource* ds
     return c;
 }
 
-QPushButton* knopf(QWidget* parent, const QString& name, const QString& text, QRect g)
+// the lists the lookup boxes offer
+enum Liste { kLaender, kPreislisten, kZahlungen, kLieferungen, kBankverbindungen, kKategorien, kListen };
+struct Listenspalten
 {
-    auto* b = ui::make<QPushButton>(parent, name, text);
-    b->setGeometry(g);
-    return b;
+    const char* schluessel;
+    const char* felder[2]; // the shown columns
+};
+constexpr Listenspalten kListenspalten[kListen] = {
+    { "CODE", { "CODE", "COUNTRY" } },
+    { "ID", { "RATELIST" } },
+    { "ID", { "LABEL" } },
+    { "ID", { "LABEL" } },
+    { "ID", { "LABEL" } },
+    { "ID", { "LABEL" } },
+};
+
+// the member of the dialog that keeps a widget of a table
+using Ziel = std::variant<std::monostate, QLabel * TFormKunden::*, QLineEdit * TFormKunden::*,
+    QComboBox * TFormKunden::*, QCheckBox * TFormKunden::*, ui::LookupCombo * TFormKunden::*,
+    QPushButton * TFormKunden::*, ui::DbNumberEdit * TFormKunden::*>;
+
+enum class Art { Beschriftung, Umbruch, Feld, Auswahl, Haken, Nachschlag, Knopf, Betrag };
+
+// One widget of a page or a group, in the order the focus moves: where it lies, its object
+// name, its caption or text, the column it edits and the member that keeps it.
+struct Feld
+{
+    Art art;
+    QRect g;
+    const char* name = nullptr;
+    const char* text = nullptr;
+    const char* spalte = nullptr;
+    Ziel ziel = {};
+    Liste liste = kLaender;
+};
+constexpr Feld beschriftung(QRect g, const char* text, QLabel* TFormKunden::*ziel = nullptr)
+{
+    return { Art::Beschriftung, g, nullptr, text, nullptr, ziel };
 }
+// a caption that wraps its words
+constexpr Feld hinweis(QRect g, const char* text, QLabel* TFormKunden::*ziel)
+{
+    return { Art::Umbruch, g, nullptr, text, nullptr, ziel };
+}
+constexpr Feld feld(QRect g, const char* name, const char* spalte, QLineEdit* TFormKunden::*ziel)
+{
+    return { Art::Feld, g, name, nullptr, spalte, ziel };
+}
+constexpr Feld auswahl(QRect g, const char* name, const char* spalte, QComboBox* TFormKunden::*ziel)
+{
+    return { Art::Auswahl, g, name, nullptr, spalte, ziel };
+}
+// a check box storing 1/0 in spalte; without spalte a plain one
+constexpr Feld haken(QRect g, const char* name, const char* text, const char* spalte, QCheckBox* TFormKunden::*ziel)
+{
+    return { Art::Haken, g, name, text, spalte, ziel };
+}
+constexpr Feld nachschlag(
+    QRect g, const char* name, const char* spalte, Liste liste, ui::LookupCombo* TFormKunden::*ziel)
+{
+    return { Art::Nachschlag, g, name, nullptr, spalte, ziel, liste };
+}
+constexpr Feld knopf(QRect g, const char* name, const char* text, QPushButton* TFormKunden::*ziel)
+{
+    return { Art::Knopf, g, name, text, nullptr, ziel };
+}
+// an amount with two decimals
+constexpr Feld betrag(QRect g, const char* name, const char* spalte, ui::DbNumberEdit* TFormKunden::*ziel)
+{
+    return { Art::Betrag, g, name, nullptr, spalte, ziel };
+}
+
+// a group box with its widgets
+struct Gruppe
+{
+    const char* name;
+    const char* titel;
+    QRect g;
+    std::span<const Feld> felder;
+    QGroupBox* TFormKunden::*ziel = nullptr;
+};
+
+using K = TFormKunden;
+
+// ---- Adresse
+constexpr Feld kAdresseKopf[] = {
+    beschriftung({ 10, 8, 100, 22 }, "Kundennummer:"),
+    feld({ 112, 8, 100, 22 }, "DBEditKundennummer", "CUSTNO", &K::DBEditKundennummer),
+};
+// the rows of the group are the widgets of one top edge
+constexpr Feld kAnschrift[] = {
+    beschriftung({ 8, 20, 100, 22 }, "Anrede:", &K::LabelAnrede),
+    auswahl({ 108, 20, 110, 22 }, "DBComboBoxAnrede", "ADDRESS", &K::DBComboBoxAnrede),
+    beschriftung({ 224, 20, 40, 22 }, "Titel:", &K::LabelTitel),
+    auswahl({ 262, 20, 96, 22 }, "DBComboBoxTitel", "TITLE", &K::DBComboBoxTitel),
+    beschriftung({ 8, 46, 100, 22 }, "Vorname:", &K::LabelName2),
+    feld({ 108, 46, 250, 22 }, "DBEditName2", "NAME2", &K::DBEditName2),
+    beschriftung({ 8, 72, 100, 22 }, "Firmenname:", &K::LabelName1),
+    feld({ 108, 72, 250, 22 }, "DBEditName1", "NAME1", &K::DBEditName1),
+    beschriftung({ 8, 98, 100, 22 }, "Namenszusatz:", &K::LabelName3),
+    feld({ 108, 98, 250, 22 }, "DBEditName3", "NAME3", &K::DBEditName3),
+    beschriftung({ 8, 124, 100, 22 }, "Straße:"),
+    feld({ 108, 124, 250, 22 }, "DBEditStrasse", "STREET", &K::DBEditStrasse),
+    beschriftung({ 8, 150, 100, 22 }, "Land:"),
+    nachschlag({ 108, 150, 250, 22 }, "DBLookupLand", "COUNTRY", kLaender, &K::DBLookupLand),
+    beschriftung({ 8, 176, 100, 22 }, "PLZ / Ort:"),
+    feld({ 108, 176, 70, 22 }, "DBEditPlz", "ZIPCODE", &K::DBEditPlz),
+    feld({ 182, 176, 176, 22 }, "DBEditOrt", "CITY", &K::DBEditOrt),
+};
+constexpr Feld kWebshop[] = {
+    haken({ 8, 20, 300, 22 }, "DBCheckBoxWebshop", "Zugang Webshop aktiv", "WEBSHOP", &K::DBCheckBoxWebshop),
+    beschriftung({ 8, 46, 160, 22 }, "Login:", &K::LabelLogin),
+    feld({ 170, 46, 188, 22 }, "DBEditLogin", "WS_LOGIN", &K::DBEditLogin),
+    beschriftung({ 8, 72, 160, 22 }, "Kundennummer im Webshop:"),
+    feld({ 170, 72, 188, 22 }, "DBEditWebshopNummer", "WS_CUSTNO", &K::DBEditWebshopNummer),
+};
+constexpr Feld kMarketing[] = {
+    beschriftung({ 8, 20, 120, 22 }, "Geburtsdatum:"),
+    feld({ 130, 20, 100, 22 }, "DBEditGeburtstag", "BIRTHDAY", &K::DBEditGeburtstag),
+    haken({ 8, 46, 300, 22 }, "DBCheckBoxNewsletter", "eMail-Newslettern", "ACTIVE_FOR_NEWSLETTERS",
+        &K::DBCheckBoxNewsletter),
+    haken({ 8, 70, 300, 22 }, "DBCheckBoxSerienbrief", "Serienbriefen", "ACTIVE_FOR_MAILMERGE",
+        &K::DBCheckBoxSerienbrief),
+};
+constexpr Gruppe kAdresseUnten[] = {
+    { "GroupBoxWebshop", "Zugang Webshop", { 6, 334, 366, 104 }, kWebshop, &K::GroupBoxWebshop },
+    { "GroupBoxMarketing", "Marketing", { 378, 274, 424, 104 }, kMarketing },
+};
+
+// ---- Konditionen
+constexpr Feld kPreisliste[] = {
+    beschriftung({ 10, 8, 318, 22 }, "Für diesen Kunden gelten die Preise aus Preisliste:", &K::LabelPreisliste),
+    nachschlag({ 330, 8, 270, 22 }, "DBLookupPreisliste", "RATELISTID", kPreislisten, &K::DBLookupPreisliste),
+    knopf({ 608, 7, 180, 24 }, "ButtonNeuePreisliste", "Neue Preisliste...", &K::ButtonNeuePreisliste),
+};
+constexpr Feld kFibu[] = {
+    beschriftung({ 8, 22, 90, 22 }, "Debitoren-Nr.:"),
+    feld({ 100, 22, 80, 22 }, "DBEditDebitorNr", "DEBITORNO", &K::DBEditDebitorNr),
+    hinweis(
+        { 186, 16, 234, 34 }, "(wird lt. Mandanten-Einstellungen mit Kundennummer gefüllt)", &K::LabelDebitorHinweis),
+};
+constexpr Feld kBedingungen[] = {
+    beschriftung({ 8, 22, 290, 22 }, "Standard-Zahlungskondition dieses Kunden:"),
+    nachschlag(
+        { 300, 22, 300, 22 }, "DBLookupZahlungskondition", "PAYCONDITIONS", kZahlungen, &K::DBLookupZahlungskondition),
+    knopf({ 608, 21, 180, 24 }, "ButtonNeueZahlungskondition", "Neue Zahlungskondition...",
+        &K::ButtonNeueZahlungskondition),
+    beschriftung({ 8, 50, 290, 22 }, "Standard-Lieferkondition dieses Kunden:"),
+    nachschlag(
+        { 300, 50, 300, 22 }, "DBLookupLieferkondition", "DELCONDITIONS", kLieferungen, &K::DBLookupLieferkondition),
+    knopf({ 608, 49, 180, 24 }, "ButtonNeueLieferbedingung", "Neue Lieferbedingung...", &K::ButtonNeueLieferbedingung),
+    beschriftung({ 8, 78, 290, 22 }, "Standard-Bankverbindung dieses Kunden:"),
+    nachschlag(
+        { 300, 78, 300, 22 }, "DBLookupBankverbindung", "BANKACCOUNT", kBankverbindungen, &K::DBLookupBankverbindung),
+    knopf({ 608, 77, 180, 24 }, "ButtonBankverbindungen", "Bankverbindungen...", &K::ButtonBankverbindungen),
+};
+constexpr Feld kAusland[] = {
+    beschriftung({ 8, 22, 180, 22 }, "Umsatzsteuer-Identnummer:"),
+    feld({ 190, 22, 180, 22 }, "DBEditUstId", "VATID", &K::DBEditUstId),
+    knopf({ 376, 21, 80, 24 }, "ButtonUstIdPruefen", "Prüfen", &K::ButtonUstIdPruefen),
+    haken({ 8, 50, 400, 22 }, "DBCheckBoxNetto", "Dieser Kunde bekommt eine Netto-Rechnung", "VATFREE",
+        &K::DBCheckBoxNetto),
+};
+constexpr Feld kLimit[] = {
+    haken({ 8, 22, 220, 22 }, "CheckBoxLimit", "Limit offener Rechnungsbetrag", nullptr, &K::CheckBoxLimit),
+    betrag({ 230, 22, 120, 22 }, "DBEditLimit", "LIMIT", &K::DBEditLimit),
+};
+// the groups below the discount
+constexpr Gruppe kKonditionenGruppen[] = {
+    { "GroupBoxFibu", "Einstellungen Finanzbuchhaltung", { 378, 38, 424, 56 }, kFibu },
+    { "GroupBoxKonditionen", "Liefer- und Zahlungskonditionen / Bankverbindung", { 6, 98, 796, 112 }, kBedingungen },
+    { "GroupBoxAusland", "Ausländische Kunden", { 6, 214, 796, 80 }, kAusland },
+    { "GroupBoxLimit", "Kundenlimit", { 6, 298, 796, 56 }, kLimit },
+};
+
+// ---- Statistik
+constexpr Feld kKategorie[] = {
+    beschriftung({ 10, 8, 220, 22 }, "Dieser Kunde gehört zur Kategorie:"),
+    nachschlag({ 232, 8, 250, 22 }, "DBLookupKategorie", "CUSTCATEGORY", kKategorien, &K::DBLookupKategorie),
+    knopf({ 488, 7, 150, 24 }, "ButtonNeueKategorie", "Neue Kategorie...", &K::ButtonNeueKategorie),
+};
+
+// ---- Liefer-/Rechnungsadresse: a caption and its fields a row, the names after "Liefer" or
+// "Rechnung", the columns after DEL or INV
+using Z = TFormKunden::TZusatzAnschrift;
+struct ZusatzFeld
+{
+    const char* name;
+    const char* spalte;
+    std::variant<QLineEdit * Z::*, QComboBox * Z::*, ui::LookupCombo * Z::*> ziel;
+};
+struct ZusatzZeile
+{
+    const char* beschriftung;
+    ZusatzFeld felder[2]; // two: postcode and town share a row
+};
+constexpr ZusatzZeile kZusatzZeilen[] = {
+    { "Anrede:", { { "Anrede", "ADDRESS", &Z::Anrede } } },
+    { "Titel:", { { "Titel", "TITLE", &Z::Titel } } },
+    { "Nachname/Firma:", { { "Name1", "NAME1", &Z::Name1 } } },
+    { "Vorname:", { { "Name2", "NAME2", &Z::Name2 } } },
+    { "Namenszusatz:", { { "Name3", "NAME3", &Z::Name3 } } },
+    { "Straße:", { { "Strasse", "STREET", &Z::Strasse } } },
+    { "Land:", { { "Land", "COUNTRY", &Z::Land } } },
+    { "PLZ / Ort:", { { "Plz", "ZIPCODE", &Z::Plz }, { "Ort", "CITY", &Z::Ort } } },
+    { "Telefon:", { { "Telefon", "PHONE", &Z::Telefon } } },
+    { "Fax:", { { "Fax", "FAX", &Z::Fax } } },
+    { "E-Mail:", { { "Email", "EMAIL", &Z::Email } } },
+};
+// the width of the postcode and the gap to the town
+constexpr int kPlzBreite = 66, kOrtAbstand = 70;
+
+// Makes the widgets of the tables, binds them to the customer row and keeps them in the
+// dialog's members.
+class Baumeister
+{
+public:
+    Baumeister(TFormKunden& form, ui::DataSource* ds, const std::array<ui::DataSource*, kListen>& listen)
+        : form_(form)
+        , ds_(ds)
+        , listen_(listen)
+    {
+    }
+
+    // the widgets of felder under eltern, in their order
+    std::vector<QWidget*> anlegen(QWidget* eltern, std::span<const Feld> felder) const
+    {
+        std::vector<QWidget*> angelegt;
+        for (const Feld& f : felder) {
+            QWidget* w = widget(eltern, f);
+            std::visit(
+                [&](auto ziel) {
+                    if constexpr (!std::is_same_v<decltype(ziel), std::monostate>)
+                        if (ziel)
+                            form_.*ziel = static_cast<std::remove_reference_t<decltype(form_.*ziel)>>(w);
+                },
+                f.ziel);
+            angelegt.push_back(w);
+        }
+        return angelegt;
+    }
+
+    // the group boxes of gruppen under eltern, each with its widgets
+    void anlegen(QWidget* eltern, std::span<const Gruppe> gruppen) const
+    {
+        for (const Gruppe& g : gruppen)
+            anlegen(gruppe(eltern, g), g.felder);
+    }
+
+    QGroupBox* gruppe(QWidget* eltern, const Gruppe& g) const
+    {
+        auto* box = ui::make<QGroupBox>(eltern, QLatin1String(g.name), QString::fromUtf8(g.titel));
+        box->setGeometry(g.g);
+        if (g.ziel)
+            form_.*g.ziel = box;
+        return box;
+    }
+
+private:
+    QWidget* widget(QWidget* eltern, const Feld& f) const
+    {
+        const QString name = QLatin1String(f.name);
+        const QString text = QString::fromUtf8(f.text);
+        switch (f.art) {
+        case Art::Beschriftung:
+        case Art::Umbruch: {
+            QLabel* l = PartnerFormBeschriftung(eltern, text, f.g);
+            if (f.art == Art::Umbruch)
+                l->setWordWrap(true);
+            return l;
+        }
+        case Art::Feld:
+            return PartnerFormFeld(eltern, name, ds_, f.spalte, f.g);
+        case Art::Auswahl:
+            return PartnerFormAuswahl(eltern, name, ds_, f.spalte, f.g);
+        case Art::Haken:
+            if (f.spalte)
+                return PartnerFormHaken(eltern, name, text, ds_, f.spalte, f.g);
+            break;
+        case Art::Nachschlag: {
+            const Listenspalten& l = kListenspalten[f.liste];
+            QStringList felder;
+            for (const char* feld : l.felder)
+                if (feld)
+                    felder << QLatin1String(feld);
+            return lookup(eltern, name, ds_, f.spalte, listen_[f.liste], QLatin1String(l.schluessel), felder, f.g);
+        }
+        case Art::Knopf: {
+            auto* b = ui::make<QPushButton>(eltern, name, text);
+            b->setGeometry(f.g);
+            return b;
+        }
+        case Art::Betrag: {
+            auto* e = ui::make<ui::DbNumberEdit>(eltern, name);
+            e->setGeometry(f.g);
+            e->setDecimals(2);
+            ui::bind(e, ds_, QLatin1String(f.spalte));
+            return e;
+        }
+        }
+        auto* c = ui::make<QCheckBox>(eltern, name, text);
+        c->setGeometry(f.g);
+        return c;
+    }
+
+    TFormKunden& form_;
+    ui::DataSource* ds_;
+    std::array<ui::DataSource*, kListen> listen_;
+};
 
 QString text(const QVariant& v)
 {
@@ -145,7 +454,8 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     auto* dsLieferung = new ui::DataSource(*IBOQuerySUP_DELCONDITIONS, this);
     auto* dsPreislisten = new ui::DataSource(*IBOQuerySUP_RATELISTS, this);
     ui::DataSource* ds = DataSourceBAS_CUSTOMERS;
-    const QStringList landFelder = { QStringLiteral("CODE"), QStringLiteral("COUNTRY") };
+    const Baumeister bau(
+        *this, ds, { dsLaender, dsPreislisten, dsZahlung, dsLieferung, DataSourceBankverbindungen, dsKategorien });
 
     QWidget* client = clientArea();
     client->setMinimumSize(820, 500);
@@ -155,9 +465,7 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     // ---- Adresse
     QWidget* adresse = seite("TabSheetAdresse", "Adresse");
-    PartnerFormBeschriftung(adresse, QStringLiteral("Kundennummer:"), { 10, 8, 100, 22 });
-    DBEditKundennummer
-        = PartnerFormFeld(adresse, QStringLiteral("DBEditKundennummer"), ds, "CUSTNO", { 112, 8, 100, 22 });
+    bau.anlegen(adresse, kAdresseKopf);
     DBEditKundennummer->setToolTip(kKundennummerHilfe);
     RadioFirma = ui::make<QRadioButton>(adresse, QStringLiteral("RadioFirma"), QStringLiteral("Firma "));
     RadioFirma->setGeometry(230, 8, 80, 22);
@@ -167,54 +475,16 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     art->addButton(RadioFirma, 0);
     art->addButton(RadioPrivat, 1);
     ui::bind(art, adresse, ds, QStringLiteral("CUSTKIND"));
-
-    auto* anschrift = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxAnschrift"), QStringLiteral("Anschrift"));
-    anschrift->setGeometry(6, 34, 366, 236);
-    LabelAnrede = PartnerFormBeschriftung(anschrift, QStringLiteral("Anrede:"), { 8, 20, 100, 22 });
-    DBComboBoxAnrede
-        = PartnerFormAuswahl(anschrift, QStringLiteral("DBComboBoxAnrede"), ds, "ADDRESS", { 108, 20, 110, 22 });
-    LabelTitel = PartnerFormBeschriftung(anschrift, QStringLiteral("Titel:"), { 224, 20, 40, 22 });
-    DBComboBoxTitel
-        = PartnerFormAuswahl(anschrift, QStringLiteral("DBComboBoxTitel"), ds, "TITLE", { 262, 20, 96, 22 });
-    LabelName2 = PartnerFormBeschriftung(anschrift, QStringLiteral("Vorname:"), { 8, 46, 100, 22 });
-    DBEditName2 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName2"), ds, "NAME2", { 108, 46, 250, 22 });
-    LabelName1 = PartnerFormBeschriftung(anschrift, QStringLiteral("Firmenname:"), { 8, 72, 100, 22 });
-    DBEditName1 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName1"), ds, "NAME1", { 108, 72, 250, 22 });
-    LabelName3 = PartnerFormBeschriftung(anschrift, QStringLiteral("Namenszusatz:"), { 8, 98, 100, 22 });
-    DBEditName3 = PartnerFormFeld(anschrift, QStringLiteral("DBEditName3"), ds, "NAME3", { 108, 98, 250, 22 });
-    QLabel* labelStrasse = PartnerFormBeschriftung(anschrift, QStringLiteral("Straße:"), { 8, 124, 100, 22 });
-    DBEditStrasse = PartnerFormFeld(anschrift, QStringLiteral("DBEditStrasse"), ds, "STREET", { 108, 124, 250, 22 });
-    QLabel* labelLand = PartnerFormBeschriftung(anschrift, QStringLiteral("Land:"), { 8, 150, 100, 22 });
-    DBLookupLand = lookup(anschrift, QStringLiteral("DBLookupLand"), ds, "COUNTRY", dsLaender, QStringLiteral("CODE"),
-        landFelder, { 108, 150, 250, 22 });
-    QLabel* labelPlzOrt = PartnerFormBeschriftung(anschrift, QStringLiteral("PLZ / Ort:"), { 8, 176, 100, 22 });
-    DBEditPlz = PartnerFormFeld(anschrift, QStringLiteral("DBEditPlz"), ds, "ZIPCODE", { 108, 176, 70, 22 });
-    DBEditOrt = PartnerFormFeld(anschrift, QStringLiteral("DBEditOrt"), ds, "CITY", { 182, 176, 176, 22 });
-    anschriftZeilen_ = { { LabelAnrede, DBComboBoxAnrede, LabelTitel, DBComboBoxTitel }, { LabelName2, DBEditName2 },
-        { LabelName1, DBEditName1 }, { LabelName3, DBEditName3 }, { labelStrasse, DBEditStrasse },
-        { labelLand, DBLookupLand }, { labelPlzOrt, DBEditPlz, DBEditOrt } };
-
+    QGroupBox* anschrift = bau.gruppe(adresse, { "GroupBoxAnschrift", "Anschrift", { 6, 34, 366, 236 }, {} });
+    for (QWidget* w : bau.anlegen(anschrift, kAnschrift)) {
+        if (anschriftZeilen_.empty() || anschriftZeilen_.back().front()->y() != w->y())
+            anschriftZeilen_.emplace_back();
+        anschriftZeilen_.back().push_back(w);
+    }
     kommunikationAufbauen(adresse, ds,
         { { 378, 34, 424, 236 }, 20, 130, 140, 276, 44, { 8, 202, 146, 22 }, { 156, 202, 260, 22 }, "CONTACTIDORD" });
     notizenAufbauen(adresse, ds, { 6, 274, 366, 56 }, { 8, 20, 350, 28 });
-    GroupBoxWebshop = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxWebshop"), QStringLiteral("Zugang Webshop"));
-    GroupBoxWebshop->setGeometry(6, 334, 366, 104);
-    DBCheckBoxWebshop = PartnerFormHaken(GroupBoxWebshop, QStringLiteral("DBCheckBoxWebshop"),
-        QStringLiteral("Zugang Webshop aktiv"), ds, "WEBSHOP", { 8, 20, 300, 22 });
-    LabelLogin = PartnerFormBeschriftung(GroupBoxWebshop, QStringLiteral("Login:"), { 8, 46, 160, 22 });
-    DBEditLogin = PartnerFormFeld(GroupBoxWebshop, QStringLiteral("DBEditLogin"), ds, "WS_LOGIN", { 170, 46, 188, 22 });
-    PartnerFormBeschriftung(GroupBoxWebshop, QStringLiteral("Kundennummer im Webshop:"), { 8, 72, 160, 22 });
-    DBEditWebshopNummer = PartnerFormFeld(
-        GroupBoxWebshop, QStringLiteral("DBEditWebshopNummer"), ds, "WS_CUSTNO", { 170, 72, 188, 22 });
-    auto* marketing = ui::make<QGroupBox>(adresse, QStringLiteral("GroupBoxMarketing"), QStringLiteral("Marketing"));
-    marketing->setGeometry(378, 274, 424, 104);
-    PartnerFormBeschriftung(marketing, QStringLiteral("Geburtsdatum:"), { 8, 20, 120, 22 });
-    DBEditGeburtstag
-        = PartnerFormFeld(marketing, QStringLiteral("DBEditGeburtstag"), ds, "BIRTHDAY", { 130, 20, 100, 22 });
-    DBCheckBoxNewsletter = PartnerFormHaken(marketing, QStringLiteral("DBCheckBoxNewsletter"),
-        QStringLiteral("eMail-Newslettern"), ds, "ACTIVE_FOR_NEWSLETTERS", { 8, 46, 300, 22 });
-    DBCheckBoxSerienbrief = PartnerFormHaken(marketing, QStringLiteral("DBCheckBoxSerienbrief"),
-        QStringLiteral("Serienbriefen"), ds, "ACTIVE_FOR_MAILMERGE", { 8, 70, 300, 22 });
+    bau.anlegen(adresse, kAdresseUnten);
 
     // ---- Ansprechpartner
     QWidget* kontakte = seite("TabSheetAnsprechpartner", "Ansprechpartner");
@@ -222,118 +492,18 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
 
     // ---- Liefer-/Rechnungsadresse
     QWidget* zusatz = seite("TabSheetLieferRechnung", "Liefer-/Rechnungsadresse");
-    for (int i = 0; i < 2; ++i) {
-        TZusatzAnschrift& z = ZusatzAnschrift[i];
-        const QString p = i == 0 ? QStringLiteral("DEL") : QStringLiteral("INV");
-        const QString n = i == 0 ? QStringLiteral("Liefer") : QStringLiteral("Rechnung");
-        auto spalte = [&p](const char* s) { return (p + QString::fromLatin1(s)).toLatin1(); };
-        z.Gruppe = ui::make<QGroupBox>(zusatz, QStringLiteral("GroupBox") + n + QStringLiteral("adresse"),
-            i == 0 ? QStringLiteral("Lieferadresse") : QStringLiteral("Rechnungsadresse"));
-        z.Gruppe->setGeometry(6 + i * 402, 6, 394, 440);
-        QWidget* g = z.Gruppe;
-        int zy = 20;
-        auto zeile = [&](const char* beschriftung) {
-            PartnerFormBeschriftung(g, QString::fromUtf8(beschriftung), { 8, zy, 110, 22 });
-            const QRect r { 118, zy, 268, 22 };
-            zy += 26;
-            return r;
-        };
-        z.Anrede
-            = PartnerFormAuswahl(g, n + QStringLiteral("Anrede"), ds, spalte("ADDRESS").constData(), zeile("Anrede:"));
-        z.Titel = PartnerFormAuswahl(g, n + QStringLiteral("Titel"), ds, spalte("TITLE").constData(), zeile("Titel:"));
-        z.Name1 = PartnerFormFeld(
-            g, n + QStringLiteral("Name1"), ds, spalte("NAME1").constData(), zeile("Nachname/Firma:"));
-        z.Name2 = PartnerFormFeld(g, n + QStringLiteral("Name2"), ds, spalte("NAME2").constData(), zeile("Vorname:"));
-        z.Name3
-            = PartnerFormFeld(g, n + QStringLiteral("Name3"), ds, spalte("NAME3").constData(), zeile("Namenszusatz:"));
-        z.Strasse
-            = PartnerFormFeld(g, n + QStringLiteral("Strasse"), ds, spalte("STREET").constData(), zeile("Straße:"));
-        z.Land = lookup(g, n + QStringLiteral("Land"), ds, spalte("COUNTRY").constData(), dsLaender,
-            QStringLiteral("CODE"), landFelder, zeile("Land:"));
-        const QRect plzOrt = zeile("PLZ / Ort:");
-        z.Plz = PartnerFormFeld(
-            g, n + QStringLiteral("Plz"), ds, spalte("ZIPCODE").constData(), { plzOrt.x(), plzOrt.y(), 66, 22 });
-        z.Ort = PartnerFormFeld(g, n + QStringLiteral("Ort"), ds, spalte("CITY").constData(),
-            { plzOrt.x() + 70, plzOrt.y(), plzOrt.width() - 70, 22 });
-        z.Telefon
-            = PartnerFormFeld(g, n + QStringLiteral("Telefon"), ds, spalte("PHONE").constData(), zeile("Telefon:"));
-        z.Fax = PartnerFormFeld(g, n + QStringLiteral("Fax"), ds, spalte("FAX").constData(), zeile("Fax:"));
-        z.Email = PartnerFormFeld(g, n + QStringLiteral("Email"), ds, spalte("EMAIL").constData(), zeile("E-Mail:"));
-        QLineEdit* email = z.Email;
-        z.EmailSenden = PartnerFormLink(
-            g, n + QStringLiteral("EmailSenden"), { 118, zy, 200, 18 }, [this, email] { EmailSenden(email); });
-        zy += 26;
-        auto* kl = PartnerFormBeschriftung(g,
-            i == 0 ? QStringLiteral("Kontaktperson für Lieferscheine (Lieferschein z.Hd...):")
-                   : QStringLiteral("Kontaktperson für Rechnungen (Rechnung zu Hd...):"),
-            { 8, zy, 348, 22 });
-        kl->setWordWrap(true);
-        zy += 24;
-        z.Kontakt = kontaktAuswahl(
-            g, n + QStringLiteral("Kontakt"), ds, i == 0 ? "CONTACTIDDEL" : "CONTACTIDINV", { 8, zy, 348, 22 });
-    }
+    for (int i = 0; i < 2; ++i)
+        zusatzAnschriftAufbauen(zusatz, i, dsLaender);
 
     // ---- Konditionen
     QWidget* kond = seite("TabSheetKonditionen", "Konditionen");
-    LabelPreisliste = PartnerFormBeschriftung(
-        kond, QStringLiteral("Für diesen Kunden gelten die Preise aus Preisliste:"), { 10, 8, 318, 22 });
-    DBLookupPreisliste = lookup(kond, QStringLiteral("DBLookupPreisliste"), ds, "RATELISTID", dsPreislisten,
-        QStringLiteral("ID"), { QStringLiteral("RATELIST") }, { 330, 8, 270, 22 });
-    ButtonNeuePreisliste = knopf(
-        kond, QStringLiteral("ButtonNeuePreisliste"), QStringLiteral("Neue Preisliste..."), { 608, 7, 180, 24 });
+    bau.anlegen(kond, kPreisliste);
     rabattAufbauen(kond, ds, QStringLiteral("Kundenrabatt"), { 6, 38, 366, 56 }, kRabattHilfe);
-    auto* fibu
-        = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxFibu"), QStringLiteral("Einstellungen Finanzbuchhaltung"));
-    fibu->setGeometry(378, 38, 424, 56);
-    PartnerFormBeschriftung(fibu, QStringLiteral("Debitoren-Nr.:"), { 8, 22, 90, 22 });
-    DBEditDebitorNr = PartnerFormFeld(fibu, QStringLiteral("DBEditDebitorNr"), ds, "DEBITORNO", { 100, 22, 80, 22 });
-    LabelDebitorHinweis = PartnerFormBeschriftung(
-        fibu, QStringLiteral("(wird lt. Mandanten-Einstellungen mit Kundennummer gefüllt)"), { 186, 16, 234, 34 });
-    LabelDebitorHinweis->setWordWrap(true);
-    auto* bedingungen = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxKonditionen"),
-        QStringLiteral("Liefer- und Zahlungskonditionen / Bankverbindung"));
-    bedingungen->setGeometry(6, 98, 796, 112);
-    PartnerFormBeschriftung(
-        bedingungen, QStringLiteral("Standard-Zahlungskondition dieses Kunden:"), { 8, 22, 290, 22 });
-    DBLookupZahlungskondition = lookup(bedingungen, QStringLiteral("DBLookupZahlungskondition"), ds, "PAYCONDITIONS",
-        dsZahlung, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 22, 300, 22 });
-    ButtonNeueZahlungskondition = knopf(bedingungen, QStringLiteral("ButtonNeueZahlungskondition"),
-        QStringLiteral("Neue Zahlungskondition..."), { 608, 21, 180, 24 });
-    PartnerFormBeschriftung(bedingungen, QStringLiteral("Standard-Lieferkondition dieses Kunden:"), { 8, 50, 290, 22 });
-    DBLookupLieferkondition = lookup(bedingungen, QStringLiteral("DBLookupLieferkondition"), ds, "DELCONDITIONS",
-        dsLieferung, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 50, 300, 22 });
-    ButtonNeueLieferbedingung = knopf(bedingungen, QStringLiteral("ButtonNeueLieferbedingung"),
-        QStringLiteral("Neue Lieferbedingung..."), { 608, 49, 180, 24 });
-    PartnerFormBeschriftung(bedingungen, QStringLiteral("Standard-Bankverbindung dieses Kunden:"), { 8, 78, 290, 22 });
-    DBLookupBankverbindung = lookup(bedingungen, QStringLiteral("DBLookupBankverbindung"), ds, "BANKACCOUNT",
-        DataSourceBankverbindungen, QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 300, 78, 300, 22 });
-    ButtonBankverbindungen = knopf(bedingungen, QStringLiteral("ButtonBankverbindungen"),
-        QStringLiteral("Bankverbindungen..."), { 608, 77, 180, 24 });
-    auto* ausland = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxAusland"), QStringLiteral("Ausländische Kunden"));
-    ausland->setGeometry(6, 214, 796, 80);
-    PartnerFormBeschriftung(ausland, QStringLiteral("Umsatzsteuer-Identnummer:"), { 8, 22, 180, 22 });
-    DBEditUstId = PartnerFormFeld(ausland, QStringLiteral("DBEditUstId"), ds, "VATID", { 190, 22, 180, 22 });
-    ButtonUstIdPruefen
-        = knopf(ausland, QStringLiteral("ButtonUstIdPruefen"), QStringLiteral("Prüfen"), { 376, 21, 80, 24 });
-    DBCheckBoxNetto = PartnerFormHaken(ausland, QStringLiteral("DBCheckBoxNetto"),
-        QStringLiteral("Dieser Kunde bekommt eine Netto-Rechnung"), ds, "VATFREE", { 8, 50, 400, 22 });
-    auto* limit = ui::make<QGroupBox>(kond, QStringLiteral("GroupBoxLimit"), QStringLiteral("Kundenlimit"));
-    limit->setGeometry(6, 298, 796, 56);
-    CheckBoxLimit
-        = ui::make<QCheckBox>(limit, QStringLiteral("CheckBoxLimit"), QStringLiteral("Limit offener Rechnungsbetrag"));
-    CheckBoxLimit->setGeometry(8, 22, 220, 22);
-    DBEditLimit = ui::make<ui::DbNumberEdit>(limit, QStringLiteral("DBEditLimit"));
-    DBEditLimit->setGeometry(230, 22, 120, 22);
-    DBEditLimit->setDecimals(2);
-    ui::bind(DBEditLimit, ds, QStringLiteral("LIMIT"));
+    bau.anlegen(kond, kKonditionenGruppen);
 
-    // ---- Statistik
+    // ---- Statistik: orders and turnover by year below the category
     QWidget* statistik = seite("TabSheetStatistik", "Statistik");
-    PartnerFormBeschriftung(statistik, QStringLiteral("Dieser Kunde gehört zur Kategorie:"), { 10, 8, 220, 22 });
-    DBLookupKategorie = lookup(statistik, QStringLiteral("DBLookupKategorie"), ds, "CUSTCATEGORY", dsKategorien,
-        QStringLiteral("ID"), { QStringLiteral("LABEL") }, { 232, 8, 250, 22 });
-    ButtonNeueKategorie = knopf(
-        statistik, QStringLiteral("ButtonNeueKategorie"), QStringLiteral("Neue Kategorie..."), { 488, 7, 150, 24 });
+    bau.anlegen(statistik, kKategorie);
     const char* const zeilenTitel[2] = { "Aufträge:", "Netto-Umsatz:" };
     const char* const spaltenTitel[3] = { "Vorjahr", "Lfd. Jahr", "Gesamt" };
     for (int s = 0; s < 3; ++s)
@@ -359,7 +529,62 @@ TFormKunden::TFormKunden(fb::Transaction* transaktion, QWidget* parent)
     // ---- footer
     funktionenAufbauen(*IBOQueryBAS_CUSTOMERS, *DataSourceBAS_CUSTOMERS, [this] { return speichernUndWeiter(); });
 
-    // ---- handlers
+    verbinden();
+}
+
+void TFormKunden::zusatzAnschriftAufbauen(QWidget* seite, int i, ui::DataSource* laender)
+{
+    TZusatzAnschrift& z = ZusatzAnschrift[i];
+    ui::DataSource* ds = DataSourceBAS_CUSTOMERS;
+    const QString p = i == 0 ? QStringLiteral("DEL") : QStringLiteral("INV");
+    const QString n = i == 0 ? QStringLiteral("Liefer") : QStringLiteral("Rechnung");
+    z.Gruppe = ui::make<QGroupBox>(seite, QStringLiteral("GroupBox") + n + QStringLiteral("adresse"),
+        i == 0 ? QStringLiteral("Lieferadresse") : QStringLiteral("Rechnungsadresse"));
+    z.Gruppe->setGeometry(6 + i * 402, 6, 394, 440);
+    QWidget* g = z.Gruppe;
+    int zy = 20;
+    for (const ZusatzZeile& zeile : kZusatzZeilen) {
+        PartnerFormBeschriftung(g, QString::fromUtf8(zeile.beschriftung), { 8, zy, 110, 22 });
+        QRect r { 118, zy, 268, 22 };
+        if (zeile.felder[1].name)
+            r.setWidth(kPlzBreite);
+        for (const ZusatzFeld& f : zeile.felder) {
+            if (!f.name)
+                break;
+            const QString name = n + QLatin1String(f.name);
+            const QByteArray spalte = (p + QLatin1String(f.spalte)).toLatin1();
+            std::visit(
+                [&](auto ziel) {
+                    using W = std::remove_reference_t<decltype(z.*ziel)>;
+                    if constexpr (std::is_same_v<W, QLineEdit*>)
+                        z.*ziel = PartnerFormFeld(g, name, ds, spalte.constData(), r);
+                    else if constexpr (std::is_same_v<W, QComboBox*>)
+                        z.*ziel = PartnerFormAuswahl(g, name, ds, spalte.constData(), r);
+                    else
+                        z.*ziel = lookup(g, name, ds, spalte.constData(), laender, QStringLiteral("CODE"),
+                            { QStringLiteral("CODE"), QStringLiteral("COUNTRY") }, r);
+                },
+                f.ziel);
+            r = { r.x() + kOrtAbstand, zy, 268 - kOrtAbstand, 22 };
+        }
+        zy += 26;
+    }
+    QLineEdit* email = z.Email;
+    z.EmailSenden = PartnerFormLink(
+        g, n + QStringLiteral("EmailSenden"), { 118, zy, 200, 18 }, [this, email] { EmailSenden(email); });
+    zy += 26;
+    auto* kl = PartnerFormBeschriftung(g,
+        i == 0 ? QStringLiteral("Kontaktperson für Lieferscheine (Lieferschein z.Hd...):")
+               : QStringLiteral("Kontaktperson für Rechnungen (Rechnung zu Hd...):"),
+        { 8, zy, 348, 22 });
+    kl->setWordWrap(true);
+    zy += 24;
+    z.Kontakt = kontaktAuswahl(
+        g, n + QStringLiteral("Kontakt"), ds, i == 0 ? "CONTACTIDDEL" : "CONTACTIDINV", { 8, zy, 348, 22 });
+}
+
+void TFormKunden::verbinden()
+{
     seitenwechselVerbinden(PageControlKunden, kDokumente, [this] { return KundenSpeichern(); });
     connect(ButtonNeuePreisliste, &QPushButton::clicked, this, [this] { lookupEditor(0); });
     connect(ButtonNeueZahlungskondition, &QPushButton::clicked, this, [this] { lookupEditor(1); });

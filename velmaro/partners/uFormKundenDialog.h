@@ -133,6 +133,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the delivery (0) or invoice (1) address group of its page
+    void zusatzAnschriftAufbauen(QWidget* seite, int i, ui::DataSource* laender);
+    // the handlers of the buttons, check boxes and edits
+    void verbinden();
     bool bearbeitet() const;
     bool speichernUndWeiter();
     void nachOeffnen();

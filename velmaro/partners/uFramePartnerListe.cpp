@@ -96,6 +96,51 @@ const Spalte kLieferantenSpalten[] = {
 // owned by the main panel once shown
 QPointer<TFramePartnerListe> frames[2];
 
+using F = TFramePartnerListe;
+
+// The list's commands in the order of the action list: the member, the object name (one for
+// customers and one for suppliers where they differ), the text for customers and for
+// suppliers, the key and what it does.
+struct Befehl
+{
+    QAction* F::*aktion;
+    const char* name;
+    const char* nameLieferanten;
+    const char* textKunden;
+    const char* textLieferanten;
+    int taste;
+    void (*ausfuehren)(F& f);
+};
+constexpr Befehl kBefehle[] = {
+    { &F::ActionNeu, "ActionNeu", nullptr, "Neu...", nullptr, Qt::Key_F10, [](F& f) { f.Neu(); } },
+    { &F::ActionBearbeiten, "ActionBearbeiten", nullptr, "Bearbeiten...", nullptr, Qt::Key_F11,
+        [](F& f) { f.Bearbeiten(); } },
+    { &F::ActionLoeschen, "ActionLoeschen", nullptr, "Löschen", nullptr, Qt::Key_F12, [](F& f) { f.Loeschen(); } },
+    { &F::ActionArchivieren, "ActionArchivieren", nullptr, "Kunden archivieren", "Lieferanten archivieren", 0,
+        [](F& f) { f.ArchivierenUmschalten(); } },
+    { &F::ActionAktivereAlleArchivierten, "ActionAktivereAlleArchivierten", nullptr,
+        "Alle archivierten Kunden aktiveren", "Alle archivierten Lieferanten aktiveren", 0,
+        [](F& f) { f.AlleArchiviertenAktivieren(); } },
+    { &F::ActionStammblatt, "ActionStammblatt", nullptr, "Kundenstammblatt drucken...",
+        "Lieferantenstammblatt drucken...", Qt::Key_F4,
+        [](F& f) {
+            if (const int id = f.AktuelleID(); id > 0)
+                f.art() == F::kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
+        } },
+    { &F::ActionVorgaenge, "ActionVorgaenge", nullptr, "Details", nullptr, Qt::Key_F2,
+        [](F& f) { f.Details->toggle(); } },
+    { &F::ActionKopieren, "ActionKopieren", nullptr, "Kunden kopieren", "Lieferanten kopieren", Qt::Key_F6,
+        [](F& f) { f.Kopieren(false); } },
+    { &F::ActionKopierenBearbeiten, "ActionKopierenBearbeiten", nullptr, "Kunden kopieren u. bearbeiten...",
+        "Lieferanten kopieren u. bearbeiten...", Qt::Key_F7, [](F& f) { f.Kopieren(true); } },
+    { &F::ActionArchivierenDatum, "ActionKundenArchivierenDatum", "ActionLieferantenArchivierenDatum",
+        "inaktive Kunden archivieren...", "inaktive Lieferanten archivieren...", 0,
+        [](F& f) { f.InaktiveArchivieren(); } },
+    { &F::ActionPreview, "ActionPreview", nullptr, "Anmerkungen anzeigen", nullptr, Qt::Key_F5, nullptr },
+    { &F::ActionAlleAnzeigen, "ActionAlleAnzeigen", nullptr, "Alle anzeigen", nullptr, 0,
+        [](F& f) { f.AlleAnzeigen(); } },
+};
+
 // archive (1) or activate (0) rows of a partner table in a transaction of their own
 int archivSetzen(const QString& tabelle, const QString& bedingung, int id, int wert)
 {
@@ -219,41 +264,17 @@ void TFramePartnerListe::createFrame()
     };
 
     ui::ActionList& a = frameActions();
-    ActionNeu
-        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("Bearbeiten..."),
-        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen = a.add(
-        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionArchivieren = a.add(QStringLiteral("ActionArchivieren"),
-        kunden ? QStringLiteral("Kunden archivieren") : QStringLiteral("Lieferanten archivieren"), {},
-        [this] { ArchivierenUmschalten(); });
-    ActionAktivereAlleArchivierten = a.add(QStringLiteral("ActionAktivereAlleArchivierten"),
-        kunden ? QStringLiteral("Alle archivierten Kunden aktiveren")
-               : QStringLiteral("Alle archivierten Lieferanten aktiveren"),
-        {}, [this] { AlleArchiviertenAktivieren(); });
-    ActionStammblatt = a.add(QStringLiteral("ActionStammblatt"),
-        kunden ? QStringLiteral("Kundenstammblatt drucken...") : QStringLiteral("Lieferantenstammblatt drucken..."),
-        QKeySequence(Qt::Key_F4), [this] {
-            if (const int id = AktuelleID(); id > 0)
-                art_ == kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
-        });
-    ActionVorgaenge = a.add(QStringLiteral("ActionVorgaenge"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2),
-        [this] { Details->toggle(); });
-    const QString wer = kunden ? QStringLiteral("Kunden") : QStringLiteral("Lieferanten");
-    ActionKopieren = a.add(QStringLiteral("ActionKopieren"), wer + QStringLiteral(" kopieren"),
-        QKeySequence(Qt::Key_F6), [this] { Kopieren(false); });
-    ActionKopierenBearbeiten = a.add(QStringLiteral("ActionKopierenBearbeiten"),
-        wer + QStringLiteral(" kopieren u. bearbeiten..."), QKeySequence(Qt::Key_F7), [this] { Kopieren(true); });
-    ActionArchivierenDatum = a.add(
-        kunden ? QStringLiteral("ActionKundenArchivierenDatum") : QStringLiteral("ActionLieferantenArchivierenDatum"),
-        QStringLiteral("inaktive %1 archivieren...").arg(wer), {}, [this] { InaktiveArchivieren(); });
-    ActionPreview
-        = a.add(QStringLiteral("ActionPreview"), QStringLiteral("Anmerkungen anzeigen"), QKeySequence(Qt::Key_F5), {});
+    for (const Befehl& b : kBefehle) {
+        const char* name = !kunden && b.nameLieferanten ? b.nameLieferanten : b.name;
+        const char* text = !kunden && b.textLieferanten ? b.textLieferanten : b.textKunden;
+        std::function<void()> ausfuehren;
+        if (b.ausfuehren)
+            ausfuehren = [this, fn = b.ausfuehren] { fn(*this); };
+        this->*b.aktion = a.add(QLatin1String(name), QString::fromUtf8(text),
+            b.taste ? QKeySequence(b.taste) : QKeySequence(), std::move(ausfuehren));
+    }
     ActionPreview->setCheckable(true);
     connect(ActionPreview, &QAction::toggled, this, [this](bool an) { GridViewListe->setPreviewShown(an); });
-    ActionAlleAnzeigen
-        = a.add(QStringLiteral("ActionAlleAnzeigen"), QStringLiteral("Alle anzeigen"), {}, [this] { AlleAnzeigen(); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
     auto* fuss = new QHBoxLayout;
     fuss->addStretch();
