@@ -133,7 +133,39 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     PageControlArtikel = ui::make<ui::PageControl>(client, QStringLiteral("PageControlArtikel"));
     layout->addWidget(PageControlArtikel);
 
-    // Artikel
+    seitenAnlegen();
+    // leaving the prices, the material or the production requires their checks to pass
+    PageControlArtikel->changing = [this](int von, int zu, bool& erlaubt) { seiteWechseln(von, zu, erlaubt); };
+
+    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
+        ok_ = true;
+        setModalResult(mrOk);
+    });
+    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ActionAbbrechen = actions().add(
+        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
+            abbrechen_ = true;
+            setModalResult(mrAbort);
+        });
+    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ActionArtikelstammblatt = actions().add(QStringLiteral("ActionArtikelstammblatt"),
+        QStringLiteral("Artikelstammblatt drucken..."), QKeySequence(Qt::Key_F3), [this] {
+            if (ArtikelSpeichern())
+                ArtikelstammblattSeitenansicht(transaktion_, ArtikelId());
+        });
+    ActionZeichnung = actions().add(QStringLiteral("ActionZeichnung"), QStringLiteral("Zeichnung..."),
+        QKeySequence(Qt::Key_F2), [this] { Zeichnung(); });
+    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
+    addFooterButton(ActionZeichnung, QStringLiteral("RzBitBtnZeichnung"));
+    addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
+    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+    resize(960, 600);
+}
+
+// the page with the article's number, kind, VAT, unit and texts
+QWidget* TFormArtikel::artikelSeite()
+{
     auto* artikel = new QWidget;
     artikel->setObjectName(QStringLiteral("TabSheetArtikel"));
     beschriftung(artikel, QStringLiteral("Artikel-Nr.:"), { 12, 14, 100, 22 });
@@ -172,9 +204,13 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     beschriftung(artikel, QStringLiteral("Anmerkungen:"), { 12, 274, 100, 22 });
     DBMemoAnmerkungen = ui::make<QPlainTextEdit>(artikel, QStringLiteral("DBMemoAnmerkungen"));
     DBMemoAnmerkungen->setGeometry(120, 274, 510, 110);
-    PageControlArtikel->addPage(artikel, QStringLiteral("Artikel"));
+    datumsVariablenUndBild(artikel);
+    return artikel;
+}
 
-    // Preise
+// the sales prices of the chosen price list
+QWidget* TFormArtikel::preiseSeite()
+{
     auto* preise = new QWidget;
     preise->setObjectName(QStringLiteral("TabSheetPreise"));
     auto* preiseLayout = new QVBoxLayout(preise);
@@ -239,39 +275,11 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     knoepfe->addStretch();
     gruppeLayout->addLayout(knoepfe);
     preiseLayout->addWidget(gruppe, 1);
-    PageControlArtikel->addPage(preise, QStringLiteral("Preise"));
     GridViewVerkaufspreise->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridViewVerkaufspreise->addActions({ ActionZeileNeu, ActionZeileLoeschen });
     connect(ComboBoxPreisliste, &QComboBox::activated, this,
         [this] { PreislisteWaehlen(ComboBoxPreisliste->currentData().toInt()); });
-    seitenAnlegen(artikel);
-    // leaving the prices, the material or the production requires their checks to pass
-    PageControlArtikel->changing = [this](int von, int zu, bool& erlaubt) { seiteWechseln(von, zu, erlaubt); };
-
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        ok_ = true;
-        setModalResult(mrOk);
-    });
-    ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            abbrechen_ = true;
-            setModalResult(mrAbort);
-        });
-    ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ActionArtikelstammblatt = actions().add(QStringLiteral("ActionArtikelstammblatt"),
-        QStringLiteral("Artikelstammblatt drucken..."), QKeySequence(Qt::Key_F3), [this] {
-            if (ArtikelSpeichern())
-                ArtikelstammblattSeitenansicht(transaktion_, ArtikelId());
-        });
-    ActionZeichnung = actions().add(QStringLiteral("ActionZeichnung"), QStringLiteral("Zeichnung..."),
-        QKeySequence(Qt::Key_F2), [this] { Zeichnung(); });
-    FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
-    addFooterButton(ActionZeichnung, QStringLiteral("RzBitBtnZeichnung"));
-    addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
-    resize(960, 600);
+    return preise;
 }
 
 TFormArtikel::~TFormArtikel()

@@ -259,7 +259,15 @@ protected:
 
 private:
     void verwerfen();
-    void seitenAnlegen(QWidget* artikel);
+    // the pages from the table of pages, each made by its member below
+    void seitenAnlegen();
+    QWidget* artikelSeite();
+    void datumsVariablenUndBild(QWidget* artikel);
+    QWidget* preiseSeite();
+    QWidget* preisbezugSeite();
+    QWidget* statistikSeite();
+    QWidget* dokumenteSeite();
+    QWidget* merkmaleSeite();
     QWidget* materialSeite();
     QWidget* produktionSeite();
     QWidget* einkaufLagerSeite();

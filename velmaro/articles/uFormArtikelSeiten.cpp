@@ -58,9 +58,89 @@ using artikel_seiten::zahlWert;
 
 // ---- building the pages ---------------------------------------------------------------------
 
-void TFormArtikel::seitenAnlegen(QWidget* artikel)
+namespace {
+
+// The pages of the article form in their order: the title on the tab and in the form's
+// caption, and the member that makes the page.
+struct Seite
 {
-    // Artikel: the date placeholders and the picture
+    const char* titel;
+    QWidget* (TFormArtikel::*anlegen)();
+};
+
+// the figures of a group of the statistics page, by their key and caption
+struct Statistikzeile
+{
+    const char* schluessel;
+    const char* titel;
+};
+// a group of three figures; its unit, or none for the currency
+struct Statistikgruppe
+{
+    const char* name;
+    const char* titel;
+    int y;
+    const char* einheit;
+    Statistikzeile zeilen[3];
+};
+constexpr Statistikgruppe kStatistik[] = {
+    { "GroupBoxVerkauf", "Verkauf", 52, "Preiseinheiten",
+        { { "VerkauftLetztesJahr", "Verkauft letztes Jahr:" }, { "VerkauftDiesesJahr", "Verkauft dieses Jahr:" },
+            { "VerkauftGesamt", "Verkauft gesamt:" } } },
+    { "GroupBoxUmsatz", "Umsatz", 170, nullptr,
+        { { "UmsatzLetztesJahr", "Umsatz letztes Jahr:" }, { "UmsatzDiesesJahr", "Umsatz dieses Jahr:" },
+            { "UmsatzGesamt", "Umsatz gesamt:" } } },
+    // the last group is the gross profit, hidden without the right to see it
+    { "GroupBoxRohertrag", "Rohertrag", 288, nullptr,
+        { { "RohertragLetztesJahr", "Rohertrag letztes Jahr:" }, { "RohertragDiesesJahr", "Rohertrag dieses Jahr:" },
+            { "RohertragGesamt", "Rohertrag gesamt:" } } },
+};
+
+} // namespace
+
+void TFormArtikel::seitenAnlegen()
+{
+    static constexpr Seite kSeiten[] = {
+        { "Artikel", &TFormArtikel::artikelSeite },
+        { "Preise", &TFormArtikel::preiseSeite },
+        { "Preisbezug", &TFormArtikel::preisbezugSeite },
+        { "Material", &TFormArtikel::materialSeite },
+        { "Produktion", &TFormArtikel::produktionSeite },
+        { "Statistik", &TFormArtikel::statistikSeite },
+        { "Sonstiges", &TFormArtikel::sonstigesSeite },
+        { "Dokumente", &TFormArtikel::dokumenteSeite },
+        { "Einkauf/Lager", &TFormArtikel::einkaufLagerSeite },
+        { "Merkmale", &TFormArtikel::merkmaleSeite },
+        { "Webshop", &TFormArtikel::webshopSeite },
+    };
+    for (const Seite& s : kSeiten)
+        PageControlArtikel->addPage((this->*s.anlegen)(), QString::fromUtf8(s.titel));
+    for (int i = 0; i < PageControlArtikel->count(); ++i)
+        PageControlArtikel->page(i)->setProperty("seitentitel", QString::fromUtf8(kSeiten[i].titel));
+    // the hints F1 shows
+    const std::pair<QWidget*, const char*> hinweise[] = {
+        { ButtonDatumsVariablen, "Fügt einen Platzhalter für ein Datum in den Artikeltext ein" },
+        { DBEditFormel, "Formel aus den Variablen A - E, die die Menge je Preiseinheit ergibt" },
+        { ButtonVorlageLaden, "Übernimmt Bezeichnungen, Werte und Formel aus einer Vorlage" },
+        { DBLookupKategorie, "Kategorie, zu der dieser Artikel gehört" },
+        { DBEditGewicht, "Gewicht einer Einheit dieses Artikels in Kilogramm" },
+        { DBEditVolumen, "Volumen einer Einheit dieses Artikels in Kubikmetern" },
+        { DBCheckBoxNichtRabattfaehig, "Auf diesen Artikel wird kein Rabatt gewährt" },
+        { DBComboBoxDispositionsart, "Wie der Bestand dieses Artikels disponiert wird" },
+        { DBEditWiederbeschaffungsdauer, "Durchschnittliche Anzahl Tage von der Bestellung bis zur Lieferung" },
+        { DBEditEinkaufspreis, "Einkaufspreis für die Kalkulation und die Ermittlung des Rohgewinns" },
+        { DBEditMindestbestand, "Bestand, bei dessen Unterschreitung ein Bestellvorschlag entsteht" },
+        { DBCheckBoxWebshop, "Der Artikel wird im Webshop angeboten" },
+    };
+    for (const auto& [w, text] : hinweise)
+        w->setToolTip(QString::fromUtf8(text));
+    connect(PageControlArtikel, &ui::PageControl::changed, this, [this](int index) { seiteBetreten(index); });
+    setEnterAsTab(true);
+}
+
+// the date placeholders of the article text and the article's picture with its own menu
+void TFormArtikel::datumsVariablenUndBild(QWidget* artikel)
+{
     ButtonDatumsVariablen
         = ui::make<QPushButton>(artikel, QStringLiteral("ButtonDatumsVariablen"), QStringLiteral("Datums-Variablen"));
     ButtonDatumsVariablen->setGeometry(120, 236, 130, 26);
@@ -148,8 +228,11 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
             fehler(QStringLiteral("Fehler beim Speichern..."), ziel.errorString());
     });
     DBImageBild->addActions({ ausschneiden, kopie, loeschen, speichern });
+}
 
-    // Preisbezug
+// the quantity inputs A to E and the formula of the price unit
+QWidget* TFormArtikel::preisbezugSeite()
+{
     auto* bezug = new QWidget;
     bezug->setObjectName(QStringLiteral("TabSheetPreisbezug"));
     auto* bezugLayout = new QVBoxLayout(bezug);
@@ -197,12 +280,12 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
     formelLayout->addLayout(formelZeile);
     bezugLayout->addWidget(formel);
     bezugLayout->addStretch();
-    PageControlArtikel->addPage(bezug, QStringLiteral("Preisbezug"));
+    return bezug;
+}
 
-    PageControlArtikel->addPage(materialSeite(), QStringLiteral("Material"));
-    PageControlArtikel->addPage(produktionSeite(), QStringLiteral("Produktion"));
-
-    // Statistik
+// the article's category and its sales, turnover and gross profit by year
+QWidget* TFormArtikel::statistikSeite()
+{
     auto* statistik = new QWidget;
     statistik->setObjectName(QStringLiteral("TabSheetStatistik"));
     beschriftung(statistik, QStringLiteral("Dieser Artikel gehört zur Kategorie:"), { 12, 14, 220, 22 });
@@ -212,45 +295,40 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
         = ui::make<QPushButton>(statistik, QStringLiteral("ButtonNeueKategorie"), QStringLiteral("Neue Kategorie..."));
     ButtonNeueKategorie->setGeometry(490, 14, 130, 24);
     connect(ButtonNeueKategorie, &QPushButton::clicked, this, [this] { NeueKategorie(); });
-    auto zahlen = [&](QWidget* parent, int y, const char* schluessel, const QString& titel, const QString& einheit) {
-        beschriftung(parent, titel, { 12, y, 160, 22 });
-        auto* l = ui::make<QLabel>(parent, QStringLiteral("Label") + QLatin1String(schluessel));
-        l->setGeometry(180, y, 120, 22);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFrameShape(QFrame::StyledPanel);
-        beschriftung(parent, einheit, { 308, y, 120, 22 });
-        LabelStatistik[QLatin1String(schluessel)] = l;
-    };
     const QString waehrung = Waehrung.isEmpty() ? QStringLiteral("€") : Waehrung;
-    auto* verkauf = ui::make<QGroupBox>(statistik, QStringLiteral("GroupBoxVerkauf"), QStringLiteral("Verkauf"));
-    verkauf->setGeometry(12, 52, 440, 110);
-    zahlen(
-        verkauf, 22, "VerkauftLetztesJahr", QStringLiteral("Verkauft letztes Jahr:"), QStringLiteral("Preiseinheiten"));
-    zahlen(
-        verkauf, 50, "VerkauftDiesesJahr", QStringLiteral("Verkauft dieses Jahr:"), QStringLiteral("Preiseinheiten"));
-    zahlen(verkauf, 78, "VerkauftGesamt", QStringLiteral("Verkauft gesamt:"), QStringLiteral("Preiseinheiten"));
-    auto* umsatz = ui::make<QGroupBox>(statistik, QStringLiteral("GroupBoxUmsatz"), QStringLiteral("Umsatz"));
-    umsatz->setGeometry(12, 170, 440, 110);
-    zahlen(umsatz, 22, "UmsatzLetztesJahr", QStringLiteral("Umsatz letztes Jahr:"), waehrung);
-    zahlen(umsatz, 50, "UmsatzDiesesJahr", QStringLiteral("Umsatz dieses Jahr:"), waehrung);
-    zahlen(umsatz, 78, "UmsatzGesamt", QStringLiteral("Umsatz gesamt:"), waehrung);
-    auto* rohertrag = ui::make<QGroupBox>(statistik, QStringLiteral("GroupBoxRohertrag"), QStringLiteral("Rohertrag"));
-    rohertrag->setGeometry(12, 288, 440, 110);
-    zahlen(rohertrag, 22, "RohertragLetztesJahr", QStringLiteral("Rohertrag letztes Jahr:"), waehrung);
-    zahlen(rohertrag, 50, "RohertragDiesesJahr", QStringLiteral("Rohertrag dieses Jahr:"), waehrung);
-    zahlen(rohertrag, 78, "RohertragGesamt", QStringLiteral("Rohertrag gesamt:"), waehrung);
-    PanelRohertrag = rohertrag;
-    PageControlArtikel->addPage(statistik, QStringLiteral("Statistik"));
+    QGroupBox* gruppe = nullptr;
+    for (const Statistikgruppe& g : kStatistik) {
+        gruppe = ui::make<QGroupBox>(statistik, QLatin1String(g.name), QString::fromUtf8(g.titel));
+        gruppe->setGeometry(12, g.y, 440, 110);
+        const QString einheit = g.einheit ? QString::fromUtf8(g.einheit) : waehrung;
+        for (int z = 0; z < 3; ++z) {
+            // a figure: its caption, the figure framed and right-aligned, its unit
+            const int y = 22 + z * 28;
+            beschriftung(gruppe, QString::fromUtf8(g.zeilen[z].titel), { 12, y, 160, 22 });
+            const QLatin1String schluessel(g.zeilen[z].schluessel);
+            auto* l = ui::make<QLabel>(gruppe, QStringLiteral("Label") + schluessel);
+            l->setGeometry(180, y, 120, 22);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setFrameShape(QFrame::StyledPanel);
+            beschriftung(gruppe, einheit, { 308, y, 120, 22 });
+            LabelStatistik[schluessel] = l;
+        }
+    }
+    PanelRohertrag = gruppe;
+    return statistik;
+}
 
-    PageControlArtikel->addPage(sonstigesSeite(), QStringLiteral("Sonstiges"));
-
+// the documents folder, filled when the page is first shown
+QWidget* TFormArtikel::dokumenteSeite()
+{
     TabSheetDokumente = new QWidget;
     TabSheetDokumente->setObjectName(QStringLiteral("TabSheetDokumente"));
     new QVBoxLayout(TabSheetDokumente);
-    PageControlArtikel->addPage(TabSheetDokumente, QStringLiteral("Dokumente"));
+    return TabSheetDokumente;
+}
 
-    PageControlArtikel->addPage(einkaufLagerSeite(), QStringLiteral("Einkauf/Lager"));
-
+QWidget* TFormArtikel::merkmaleSeite()
+{
     // Merkmale: the values in memory, written when the article is saved
     merkmale_ = std::make_unique<memtable::Table>();
     merkmale_->addField(QStringLiteral("ID"), memtable::FieldType::Integer);
@@ -274,33 +352,7 @@ void TFormArtikel::seitenAnlegen(QWidget* artikel)
     merkmaleKnoepfe->addWidget(ButtonMerkmaleDefinieren);
     merkmaleKnoepfe->addStretch();
     merkmaleLayout->addLayout(merkmaleKnoepfe);
-    PageControlArtikel->addPage(merkmale, QStringLiteral("Merkmale"));
-
-    PageControlArtikel->addPage(webshopSeite(), QStringLiteral("Webshop"));
-
-    const char* titel[] = { "Artikel", "Preise", "Preisbezug", "Material", "Produktion", "Statistik", "Sonstiges",
-        "Dokumente", "Einkauf/Lager", "Merkmale", "Webshop" };
-    for (int i = 0; i < PageControlArtikel->count() && i < int(std::size(titel)); ++i)
-        PageControlArtikel->page(i)->setProperty("seitentitel", QString::fromUtf8(titel[i]));
-    // the hints F1 shows
-    const std::pair<QWidget*, const char*> hinweise[] = {
-        { ButtonDatumsVariablen, "Fügt einen Platzhalter für ein Datum in den Artikeltext ein" },
-        { DBEditFormel, "Formel aus den Variablen A - E, die die Menge je Preiseinheit ergibt" },
-        { ButtonVorlageLaden, "Übernimmt Bezeichnungen, Werte und Formel aus einer Vorlage" },
-        { DBLookupKategorie, "Kategorie, zu der dieser Artikel gehört" },
-        { DBEditGewicht, "Gewicht einer Einheit dieses Artikels in Kilogramm" },
-        { DBEditVolumen, "Volumen einer Einheit dieses Artikels in Kubikmetern" },
-        { DBCheckBoxNichtRabattfaehig, "Auf diesen Artikel wird kein Rabatt gewährt" },
-        { DBComboBoxDispositionsart, "Wie der Bestand dieses Artikels disponiert wird" },
-        { DBEditWiederbeschaffungsdauer, "Durchschnittliche Anzahl Tage von der Bestellung bis zur Lieferung" },
-        { DBEditEinkaufspreis, "Einkaufspreis für die Kalkulation und die Ermittlung des Rohgewinns" },
-        { DBEditMindestbestand, "Bestand, bei dessen Unterschreitung ein Bestellvorschlag entsteht" },
-        { DBCheckBoxWebshop, "Der Artikel wird im Webshop angeboten" },
-    };
-    for (const auto& [w, text] : hinweise)
-        w->setToolTip(QString::fromUtf8(text));
-    connect(PageControlArtikel, &ui::PageControl::changed, this, [this](int index) { seiteBetreten(index); });
-    setEnterAsTab(true);
+    return merkmale;
 }
 
 // ---- opening, values and saving ---------------------------------------------------------------

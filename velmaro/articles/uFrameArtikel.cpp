@@ -40,6 +40,9 @@
 #include <QSplitter>
 #include <QTabBar>
 
+#include <span>
+#include <vector>
+
 namespace {
 
 constexpr int kFrameArtikel = 2;
@@ -80,6 +83,127 @@ QVariant wert(const ui::RowSource& q, int zeile, const char* feld)
     return q.value(zeile, q.fieldIndex(QLatin1String(feld)));
 }
 
+using V = ui::ColumnVisibility;
+using F = TFrameArtikel;
+
+// a value of a column and the text the list shows for it
+struct Wert
+{
+    int wert;
+    const char* text;
+};
+constexpr Wert kVerwendungen[]
+    = { { 0, "Verkauf u. Einkauf" }, { -1, "Verkauf" }, { 1, "Einkauf" }, { 2, "nur Stückliste" } };
+constexpr Wert kZeichnung[] = { { 1, "vorhanden" }, { 0, nullptr } };
+
+// One column of the list: field, caption and width as the column chooser offers them, a price
+// (the price format, right-aligned; rounded to cents where the list compares them), its
+// alignment, the texts of its values and the value a computed column shows.
+struct Spalte
+{
+    const char* feld; // none: the user-defined columns go here
+    const char* titel = nullptr;
+    int breite = 0;
+    V sicht = V::Never;
+    bool preis = false;
+    bool cent = false;
+    Qt::Alignment ausrichtung = {};
+    std::span<const Wert> werte = {};
+    QVariant (*berechnen)(const ui::RowSource& q, int zeile) = nullptr;
+    bool mitArtikelart = false; // offered only where articles have a kind
+};
+constexpr Spalte kSpalten[] = {
+    { "ID" },
+    { "DRAWING1" },
+    { "ARTNO", "Artikelnummer", 70, V::Shown },
+    { "ARTKIND", "Verwendung", 110, V::Offered, false, false, {}, kVerwendungen, nullptr, true },
+    { "LABEL", "Artikelkategorie", 101, V::Shown },
+    { "DESCRIPTION", "Artikelbezeichnung", 282, V::Shown },
+    { "PRICE", "Nettopreis/Einheit", 104, V::Shown, true, true },
+    { "xPreisBrutto", "Bruttopreis/Einheit", 104, V::Offered, true, true, {}, {}, ArtikelBruttoPreis },
+    { "UNIT", "Einheit", 84, V::Shown },
+    { "PURCHASEPRICE", "EK-Preis", 69, V::Shown, true },
+    { "xDRAWING_EXISTS", "Zeichnung", 70, V::Offered, false, false, Qt::AlignCenter, kZeichnung,
+        [](const ui::RowSource& q, int zeile) {
+            for (const char* feld : { "DRAWING1", "DRAWING2", "DRAWING3", "DRAWING4", "DRAWING5" })
+                if (!wert(q, zeile, feld).toString().isEmpty())
+                    return QVariant(1);
+            return QVariant(0);
+        } },
+    { "NOTES", "Anmerkungen", 200, V::Offered },
+    { nullptr },
+    { "STOCK_MINIMUM", "Mindestbestand", 90, V::Offered },
+    { "STOCK_CRITICAL", "kritischer bestand", 90, V::Never },
+    { "STOCK_PILE", "Lagerort", 90, V::Offered },
+    { "REPLACEMENT_DURATION", "Wiederbeschaffungsdauer", 90, V::Offered },
+    { "WEIGHT", "Gewicht (kg)", 80, V::Offered },
+    { "VOLUME", "Volumen (m³)", 80, V::Offered },
+    { "xSTOCKKIND", "Bewirtschaftungsart", 140, V::Offered, false, false, {}, {},
+        [](const ui::RowSource& q, int zeile) {
+            return QVariant(DispositionsArtBezeichnung(wert(q, zeile, "STOCKKIND").toInt()));
+        } },
+    { "SUPPLIERNAME", "Std.-Lieferant", 140, V::Offered },
+    { "ARCHIV" },
+    { "VATCODE" },
+    { "STOCKKIND" },
+};
+
+// the list's columns from the table, prices in the price format
+std::vector<ui::GridColumn> listenSpalten(bool artikelart, const QString& preisformat)
+{
+    std::vector<ui::GridColumn> spalten;
+    for (const Spalte& s : kSpalten) {
+        if (!s.feld) {
+            IndividuelleArtikelspaltenAnfuegen(spalten);
+            continue;
+        }
+        ui::GridColumn c = ui::gridColumn(QLatin1String(s.feld), s.titel ? QString::fromUtf8(s.titel) : QString(),
+            s.breite, s.mitArtikelart && !artikelart ? V::Never : s.sicht);
+        if (s.preis) {
+            c.displayFormat = preisformat;
+            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        c.roundCents = s.cent;
+        if (s.ausrichtung)
+            c.alignment = s.ausrichtung;
+        for (const Wert& w : s.werte)
+            c.valueList.push_back({ w.wert, w.text ? QString::fromUtf8(w.text) : QString() });
+        if (s.berechnen)
+            c.calc = s.berechnen;
+        spalten.push_back(c);
+    }
+    return spalten;
+}
+
+// the frame's commands that call one member; the others follow in createFrame
+struct Befehl
+{
+    QAction* F::*aktion;
+    const char* name;
+    const char* text;
+    int taste;
+    void (*ausfuehren)(F& f);
+};
+constexpr Befehl kBefehle[] = {
+    { &F::ActionNeu, "ActionNeu", "&Neu...", Qt::Key_F10, [](F& f) { f.Neu(); } },
+    { &F::ActionBearbeiten, "ActionBearbeiten", "&Bearbeiten...", Qt::Key_F11, [](F& f) { f.Bearbeiten(); } },
+    { &F::ActionLoeschen, "ActionLoeschen", "&Löschen", Qt::Key_F12, [](F& f) { f.Loeschen(); } },
+    { &F::ActionKopieren, "ActionKopieren", "Artikel kopieren", Qt::Key_F5, [](F& f) { f.Kopieren(false); } },
+    { &F::ActionKopierenBearbeiten, "ActionKopierenBearbeiten", "Artikel kopieren u. bearbeiten...", Qt::Key_F6,
+        [](F& f) { f.Kopieren(true); } },
+    { &F::ActionArtikelArchivieren, "ActionArtikelArchivieren", "Artikel archivieren", 0,
+        [](F& f) { f.ArchivierenUmschalten(); } },
+    { &F::ActionArtikelArchivierenDatum, "ActionArtikelArchivierenDatum", "inaktive Artikel archivieren...", 0,
+        [](F& f) { f.InaktiveArchivieren(); } },
+    { &F::ActionAktivereAlleArchivierten, "ActionAktivereAlleArchivierten", "Alle archivierten Artikel aktivieren", 0,
+        [](F& f) { f.AlleArchiviertenAktivieren(); } },
+    { &F::ActionPreisbearbeitung, "ActionPreisbearbeitung", "Tabellenbearbeitung der Artikelpreise...", 0,
+        [](F& f) { f.Preisbearbeitung(); } },
+    { &F::ActionZeichnung, "ActionZeichnung", "&Zeichnung...", Qt::Key_F7, [](F& f) { f.Zeichnung(); } },
+    { &F::ActionStammblattDrucken, "ActionStammblattDrucken", "Artikelstammblatt &drucken...", Qt::Key_F4,
+        [](F& f) { f.StammblattDrucken(); } },
+};
+
 } // namespace
 
 TFrameArtikel::TFrameArtikel(ui::FrameHost* host, QWidget* parent)
@@ -97,7 +221,6 @@ TFrameArtikel::~TFrameArtikel()
 
 void TFrameArtikel::createFrame()
 {
-    using V = ui::ColumnVisibility;
     IBOQueryBAS_ARTICLES
         = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
     IBOQueryBAS_ARTICLES->setSql(listenSql(Global->Anwendungsparameter->LinuxDBServer()));
@@ -114,63 +237,8 @@ void TFrameArtikel::createFrame()
     cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
     cxGrid1DBTableViewArtikel = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewArtikel"));
     cxGrid1DBTableViewArtikel->setDataSource(DataSourceBAS_ARTICLES);
-    const QString preisformat = Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat;
-    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0, V::Never),
-        ui::gridColumn("DRAWING1", {}, 0, V::Never),
-        ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 70, V::Shown) };
-    ui::GridColumn art = ui::gridColumn("ARTKIND", QStringLiteral("Verwendung"), 110,
-        Global->Anwendungsparameter->ArtikelArt() ? V::Offered : V::Never);
-    art.valueList = { { 0, QStringLiteral("Verkauf u. Einkauf") }, { -1, QStringLiteral("Verkauf") },
-        { 1, QStringLiteral("Einkauf") }, { 2, QStringLiteral("nur Stückliste") } };
-    spalten.push_back(art);
-    spalten.push_back(ui::gridColumn("LABEL", QStringLiteral("Artikelkategorie"), 101, V::Shown));
-    spalten.push_back(ui::gridColumn("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 282, V::Shown));
-    for (const char* feld : { "PRICE", "xPreisBrutto" }) {
-        const bool netto = feld == std::string_view("PRICE");
-        ui::GridColumn c
-            = ui::gridColumn(feld, netto ? QStringLiteral("Nettopreis/Einheit") : QStringLiteral("Bruttopreis/Einheit"),
-                104, netto ? V::Shown : V::Offered);
-        c.displayFormat = preisformat;
-        c.roundCents = true;
-        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        if (!netto)
-            c.calc = ArtikelBruttoPreis;
-        spalten.push_back(c);
-    }
-    spalten.push_back(ui::gridColumn("UNIT", QStringLiteral("Einheit"), 84, V::Shown));
-    ui::GridColumn ek = ui::gridColumn("PURCHASEPRICE", QStringLiteral("EK-Preis"), 69, V::Shown);
-    ek.displayFormat = preisformat;
-    ek.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    spalten.push_back(ek);
-    ui::GridColumn zeichnung = ui::gridColumn("xDRAWING_EXISTS", QStringLiteral("Zeichnung"), 70, V::Offered);
-    zeichnung.alignment = Qt::AlignCenter;
-    zeichnung.valueList = { { 1, QStringLiteral("vorhanden") }, { 0, QString() } };
-    zeichnung.calc = [](const ui::RowSource& q, int zeile) {
-        for (const char* feld : { "DRAWING1", "DRAWING2", "DRAWING3", "DRAWING4", "DRAWING5" })
-            if (!wert(q, zeile, feld).toString().isEmpty())
-                return QVariant(1);
-        return QVariant(0);
-    };
-    spalten.push_back(zeichnung);
-    spalten.push_back(ui::gridColumn("NOTES", QStringLiteral("Anmerkungen"), 200, V::Offered));
-    IndividuelleArtikelspaltenAnfuegen(spalten);
-    spalten.push_back(ui::gridColumn("STOCK_MINIMUM", QStringLiteral("Mindestbestand"), 90, V::Offered));
-    spalten.push_back(ui::gridColumn("STOCK_CRITICAL", QStringLiteral("kritischer bestand"), 90, V::Never));
-    spalten.push_back(ui::gridColumn("STOCK_PILE", QStringLiteral("Lagerort"), 90, V::Offered));
-    spalten.push_back(
-        ui::gridColumn("REPLACEMENT_DURATION", QStringLiteral("Wiederbeschaffungsdauer"), 90, V::Offered));
-    spalten.push_back(ui::gridColumn("WEIGHT", QStringLiteral("Gewicht (kg)"), 80, V::Offered));
-    spalten.push_back(ui::gridColumn("VOLUME", QStringLiteral("Volumen (m³)"), 80, V::Offered));
-    ui::GridColumn dispo = ui::gridColumn("xSTOCKKIND", QStringLiteral("Bewirtschaftungsart"), 140, V::Offered);
-    dispo.calc = [](const ui::RowSource& q, int zeile) {
-        return QVariant(DispositionsArtBezeichnung(wert(q, zeile, "STOCKKIND").toInt()));
-    };
-    spalten.push_back(dispo);
-    spalten.push_back(ui::gridColumn("SUPPLIERNAME", QStringLiteral("Std.-Lieferant"), 140, V::Offered));
-    spalten.push_back(ui::gridColumn("ARCHIV", {}, 0, V::Never));
-    spalten.push_back(ui::gridColumn("VATCODE", {}, 0, V::Never));
-    spalten.push_back(ui::gridColumn("STOCKKIND", {}, 0, V::Never));
-    cxGrid1DBTableViewArtikel->setColumns(spalten);
+    cxGrid1DBTableViewArtikel->setColumns(listenSpalten(
+        Global->Anwendungsparameter->ArtikelArt(), Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat));
 
     // details: the stock movements of the focused article and the customers who ordered it
     PageControlDetails = ui::make<ui::PageControl>(this, QStringLiteral("PageControlDetails"));
@@ -210,28 +278,9 @@ void TFrameArtikel::createFrame()
     SearchBarArtikel->applyFilter = [this](const QString& filter) { filterList(filter); };
 
     ui::ActionList& a = frameActions();
-    ActionNeu
-        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("&Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("&Bearbeiten..."),
-        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen = a.add(QStringLiteral("ActionLoeschen"), QStringLiteral("&Löschen"), QKeySequence(Qt::Key_F12),
-        [this] { Loeschen(); });
-    ActionKopieren = a.add(QStringLiteral("ActionKopieren"), QStringLiteral("Artikel kopieren"),
-        QKeySequence(Qt::Key_F5), [this] { Kopieren(false); });
-    ActionKopierenBearbeiten = a.add(QStringLiteral("ActionKopierenBearbeiten"),
-        QStringLiteral("Artikel kopieren u. bearbeiten..."), QKeySequence(Qt::Key_F6), [this] { Kopieren(true); });
-    ActionArtikelArchivieren = a.add(QStringLiteral("ActionArtikelArchivieren"), QStringLiteral("Artikel archivieren"),
-        {}, [this] { ArchivierenUmschalten(); });
-    ActionArtikelArchivierenDatum = a.add(QStringLiteral("ActionArtikelArchivierenDatum"),
-        QStringLiteral("inaktive Artikel archivieren..."), {}, [this] { InaktiveArchivieren(); });
-    ActionAktivereAlleArchivierten = a.add(QStringLiteral("ActionAktivereAlleArchivierten"),
-        QStringLiteral("Alle archivierten Artikel aktivieren"), {}, [this] { AlleArchiviertenAktivieren(); });
-    ActionPreisbearbeitung = a.add(QStringLiteral("ActionPreisbearbeitung"),
-        QStringLiteral("Tabellenbearbeitung der Artikelpreise..."), {}, [this] { Preisbearbeitung(); });
-    ActionZeichnung = a.add(QStringLiteral("ActionZeichnung"), QStringLiteral("&Zeichnung..."),
-        QKeySequence(Qt::Key_F7), [this] { Zeichnung(); });
-    ActionStammblattDrucken = a.add(QStringLiteral("ActionStammblattDrucken"),
-        QStringLiteral("Artikelstammblatt &drucken..."), QKeySequence(Qt::Key_F4), [this] { StammblattDrucken(); });
+    for (const Befehl& b : kBefehle)
+        this->*b.aktion = a.add(QLatin1String(b.name), QString::fromUtf8(b.text),
+            b.taste ? QKeySequence(b.taste) : QKeySequence(), [this, fn = b.ausfuehren] { fn(*this); });
     ActionDetails = a.add(QStringLiteral("ActionDetails"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] {
         Details->toggle();
         if (Details->shown()) {
