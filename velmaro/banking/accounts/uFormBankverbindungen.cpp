@@ -71,6 +71,39 @@ QValidator* nurZiffern(QObject* parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), parent);
 }
 
+using B = TFormBankverbindungen;
+
+// The rows of the account's details: the caption, the edit with its column and length,
+// digits only or any text, and a button beside it.
+struct Detailzeile
+{
+    const char* beschriftung;
+    QLineEdit* B::*feld;
+    const char* name;
+    const char* spalte;
+    int laenge;
+    bool ziffern = false;
+    QPushButton* B::*knopf = nullptr;
+    const char* knopfName = nullptr;
+    const char* knopfText = nullptr;
+};
+constexpr Detailzeile kDetails[] = {
+    { "Interne Bezeichnung:", &B::DBEditBezeichnung, "DBEditBezeichnung", "LABEL", 30 },
+    { "Kontoinhaber:", &B::DBEditKontoinhaber, "DBEditKontoinhaber", "CUSTNAME", 27 },
+    { "Kontonummer:", &B::DBEditKontonummer, "DBEditKontonummer", "CUSTACCNO", 20, true },
+    { "Bankleitzahl:", &B::DBEditBLZ, "DBEditBLZ", "BANKCODE", 12, true, &B::ButtonBLZ, "ButtonBLZ", "BLZ..." },
+    { "Bankname:", &B::DBEditBankname, "DBEditBankname", "BANKNAME", 40 },
+};
+
+// a check box storing 1 and 0
+ui::BindOptions einsNull()
+{
+    ui::BindOptions eins;
+    eins.checkedValue = 1;
+    eins.uncheckedValue = 0;
+    return eins;
+}
+
 // A refused save that was reported already (a question answered No, or a check that showed
 // its message): the row stays in edit, nothing more is said
 class ZeileAbgelehnt : public std::runtime_error
@@ -145,110 +178,9 @@ TFormBankverbindungen::TFormBankverbindungen(int kundenId, const QString& inhabe
     PanelDetails = ui::make<QWidget>(client, QStringLiteral("PanelDetails"));
     auto* spalte = new QVBoxLayout(PanelDetails);
     spalte->setContentsMargins(0, 0, 0, 0);
-    auto* raster = new QGridLayout;
-    spalte->addLayout(raster);
-    int r = 0;
-    auto reihe = [&](const char* text, QWidget* w, QWidget* daneben = nullptr) {
-        auto* l = new QLabel(QString::fromUtf8(text), PanelDetails);
-        l->setBuddy(w);
-        raster->addWidget(l, r, 0);
-        raster->addWidget(w, r, 1, 1, daneben ? 1 : 2);
-        if (daneben)
-            raster->addWidget(daneben, r, 2);
-        ++r;
-    };
-    DBEditBezeichnung = feld(PanelDetails, "DBEditBezeichnung", ds, "LABEL");
-    DBEditBezeichnung->setMaxLength(30);
-    reihe("Interne Bezeichnung:", DBEditBezeichnung);
-    DBEditKontoinhaber = feld(PanelDetails, "DBEditKontoinhaber", ds, "CUSTNAME");
-    DBEditKontoinhaber->setMaxLength(27);
-    reihe("Kontoinhaber:", DBEditKontoinhaber);
-    DBEditKontonummer = feld(PanelDetails, "DBEditKontonummer", ds, "CUSTACCNO");
-    DBEditKontonummer->setMaxLength(20);
-    DBEditKontonummer->setValidator(nurZiffern(DBEditKontonummer));
-    reihe("Kontonummer:", DBEditKontonummer);
-    DBEditBLZ = feld(PanelDetails, "DBEditBLZ", ds, "BANKCODE");
-    DBEditBLZ->setMaxLength(12);
-    DBEditBLZ->setValidator(nurZiffern(DBEditBLZ));
-    ButtonBLZ = ui::make<QPushButton>(PanelDetails, QStringLiteral("ButtonBLZ"), QStringLiteral("BLZ..."));
-    reihe("Bankleitzahl:", DBEditBLZ, ButtonBLZ);
-    DBEditBankname = feld(PanelDetails, "DBEditBankname", ds, "BANKNAME");
-    DBEditBankname->setMaxLength(40);
-    reihe("Bankname:", DBEditBankname);
-    CheckBoxBankdatenErgaenzen = ui::make<QCheckBox>(
-        PanelDetails, QStringLiteral("CheckBoxBankdatenErgaenzen"), QStringLiteral("Bankdaten ergänzen"));
-    DBCheckBoxAktiv = ui::make<QCheckBox>(PanelDetails, QStringLiteral("DBCheckBoxAktiv"), QStringLiteral("Aktiv"));
-    ui::BindOptions eins;
-    eins.checkedValue = 1;
-    eins.uncheckedValue = 0;
-    ui::bind(DBCheckBoxAktiv, ds, QStringLiteral("STATE"), eins);
-    raster->addWidget(CheckBoxBankdatenErgaenzen, r, 1);
-    raster->addWidget(DBCheckBoxAktiv, r, 2);
-    ++r;
-    raster->setColumnStretch(1, 1);
-
-    // mode 1: processing and the debit mandate of a customer
-    PanelKunde = ui::make<QWidget>(PanelDetails, QStringLiteral("PanelKunde"));
-    auto* kunde = new QVBoxLayout(PanelKunde);
-    kunde->setContentsMargins(0, 0, 0, 0);
-    wwCheckBoxVerarbeitung = ui::make<QCheckBox>(PanelKunde, QStringLiteral("wwCheckBoxVerarbeitung"),
-        QStringLiteral("automatische Verarbeitung (Banking-Software oder DTA)"));
-    ui::BindOptions verarbeitung;
-    verarbeitung.checkedValue = int(vaBankingSoftware);
-    verarbeitung.uncheckedValue = int(vaManuell);
-    kunde->addWidget(wwCheckBoxVerarbeitung);
-    GroupBoxEinzugsermaechtigung = ui::make<QGroupBox>(
-        PanelKunde, QStringLiteral("GroupBoxEinzugsermaechtigung"), QStringLiteral("Einzugsermächtigung"));
-    auto* einzug = new QHBoxLayout(GroupBoxEinzugsermaechtigung);
-    einzug->addWidget(new QLabel(QStringLiteral("Erteilt am:"), GroupBoxEinzugsermaechtigung));
-    DBEditErteiltAm = feld(GroupBoxEinzugsermaechtigung, "DBEditErteiltAm", ds, "DEBITDATE");
-    einzug->addWidget(DBEditErteiltAm);
-    DBCheckBoxEinzugEinmalig = ui::make<QCheckBox>(
-        GroupBoxEinzugsermaechtigung, QStringLiteral("DBCheckBoxEinzugEinmalig"), QStringLiteral("Einzug einmalig"));
-    ui::bind(DBCheckBoxEinzugEinmalig, ds, QStringLiteral("DEBITONCE"), eins);
-    einzug->addWidget(DBCheckBoxEinzugEinmalig);
-    kunde->addWidget(GroupBoxEinzugsermaechtigung);
-    RadioGroupVerfahren
-        = ui::make<QGroupBox>(PanelKunde, QStringLiteral("RadioGroupVerfahren"), QStringLiteral("Verfahren"));
-    auto* verfahren = new QHBoxLayout(RadioGroupVerfahren);
-    auto* gruppeVerfahren = new QButtonGroup(RadioGroupVerfahren);
-    const char* const kVerfahren[] = { "Lastschrift", "Abbuchung" };
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(kVerfahren[i]), RadioGroupVerfahren);
-        gruppeVerfahren->addButton(b, i);
-        verfahren->addWidget(b);
-    }
-    kunde->addWidget(RadioGroupVerfahren);
-    spalte->addWidget(PanelKunde);
-
-    // mode 2: booking account, processing of debits and the online set-up of an own account
-    PanelEigen = ui::make<QWidget>(PanelDetails, QStringLiteral("PanelEigen"));
-    auto* eigen = new QGridLayout(PanelEigen);
-    eigen->setContentsMargins(0, 0, 0, 0);
-    LabelFibuKonto = ui::make<QLabel>(PanelEigen, QStringLiteral("LabelFibuKonto"), QStringLiteral("FIBU-Konto:"));
-    DBEditFibuKonto = feld(PanelEigen, "DBEditFibuKonto", ds, "FINANCIALACCOUNT");
-    DBEditFibuKonto->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    ButtonFibuKonto = ui::make<QPushButton>(PanelEigen, QStringLiteral("ButtonFibuKonto"), QStringLiteral("..."));
-    ButtonFibuKonto->setFixedWidth(28);
-    eigen->addWidget(LabelFibuKonto, 0, 0);
-    eigen->addWidget(DBEditFibuKonto, 0, 1);
-    eigen->addWidget(ButtonFibuKonto, 0, 2);
-    RadioGroupVerarbeitungsart = ui::make<QGroupBox>(
-        PanelEigen, QStringLiteral("RadioGroupVerarbeitungsart"), QStringLiteral("Verarbeitungsart für Lastschriften"));
-    auto* art = new QVBoxLayout(RadioGroupVerarbeitungsart);
-    GruppeVerarbeitungsart = new QButtonGroup(RadioGroupVerarbeitungsart);
-    const char* const kArten[] = { "Manuell (Ausdruck)", "Banking-Software", "Datenträgeraustausch (DTA)" };
-    for (int i = 0; i < 3; ++i) {
-        auto* b = ui::make<QRadioButton>(RadioGroupVerarbeitungsart,
-            QStringLiteral("RadioButtonVerarbeitungsart%1").arg(i + 1), QString::fromUtf8(kArten[i]));
-        GruppeVerarbeitungsart->addButton(b, i + 1);
-        art->addWidget(b);
-    }
-    eigen->addWidget(RadioGroupVerarbeitungsart, 1, 0, 1, 3);
-    ButtonOnline = ui::make<QPushButton>(PanelEigen, QStringLiteral("ButtonOnline"), QStringLiteral("Online"));
-    eigen->addWidget(ButtonOnline, 2, 2);
-    eigen->setColumnStretch(1, 1);
-    spalte->addWidget(PanelEigen);
+    spalte->addLayout(detailsAnlegen(ds));
+    spalte->addWidget(kundeAnlegen(ds));
+    spalte->addWidget(eigenAnlegen(ds));
     spalte->addStretch(1);
     zeile->addWidget(PanelDetails, 1);
     client->setMinimumSize(600, 330);
@@ -290,6 +222,9 @@ TFormBankverbindungen::TFormBankverbindungen(int kundenId, const QString& inhabe
     PanelKunde->setVisible(modus_ == 1);
     PanelEigen->setVisible(modus_ == 2);
     if (modus_ == 1) {
+        ui::BindOptions verarbeitung;
+        verarbeitung.checkedValue = int(vaBankingSoftware);
+        verarbeitung.uncheckedValue = int(vaManuell);
         ui::bind(wwCheckBoxVerarbeitung, ds, QStringLiteral("OPERATIONKIND"), verarbeitung);
     } else {
         ui::bind(GruppeVerarbeitungsart, RadioGroupVerarbeitungsart, ds, QStringLiteral("OPERATIONKIND"));
@@ -305,8 +240,111 @@ TFormBankverbindungen::TFormBankverbindungen(int kundenId, const QString& inhabe
                 IBOQueryBANKACCOUNTS->fieldByName(QStringLiteral("OPERATIONKIND")).setInteger(vaDTA);
         });
     }
-    gruppeVerfahren_ = gruppeVerfahren;
 
+    verbinden(ds);
+}
+
+QGridLayout* TFormBankverbindungen::detailsAnlegen(ui::DataSource* ds)
+{
+    auto* raster = new QGridLayout;
+    int r = 0;
+    for (const Detailzeile& z : kDetails) {
+        QLineEdit* e = feld(PanelDetails, z.name, ds, z.spalte);
+        e->setMaxLength(z.laenge);
+        if (z.ziffern)
+            e->setValidator(nurZiffern(e));
+        this->*z.feld = e;
+        QPushButton* daneben = nullptr;
+        if (z.knopf)
+            this->*z.knopf = daneben
+                = ui::make<QPushButton>(PanelDetails, QLatin1String(z.knopfName), QString::fromUtf8(z.knopfText));
+        auto* l = new QLabel(QString::fromUtf8(z.beschriftung), PanelDetails);
+        l->setBuddy(e);
+        raster->addWidget(l, r, 0);
+        raster->addWidget(e, r, 1, 1, daneben ? 1 : 2);
+        if (daneben)
+            raster->addWidget(daneben, r, 2);
+        ++r;
+    }
+    CheckBoxBankdatenErgaenzen = ui::make<QCheckBox>(
+        PanelDetails, QStringLiteral("CheckBoxBankdatenErgaenzen"), QStringLiteral("Bankdaten ergänzen"));
+    DBCheckBoxAktiv = ui::make<QCheckBox>(PanelDetails, QStringLiteral("DBCheckBoxAktiv"), QStringLiteral("Aktiv"));
+    ui::bind(DBCheckBoxAktiv, ds, QStringLiteral("STATE"), einsNull());
+    raster->addWidget(CheckBoxBankdatenErgaenzen, r, 1);
+    raster->addWidget(DBCheckBoxAktiv, r, 2);
+    raster->setColumnStretch(1, 1);
+    return raster;
+}
+
+// mode 1: processing and the debit mandate of a customer
+QWidget* TFormBankverbindungen::kundeAnlegen(ui::DataSource* ds)
+{
+    PanelKunde = ui::make<QWidget>(PanelDetails, QStringLiteral("PanelKunde"));
+    auto* kunde = new QVBoxLayout(PanelKunde);
+    kunde->setContentsMargins(0, 0, 0, 0);
+    wwCheckBoxVerarbeitung = ui::make<QCheckBox>(PanelKunde, QStringLiteral("wwCheckBoxVerarbeitung"),
+        QStringLiteral("automatische Verarbeitung (Banking-Software oder DTA)"));
+    kunde->addWidget(wwCheckBoxVerarbeitung);
+    GroupBoxEinzugsermaechtigung = ui::make<QGroupBox>(
+        PanelKunde, QStringLiteral("GroupBoxEinzugsermaechtigung"), QStringLiteral("Einzugsermächtigung"));
+    auto* einzug = new QHBoxLayout(GroupBoxEinzugsermaechtigung);
+    einzug->addWidget(new QLabel(QStringLiteral("Erteilt am:"), GroupBoxEinzugsermaechtigung));
+    DBEditErteiltAm = feld(GroupBoxEinzugsermaechtigung, "DBEditErteiltAm", ds, "DEBITDATE");
+    einzug->addWidget(DBEditErteiltAm);
+    DBCheckBoxEinzugEinmalig = ui::make<QCheckBox>(
+        GroupBoxEinzugsermaechtigung, QStringLiteral("DBCheckBoxEinzugEinmalig"), QStringLiteral("Einzug einmalig"));
+    ui::bind(DBCheckBoxEinzugEinmalig, ds, QStringLiteral("DEBITONCE"), einsNull());
+    einzug->addWidget(DBCheckBoxEinzugEinmalig);
+    kunde->addWidget(GroupBoxEinzugsermaechtigung);
+    RadioGroupVerfahren
+        = ui::make<QGroupBox>(PanelKunde, QStringLiteral("RadioGroupVerfahren"), QStringLiteral("Verfahren"));
+    auto* verfahren = new QHBoxLayout(RadioGroupVerfahren);
+    auto* gruppeVerfahren = new QButtonGroup(RadioGroupVerfahren);
+    const char* const kVerfahren[] = { "Lastschrift", "Abbuchung" };
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QRadioButton(QString::fromLatin1(kVerfahren[i]), RadioGroupVerfahren);
+        gruppeVerfahren->addButton(b, i);
+        verfahren->addWidget(b);
+    }
+    kunde->addWidget(RadioGroupVerfahren);
+    gruppeVerfahren_ = gruppeVerfahren;
+    return PanelKunde;
+}
+
+// mode 2: booking account, processing of debits and the online set-up of an own account
+QWidget* TFormBankverbindungen::eigenAnlegen(ui::DataSource* ds)
+{
+    PanelEigen = ui::make<QWidget>(PanelDetails, QStringLiteral("PanelEigen"));
+    auto* eigen = new QGridLayout(PanelEigen);
+    eigen->setContentsMargins(0, 0, 0, 0);
+    LabelFibuKonto = ui::make<QLabel>(PanelEigen, QStringLiteral("LabelFibuKonto"), QStringLiteral("FIBU-Konto:"));
+    DBEditFibuKonto = feld(PanelEigen, "DBEditFibuKonto", ds, "FINANCIALACCOUNT");
+    DBEditFibuKonto->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    ButtonFibuKonto = ui::make<QPushButton>(PanelEigen, QStringLiteral("ButtonFibuKonto"), QStringLiteral("..."));
+    ButtonFibuKonto->setFixedWidth(28);
+    eigen->addWidget(LabelFibuKonto, 0, 0);
+    eigen->addWidget(DBEditFibuKonto, 0, 1);
+    eigen->addWidget(ButtonFibuKonto, 0, 2);
+    RadioGroupVerarbeitungsart = ui::make<QGroupBox>(
+        PanelEigen, QStringLiteral("RadioGroupVerarbeitungsart"), QStringLiteral("Verarbeitungsart für Lastschriften"));
+    auto* art = new QVBoxLayout(RadioGroupVerarbeitungsart);
+    GruppeVerarbeitungsart = new QButtonGroup(RadioGroupVerarbeitungsart);
+    const char* const kArten[] = { "Manuell (Ausdruck)", "Banking-Software", "Datenträgeraustausch (DTA)" };
+    for (int i = 0; i < 3; ++i) {
+        auto* b = ui::make<QRadioButton>(RadioGroupVerarbeitungsart,
+            QStringLiteral("RadioButtonVerarbeitungsart%1").arg(i + 1), QString::fromUtf8(kArten[i]));
+        GruppeVerarbeitungsart->addButton(b, i + 1);
+        art->addWidget(b);
+    }
+    eigen->addWidget(RadioGroupVerarbeitungsart, 1, 0, 1, 3);
+    ButtonOnline = ui::make<QPushButton>(PanelEigen, QStringLiteral("ButtonOnline"), QStringLiteral("Online"));
+    eigen->addWidget(ButtonOnline, 2, 2);
+    eigen->setColumnStretch(1, 1);
+    return PanelEigen;
+}
+
+void TFormBankverbindungen::verbinden(ui::DataSource* ds)
+{
     connect(ButtonBLZ, &QPushButton::clicked, this, [this] { ButtonBLZClick(); });
     connect(ButtonFibuKonto, &QPushButton::clicked, this, [this] { ButtonFibuKontoClick(); });
     connect(ButtonOnline, &QPushButton::clicked, this, [this] { ButtonOnlineClick(); });

@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -132,6 +133,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the rows of the details from their table, the panels of mode 1 and 2, the handlers
+    QGridLayout* detailsAnlegen(ui::DataSource* ds);
+    QWidget* kundeAnlegen(ui::DataSource* ds);
+    QWidget* eigenAnlegen(ui::DataSource* ds);
+    void verbinden(ui::DataSource* ds);
     struct Ablehnung;
     // the checks; a refusal carries its message (empty when a question was answered No)
     std::unique_ptr<Ablehnung> pruefung();
