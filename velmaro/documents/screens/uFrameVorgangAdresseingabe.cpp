@@ -31,6 +31,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -46,6 +49,119 @@ QLabel* beschriftung(QWidget* parent, const QString& text, int x, int y, int w =
     auto* l = new QLabel(text, parent);
     l->setGeometry(x, y, w, 21);
     return l;
+}
+
+using A = TFrameVorgangAdresseingabe;
+
+// what a field of the address panels is: a caption, an edit, a salutation box that also
+// takes typed text, or the country list
+enum class Art { Beschriftung, Feld, Auswahl, Land };
+
+// One widget of an address panel in the order of the focus: where it lies, its object name
+// (the caption's text), the column of the document head it edits, the member that keeps it
+// and the hint for F1.
+struct Feld
+{
+    Art art;
+    QRect g;
+    const char* name;
+    const char* spalte = nullptr;
+    std::variant<std::monostate, QLabel * A::*, QLineEdit * A::*, QComboBox * A::*, ui::LookupCombo* A::*> ziel = {};
+    const char* hinweis = nullptr;
+};
+// a caption in the caption column
+constexpr Feld text(int y, const char* text, QLabel* A::*ziel = nullptr)
+{
+    return { Art::Beschriftung, { 8, y, 134, 21 }, text, nullptr, ziel };
+}
+
+// the company: names, street and place above the contact person
+constexpr Feld kFirma[] = {
+    text(2, "Firmenname:"),
+    { Art::Feld, { 142, 2, 95, 21 }, "wwDBEditVornameFirma", "NAME2", &A::wwDBEditVornameFirma },
+    { Art::Feld, { 142, 2, 257, 21 }, "wwDBEditNameFirma", "NAME1", &A::wwDBEditNameFirma,
+        "Firmenname|Geben Sie hier den Namen der Firma ein." },
+    text(26, "Namenszusatz:"),
+    { Art::Feld, { 142, 26, 257, 21 }, "wwDBEditNamenszusatzFirma", "NAME3", &A::wwDBEditNamenszusatzFirma },
+    text(50, "Straße:"),
+    { Art::Feld, { 142, 50, 257, 21 }, "wwDBEditStrasseFirma", "STREET", &A::wwDBEditStrasseFirma },
+    text(74, "Land / PLZ / Ort:"),
+    { Art::Land, { 142, 74, 60, 21 }, "wwDBLookupComboLandFirma", "COUNTRY", &A::wwDBLookupComboLandFirma },
+    { Art::Feld, { 206, 74, 60, 21 }, "wwDBEditPLZFirma", "ZIPCODE", &A::wwDBEditPLZFirma },
+    { Art::Feld, { 270, 74, 129, 21 }, "wwDBEditOrtFirma", "CITY", &A::wwDBEditOrtFirma },
+    text(98, "Kontaktperson:", &A::LabelKontaktperson),
+};
+// the contact person typed in: salutation, first and last name
+constexpr Feld kKontakt[] = {
+    { Art::Auswahl, { 142, 98, 57, 21 }, "wwDBComboBoxAnredeKontakt", "CONTACTADDR", &A::wwDBComboBoxAnredeKontakt },
+    { Art::Feld, { 203, 98, 73, 21 }, "wwDBEditVornameKontakt", "CONTACTNAME2", &A::wwDBEditVornameKontakt },
+    { Art::Feld, { 280, 98, 119, 21 }, "wwDBEditNachnameKontakt", "CONTACTNAME1", &A::wwDBEditNachnameKontakt },
+};
+// the private customer
+constexpr Feld kPrivat[] = {
+    text(2, "Anrede / Titel:"),
+    { Art::Auswahl, { 142, 2, 125, 21 }, "wwDBComboBoxAnredePrivat", "ADDRESS", &A::wwDBComboBoxAnredePrivat },
+    { Art::Auswahl, { 274, 2, 125, 21 }, "wwDBComboBoxTitelPrivat", "TITLE", &A::wwDBComboBoxTitelPrivat },
+    text(26, "Nachname / Vorname:"),
+    { Art::Feld, { 142, 26, 125, 21 }, "wwDBEditNachnamePrivat", "NAME1", &A::wwDBEditNachnamePrivat,
+        "Nachname|Geben Sie hier den Nachnamen des Kunden ein." },
+    { Art::Feld, { 274, 26, 125, 21 }, "wwDBEditVornamePrivat", "NAME2", &A::wwDBEditVornamePrivat },
+    text(50, "Straße:"),
+    { Art::Feld, { 142, 50, 257, 21 }, "wwDBEditStrassePrivatkunde", "STREET", &A::wwDBEditStrassePrivatkunde },
+    text(74, "Land / PLZ / Ort:"),
+    { Art::Land, { 142, 74, 60, 21 }, "wwDBLookupComboLandPrivat", "COUNTRY", &A::wwDBLookupComboLandPrivat },
+    { Art::Feld, { 206, 74, 60, 21 }, "wwDBEditPLZPrivat", "ZIPCODE", &A::wwDBEditPLZPrivat },
+    { Art::Feld, { 270, 74, 129, 21 }, "wwDBEditOrtPrivat", "CITY", &A::wwDBEditOrtPrivat },
+};
+
+// the widgets of felder on panel, bound to the document head, kept in the frame's members
+void felderAnlegen(A& a, QWidget* panel, std::span<const Feld> felder)
+{
+    for (const Feld& f : felder) {
+        const QString name = QString::fromUtf8(f.name);
+        QWidget* w = nullptr;
+        switch (f.art) {
+        case Art::Beschriftung:
+            w = beschriftung(panel, name, f.g.x(), f.g.y(), f.g.width());
+            break;
+        case Art::Feld: {
+            auto* e = ui::make<QLineEdit>(panel, name);
+            e->setGeometry(f.g);
+            ui::bind(e, a.DataSourceKopf, QLatin1String(f.spalte));
+            w = e;
+            break;
+        }
+        case Art::Auswahl: {
+            auto* c = ui::make<QComboBox>(panel, name);
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setGeometry(f.g);
+            ui::BindOptions o;
+            o.typedText = true;
+            ui::bind(c, a.DataSourceKopf, QLatin1String(f.spalte), o);
+            w = c;
+            break;
+        }
+        case Art::Land: {
+            auto* c = ui::make<ui::LookupCombo>(panel, name);
+            c->setLookup(a.DataSourceSUP_COUNTRIES, QStringLiteral("CODE"),
+                { QStringLiteral("CODE"), QStringLiteral("COUNTRY") });
+            c->setGeometry(f.g);
+            ui::bind(c, a.DataSourceKopf, QLatin1String(f.spalte));
+            w = c;
+            break;
+        }
+        }
+        if (f.hinweis)
+            w->setToolTip(QString::fromUtf8(f.hinweis));
+        std::visit(
+            [&](auto ziel) {
+                if constexpr (!std::is_same_v<decltype(ziel), std::monostate>)
+                    if (ziel)
+                        a.*ziel = static_cast<std::remove_reference_t<decltype(a.*ziel)>>(w);
+            },
+            f.ziel);
+    }
 }
 
 // the value of an option row read by its id in the main transaction; invalid without a row
@@ -103,31 +219,6 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
                        "BAS_CUSTOMERS_CONTACTS where CUSTID = :CUSTID ORDER BY CONTNAME1, CONTNAME2"));
     IBOQueryKontakte->setFetchWholeRows(true);
 
-    auto bindEdit = [this](QWidget* parent, const QString& name, const char* feld, QRect g) {
-        auto* e = ui::make<QLineEdit>(parent, name);
-        e->setGeometry(g);
-        ui::bind(e, DataSourceKopf, QLatin1String(feld));
-        return e;
-    };
-    auto bindAuswahl = [this](QWidget* parent, const QString& name, const char* feld, QRect g) {
-        auto* c = ui::make<QComboBox>(parent, name);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setGeometry(g);
-        ui::BindOptions o;
-        o.typedText = true;
-        ui::bind(c, DataSourceKopf, QLatin1String(feld), o);
-        return c;
-    };
-    auto land = [this](QWidget* parent, const QString& name, QRect g) {
-        auto* c = ui::make<ui::LookupCombo>(parent, name);
-        c->setLookup(
-            DataSourceSUP_COUNTRIES, QStringLiteral("CODE"), { QStringLiteral("CODE"), QStringLiteral("COUNTRY") });
-        c->setGeometry(g);
-        ui::bind(c, DataSourceKopf, QStringLiteral("COUNTRY"));
-        return c;
-    };
-
     // heading with the master-data link
     auto* ueberschrift = ui::make<QLabel>(
         this, QStringLiteral("LabelUeberschrift"), QStringLiteral(" Sie können die Kundendaten eingeben oder    "));
@@ -165,23 +256,10 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     ui::bind(GruppeKundenart, RzDBRadioGroupKundenart, DataSourceKopf, QStringLiteral("CUSTKIND"));
     connect(GruppeKundenart, &QButtonGroup::idToggled, this, [this](int, bool) { panelsZeigen(); });
 
-    // company panel
+    // company panel, the contact person picked or typed in
     PanelFirma = ui::make<QWidget>(this, QStringLiteral("PanelFirma"));
     PanelFirma->setGeometry(0, 50, 500, 144);
-    beschriftung(PanelFirma, QStringLiteral("Firmenname:"), 8, 2);
-    wwDBEditVornameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditVornameFirma"), "NAME2", { 142, 2, 95, 21 });
-    wwDBEditNameFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditNameFirma"), "NAME1", { 142, 2, 257, 21 });
-    wwDBEditNameFirma->setToolTip(QStringLiteral("Firmenname|Geben Sie hier den Namen der Firma ein."));
-    beschriftung(PanelFirma, QStringLiteral("Namenszusatz:"), 8, 26);
-    wwDBEditNamenszusatzFirma
-        = bindEdit(PanelFirma, QStringLiteral("wwDBEditNamenszusatzFirma"), "NAME3", { 142, 26, 257, 21 });
-    beschriftung(PanelFirma, QStringLiteral("Straße:"), 8, 50);
-    wwDBEditStrasseFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditStrasseFirma"), "STREET", { 142, 50, 257, 21 });
-    beschriftung(PanelFirma, QStringLiteral("Land / PLZ / Ort:"), 8, 74);
-    wwDBLookupComboLandFirma = land(PanelFirma, QStringLiteral("wwDBLookupComboLandFirma"), { 142, 74, 60, 21 });
-    wwDBEditPLZFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditPLZFirma"), "ZIPCODE", { 206, 74, 60, 21 });
-    wwDBEditOrtFirma = bindEdit(PanelFirma, QStringLiteral("wwDBEditOrtFirma"), "CITY", { 270, 74, 129, 21 });
-    LabelKontaktperson = beschriftung(PanelFirma, QStringLiteral("Kontaktperson:"), 8, 98);
+    felderAnlegen(*this, PanelFirma, kFirma);
     RzURLLabelKontakt
         = ui::make<ui::LinkLabel>(PanelFirma, QStringLiteral("RzURLLabelKontakt"), QStringLiteral("(neu...)"));
     RzURLLabelKontakt->setGeometry(8, 116, 100, 18);
@@ -190,12 +268,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
         = ui::make<ui::ValueListCombo>(PanelFirma, QStringLiteral("wwDBLookupComboAnsprechpartner"));
     wwDBLookupComboAnsprechpartner->setGeometry(142, 106, 257, 21);
     ui::bind(wwDBLookupComboAnsprechpartner, DataSourceKopf, QStringLiteral("CONTACTID"));
-    wwDBComboBoxAnredeKontakt
-        = bindAuswahl(PanelFirma, QStringLiteral("wwDBComboBoxAnredeKontakt"), "CONTACTADDR", { 142, 98, 57, 21 });
-    wwDBEditVornameKontakt
-        = bindEdit(PanelFirma, QStringLiteral("wwDBEditVornameKontakt"), "CONTACTNAME2", { 203, 98, 73, 21 });
-    wwDBEditNachnameKontakt
-        = bindEdit(PanelFirma, QStringLiteral("wwDBEditNachnameKontakt"), "CONTACTNAME1", { 280, 98, 119, 21 });
+    felderAnlegen(*this, PanelFirma, kKontakt);
     LabelAnredeVorNachname = ui::make<QLabel>(
         PanelFirma, QStringLiteral("LabelAnredeVorNachname"), QStringLiteral("Anrede/Vor-/Nachname"));
     LabelAnredeVorNachname->setGeometry(142, 121, 200, 18);
@@ -207,25 +280,7 @@ TFrameVorgangAdresseingabe::TFrameVorgangAdresseingabe(QWidget* parent)
     // private panel
     PanelPrivatkunde = ui::make<QWidget>(this, QStringLiteral("PanelPrivatkunde"));
     PanelPrivatkunde->setGeometry(0, 50, 500, 144);
-    beschriftung(PanelPrivatkunde, QStringLiteral("Anrede / Titel:"), 8, 2);
-    wwDBComboBoxAnredePrivat
-        = bindAuswahl(PanelPrivatkunde, QStringLiteral("wwDBComboBoxAnredePrivat"), "ADDRESS", { 142, 2, 125, 21 });
-    wwDBComboBoxTitelPrivat
-        = bindAuswahl(PanelPrivatkunde, QStringLiteral("wwDBComboBoxTitelPrivat"), "TITLE", { 274, 2, 125, 21 });
-    beschriftung(PanelPrivatkunde, QStringLiteral("Nachname / Vorname:"), 8, 26);
-    wwDBEditNachnamePrivat
-        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditNachnamePrivat"), "NAME1", { 142, 26, 125, 21 });
-    wwDBEditNachnamePrivat->setToolTip(QStringLiteral("Nachname|Geben Sie hier den Nachnamen des Kunden ein."));
-    wwDBEditVornamePrivat
-        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditVornamePrivat"), "NAME2", { 274, 26, 125, 21 });
-    beschriftung(PanelPrivatkunde, QStringLiteral("Straße:"), 8, 50);
-    wwDBEditStrassePrivatkunde
-        = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditStrassePrivatkunde"), "STREET", { 142, 50, 257, 21 });
-    beschriftung(PanelPrivatkunde, QStringLiteral("Land / PLZ / Ort:"), 8, 74);
-    wwDBLookupComboLandPrivat
-        = land(PanelPrivatkunde, QStringLiteral("wwDBLookupComboLandPrivat"), { 142, 74, 60, 21 });
-    wwDBEditPLZPrivat = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditPLZPrivat"), "ZIPCODE", { 206, 74, 60, 21 });
-    wwDBEditOrtPrivat = bindEdit(PanelPrivatkunde, QStringLiteral("wwDBEditOrtPrivat"), "CITY", { 270, 74, 129, 21 });
+    felderAnlegen(*this, PanelPrivatkunde, kPrivat);
     PanelPrivatkunde->hide();
 
     // below the panels
