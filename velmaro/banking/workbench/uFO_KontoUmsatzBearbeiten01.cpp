@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace banking {
@@ -73,6 +74,69 @@ QPushButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
 }
 
 } // namespace
+
+using D = TFO_KontoUmsatzBearbeiten01;
+
+// The dialog's commands as tables; a nested type, so that what a command does may reach the
+// dialog's own parts.
+struct TFO_KontoUmsatzBearbeiten01::Aufbau
+{
+    // a command: its member, object name, text, key and what it does
+    struct Befehl
+    {
+        QAction* D::*aktion;
+        const char* name;
+        const char* text;
+        int taste;
+        void (*ausfuehren)(D& d);
+    };
+    // the rows of the line and its suggestion; the footer's
+    static const Befehl kZuordnung[], kFuss[];
+
+    static void anlegen(D& d, std::span<const Befehl> befehle)
+    {
+        for (const Befehl& b : befehle)
+            d.*b.aktion = d.actions().add(QLatin1String(b.name), QString::fromUtf8(b.text),
+                b.taste ? QKeySequence(b.taste) : QKeySequence(), [&d, fn = b.ausfuehren] { fn(d); });
+    }
+};
+
+const D::Aufbau::Befehl D::Aufbau::kZuordnung[] = {
+    { &D::ActionNeues, "ActionNeues", "Neu...", Qt::Key_F5, [](D& d) { d.ButtonNeu->showMenu(); } },
+    { &D::ActionNeuZuRechnung, "ActionNeuZuRechnung", "Neu zu Rechnung / Kunde", 0,
+        [](D& d) { d.NeuZuRechnungKunde(); } },
+    { &D::ActionNeueEinAusgabe, "ActionNeueEinAusgabe", "Neue Einnahme / Ausgabe", 0,
+        [](D& d) { d.NeueEinnahmeAusgabe(); } },
+    { &D::ActionBearbeiten, "ActionBearbeiten", "Bearbeiten...", Qt::Key_F4, [](D& d) { d.PositionBearbeiten(); } },
+    { &D::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F6, [](D& d) { d.PositionLoeschen(); } },
+    { &D::ActionRechnungOderKundeFinden, "ActionRechnungOderKundeFinden", "Rechnung / Kundenkonto suchen...", 0,
+        [](D& d) { d.RechnungOderKundeFinden(); } },
+    { &D::ActionKundenRechnungZuordnungLoeschen, "ActionKundenRechnungZuordnungLoeschen", "Zuordnung löschen", 0,
+        [](D& d) { d.ZuordnungLoeschen(); } },
+    { &D::ActionVorschlagVerwerfen, "ActionVorschlagVerwerfen", "Vorschlag verwerfen", 0,
+        [](D& d) {
+            d.PanelVorschlag->hide();
+            d.dm_.VorschlagVerwerfen();
+        } },
+};
+const D::Aufbau::Befehl D::Aufbau::kFuss[] = {
+    { &D::ActionKontoWaehlen, "ActionKontoWaehlen", "Wählen...", Qt::Key_F2, [](D& d) { d.KontoWaehlen(); } },
+    { &D::ActionVorheriger, "ActionVorheriger", "Vorheriger", Qt::Key_F9, [](D& d) { d.Navigieren(false); } },
+    { &D::ActionNaechster, "ActionNaechster", "Nächster", Qt::Key_F10, [](D& d) { d.Navigieren(true); } },
+    { &D::ActionOK, "ActionOK", "OK", Qt::Key_F11,
+        [](D& d) {
+            if (d.Speichern()) {
+                d.schliessen_ = true;
+                d.setModalResult(mrOk);
+            }
+        } },
+    { &D::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12,
+        [](D& d) {
+            d.schliessen_ = true;
+            d.setModalResult(mrCancel);
+            d.schliessen_ = false;
+        } },
+};
 
 TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeitenDM& dm, QWidget* parent)
     : ui::DialogBase(parent)
@@ -169,25 +233,7 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     spalte->addWidget(PanelVorschlag);
 
     // the assignment pages
-    ActionNeues = actions().add(QStringLiteral("ActionNeues"), QStringLiteral("Neu..."), QKeySequence(Qt::Key_F5),
-        [this] { ButtonNeu->showMenu(); });
-    ActionNeuZuRechnung = actions().add(QStringLiteral("ActionNeuZuRechnung"),
-        QStringLiteral("Neu zu Rechnung / Kunde"), QKeySequence(), [this] { NeuZuRechnungKunde(); });
-    ActionNeueEinAusgabe = actions().add(QStringLiteral("ActionNeueEinAusgabe"),
-        QStringLiteral("Neue Einnahme / Ausgabe"), QKeySequence(), [this] { NeueEinnahmeAusgabe(); });
-    ActionBearbeiten = actions().add(QStringLiteral("ActionBearbeiten"), QStringLiteral("Bearbeiten..."),
-        QKeySequence(Qt::Key_F4), [this] { PositionBearbeiten(); });
-    ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
-        QKeySequence(Qt::Key_F6), [this] { PositionLoeschen(); });
-    ActionRechnungOderKundeFinden = actions().add(QStringLiteral("ActionRechnungOderKundeFinden"),
-        QStringLiteral("Rechnung / Kundenkonto suchen..."), QKeySequence(), [this] { RechnungOderKundeFinden(); });
-    ActionKundenRechnungZuordnungLoeschen = actions().add(QStringLiteral("ActionKundenRechnungZuordnungLoeschen"),
-        QStringLiteral("Zuordnung löschen"), QKeySequence(), [this] { ZuordnungLoeschen(); });
-    ActionVorschlagVerwerfen = actions().add(
-        QStringLiteral("ActionVorschlagVerwerfen"), QStringLiteral("Vorschlag verwerfen"), QKeySequence(), [this] {
-            PanelVorschlag->hide();
-            dm_.VorschlagVerwerfen();
-        });
+    Aufbau::anlegen(*this, Aufbau::kZuordnung);
     vorschlag->addWidget(knopf(PanelVorschlag, "ButtonVorschlagVerwerfen", ActionVorschlagVerwerfen));
 
     PageControlZuordnung = ui::make<QStackedWidget>(c, QStringLiteral("PageControlZuordnung"));
@@ -248,27 +294,10 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     spalte->addWidget(PageControlZuordnung);
 
     // the footer
-    ActionKontoWaehlen = actions().add(QStringLiteral("ActionKontoWaehlen"), QStringLiteral("Wählen..."),
-        QKeySequence(Qt::Key_F2), [this] { KontoWaehlen(); });
+    Aufbau::anlegen(*this, Aufbau::kFuss);
     connect(waehlen, &QPushButton::clicked, ActionKontoWaehlen, &QAction::trigger);
     connect(ActionKontoWaehlen, &QAction::changed, waehlen,
         [this, waehlen] { waehlen->setEnabled(ActionKontoWaehlen->isEnabled()); });
-    ActionVorheriger = actions().add(QStringLiteral("ActionVorheriger"), QStringLiteral("Vorheriger"),
-        QKeySequence(Qt::Key_F9), [this] { Navigieren(false); });
-    ActionNaechster = actions().add(QStringLiteral("ActionNaechster"), QStringLiteral("Nächster"),
-        QKeySequence(Qt::Key_F10), [this] { Navigieren(true); });
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        if (Speichern()) {
-            schliessen_ = true;
-            setModalResult(mrOk);
-        }
-    });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            schliessen_ = true;
-            setModalResult(mrCancel);
-            schliessen_ = false;
-        });
     addFooterButton(ActionVorheriger, QStringLiteral("ButtonVorheriger"));
     addFooterButton(ActionNaechster, QStringLiteral("ButtonNaechster"));
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);

@@ -101,6 +101,7 @@ protected:
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
+    struct Aufbau; // the tables of the commands
     void positionenLaden();
     void seiteZeigen(int code);
     void betragGeaendert();

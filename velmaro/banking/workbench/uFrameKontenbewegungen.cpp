@@ -51,6 +51,102 @@ const char* const kMonate[12] = { "Januar", "Februar", "März", "April", "Mai", 
 
 using listenteile::wert;
 
+using V = ui::ColumnVisibility;
+using K = TFrameKontenbewegungen;
+
+// the tool buttons of the actions above the list
+struct Knopf
+{
+    const char* name;
+    QAction* K::*aktion;
+};
+constexpr Knopf kKnoepfe[] = {
+    { "ButtonUmsaetzeAbrufen", &K::ActionUmsaetzeAbrufen },
+    { "ButtonZuordnungsAssistent", &K::ActionZuordnungsAssistent },
+    { "ButtonZuordnen", &K::ActionZuordnen },
+    { "ButtonNeu", &K::ActionNeu },
+    { "ButtonBearbeiten", &K::ActionBearbeiten },
+    { "ButtonLoeschen", &K::ActionLoeschen },
+};
+
+// what a column shows: the field, a date without its time of day, the running balance, or
+// the amount when it is an outgoing or an incoming one
+enum class Inhalt { Feld, Tag, Saldo, Abgang, Zugang };
+// how a number shows: as an amount, or as an amount with its sign behind
+enum class Format { Text, Betrag, Vorzeichen };
+
+// one column of the list; the hidden columns after these carry their field as caption
+struct Spalte
+{
+    const char* feld;
+    const char* titel;
+    int breite;
+    V sicht = V::Shown;
+    Format format = Format::Text;
+    Inhalt inhalt = Inhalt::Feld;
+    bool cent = false; // rounded to cents
+};
+constexpr Spalte kSpalten[] = {
+    { "ALLOCATION", " ", 28 },
+    { "BOOKINGDATE", "Buchungsdatum", 110, V::Shown, Format::Text, Inhalt::Tag },
+    { "RECIEVERNAME", "Empfänger", 170 },
+    { "PAYMENTTEXT", "Verwendungszweck", 260 },
+    { "CATEGORY", "Kategorie", 150 },
+    { "AMOUNT", "Betrag", 100, V::Shown, Format::Betrag, Inhalt::Feld, true },
+    { "xSaldo", "Saldo", 100, V::Shown, Format::Betrag, Inhalt::Saldo },
+    { "KINDCODE", "Art", 80, V::Offered },
+    { "RECIEVERBANKCODE", "Bankleitzahl", 90, V::Offered },
+    { "RECIEVERBANKACCOUNT", "Kontonummer", 100, V::Offered },
+    { "VALUTADATE", "Datum Wert", 95, V::Offered, Format::Text, Inhalt::Tag },
+    { "xAbgaenge", "Abgänge -", 100, V::Offered, Format::Vorzeichen, Inhalt::Abgang },
+    { "xZugaenge", "Zugänge +", 100, V::Offered, Format::Vorzeichen, Inhalt::Zugang },
+};
+constexpr const char* kVerborgeneSpalten[] = { "ID", "LOCATION", "INSERTUSER", "INSERTDATE", "EDITUSER", "BANKACCOUNT",
+    "BANKREC_JOBID", "CURRENCY", "TEXTKEY" };
+
+// the columns of the list from the tables; saldo holds the running balance by row
+std::vector<ui::GridColumn> listenSpalten(const std::vector<double>& saldo)
+{
+    std::vector<ui::GridColumn> spalten;
+    for (const Spalte& s : kSpalten) {
+        ui::GridColumn c = ui::gridColumn(QLatin1String(s.feld), QString::fromUtf8(s.titel), s.breite, s.sicht);
+        if (s.format != Format::Text) {
+            c.displayFormat = s.format == Format::Betrag ? kBetragsformat : QStringLiteral("#,##0.00+;#,##0.00-");
+            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        c.roundCents = s.cent;
+        const char* feld = s.feld;
+        switch (s.inhalt) {
+        case Inhalt::Feld:
+            break;
+        case Inhalt::Tag:
+            c.calc = [feld](const ui::RowSource& q, int zeile) {
+                const QVariant d = wert(q, zeile, feld);
+                return d.isNull() ? QVariant() : QVariant(d.toDate());
+            };
+            break;
+        case Inhalt::Saldo:
+            c.calc = [&saldo](const ui::RowSource& q, int zeile) {
+                if (wert(q, zeile, "BANKACCOUNT").toInt() <= 0 || zeile < 0 || zeile >= int(saldo.size()))
+                    return QVariant();
+                return QVariant(saldo[size_t(zeile)]);
+            };
+            break;
+        case Inhalt::Abgang:
+        case Inhalt::Zugang:
+            c.calc = [zugang = s.inhalt == Inhalt::Zugang](const ui::RowSource& q, int zeile) {
+                const double b = wert(q, zeile, "AMOUNT").toDouble();
+                return (b > 0) == zugang ? QVariant(b) : QVariant();
+            };
+            break;
+        }
+        spalten.push_back(c);
+    }
+    for (const char* feld : kVerborgeneSpalten)
+        spalten.push_back(ui::gridColumn(QLatin1String(feld), QLatin1String(feld), 60, V::Never));
+    return spalten;
+}
+
 // "Betrag" and "Saldo" red below 0; the assignment state as a coloured mark without text
 class ZellenDelegate : public QStyledItemDelegate
 {
@@ -167,21 +263,17 @@ void TFrameKontenbewegungen::createFrame()
     auto* leiste = ui::make<QWidget>(this, QStringLiteral("PanelAktionen"));
     auto* knoepfe = new QHBoxLayout(leiste);
     knoepfe->setContentsMargins(4, 0, 4, 0);
-    auto knopf = [leiste](const char* name, QAction* aktion) {
-        auto* b = ui::make<QToolButton>(leiste, QLatin1String(name));
+    for (const Knopf& k : kKnoepfe) {
+        QAction* aktion = this->*k.aktion;
+        auto* b = ui::make<QToolButton>(leiste, QLatin1String(k.name));
         aktion->setIconText(aktion->text().remove(u'&'));
         b->setDefaultAction(aktion);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
-        return b;
-    };
-    knoepfe->addWidget(knopf("ButtonUmsaetzeAbrufen", ActionUmsaetzeAbrufen));
-    knoepfe->addWidget(knopf("ButtonZuordnungsAssistent", ActionZuordnungsAssistent));
-    ButtonZuordnen = knopf("ButtonZuordnen", ActionZuordnen);
-    knoepfe->addWidget(ButtonZuordnen);
-    knoepfe->addWidget(knopf("ButtonNeu", ActionNeu));
-    knoepfe->addWidget(knopf("ButtonBearbeiten", ActionBearbeiten));
-    knoepfe->addWidget(knopf("ButtonLoeschen", ActionLoeschen));
+        if (k.aktion == &K::ActionZuordnen)
+            ButtonZuordnen = b;
+        knoepfe->addWidget(b);
+    }
     knoepfe->addStretch(1);
     layout->addWidget(leiste);
 
@@ -238,56 +330,7 @@ void TFrameKontenbewegungen::createFrame()
     cxGrid1DBTableViewZahlungseingaenge = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewZahlungseingaenge"));
     ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
     v->setDataSource(DataSourceMOV_BANKINGPAYMENTS);
-    std::vector<ui::GridColumn> s;
-    s.push_back(ui::gridColumn("ALLOCATION", QStringLiteral(" "), 28));
-    // the dates without their time of day
-    auto nurTag = [](const char* feld) {
-        return [feld](const ui::RowSource& q, int zeile) {
-            const QVariant d = wert(q, zeile, feld);
-            return d.isNull() ? QVariant() : QVariant(d.toDate());
-        };
-    };
-    s.push_back(ui::gridColumn("BOOKINGDATE", QStringLiteral("Buchungsdatum"), 110));
-    s.back().calc = nurTag("BOOKINGDATE");
-    s.push_back(ui::gridColumn("RECIEVERNAME", QStringLiteral("Empfänger"), 170));
-    s.push_back(ui::gridColumn("PAYMENTTEXT", QStringLiteral("Verwendungszweck"), 260));
-    s.push_back(ui::gridColumn("CATEGORY", QStringLiteral("Kategorie"), 150));
-    ui::GridColumn betrag = ui::gridColumn("AMOUNT", QStringLiteral("Betrag"), 100);
-    betrag.displayFormat = kBetragsformat;
-    betrag.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    betrag.roundCents = true;
-    s.push_back(betrag);
-    ui::GridColumn saldo = ui::gridColumn("xSaldo", QStringLiteral("Saldo"), 100);
-    saldo.displayFormat = kBetragsformat;
-    saldo.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    saldo.calc = [this](const ui::RowSource& q, int zeile) {
-        if (wert(q, zeile, "BANKACCOUNT").toInt() <= 0 || zeile < 0 || zeile >= int(Saldo.size()))
-            return QVariant();
-        return QVariant(Saldo[size_t(zeile)]);
-    };
-    s.push_back(saldo);
-    s.push_back(ui::gridColumn("KINDCODE", QStringLiteral("Art"), 80, ui::ColumnVisibility::Offered));
-    s.push_back(ui::gridColumn("RECIEVERBANKCODE", QStringLiteral("Bankleitzahl"), 90, ui::ColumnVisibility::Offered));
-    s.push_back(
-        ui::gridColumn("RECIEVERBANKACCOUNT", QStringLiteral("Kontonummer"), 100, ui::ColumnVisibility::Offered));
-    s.push_back(ui::gridColumn("VALUTADATE", QStringLiteral("Datum Wert"), 95, ui::ColumnVisibility::Offered));
-    s.back().calc = nurTag("VALUTADATE");
-    for (const auto& [feld, titel, zugang] :
-        { std::tuple { "xAbgaenge", "Abgänge -", false }, std::tuple { "xZugaenge", "Zugänge +", true } }) {
-        ui::GridColumn c = ui::gridColumn(feld, QString::fromUtf8(titel), 100, ui::ColumnVisibility::Offered);
-        c.displayFormat = QStringLiteral("#,##0.00+;#,##0.00-");
-        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        const bool z = zugang;
-        c.calc = [z](const ui::RowSource& q, int zeile) {
-            const double b = wert(q, zeile, "AMOUNT").toDouble();
-            return (b > 0) == z ? QVariant(b) : QVariant();
-        };
-        s.push_back(c);
-    }
-    for (const char* feld : { "ID", "LOCATION", "INSERTUSER", "INSERTDATE", "EDITUSER", "BANKACCOUNT", "BANKREC_JOBID",
-             "CURRENCY", "TEXTKEY" })
-        s.push_back(ui::gridColumn(feld, QLatin1String(feld), 60, ui::ColumnVisibility::Never));
-    v->setColumns(std::move(s));
+    v->setColumns(listenSpalten(Saldo));
     v->setEditable(false);
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->setItemDelegateForColumn(v->columnIndex(QStringLiteral("ALLOCATION")), new ZellenDelegate(true, v));
