@@ -149,7 +149,62 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     auto* spalte = new QVBoxLayout(c);
     spalte->setContentsMargins(6, 6, 6, 6);
 
-    // the line's own fields
+    QPushButton* waehlen = obenAnlegen(c);
+    spalte->addWidget(PageControlOben, 1);
+    spalte->addWidget(vorschlagAnlegen(c));
+    spalte->addWidget(zuordnungAnlegen(c));
+
+    // the footer
+    Aufbau::anlegen(*this, Aufbau::kFuss);
+    connect(waehlen, &QPushButton::clicked, ActionKontoWaehlen, &QAction::trigger);
+    connect(ActionKontoWaehlen, &QAction::changed, waehlen,
+        [this, waehlen] { waehlen->setEnabled(ActionKontoWaehlen->isEnabled()); });
+    addFooterButton(ActionVorheriger, QStringLiteral("ButtonVorheriger"));
+    addFooterButton(ActionNaechster, QStringLiteral("ButtonNaechster"));
+    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
+
+    // creation: categories, own fields of a hand-kept account, the rows shown for an online one
+    cxPopupEditKategorie->Aufbauen(dm_.Transaktion(), dm_.FibuKontoGeldkonto);
+    LabelKontobezeichnung->setText(dm_.Kontobezeichnung);
+    const bool hand = dm_.ManuellesKonto;
+    for (QLineEdit* e : { cxDBTextEditEmpfaenger, cxDBTextEditEmpfKonto, cxDBTextEditEmpfBLZ, cxDBTextEditBuchungsart })
+        e->setReadOnly(!hand);
+    for (QDateEdit* d : { cxDBDateEditBuchungsdatum, cxDBDateEditWertstellung })
+        d->setReadOnly(!hand);
+    cxDBMemoVerwendung->setReadOnly(!hand);
+    if (!hand) {
+        cxDBMemoVerwendung->setFocusPolicy(Qt::ClickFocus);
+        QPalette p = cxDBMemoVerwendung->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        cxDBMemoVerwendung->setPalette(p);
+    }
+    for (QWidget* w : { static_cast<QWidget*>(LabelKontoBLZ), static_cast<QWidget*>(cxDBTextEditEmpfKonto),
+             static_cast<QWidget*>(cxDBTextEditEmpfBLZ), static_cast<QWidget*>(LabelWertstellung),
+             static_cast<QWidget*>(cxDBDateEditWertstellung), static_cast<QWidget*>(LabelBuchungsart),
+             static_cast<QWidget*>(cxDBTextEditBuchungsart) })
+        w->setVisible(dm_.OnlineKonto);
+    ActionVorheriger->setVisible(dm_.NavigationErlaubt);
+    ActionNaechster->setVisible(dm_.NavigationErlaubt);
+
+    connect(cxPopupEditKategorie, &TKategorieAuswahl::kategorieGeaendert, this,
+        [this](const QString& t) { KategorieGeaendert(t); });
+    connect(cxDBCurrencyEditBetrag, &QDoubleSpinBox::valueChanged, this, [this] { betragGeaendert(); });
+    connect(cxDBDateEditBuchungsdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (!laden_ && dm_.ManuellesKonto)
+            cxDBDateEditWertstellung->setDate(d);
+    });
+    connect(cxGridPositionen, &QTableWidget::currentCellChanged, this, [this] { splittAktionen(); });
+    connect(cxGridPositionen, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (ActionBearbeiten->isEnabled())
+            ActionBearbeiten->trigger();
+    });
+    UmsatzAnzeigen();
+}
+
+// the line's own fields; returns the button that chooses the account
+QPushButton* TFO_KontoUmsatzBearbeiten01::obenAnlegen(QWidget* c)
+{
     PageControlOben = ui::make<QWidget>(c, QStringLiteral("PageControlOben"));
     auto* f = new QGridLayout(PageControlOben);
     f->setContentsMargins(0, 0, 0, 0);
@@ -220,9 +275,13 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     f->addLayout(kategorie, z++, 1, 1, 3);
     f->setColumnStretch(1, 1);
     f->setRowStretch(3, 1);
-    spalte->addWidget(PageControlOben, 1);
+    return waehlen;
+}
 
-    // the suggestion
+// the suggestion of the engine, with the commands of the rows (they are made here, before
+// their buttons)
+QFrame* TFO_KontoUmsatzBearbeiten01::vorschlagAnlegen(QWidget* c)
+{
     PanelVorschlag = ui::make<QFrame>(c, QStringLiteral("PanelVorschlag"));
     PanelVorschlag->setFrameShape(QFrame::StyledPanel);
     auto* vorschlag = new QHBoxLayout(PanelVorschlag);
@@ -230,11 +289,15 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     LabelVorschlag = ui::make<QLabel>(PanelVorschlag, QStringLiteral("LabelVorschlag"));
     LabelVorschlag->setWordWrap(true);
     vorschlag->addWidget(LabelVorschlag, 1);
-    spalte->addWidget(PanelVorschlag);
 
-    // the assignment pages
     Aufbau::anlegen(*this, Aufbau::kZuordnung);
     vorschlag->addWidget(knopf(PanelVorschlag, "ButtonVorschlagVerwerfen", ActionVorschlagVerwerfen));
+    return PanelVorschlag;
+}
+
+// the assignment pages: none, the split rows, an invoice or customer
+QStackedWidget* TFO_KontoUmsatzBearbeiten01::zuordnungAnlegen(QWidget* c)
+{
 
     PageControlZuordnung = ui::make<QStackedWidget>(c, QStringLiteral("PageControlZuordnung"));
     TabSheetLeer = ui::make<QWidget>(PageControlZuordnung, QStringLiteral("TabSheetLeer"));
@@ -291,54 +354,7 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     rechnung->addWidget(
         knopf(TabSheetRechnungswahl, "ButtonZuordnungLoeschen", ActionKundenRechnungZuordnungLoeschen), 0, 5);
     rechnung->setColumnStretch(3, 1);
-    spalte->addWidget(PageControlZuordnung);
-
-    // the footer
-    Aufbau::anlegen(*this, Aufbau::kFuss);
-    connect(waehlen, &QPushButton::clicked, ActionKontoWaehlen, &QAction::trigger);
-    connect(ActionKontoWaehlen, &QAction::changed, waehlen,
-        [this, waehlen] { waehlen->setEnabled(ActionKontoWaehlen->isEnabled()); });
-    addFooterButton(ActionVorheriger, QStringLiteral("ButtonVorheriger"));
-    addFooterButton(ActionNaechster, QStringLiteral("ButtonNaechster"));
-    addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
-
-    // creation: categories, own fields of a hand-kept account, the rows shown for an online one
-    cxPopupEditKategorie->Aufbauen(dm_.Transaktion(), dm_.FibuKontoGeldkonto);
-    LabelKontobezeichnung->setText(dm_.Kontobezeichnung);
-    const bool hand = dm_.ManuellesKonto;
-    for (QLineEdit* e : { cxDBTextEditEmpfaenger, cxDBTextEditEmpfKonto, cxDBTextEditEmpfBLZ, cxDBTextEditBuchungsart })
-        e->setReadOnly(!hand);
-    for (QDateEdit* d : { cxDBDateEditBuchungsdatum, cxDBDateEditWertstellung })
-        d->setReadOnly(!hand);
-    cxDBMemoVerwendung->setReadOnly(!hand);
-    if (!hand) {
-        cxDBMemoVerwendung->setFocusPolicy(Qt::ClickFocus);
-        QPalette p = cxDBMemoVerwendung->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        cxDBMemoVerwendung->setPalette(p);
-    }
-    for (QWidget* w : { static_cast<QWidget*>(LabelKontoBLZ), static_cast<QWidget*>(cxDBTextEditEmpfKonto),
-             static_cast<QWidget*>(cxDBTextEditEmpfBLZ), static_cast<QWidget*>(LabelWertstellung),
-             static_cast<QWidget*>(cxDBDateEditWertstellung), static_cast<QWidget*>(LabelBuchungsart),
-             static_cast<QWidget*>(cxDBTextEditBuchungsart) })
-        w->setVisible(dm_.OnlineKonto);
-    ActionVorheriger->setVisible(dm_.NavigationErlaubt);
-    ActionNaechster->setVisible(dm_.NavigationErlaubt);
-
-    connect(cxPopupEditKategorie, &TKategorieAuswahl::kategorieGeaendert, this,
-        [this](const QString& t) { KategorieGeaendert(t); });
-    connect(cxDBCurrencyEditBetrag, &QDoubleSpinBox::valueChanged, this, [this] { betragGeaendert(); });
-    connect(cxDBDateEditBuchungsdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (!laden_ && dm_.ManuellesKonto)
-            cxDBDateEditWertstellung->setDate(d);
-    });
-    connect(cxGridPositionen, &QTableWidget::currentCellChanged, this, [this] { splittAktionen(); });
-    connect(cxGridPositionen, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (ActionBearbeiten->isEnabled())
-            ActionBearbeiten->trigger();
-    });
-    UmsatzAnzeigen();
+    return PageControlZuordnung;
 }
 
 void TFO_KontoUmsatzBearbeiten01::UmsatzAnzeigen()

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
@@ -102,6 +103,9 @@ protected:
 
 private:
     struct Aufbau; // the tables of the commands
+    QPushButton* obenAnlegen(QWidget* c);
+    QFrame* vorschlagAnlegen(QWidget* c);
+    QStackedWidget* zuordnungAnlegen(QWidget* c);
     void positionenLaden();
     void seiteZeigen(int code);
     void betragGeaendert();
