@@ -151,7 +151,57 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     setObjectName(QStringLiteral("FormKalenderEintrag"));
     setWindowTitle(QStringLiteral("Kalendereintrag"));
     auto* spalte = new QVBoxLayout(clientArea());
+    kopfAnlegen(spalte);
+    zeitenAnlegen(spalte);
+    erinnerungAnlegen(spalte);
+    cxRichEditMessage = new QTextEdit(clientArea());
+    cxRichEditMessage->setObjectName(QStringLiteral("cxRichEditMessage"));
+    cxRichEditMessage->setAcceptRichText(true);
+    spalte->addWidget(cxRichEditMessage, 1);
+    partnerAnlegen(spalte);
+    befehleAnlegen();
 
+    InitEventInfo();
+    // series and delete for entries of the user's own making only; a changed occurrence
+    // stays one entry of its series
+    if (!RzBitBtnVorgang) {
+        if (entry_.eventType == EventType::Single || entry_.eventType == EventType::Pattern)
+            RzBitBtnSerie = addFooterButton(ActionSerie, QStringLiteral("RzBitBtnSerie"));
+        RzBitBtnLoeschen = addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
+    }
+    ActionSerie->setEnabled(RzBitBtnSerie != nullptr);
+    // only what is stored is deleted: a stored row, or an occurrence of a stored series
+    ActionLoeschen->setEnabled(optionen_.loeschen && RzBitBtnLoeschen != nullptr && (entry_.id > 0 || mitglied_));
+    // a new entry is written on OK even when nothing was typed
+    changed_ = entry_.id == 0 && !mitglied_;
+
+    // the input help of F1
+    const std::pair<QWidget*, const char*> hilfen[] = {
+        { teSubject, "Der Betreff des Termins, wie ihn der Kalender zeigt." },
+        { teLocation, "Der Ort, an dem der Termin stattfindet." },
+        { icbLabel, "Die Art des Termins; sie bestimmt seine Farbe im Kalender." },
+        { cbResources, "Der Kalender, in dem der Termin steht.|\"- Allgemein -\" sehen alle Benutzer." },
+        { deStart, "Der Tag, an dem der Termin beginnt." },
+        { teStart, "Die Uhrzeit, zu der der Termin beginnt." },
+        { deEnd, "Der Tag, an dem der Termin endet." },
+        { teEnd, "Die Uhrzeit, zu der der Termin endet." },
+        { cbAllDayEvent, "Der Termin dauert ganze Tage; Uhrzeiten werden nicht angegeben." },
+        { cbReminder, "An den Termin erinnern." },
+        { cbAdvanceTime, "Wie lange vor dem Beginn an den Termin erinnert wird." },
+        { cxRichEditMessage, "Bemerkungen zum Termin." },
+        { cxTextEditKunde, "Der Kunde, dem der Termin zugeordnet ist." },
+        { cxTextEditLieferant, "Der Lieferant, dem der Termin zugeordnet ist." },
+        { cxCheckBoxPrivat, "Private Termine sieht nur der Besitzer des Kalenders." },
+    };
+    for (const auto& [w, text] : hilfen)
+        w->setToolTip(QString::fromUtf8(text));
+    verbinden();
+    resize(520, 440);
+}
+
+// subject, place and kind of the entry, and the calendar it stands in
+void TFormKalenderEintrag::kopfAnlegen(QVBoxLayout* spalte)
+{
     RzPanelCaption = panel(clientArea(), "RzPanelCaption");
     auto* kopf = new QGridLayout(RzPanelCaption);
     teSubject = new QLineEdit(RzPanelCaption);
@@ -188,7 +238,11 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     kal->addWidget(new QLabel(QStringLiteral("Kalender:")));
     kal->addWidget(cbResources, 1);
     spalte->addWidget(RzPanelRessource);
+}
 
+// start and end, all day or not
+void TFormKalenderEintrag::zeitenAnlegen(QVBoxLayout* spalte)
+{
     RzPanelStartEnde = panel(clientArea(), "RzPanelStartEnde");
     auto* zeiten = new QGridLayout(RzPanelStartEnde);
     deStart = new QDateEdit(RzPanelStartEnde);
@@ -215,7 +269,11 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     zeiten->addWidget(deEnd, 1, 1);
     zeiten->addWidget(teEnd, 1, 2);
     spalte->addWidget(RzPanelStartEnde);
+}
 
+// the reminder and its lead time
+void TFormKalenderEintrag::erinnerungAnlegen(QVBoxLayout* spalte)
+{
     RzPanelReminder = panel(clientArea(), "RzPanelReminder");
     auto* erinnerung = new QHBoxLayout(RzPanelReminder);
     cbReminder = new QCheckBox(QStringLiteral("Erinnerung"), RzPanelReminder);
@@ -239,12 +297,11 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     erinnerung->addWidget(RzPanelAnzeigenAls);
     RzPanelAnzeigenAls->hide();
     spalte->addWidget(RzPanelReminder);
+}
 
-    cxRichEditMessage = new QTextEdit(clientArea());
-    cxRichEditMessage->setObjectName(QStringLiteral("cxRichEditMessage"));
-    cxRichEditMessage->setAcceptRichText(true);
-    spalte->addWidget(cxRichEditMessage, 1);
-
+// the customer and the supplier of the entry, each with its assign and go-to command
+void TFormKalenderEintrag::partnerAnlegen(QVBoxLayout* spalte)
+{
     ActionKundensuche = actions().add(QStringLiteral("ActionKundensuche"), QStringLiteral("Kunden zuordnen..."),
         QKeySequence(), [this] { partnerAction(0); });
     ActionLieferantensuche = actions().add(QStringLiteral("ActionLieferantensuche"),
@@ -281,7 +338,11 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
         = partnerPanel("RzPanelLieferant", ActionLieferantensuche, "cxTextEditLieferant", ActionGeheZuLieferant);
     for (QAction* a : { ActionGehezuKunde, ActionGeheZuLieferant })
         a->setVisible(optionen_.geheZu);
+}
 
+// OK and cancel, the documents the entry opens, series and delete
+void TFormKalenderEintrag::befehleAnlegen()
+{
     okAbbrechenAnlegen(*this, ActionOK, ActionAbbrechen);
     struct Dokument
     {
@@ -321,42 +382,11 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
         [this] { ActionSerieExecute(); });
     ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
         QKeySequence(Qt::Key_F10), [this] { ActionLoeschenExecute(); });
+}
 
-    InitEventInfo();
-    // series and delete for entries of the user's own making only; a changed occurrence
-    // stays one entry of its series
-    if (!RzBitBtnVorgang) {
-        if (entry_.eventType == EventType::Single || entry_.eventType == EventType::Pattern)
-            RzBitBtnSerie = addFooterButton(ActionSerie, QStringLiteral("RzBitBtnSerie"));
-        RzBitBtnLoeschen = addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
-    }
-    ActionSerie->setEnabled(RzBitBtnSerie != nullptr);
-    // only what is stored is deleted: a stored row, or an occurrence of a stored series
-    ActionLoeschen->setEnabled(optionen_.loeschen && RzBitBtnLoeschen != nullptr && (entry_.id > 0 || mitglied_));
-    // a new entry is written on OK even when nothing was typed
-    changed_ = entry_.id == 0 && !mitglied_;
-
-    // the input help of F1
-    const std::pair<QWidget*, const char*> hilfen[] = {
-        { teSubject, "Der Betreff des Termins, wie ihn der Kalender zeigt." },
-        { teLocation, "Der Ort, an dem der Termin stattfindet." },
-        { icbLabel, "Die Art des Termins; sie bestimmt seine Farbe im Kalender." },
-        { cbResources, "Der Kalender, in dem der Termin steht.|\"- Allgemein -\" sehen alle Benutzer." },
-        { deStart, "Der Tag, an dem der Termin beginnt." },
-        { teStart, "Die Uhrzeit, zu der der Termin beginnt." },
-        { deEnd, "Der Tag, an dem der Termin endet." },
-        { teEnd, "Die Uhrzeit, zu der der Termin endet." },
-        { cbAllDayEvent, "Der Termin dauert ganze Tage; Uhrzeiten werden nicht angegeben." },
-        { cbReminder, "An den Termin erinnern." },
-        { cbAdvanceTime, "Wie lange vor dem Beginn an den Termin erinnert wird." },
-        { cxRichEditMessage, "Bemerkungen zum Termin." },
-        { cxTextEditKunde, "Der Kunde, dem der Termin zugeordnet ist." },
-        { cxTextEditLieferant, "Der Lieferant, dem der Termin zugeordnet ist." },
-        { cxCheckBoxPrivat, "Private Termine sieht nur der Besitzer des Kalenders." },
-    };
-    for (const auto& [w, text] : hilfen)
-        w->setToolTip(QString::fromUtf8(text));
-
+// an edit marks the entry changed; start, all day and calendar have their own rules
+void TFormKalenderEintrag::verbinden()
+{
     const auto geaendert = [this] {
         if (!filling_)
             changed_ = true;
@@ -374,7 +404,6 @@ TFormKalenderEintrag::TFormKalenderEintrag(const Entry& entry, std::vector<Calen
     connect(teStart, &QTimeEdit::timeChanged, this, [this] { startChanged(); });
     connect(cbAllDayEvent, &QCheckBox::toggled, this, [this] { allDayChanged(); });
     connect(cbResources, &QComboBox::currentIndexChanged, this, [this] { resourceChanged(); });
-    resize(520, 440);
 }
 
 void TFormKalenderEintrag::InitEventInfo()

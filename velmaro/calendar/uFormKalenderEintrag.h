@@ -13,6 +13,7 @@ class QDateEdit;
 class QLineEdit;
 class QTextEdit;
 class QTimeEdit;
+class QVBoxLayout;
 
 namespace calendar {
 
@@ -122,6 +123,13 @@ protected:
     void FormClose(int result) override;
 
 private:
+    // the dialog's parts, made in this order by the constructor
+    void kopfAnlegen(QVBoxLayout* spalte);
+    void zeitenAnlegen(QVBoxLayout* spalte);
+    void erinnerungAnlegen(QVBoxLayout* spalte);
+    void partnerAnlegen(QVBoxLayout* spalte);
+    void befehleAnlegen();
+    void verbinden();
     void InitEventInfo();
     void applyVisibility();
     void startChanged();
