@@ -20,7 +20,8 @@
 # run/halvard in the repository): the string file halvardrs.txt and the folders registry/,
 # state/ and runtime/ (exported as HALVARD_REGISTRY_DIR, HALVARD_STATE_DIR and
 # HALVARD_RUNTIME_DIR). Without a display the program runs on an Xvfb server of its own.
-# HALVARD_NO_BUILD=1 takes the build folder as it is (no package install, no build).
+# HALVARD_NO_BUILD=1 takes the build folder as it is (no package install, no build);
+# HALVARD_BUILD_JOBS (else VELMARO_BUILD_JOBS) limits the build's parallel steps.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALVARD_BUILD_DIR:-$root/build/release}"
@@ -50,7 +51,10 @@ if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
     if [[ $desktop -eq 1 ]]; then
         targets+=(shellex_plugins)
     fi
-    bash "$root/scripts/build.sh" -j"${HALVARD_BUILD_JOBS:-$(nproc)}" "$build" -DVELMARO_TESTS=OFF --target "${targets[@]}"
+    # as many at a time as HALVARD_BUILD_JOBS says, else as the build script chooses
+    # (VELMARO_BUILD_JOBS, else one per core)
+    bash "$root/scripts/build.sh" ${HALVARD_BUILD_JOBS:+-j"$HALVARD_BUILD_JOBS"} "$build" -DVELMARO_TESTS=OFF \
+        --target "${targets[@]}"
 fi
 program="$build/gui/src/app/halvard"
 if [[ ! -x "$program" ]]; then
