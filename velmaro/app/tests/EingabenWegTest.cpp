@@ -315,12 +315,7 @@ TEST_F(EingabenWegTest, TheReferenceEditorsTakeWhatIsTyped)
         EXPECT_TRUE(ui::test::trigger(*haupt, S(aktion))) << aktion;
         ui::test::processEvents(20);
     }
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionKunden")) << protokoll().toStdString();
     beenden();
     const std::string log = protokoll().toStdString();
 

@@ -80,13 +80,7 @@ TEST_F(EinkaufWegTest, AQuantityTypedAfterTheArticleIsStoredAs125Net)
     ASSERT_EQ(vorher.size(), 2);
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    EXPECT_TRUE(neu);
-    if (neu)
-        neu->trigger();
-    ui::test::processEvents(20);
+    EXPECT_TRUE(neuInListe(*haupt, "ActionBestellungen")) << protokoll().toStdString();
     // the goods arrive: the new order, selected in the list, received complete
     QAction* eingang = sichtbareAktion(*haupt, S("ActionBestellungKomplettlieferung"));
     EXPECT_TRUE(eingang);

@@ -30,23 +30,6 @@ class MahnlaufWegTest : public ProgrammWegTest
 {
 };
 
-ui::GridView* sichtbareListe(QWidget& haupt, const QString& name)
-{
-    for (auto* v : haupt.findChildren<ui::GridView*>(name))
-        if (v->isVisible())
-            return v;
-    return nullptr;
-}
-
-// the frame of that action shown in the main window (switched away first, so it is built anew)
-void rahmenZeigen(TFormMain& haupt, const char* aktion)
-{
-    ui::test::trigger(haupt, S("ActionKunden"));
-    ui::test::processEvents(20);
-    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
-    ui::test::processEvents(20);
-}
-
 QString betrag(double wert)
 {
     return QLocale(QLocale::German).toString(wert, 'f', 2);

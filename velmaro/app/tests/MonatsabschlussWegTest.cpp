@@ -39,15 +39,6 @@ class MonatsabschlussWegTest : public ProgrammWegTest
 {
 };
 
-// the frame of that action shown in the main window (switched away first, so it is built anew)
-void rahmenZeigen(TFormMain& haupt, const char* aktion)
-{
-    ui::test::trigger(haupt, S("ActionKunden"));
-    ui::test::processEvents(20);
-    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
-    ui::test::processEvents(20);
-}
-
 QString betrag(double wert)
 {
     return QString::number(wert, 'f', 2).replace(u'.', u',');

@@ -60,24 +60,6 @@ namespace {
 class ProgrammPfadeTest : public ProgrammWegTest
 {
 protected:
-    // a statement on the sample database before the program starts
-    void ausfuehren(const QString& sql) const
-    {
-        fb::Connection c;
-        c.setProtocol(fb::Protocol::Local);
-        c.setDatabaseName(datenbank);
-        c.setUserName(S("SYSDBA"));
-        c.setCharSet(S("ISO8859_1"));
-        c.connect();
-        {
-            fb::Statement s(c);
-            s.setSql(sql);
-            s.execute();
-        }
-        c.defaultTransaction().commit();
-        c.disconnect();
-    }
-
     // the program folder in another branding
     void branding(int nummer)
     {
@@ -112,15 +94,6 @@ protected:
             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view.viewport(), &klick);
         ui::test::processEvents(20);
-    }
-
-    // the visible grid view of that name in the main window
-    static ui::GridView* sichtbareView(QWidget& fenster, const char* name)
-    {
-        for (auto* v : fenster.findChildren<ui::GridView*>(S(name)))
-            if (v->isVisible())
-                return v;
-        return nullptr;
     }
 };
 
@@ -169,12 +142,7 @@ TEST_F(ProgrammPfadeTest, TheCalendarFindsPartnersAndOpensDocuments)
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKalender")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionKalender")) << protokoll().toStdString();
     const short frameNachGeheZu = AktuelleFrameNummer;
     const int kundeNachGeheZu = FrameKunden() ? FrameKunden()->AktuelleID() : 0;
     calendar::cxShowEventEditorByID(rechnungsEintrag[0].toInt());
@@ -195,9 +163,9 @@ TEST_F(ProgrammPfadeTest, TheServiceConsoleSetsTheCustomersPaymentTerms)
 {
     // a payment term of its own on the sample invoice
     const int art = 901;
-    ausfuehren(S("insert into SUP_PAYCONDITIONS (ID, LABEL) values (901, '14 Tage netto')"));
-    ausfuehren(S("update MOV_INVOICES set PAYCONDITION = %1 where ID = 1").arg(art));
-    ausfuehren(S("update BAS_CUSTOMERS set PAYCONDITIONS = 0 where ID = 1"));
+    aendern(S("insert into SUP_PAYCONDITIONS (ID, LABEL) values (901, '14 Tage netto')"));
+    aendern(S("update MOV_INVOICES set PAYCONDITION = %1 where ID = 1").arg(art));
+    aendern(S("update BAS_CUSTOMERS set PAYCONDITIONS = 0 where ID = 1"));
 
     dialoge[S("FormInfo")] = [&](QDialog& d) {
         auto* verweis = ui::test::find<QLabel>(d, S("RzURLLabel1"));
@@ -247,12 +215,7 @@ TEST_F(ProgrammPfadeTest, TheReorganisationRunsForTheOnlyUser)
     const QVariantList vorher = zeile(S("select count(*) from MOV_PURCHASE"));
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionBestellungen")) << protokoll().toStdString();
     ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionDatenbankReorganisieren")));
     ui::test::processEvents(20);
     // the program works on after the rebuild
@@ -319,9 +282,9 @@ TEST_F(ProgrammPfadeTest, TheListMenuAndADoubleClickReachTheCustomer)
 TEST_F(ProgrammPfadeTest, TheSuppliersAssignedArticleOpensInTheArticleForm)
 {
     // a supplier of the angle brackets
-    ausfuehren(S("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (901, 70901, 'Beschläge Brandt KG')"));
-    ausfuehren(S("insert into BAS_ARTICLES_SUPPLIERS (ID, ARTID, SUPPLIERID, SUPPLIERARTNO) values (901, 2, 901, "
-                 "'WV-9090')"));
+    aendern(S("insert into BAS_SUPPLIER (ID, SUPPNO, NAME1) values (901, 70901, 'Beschläge Brandt KG')"));
+    aendern(S("insert into BAS_ARTICLES_SUPPLIERS (ID, ARTID, SUPPLIERID, SUPPLIERARTNO) values (901, 2, 901, "
+              "'WV-9090')"));
     QStringList artikel;
     dialoge[S("FormArtikel")] = [&](QDialog& d) {
         for (QLineEdit* e : d.findChildren<QLineEdit*>())
@@ -422,12 +385,7 @@ TEST_F(ProgrammPfadeTest, TheDocumentsArticlePickerCreatesANewArticle)
     const int letztesAngebot = zeile(S("select max(ID) from MOV_ORDERS")).value(0).toInt();
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionAngebote")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionAngebote")) << protokoll().toStdString();
     beenden();
     const std::string log = protokoll().toStdString();
 
@@ -534,12 +492,7 @@ TEST_F(ProgrammPfadeTest, ThePurchaseOrderSentAsPdfIsReceivedPartlyThenCompletel
     dialoge[S(ui::kSaveFileDialogName)] = speichernUnter(pdf);
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionBestellungen")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionBestellungen")) << protokoll().toStdString();
     // the partial receipt: 15 of 40 in stock, the order partly delivered
     const double nachTeillieferung = zeile(bestand).value(0).toDouble();
     const QVariantList teilweise = zeile(lieferstand);
@@ -585,10 +538,10 @@ TEST_F(ProgrammPfadeTest, TheElsterPreviewShowsTheForm)
 {
     branding(3);
     // the pre-return forms the program ships are those of 2006: the booking year of the run
-    ausfuehren(S("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (14, '2006') matching (ID)"));
+    aendern(S("update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (14, '2006') matching (ID)"));
     // the firm with its tax office and tax number, as typed into "Meine Firma"
-    ausfuehren(S("update or insert into BAS_COMPANY (ID, NAME1, STREET, ZIPCODE, CITY, TAXOFFICE, TAXNUMBER) values "
-                 "(1, 'Schreinerei Holm', 'Lindenweg 4', '77652', 'Offenburg', '2801', '01 815 08155') matching (ID)"));
+    aendern(S("update or insert into BAS_COMPANY (ID, NAME1, STREET, ZIPCODE, CITY, TAXOFFICE, TAXNUMBER) values "
+              "(1, 'Schreinerei Holm', 'Lindenweg 4', '77652', 'Offenburg', '2801', '01 815 08155') matching (ID)"));
     int formulare = 0;
     bool formGezeigt = false;
     QString ergebnis, schritte;
@@ -719,7 +672,7 @@ TEST_F(ProgrammPfadeTest, BackupAndRestoreRunFromTheMenu)
     // after the backup the program works on its database again
     ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKunden")));
     ui::test::processEvents(20);
-    ausfuehren(S("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (901, 10901, 'Nach der Sicherung GmbH')"));
+    aendern(S("insert into BAS_CUSTOMERS (ID, CUSTNO, NAME1) values (901, 10901, 'Nach der Sicherung GmbH')"));
     EXPECT_EQ(zeile(S("select count(*) from BAS_CUSTOMERS where ID = 901")).value(0).toInt(), 1);
 
     QProcess wiederherstellen;

@@ -3,7 +3,7 @@
 // scripts/run-velmaro.sh with the sample database, the log-in, the messages the program shows
 // (kept, answered by the test's table), the rows of the sample database read afterwards with
 // SQL, the output folder, the save dialog and the PDF reader, and the typing into a grid cell
-// and the main window's frame actions.
+// and the main window's frame actions with a new record begun in a list.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/Velmaro.h"
 #include "velmaro/core/uFormMain.h"
@@ -238,6 +238,40 @@ inline QAction* sichtbareAktion(QWidget& fenster, const QString& name)
         if (auto* w = qobject_cast<QWidget*>(a->parent()); w && w->isVisible() && a->isEnabled())
             return a;
     return nullptr;
+}
+
+// the visible grid view of that name in the main window
+inline ui::GridView* sichtbareListe(QWidget& haupt, const QString& name)
+{
+    for (auto* v : haupt.findChildren<ui::GridView*>(name))
+        if (v->isVisible())
+            return v;
+    return nullptr;
+}
+
+// the frame of that action shown in the main window (switched away first, so it is built anew)
+inline void rahmenZeigen(TFormMain& haupt, const char* aktion)
+{
+    ui::test::trigger(haupt, S("ActionKunden"));
+    ui::test::processEvents(20);
+    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
+    ui::test::processEvents(20);
+}
+
+// a new record begun in a list as a user begins it: the main window's entry of the list, then the
+// list's own "ActionNeu" (the window it opens is the test's to answer); false when the entry or
+// "ActionNeu" is not there
+inline bool neuInListe(TFormMain& haupt, const char* liste)
+{
+    if (!ui::test::trigger(haupt, S(liste)))
+        return false;
+    ui::test::processEvents(20);
+    QAction* neu = sichtbareAktion(haupt, S("ActionNeu"));
+    if (!neu)
+        return false;
+    neu->trigger();
+    ui::test::processEvents(20);
+    return true;
 }
 
 // types into a cell of line zeile as a user does: the cell opened, its text replaced, Enter

@@ -155,12 +155,7 @@ TEST_F(StammdatenWegTest, NewOrderTypeTermsAndCountryAreSavedAndUsedOnAQuote)
         EXPECT_TRUE(ui::test::trigger(*haupt, S(aktion))) << aktion;
         ui::test::processEvents(20);
     }
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionAngebote")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    ASSERT_TRUE(neu);
-    neu->trigger();
-    ui::test::processEvents(20);
+    ASSERT_TRUE(neuInListe(*haupt, "ActionAngebote")) << protokoll().toStdString();
     beenden();
     const std::string log = protokoll().toStdString();
     EXPECT_TRUE(angebotGesehen) << fenster.join(S(", ")).toStdString() << "\n" << log;

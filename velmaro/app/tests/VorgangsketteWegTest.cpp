@@ -134,13 +134,7 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionAngebote")));
-    ui::test::processEvents(20);
-    QAction* neu = sichtbareAktion(*haupt, S("ActionNeu"));
-    EXPECT_TRUE(neu);
-    if (neu)
-        neu->trigger();
-    ui::test::processEvents(20);
+    EXPECT_TRUE(neuInListe(*haupt, "ActionAngebote")) << protokoll().toStdString();
     beenden();
 
     const std::string log = protokoll().toStdString();

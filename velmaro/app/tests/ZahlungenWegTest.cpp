@@ -33,24 +33,6 @@ class ZahlungenWegTest : public ProgrammWegTest
 {
 };
 
-// the visible grid view of that name in the main window
-ui::GridView* sichtbareListe(QWidget& haupt, const QString& name)
-{
-    for (auto* v : haupt.findChildren<ui::GridView*>(name))
-        if (v->isVisible())
-            return v;
-    return nullptr;
-}
-
-// the frame of that action shown in the main window (switched away first, so it is built anew)
-void rahmenZeigen(TFormMain& haupt, const char* aktion)
-{
-    ui::test::trigger(haupt, S("ActionKunden"));
-    ui::test::processEvents(20);
-    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
-    ui::test::processEvents(20);
-}
-
 } // namespace
 
 TEST_F(ZahlungenWegTest, AnInvoicePaidAndASecondOneDunnedTwice)
