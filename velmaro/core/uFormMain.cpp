@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -518,6 +519,9 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
     if ((o == PanelLeft || (ScrollBoxSeitenleiste && o == ScrollBoxSeitenleiste->viewport()))
         && e->type() == QEvent::LayoutRequest)
         seitenleisteBreiteAnpassen();
+    // a window made smaller keeps the entry of the frame shown in sight
+    if (ScrollBoxSeitenleiste && o == ScrollBoxSeitenleiste->viewport() && e->type() == QEvent::Resize)
+        seitenleisteZumAktivenEintrag();
     return QMainWindow::eventFilter(o, e);
 }
 
@@ -535,6 +539,25 @@ void TFormMain::seitenleisteBreiteAnpassen()
         return;
     PanelLeft->setMinimumWidth(noetig);
     PanelLeft->setMaximumWidth(std::max(kPanelLeftMax, noetig));
+}
+
+void TFormMain::seitenleisteZumAktivenEintrag()
+{
+    if (ScrollBoxSeitenleiste->isHidden())
+        return;
+    ui::SideBarButton* aktiv = nullptr;
+    for (ui::SideBarButton* b : mxSideBarProMain->findChildren<ui::SideBarButton*>())
+        if (b->action() && b->action()->isChecked() && b->isVisibleTo(mxSideBarProMain))
+            aktiv = b;
+    if (!aktiv)
+        return;
+    // the group just opened is laid out and the bar given its new height before the scroll
+    // area measures where the entry lies
+    if (QLayout* l = mxSideBarProMain->layout())
+        l->activate();
+    QEvent anfrage(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(ScrollBoxSeitenleiste, &anfrage);
+    ScrollBoxSeitenleiste->ensureWidgetVisible(aktiv, 0, 0);
 }
 
 void TFormMain::EditionAuswerten()

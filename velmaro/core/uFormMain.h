@@ -183,6 +183,8 @@ private:
     void seitenleisteStil(bool explorer);
     // the left panel at least as wide as the side or navigation bar's captions need
     void seitenleisteBreiteAnpassen();
+    // the side bar scrolled so far that the entry of the frame shown is in sight
+    void seitenleisteZumAktivenEintrag();
     void gridHandlerAnhaengen();
     void gridHandlerLoesen();
     // the standard grid commands as the context menu of the frame's grid that asks for it

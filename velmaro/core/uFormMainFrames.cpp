@@ -123,6 +123,7 @@ void TFormMain::Select(int Nummer)
         Aktion(QStringLiteral("ActionKunden"))->setChecked(true);
     if (Nummer == kFrameStartseite)
         mxNavigationBarPro1->setActivePage(QStringLiteral("mxNavigationBarPageOffice"));
+    seitenleisteZumAktivenEintrag();
 
     FrameGridMenusAnpassen();
     if (AktuelleFrameGridView)
@@ -139,6 +140,7 @@ void TFormMain::FrameBefehl(int Nummer, QAction* aktion)
     if (!mxSideBarProMain->explorerStyle())
         rahmenGruppeOeffnen(Nummer);
     navigationsSeiteZeigen(Nummer);
+    seitenleisteZumAktivenEintrag();
 }
 
 void TFormMain::rahmenGruppeOeffnen(int nummer)

@@ -40,6 +40,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -658,6 +660,40 @@ TEST_F(FormMainTest, SideBarStylesOpenTheShownFramesGroupAndSetTheSymbols)
     TFormMain& wieder = oeffnen();
     EXPECT_TRUE(wieder.mxSideBarProMain->explorerStyle());
     EXPECT_TRUE(aktion("ActionSideBarAlsExplorer")->isChecked());
+}
+
+// In the smallest window, with every group of the side bar open, a frame opened from the menu
+// whose entry lies below what the bar shows brings the bar to that entry, and one above it back.
+TEST_F(FormMainTest, TheSideBarScrollsToTheEntryOfTheFrameShown)
+{
+    BenutzerRecht01 = true;
+    BenutzerRecht02 = true;
+    TFormMain& f = oeffnen();
+    f.showNormal();
+    f.resize(f.minimumSize());
+    ASSERT_TRUE(ui::test::trigger(f, QStringLiteral("ActionSideBarAlsExplorer")));
+    for (ui::CollapsibleSection* g : f.mxSideBarProMain->groups())
+        f.mxSideBarProMain->openGroup(g->objectName());
+    ui::test::processEvents();
+    QScrollBar* leiste = f.ScrollBoxSeitenleiste->verticalScrollBar();
+    ASSERT_GT(leiste->maximum(), 0) << "the open groups fit into the window";
+    leiste->setValue(0);
+    QWidget* sicht = f.ScrollBoxSeitenleiste->viewport();
+    auto eintragImBlick = [&](const QString& aktion) {
+        for (ui::SideBarButton* b : f.mxSideBarProMain->findChildren<ui::SideBarButton*>())
+            if (b->action() && b->action()->objectName() == aktion)
+                return sicht->rect().contains(QRect(b->mapTo(sicht, QPoint(0, 0)), b->size()));
+        return false;
+    };
+    ASSERT_FALSE(eintragImBlick(QStringLiteral("ActionListenStammdaten")));
+    for (const QString& aktion : { QStringLiteral("ActionListenStammdaten"), QStringLiteral("ActionKunden") }) {
+        ASSERT_TRUE(ui::test::trigger(f, aktion));
+        ui::test::processEvents();
+        EXPECT_TRUE(eintragImBlick(aktion)) << aktion.toStdString() << " at " << leiste->value();
+        EXPECT_TRUE(
+            ui::test::grabTo(&f, ausgabeOrdner() + QStringLiteral("/FormMain-Seitenleiste-%1.png").arg(aktion)));
+    }
+    schliessen();
 }
 
 TEST_F(FormMainTest, F1ShowsTheFocusedControlsHintInTheHelpBalloon)
