@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QColor;
@@ -239,6 +240,9 @@ void ContainerAktionBeiFocuswechsel(QWidget* container, bool Aktiv);
 // how well a text colour reads on a ground: the ratio of their relative luminances (1 to 21;
 // 4.5 and more reads well)
 double Lesbarkeit(const QColor& schrift, const QColor& grund);
+// the first of the wished text colours that reads on the ground (4.5 : 1 or more), else black or
+// white, whichever reads better there
+QColor LesbareSchrift(const QColor& grund, std::initializer_list<QColor> wunsch);
 // a title on a gradient band in the caption colour where that reads on the band's colour at
 // the title's middle, else in the band's start or end colour, else in black or white; again
 // whenever the band changes its width

@@ -78,6 +78,14 @@ double Lesbarkeit(const QColor& schrift, const QColor& grund)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor LesbareSchrift(const QColor& grund, std::initializer_list<QColor> wunsch)
+{
+    for (const QColor& f : wunsch)
+        if (Lesbarkeit(f, grund) >= 4.5)
+            return f;
+    return Lesbarkeit(Qt::black, grund) >= Lesbarkeit(Qt::white, grund) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 namespace {
 
 // the colour of a title for the place on the band the band's layout gives it now
@@ -120,12 +128,7 @@ void titelFaerben(QLabel* label, const ui::GradientPanel& band, const QColor& sc
     const QColor a = band.startColor(), b = band.endColor();
     const QColor grund = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
         float(a.greenF() + (b.greenF() - a.greenF()) * t), float(a.blueF() + (b.blueF() - a.blueF()) * t));
-    QColor farbe = Lesbarkeit(Qt::black, grund) >= Lesbarkeit(Qt::white, grund) ? QColor(Qt::black) : QColor(Qt::white);
-    for (const QColor& f : { schrift, a, b })
-        if (Lesbarkeit(f, grund) >= 4.5) {
-            farbe = f;
-            break;
-        }
+    const QColor farbe = LesbareSchrift(grund, { schrift, a, b });
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, farbe);
     p.setColor(QPalette::Text, farbe);

@@ -71,12 +71,14 @@ QString ueberschrift(int gruppe, int anzahl)
     return name + QString::number(anzahl) + QStringLiteral(" Termine)");
 }
 
-// the list box draws "//" lines as group headings
+// the list box draws "//" lines as group headings: white on the band's light end where that
+// reads, else in the band's dark start colour, else black
 class KalenderDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QColor hintergrund = ui::toQColor(15454411);
+    QColor dunkel = ui::toQColor(8080437);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QString text = index.data().toString();
@@ -89,7 +91,7 @@ public:
         QFont f = option.font;
         f.setBold(true);
         p->setFont(f);
-        p->setPen(Qt::white);
+        p->setPen(LesbareSchrift(hintergrund, { QColor(Qt::white), dunkel }));
         p->drawText(option.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text.mid(2));
         p->restore();
     }
@@ -653,8 +655,10 @@ void TFrameHeute02::Fuellen()
         p.setColor(QPalette::Window, ui::toQColor(layout.Farbe_Gridzeilen_Gerade));
         g->content()->setPalette(p);
     }
-    if (auto* d = dynamic_cast<KalenderDelegate*>(RzListBoxKalenderitems->itemDelegate()))
+    if (auto* d = dynamic_cast<KalenderDelegate*>(RzListBoxKalenderitems->itemDelegate())) {
         d->hintergrund = ui::toQColor(layout.Farbe_BackgroundFrameHeaderEnd);
+        d->dunkel = ui::toQColor(layout.Farbe_BackgroundFrameHeaderStart);
+    }
 
     kennzahlenFuellen();
 

@@ -10,8 +10,9 @@
 // text ("nicht integriert", "TODO" ...), leave the panel empty, show a label, button or column
 // header whose text does not fit its width, a date column narrower than its dates, texts that
 // run into each other, a misspelt word, a title with a double blank or too little contrast to
-// its band, name the sample database otherwise than the login does, or make Qt warn. One grab
-// per opened window is kept under test-output/walk/<branding>/.
+// its band, a list row whose text does not stand out from its ground, name the sample database
+// otherwise than the login does, or make Qt warn. One grab per opened window is kept under
+// test-output/walk/<branding>/.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/MyINIRoutines.h"
 #include "velmaro/core/Velmaro.h"
@@ -40,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -60,6 +62,7 @@
 #include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -424,6 +427,87 @@ QStringList blasseTitel(QWidget& fenster, int* gezaehlt)
     return befunde;
 }
 
+// the rows of the window's lists that a list paints on a ground of its own (a group heading on a
+// band, a marked row) and that a user cannot read against it: in the window's picture, the ground
+// is the colour most of a cell shows and the text the colour in at least three of its pixels that
+// stands out most from it; 4.5 : 1 counts as for the titles. Rows on the list's own ground (its
+// base, alternate and window colours) and the selected ones in the platform's colours are the
+// style's, not the program's.
+QStringList blasseZeilen(QWidget& fenster, int* gezaehlt)
+{
+    QStringList befunde;
+    QImage bild;
+    for (QAbstractItemView* v : fenster.findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(&fenster) || !v->model() || v->viewport()->width() <= 0)
+            continue;
+        // the part of the list the window shows (a scrolled panel hides the rest)
+        QRect sichtbar(v->viewport()->mapTo(&fenster, QPoint(0, 0)), v->viewport()->size());
+        for (QWidget* p = v->parentWidget(); p && p != &fenster; p = p->parentWidget())
+            sichtbar = sichtbar.intersected(QRect(p->mapTo(&fenster, QPoint(0, 0)), p->size()));
+        const QAbstractItemModel& m = *v->model();
+        const QModelIndex wurzel = v->rootIndex();
+        const QPalette& pal = v->palette();
+        const QSet<QRgb> eigenerGrund = { pal.color(QPalette::Base).rgb(), pal.color(QPalette::AlternateBase).rgb(),
+            pal.color(QPalette::Window).rgb(), pal.color(QPalette::Highlight).rgb() };
+        auto* baum = qobject_cast<QTreeView*>(v);
+        QStringList blass;
+        // (the rows a list shows first; a long list's later rows lie outside its view)
+        for (int r = 0; r < std::min(m.rowCount(wurzel), 100); ++r)
+            for (int c = 0; c < m.columnCount(wurzel); ++c) {
+                const QModelIndex i = m.index(r, c, wurzel);
+                // a row that spans the list (a group heading) shows its text in the first cell
+                if (c > 0 && baum && baum->isFirstColumnSpanned(r, wurzel))
+                    break;
+                if (v->selectionModel() && v->selectionModel()->isSelected(i))
+                    continue;
+                const QString text = i.data(Qt::DisplayRole).toString().trimmed();
+                const QRect zelle = v->visualRect(i).adjusted(1, 1, -1, -1);
+                if (text.isEmpty() || zelle.width() < 4 || zelle.height() < 4)
+                    continue;
+                if (bild.isNull())
+                    bild = fenster.grab().toImage();
+                const QRect r2 = QRect(v->viewport()->mapTo(&fenster, zelle.topLeft()), zelle.size())
+                                     .intersected(sichtbar)
+                                     .intersected(bild.rect());
+                if (r2.width() < 4 || r2.height() < 4)
+                    continue;
+                QHash<QRgb, int> anzahl;
+                for (int y = r2.top(); y <= r2.bottom(); ++y)
+                    for (int x = r2.left(); x <= r2.right(); ++x)
+                        ++anzahl[bild.pixel(x, y)];
+                QRgb grund = 0;
+                int meist = 0;
+                for (auto it = anzahl.cbegin(); it != anzahl.cend(); ++it)
+                    if (it.value() > meist) {
+                        meist = it.value();
+                        grund = it.key();
+                    }
+                if (eigenerGrund.contains(grund))
+                    continue;
+                double k = 1;
+                QRgb schrift = grund;
+                for (auto it = anzahl.cbegin(); it != anzahl.cend(); ++it)
+                    if (it.value() >= 3) {
+                        const double l = Lesbarkeit(QColor::fromRgb(it.key()), QColor::fromRgb(grund));
+                        if (l > k) {
+                            k = l;
+                            schrift = it.key();
+                        }
+                    }
+                ++*gezaehlt;
+                if (k < 4.5)
+                    blass << QStringLiteral("row %1 \"%2\": %3 on %4, contrast %5 : 1")
+                                 .arg(r)
+                                 .arg(text, QColor::fromRgb(schrift).name(), QColor::fromRgb(grund).name())
+                                 .arg(k, 0, 'f', 1);
+            }
+        // a list's rows are alike: its first three pale ones tell
+        if (!blass.isEmpty())
+            befunde << QStringLiteral("list %1: %2").arg(nameVon(v), blass.mid(0, 3).join(QStringLiteral("; ")));
+    }
+    return befunde;
+}
+
 class MenueRundgangTest : public ::testing::Test
 {
 protected:
@@ -509,10 +593,12 @@ protected:
         }
     }
 
-    // a frame's title band: its title readable in the branding
+    // a frame's title band and the rows of its lists: readable in the branding
     void titelPruefen(QWidget& fenster, const QString& wo)
     {
         for (const QString& b : blasseTitel(fenster, &titelGezaehlt))
+            befunde << wo + QStringLiteral(": ") + b;
+        for (const QString& b : blasseZeilen(fenster, &zeilenGezaehlt))
             befunde << wo + QStringLiteral(": ") + b;
     }
 
@@ -540,6 +626,7 @@ protected:
     QStringList befunde;
     QSet<QString> gegrabbt;
     int titelGezaehlt = 0; // title bands looked at
+    int zeilenGezaehlt = 0; // cells of lists on a ground of their own looked at
     QString eintrag; // the entry being walked
     TFormMain* fenster_ = nullptr;
     QStringList dialoge, meldungen;
@@ -784,10 +871,12 @@ void MenueRundgangTest::rundgang(int branding)
 
     std::cout << "walk of branding " << branding << ": " << aktionen.size() << " entries, " << leistenEintraege
               << " of tool bars and context menus, " << dialoge.size() << " dialogs, " << meldungen.size()
-              << " messages, " << titelGezaehlt << " titles, " << uhr.elapsed() << " ms\n";
+              << " messages, " << titelGezaehlt << " titles, " << zeilenGezaehlt << " list cells, " << uhr.elapsed()
+              << " ms\n";
     uebersprungeneAusgeben();
-    // the frames' titles were there to be looked at
+    // the frames' titles and list rows were there to be looked at
     EXPECT_GT(titelGezaehlt, 0);
+    EXPECT_GT(zeilenGezaehlt, 0);
     EXPECT_TRUE(befunde.isEmpty()) << befunde.size() << " findings:\n" << befunde.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(qtMeldungen().isEmpty()) << "Qt warnings:\n" << qtMeldungen().join(QLatin1Char('\n')).toStdString();
 }
