@@ -5,7 +5,8 @@
 //     "31.02.2026" as its date is refused with a word; in the line grid a click on a cell and
 //     the typed quantity and price change the line, a negative quantity gives a negative line,
 //     F2 opens the cell (the quote stays open), a click on a column header leaves the lines in
-//     their order; closed by the window's close button it asks, and "Ja" saves it
+//     their order; its totals show whole, also in the smallest window; closed by the window's
+//     close button it asks, and "Ja" saves it
 //   - the reference editors: a new payment term's "Zahlungsziel" clicked into and typed 30
 //     holds 30 days, letters in a number field are refused with a word; a new country typed
 //     "Island", Tab, "IS" has the code IS; a new customer with a 300-character name is saved
@@ -100,7 +101,7 @@ TEST_F(EingabenWegTest, AQuoteTakesWhatIsTypedAndRefusesWhatCannotBe)
         ASSERT_TRUE(ui::test::focusRowWhere(f.view(), S("NAME1"), S("Gärtnerei Maier")));
         ui::test::trigger(d, S("ActionUebernehmen"));
     };
-    QStringList auftragsarten, reihenfolge, summen;
+    QStringList auftragsarten, reihenfolge, summen, abgeschnitten;
     QString datumVorher, datumDanach;
     bool f2OeffnetZelle = false, nachF2Offen = false;
     int meldungenVorDatum = 0, meldungenNachDatum = 0;
@@ -187,6 +188,23 @@ TEST_F(EingabenWegTest, AQuoteTakesWhatIsTypedAndRefusesWhatCannotBe)
         ui::test::processEvents(50);
         summen << p.LabelNettobetrag->text().section(QLatin1Char(' '), 0, 0);
         ui::test::grabTo(&d, ausgabe("eingaben", S("angebot.png")));
+        // the totals whole in the window's size and in the smallest one it allows
+        const QSize gross = d.size();
+        for (const QSize groesse : { gross, d.minimumSize() }) {
+            d.resize(groesse);
+            ui::test::processEvents(20);
+            for (QLabel* l : { p.LabelNettobetrag, p.LabelBruttobetrag }) {
+                const QRect r(l->mapTo(&d, QPoint(0, 0)), l->size());
+                if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width() || !d.rect().contains(r))
+                    abgeschnitten << S("%1 \"%2\" in %3 x %4")
+                                         .arg(l->objectName(), l->text())
+                                         .arg(groesse.width())
+                                         .arg(groesse.height());
+            }
+        }
+        ui::test::grabTo(&d, ausgabe("eingaben", S("angebot-klein.png")));
+        d.resize(gross);
+        ui::test::processEvents(20);
         // the window's close button
         ui::test::closeWindow(&d);
     };
@@ -222,6 +240,7 @@ TEST_F(EingabenWegTest, AQuoteTakesWhatIsTypedAndRefusesWhatCannotBe)
     EXPECT_EQ(datumDanach, datumVorher);
     // 8 x 0,50, then 2 hours of 48,00 taken back
     EXPECT_EQ(summen.join(S(" ")).toStdString(), "-92,00") << log;
+    EXPECT_TRUE(abgeschnitten.isEmpty()) << abgeschnitten.join(S("\n")).toStdString();
     EXPECT_EQ(reihenfolge.join(S(" ")).toStdString(), "SCH-M6,MONT-H SCH-M6,MONT-H");
     EXPECT_TRUE(f2OeffnetZelle);
     EXPECT_TRUE(nachF2Offen);

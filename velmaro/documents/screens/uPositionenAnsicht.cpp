@@ -58,17 +58,20 @@ void TFrameVorgangsPositionenBearbeiten::setupUi()
     unten->addWidget(ComboBoxPreisart);
     auto* stapel = ui::make<QPushButton>(this, S("ButtonStapelHolen"), S("Stapel aus Artikelstamm holen..."));
     unten->addWidget(stapel);
-    // the stock of the line's article in a line of its own above the buttons and totals, which
-    // need the whole width of the row in a small window
+    // the stock of the line's article and the document's totals in a line of their own above the
+    // buttons: beside the buttons a small window had no room left for the totals' currency
+    auto* summenZeile = new QHBoxLayout;
     LabelLagerbestand = ui::make<QLabel>(this, S("LabelLagerbestand"));
-    rahmen.haupt->addWidget(LabelLagerbestand);
+    summenZeile->addWidget(LabelLagerbestand);
+    summenZeile->addStretch(1);
     unten->addStretch(1);
     LabelNettobetrag = ui::make<QLabel>(this, S("LabelNettobetrag"));
     LabelBruttobetrag = ui::make<QLabel>(this, S("LabelBruttobetrag"));
-    unten->addWidget(ui::make<QLabel>(this, S("LabelNetto"), S("Nettobetrag:")));
-    unten->addWidget(LabelNettobetrag);
-    unten->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
-    unten->addWidget(LabelBruttobetrag);
+    summenZeile->addWidget(ui::make<QLabel>(this, S("LabelNetto"), S("Nettobetrag:")));
+    summenZeile->addWidget(LabelNettobetrag);
+    summenZeile->addWidget(ui::make<QLabel>(this, S("LabelBrutto"), S("Bruttobetrag:")));
+    summenZeile->addWidget(LabelBruttobetrag);
+    rahmen.haupt->addLayout(summenZeile);
     rahmen.haupt->addLayout(unten);
 
     // commands
