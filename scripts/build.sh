@@ -12,10 +12,16 @@
 # command passes -DVELMARO_WERROR=ON, which makes them errors.
 # The build folder is configured again only when it has not been yet or the arguments or
 # the compiler differ from the last time (the build itself runs cmake again when a
-# CMakeLists.txt changed), so that a build with nothing to do takes a moment.
+# CMakeLists.txt changed); a build is not started at all when no source has changed since the
+# last one of the same targets succeeded, so that a build with nothing to do takes a moment.
+# (Outputs deleted by hand in the build folder are built again by a build of its own:
+# cmake --build BUILD_DIR.)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="${VELMARO_BUILD_JOBS:-$(nproc)}"
+# (the script's folder without dirname: a build with nothing to do starts no process it can spare)
+here="${BASH_SOURCE[0]%/*}"
+[[ "$here" != "${BASH_SOURCE[0]}" ]] || here=.
+root="$(cd "$here/.." && pwd)"
+jobs="${VELMARO_BUILD_JOBS:-}"
 keep_going=0
 while [[ "${1:-}" == -j* || "${1:-}" == -k ]]; do
     if [[ "$1" == -k ]]; then keep_going=1; else jobs="${1#-j}"; fi
@@ -45,12 +51,31 @@ fi
 configure=(-G Ninja -DVELMARO_WERROR=OFF "${options[@]}")
 stamp="$dir/.configured-by-build.sh"
 wanted="$(printf '%s\n' "CC=${CC:-}" "CXX=${CXX:-}" "${configure[@]}")"
-if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
+if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(<"$stamp")" != "$wanted" ]]; then
     rm -f "$stamp"
     cmake -S "$root" -B "$dir" "${configure[@]}" >/dev/null
     printf '%s\n' "$wanted" >"$stamp"
 fi
-build=(cmake --build "$dir" --parallel "$jobs")
+# Nothing to build: the last build of these targets in this configuration succeeded, no file of
+# the sources has changed since it began (a file added or removed changes its folder), no Debian
+# package has changed the system's libraries and headers, and no other build has run in the
+# folder since. Then ninja is not asked at all: its own check re-reads every source glob of the
+# configuration, which takes a second.
+begun="$dir/.build-begun-by-build.sh"
+finished="$dir/.build-finished-by-build.sh"
+wantedBuild="$(printf '%s\n' "$wanted" "targets: ${targets[*]}")"
+if [[ -f "$begun" && -f "$finished" && "$(<"$finished")" == "$wantedBuild" && ! "$dir/.ninja_log" -nt "$finished" \
+    && ! /var/lib/dpkg/status -nt "$begun" ]]; then
+    # (a folder find cannot read counts as changed)
+    if changed="$(find "$root" \( -path "$root/.git" -o -path "$root/build" -o -path "$root/run" \
+        -o -path "$root/.ccache" -o -path "$dir" \) -prune -o -newer "$begun" -print -quit)" && [[ -z "$changed" ]]; then
+        exit 0
+    fi
+fi
+rm -f "$finished"
+# the time the build begins: a file changed while it runs counts as changed the next time
+: >"$begun.new"
+build=(cmake --build "$dir" --parallel "${jobs:-$(nproc)}")
 if [[ ${#targets[@]} -gt 0 ]]; then
     build+=(--target "${targets[@]}")
 fi
@@ -58,3 +83,5 @@ if [[ $keep_going -eq 1 ]]; then
     build+=(-- -k 0)
 fi
 "${build[@]}"
+mv "$begun.new" "$begun"
+printf '%s\n' "$wantedBuild" >"$finished"

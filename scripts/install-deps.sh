@@ -3,7 +3,25 @@
 # Package lists live in scripts/deps/*.txt (one name per line, '#' comments).
 # Does nothing when everything is already installed.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# (the script's folder without dirname: a check with nothing to do starts no process it can spare)
+here="${BASH_SOURCE[0]%/*}"
+[[ "$here" != "${BASH_SOURCE[0]}" ]] || here=.
+here="$(cd "$here" && pwd)"
+
+# Nothing was installed or removed since the last check found everything there, and the lists
+# are as they were: nothing to ask dpkg (the check's stamp lies in the build folder)
+stamp="$here/../build/.deps-checked-by-install-deps.sh"
+current=1
+for f in /var/lib/dpkg/status "$here"/deps/*.txt "${BASH_SOURCE[0]}"; do
+    [[ -f "$stamp" && "$stamp" -nt "$f" ]] || current=0
+done
+if [[ $current -eq 1 ]]; then
+    exit 0
+fi
+
+# the time of the check: a package removed while it runs counts the next time (a checkout that
+# cannot be written keeps no stamp)
+{ mkdir -p "$(dirname "$stamp")" && : >"$stamp.new"; } 2>/dev/null || true
 
 mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
@@ -22,6 +40,7 @@ for p in "${wanted[@]}"; do
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
+    mv -f "$stamp.new" "$stamp" 2>/dev/null || true
     exit 0
 fi
 

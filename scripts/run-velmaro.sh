@@ -17,7 +17,10 @@
 # VELMARO_NO_BUILD=1 takes the build folder as it is (no package install, no build);
 # VELMARO_DBTOOL names another schema tool than the build's velmaro-dbtool.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# (the script's folder without dirname: each process counts in a start with nothing to do)
+skripte="${BASH_SOURCE[0]%/*}"
+[[ "$skripte" != "${BASH_SOURCE[0]}" ]] || skripte=.
+root="$(cd "$skripte/.." && pwd)"
 build="${VELMARO_BUILD_DIR:-$root/build/release}"
 nurEinrichten=0
 branding=""
@@ -53,14 +56,33 @@ if [[ $nurEinrichten -eq 0 && ! -x "$program" ]]; then
 fi
 
 home="${VELMARO_HOME:-$root/run/velmaro}"
-mkdir -p "$home"
+[[ -d "$home" ]] || mkdir -p "$home"
 home="$(cd "$home" && pwd)"
 ini="$home/velmaro.ini"
 
 # the tools the program starts from its folder (backup savrow, restore pellwick) and the schema
-# tool velmaro-dbtool with its scripts, installed there by the build's install step
-if [[ -f "$build/cmake_install.cmake" ]]; then
+# tool velmaro-dbtool with its scripts, installed there by the build's install step. The step
+# is left out when it would install what is there: it ran from this build folder after the
+# folder's last build (no build step has run since, and build.sh found no source changed since
+# that build began) and every file it installed is still there.
+installiert="$home/.programmordner-installiert"
+schonInstalliert() {
+    local f
+    [[ "${VELMARO_NO_BUILD:-0}" != 1 && -f "$installiert" && -f "$build/.build-begun-by-build.sh" ]] || return 1
+    [[ "$installiert" -nt "$build/.build-begun-by-build.sh" && "$installiert" -nt "$build/.ninja_log" ]] || return 1
+    {
+        read -r f && [[ "$f" == "$build" ]] || return 1
+        while read -r f; do
+            [[ -z "$f" || -e "$f" ]] || return 1
+        done
+    } < "$installiert"
+}
+if [[ -f "$build/cmake_install.cmake" ]] && ! schonInstalliert; then
+    rm -f "$installiert"
     cmake --install "$build" --component programmordner --prefix "$home" > /dev/null
+    if [[ -f "$build/install_manifest_programmordner.txt" ]]; then
+        { printf '%s\n' "$build"; cat "$build/install_manifest_programmordner.txt"; echo; } > "$installiert"
+    fi
 fi
 # the schema tool that makes the databases ($VELMARO_DBTOOL, else the one in the program folder)
 dbtool="${VELMARO_DBTOOL:-}"
@@ -73,16 +95,43 @@ if [[ -d "$build/velmaro/app/SKR" && ! -d "$home/SKR" ]]; then
     cp -r "$build/velmaro/app/SKR" "$home/SKR"
 fi
 
-mkdir -p "$home/Datenbanken" "$home/Settings"
+[[ -d "$home/Datenbanken" && -d "$home/Settings" ]] || mkdir -p "$home/Datenbanken" "$home/Settings"
 beispiel="$home/Datenbanken/Beispieldaten.fdb"
 firma="$home/Datenbanken/MeineFirma.fdb"
 
-# the database sections come only into a settings file that has none; the other keys are
-# added where missing
-datenbankAbschnitte=1
-if [[ -f "$ini" ]] && grep -qiE '^[[:space:]]*\[Database [0-9]\]' "$ini"; then
-    datenbankAbschnitte=0
-fi
+# What the settings file holds, read by the shell itself (a process costs more than the file's
+# few lines): whether it has database sections (they come only into a file that has none; the
+# other keys are added where missing), the numbers of the client databases it names, each once,
+# the keys there by section (in lower case) and the values of the branding's key.
+declare -A schluessel=()
+einstellungenLesen() {
+    local zeile n abschnitt="" k
+    datenbankAbschnitte=1
+    datenbankNummern=()
+    schluessel=()
+    editionen=()
+    [[ -f "$ini" ]] || return 0
+    shopt -s nocasematch
+    while IFS= read -r zeile || [[ -n "$zeile" ]]; do
+        zeile="${zeile%$'\r'}"
+        [[ "$zeile" =~ ^[[:space:]]*\[Database\ [0-9]\] ]] && datenbankAbschnitte=0
+        if [[ "$zeile" =~ ^[[:space:]]*\[Database\ ([0-9]+)\][[:space:]]*$ ]]; then
+            n=$((10#${BASH_REMATCH[1]}))
+            [[ " ${datenbankNummern[*]} " == *" $n "* ]] || datenbankNummern+=("$n")
+        fi
+        if [[ "$zeile" =~ ^[[:space:]]*\[(.*)\][[:space:]]*$ ]]; then
+            abschnitt="${BASH_REMATCH[1],,}"
+        elif [[ "$zeile" == *=* ]]; then
+            k="${zeile%%=*}"
+            k="${k#"${k%%[![:space:]]*}"}"
+            k="${k%"${k##*[![:space:]]}"}"
+            schluessel["$abschnitt"$'\t'"${k,,}"]=1
+            [[ "$abschnitt" == "system configuration" && "${k,,}" == edition ]] && editionen+=("${zeile#*=}")
+        fi
+    done <"$ini"
+    shopt -u nocasematch
+}
+einstellungenLesen
 
 # a sample or firm database is created when missing and named by the settings
 for db in "$beispiel" "$firma"; do
@@ -116,134 +165,163 @@ FUNKTIONSBEREICH_GRIDMODE_BUFFERCOUNT=0
 INI
 fi
 
-# what the settings file needs: section, key and value, tab-separated
-{
-    printf '%s\t%s\t%s\n' \
-        "System Configuration" DatabaseUser SYSDBA \
-        "System Configuration" Reminder TRUE \
-        "Database Server" ProgramUser SYSDBA \
-        "Login Settings" ShowLogin true \
-        "Login Settings" LastDatabase Beispieldaten \
-        "Login Settings" LastUser admin
-    if [[ $datenbankAbschnitte -eq 1 ]]; then
-        printf '%s\t%s\t%s\n' \
-            "Database 0" DBName Beispieldaten \
-            "Database 0" ServerIP localhost \
-            "Database 0" ServerType LOCAL \
-            "Database 0" DatabasePath "$beispiel" \
-            "Database 1" DBName "Meine Firma" \
-            "Database 1" ServerIP localhost \
-            "Database 1" ServerType LOCAL \
-            "Database 1" DatabasePath "$firma"
-    fi
-} > "$ini.soll"
-[[ -f "$ini" ]] || : > "$ini"
-# Adds each missing key at the end of its section and each missing section at the end of the
-# file; lines already there are copied unchanged. Sections and keys compare without regard to
-# case; the file keeps its line ends.
-awk -F '\t' '
-    function flush(s,   i, n) {
-        for (i = 1; i <= count; ++i)
-            if (sec[i] == s && !(s SUBSEP key[i] in have)) {
-                printf "%s=%s%s", keyText[i], val[i], eol
-                have[s SUBSEP key[i]] = 1
-                wrote = 1
-            }
-        printf "%s", blanks
-        blanks = ""
-    }
-    NR == FNR { ++count; sec[count] = tolower($1); secText[count] = $1; keyText[count] = $2; key[count] = tolower($2); val[count] = $3; next }
-    FNR == 1 { eol = ($0 ~ /\r$/) ? "\r\n" : "\n" }
-    {
-        line = $0
-        sub(/\r$/, "", line)
-        if (line ~ /^[[:space:]]*\[.*\][[:space:]]*$/) {
-            flush(current)
-            current = line
-            sub(/^[[:space:]]*\[/, "", current)
-            sub(/\][[:space:]]*$/, "", current)
-            current = tolower(current)
-            seen[current] = 1
-            print $0
-            wrote = 1
-            next
+# what the settings file needs: section, key and value
+soll=(
+    "System Configuration" DatabaseUser SYSDBA
+    "System Configuration" Reminder TRUE
+    "Database Server" ProgramUser SYSDBA
+    "Login Settings" ShowLogin true
+    "Login Settings" LastDatabase Beispieldaten
+    "Login Settings" LastUser admin
+)
+if [[ $datenbankAbschnitte -eq 1 ]]; then
+    soll+=(
+        "Database 0" DBName Beispieldaten
+        "Database 0" ServerIP localhost
+        "Database 0" ServerType LOCAL
+        "Database 0" DatabasePath "$beispiel"
+        "Database 1" DBName "Meine Firma"
+        "Database 1" ServerIP localhost
+        "Database 1" ServerType LOCAL
+        "Database 1" DatabasePath "$firma"
+    )
+fi
+# nothing to complete: every key there, and the branding asked for the one key that names it
+vollstaendig=1
+for ((i = 0; i < ${#soll[@]}; i += 3)); do
+    [[ -n "${schluessel["${soll[i],,}"$'\t'"${soll[i + 1],,}"]:-}" ]] || vollstaendig=0
+done
+if [[ -n "$branding" && ( ${#editionen[@]} -ne 1 || "${editionen[0]:-}" != "$branding" ) ]]; then
+    vollstaendig=0
+fi
+if [[ $vollstaendig -eq 0 ]]; then
+    printf '%s\t%s\t%s\n' "${soll[@]}" > "$ini.soll"
+    [[ -f "$ini" ]] || : > "$ini"
+    # Adds each missing key at the end of its section and each missing section at the end of the
+    # file; lines already there are copied unchanged. Sections and keys compare without regard to
+    # case; the file keeps its line ends.
+    awk -F '\t' '
+        function flush(s,   i, n) {
+            for (i = 1; i <= count; ++i)
+                if (sec[i] == s && !(s SUBSEP key[i] in have)) {
+                    printf "%s=%s%s", keyText[i], val[i], eol
+                    have[s SUBSEP key[i]] = 1
+                    wrote = 1
+                }
+            printf "%s", blanks
+            blanks = ""
         }
-        if (line ~ /^[[:space:]]*$/) {
-            blanks = blanks $0 "\n"
-            next
-        }
-        printf "%s", blanks
-        blanks = ""
-        wrote = 1
-        if (index(line, "=") > 0) {
-            k = substr(line, 1, index(line, "=") - 1)
-            gsub(/^[[:space:]]+|[[:space:]]+$/, "", k)
-            have[current SUBSEP tolower(k)] = 1
-        }
-        print $0
-    }
-    END {
-        if (eol == "") eol = "\n"
-        flush(current)
-        for (i = 1; i <= count; ++i)
-            if (!(sec[i] in seen)) {
-                if (wrote) printf "%s", eol
-                printf "[%s]%s", secText[i], eol
-                seen[sec[i]] = 1
-                wrote = 1
-                flush(sec[i])
-            }
-    }
-' "$ini.soll" "$ini" > "$ini.neu"
-rm -f "$ini.soll"
-# the branding asked for replaces the one the settings file names
-if [[ -n "$branding" ]]; then
-    awk -v edition="$branding" '
-        FNR == 1 { eol = ($0 ~ /\r$/) ? "\r" : "" }
+        NR == FNR { ++count; sec[count] = tolower($1); secText[count] = $1; keyText[count] = $2; key[count] = tolower($2); val[count] = $3; next }
+        FNR == 1 { eol = ($0 ~ /\r$/) ? "\r\n" : "\n" }
         {
             line = $0
             sub(/\r$/, "", line)
-            if (line ~ /^[[:space:]]*$/) { blanks = blanks $0 "\n"; next }
             if (line ~ /^[[:space:]]*\[.*\][[:space:]]*$/) {
-                if (inSys && !done) { print "Edition=" edition eol; done = 1 }
-                inSys = tolower(line) ~ /^[[:space:]]*\[system configuration\]/
-            } else if (inSys && tolower(line) ~ /^[[:space:]]*edition[[:space:]]*=/) {
-                printf "%s", blanks
-                blanks = ""
-                if (!done) print "Edition=" edition eol
-                done = 1
+                flush(current)
+                current = line
+                sub(/^[[:space:]]*\[/, "", current)
+                sub(/\][[:space:]]*$/, "", current)
+                current = tolower(current)
+                seen[current] = 1
+                print $0
+                wrote = 1
+                next
+            }
+            if (line ~ /^[[:space:]]*$/) {
+                blanks = blanks $0 "\n"
                 next
             }
             printf "%s", blanks
             blanks = ""
+            wrote = 1
+            if (index(line, "=") > 0) {
+                k = substr(line, 1, index(line, "=") - 1)
+                gsub(/^[[:space:]]+|[[:space:]]+$/, "", k)
+                have[current SUBSEP tolower(k)] = 1
+            }
             print $0
         }
-        END { if (inSys && !done) print "Edition=" edition eol; printf "%s", blanks }
-    ' "$ini.neu" > "$ini.branding"
-    mv "$ini.branding" "$ini.neu"
-fi
-if cmp -s "$ini.neu" "$ini"; then
-    rm -f "$ini.neu"
-else
-    echo "run-velmaro: completing the settings file $ini"
-    mv "$ini.neu" "$ini"
+        END {
+            if (eol == "") eol = "\n"
+            flush(current)
+            for (i = 1; i <= count; ++i)
+                if (!(sec[i] in seen)) {
+                    if (wrote) printf "%s", eol
+                    printf "[%s]%s", secText[i], eol
+                    seen[sec[i]] = 1
+                    wrote = 1
+                    flush(sec[i])
+                }
+        }
+    ' "$ini.soll" "$ini" > "$ini.neu"
+    rm -f "$ini.soll"
+    # the branding asked for replaces the one the settings file names
+    if [[ -n "$branding" ]]; then
+        awk -v edition="$branding" '
+            FNR == 1 { eol = ($0 ~ /\r$/) ? "\r" : "" }
+            {
+                line = $0
+                sub(/\r$/, "", line)
+                if (line ~ /^[[:space:]]*$/) { blanks = blanks $0 "\n"; next }
+                if (line ~ /^[[:space:]]*\[.*\][[:space:]]*$/) {
+                    if (inSys && !done) { print "Edition=" edition eol; done = 1 }
+                    inSys = tolower(line) ~ /^[[:space:]]*\[system configuration\]/
+                } else if (inSys && tolower(line) ~ /^[[:space:]]*edition[[:space:]]*=/) {
+                    printf "%s", blanks
+                    blanks = ""
+                    if (!done) print "Edition=" edition eol
+                    done = 1
+                    next
+                }
+                printf "%s", blanks
+                blanks = ""
+                print $0
+            }
+            END { if (inSys && !done) print "Edition=" edition eol; printf "%s", blanks }
+        ' "$ini.neu" > "$ini.branding"
+        mv "$ini.branding" "$ini.neu"
+    fi
+    if cmp -s "$ini.neu" "$ini"; then
+        rm -f "$ini.neu"
+    else
+        echo "run-velmaro: completing the settings file $ini"
+        mv "$ini.neu" "$ini"
+    fi
+    einstellungenLesen
 fi
 
 # the shipped report templates of every client database the settings name, as master copies
 # ("Templates/<n>") and as the client's own templates ("Reports/<n>"); files already there,
 # also those a user changed, stay as they are
+# (copied only into a folder that lacks one of them: the shell looks first, cp costs a process)
+vollstaendigIn() { # vollstaendigIn QUELLE ZIEL: every file and folder of QUELLE is in ZIEL
+    local f
+    [[ -d "$2" ]] || return 1
+    shopt -s globstar dotglob nullglob
+    for f in "$1"/**; do
+        if [[ ! -e "$2/${f#"$1"/}" ]]; then
+            shopt -u globstar dotglob nullglob
+            return 1
+        fi
+    done
+    shopt -u globstar dotglob nullglob
+}
+kopieren() { # kopieren QUELLE ZIEL: what ZIEL lacks of QUELLE
+    if ! vollstaendigIn "$1" "$2"; then
+        mkdir -p "$2"
+        cp -rn "$1/." "$2/"
+    fi
+}
 if [[ -d "$build/velmaro/app/templates/0" ]]; then
-    for n in $(sed -nE 's/^[[:space:]]*\[Database ([0-9]+)\][[:space:]]*\r?$/\1/ip' "$ini" | sort -un); do
+    for n in "${datenbankNummern[@]}"; do
         for ziel in "$home/Templates/$n" "$home/Reports/$n"; do
-            mkdir -p "$ziel"
-            cp -rn "$build/velmaro/app/templates/0/." "$ziel/"
+            kopieren "$build/velmaro/app/templates/0" "$ziel"
         done
     done
 fi
 # the sample rows the template designer window shows the templates with
 if [[ -d "$build/velmaro/app/templates/Samples" ]]; then
-    mkdir -p "$home/Samples"
-    cp -rn "$build/velmaro/app/templates/Samples/." "$home/Samples/"
+    kopieren "$build/velmaro/app/templates/Samples" "$home/Samples"
 fi
 
 [[ $nurEinrichten -eq 1 ]] && exit 0

@@ -54,6 +54,17 @@ for f in savrow pellwick velmaro-dbtool; do
 done
 [[ -n "$(ls "$home/sql/"*.sql 2>/dev/null)" ]] || fehler "the schema scripts are not beside the schema tool"
 
+# a report template that went missing comes back, in a folder of its own too; one a user
+# changed stays
+vorlage="$(cd "$home/Reports/0" && find . -type f -name '*.rtm' | head -n 1)"
+[[ -n "$vorlage" ]] || fehler "no report templates set up"
+rm "$home/Reports/0/$vorlage"
+rm -r "$home/Reports/1/$(dirname "$vorlage")"
+echo '; eigene Anpassung' >>"$home/Templates/0/$vorlage"
+einrichten
+[[ -f "$home/Reports/0/$vorlage" && -f "$home/Reports/1/$vorlage" ]] || fehler "a missing template not set up again"
+grep -q 'eigene Anpassung' "$home/Templates/0/$vorlage" || fehler "a changed template overwritten"
+
 # another branding replaces the one named, and only that
 einrichten --branding 3
 [[ "$(wert 'System Configuration' Edition)" == 3 ]] || fehler "--branding 3 not written"
