@@ -3,8 +3,11 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace image {
 
@@ -124,6 +127,19 @@ NTSTATUS WaitForNextPass(
     }
     RecordThreadError(thread, native::STATUS_UNSUCCESSFUL, fileId, __LINE__, PipelineCancelled);
     return native::STATUS_UNSUCCESSFUL;
+}
+
+uint32_t HelperThreadCount()
+{
+    constexpr uint32_t kMaxHelpers = 4;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    uint32_t processors = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = static_cast<uint32_t>(CPU_COUNT(&set));
+    if (processors == 0)
+        processors = std::thread::hardware_concurrency();
+    return std::clamp<uint32_t>(processors > 1 ? processors - 1 : 1, 1, kMaxHelpers);
 }
 
 int32_t ProgressPercent(uint64_t done, uint64_t whole)

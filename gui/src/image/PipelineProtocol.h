@@ -96,6 +96,10 @@ BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE produc
 NTSTATUS WaitForNextPass(
     native::HANDLE passDone, native::HANDLE nextPass, windows_system::CThreadObject* thread, int32_t fileId);
 
+// Helper threads for the work on blocks that a stage hands out beside its own: one fewer
+// than the processors this process may run on, 1 to 4.
+uint32_t HelperThreadCount();
+
 // done out of whole in percent, at most 100; 0 when whole is 0
 int32_t ProgressPercent(uint64_t done, uint64_t whole);
 

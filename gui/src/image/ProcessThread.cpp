@@ -1,14 +1,16 @@
 #include "gui/src/image/ProcessThread.h"
 
 #include "gui/src/image/ImageWrite.h"
+#include "gui/src/image/OrderedWork.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/image/format/ImageRecords.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace image {
@@ -17,13 +19,6 @@ namespace {
 bool IsData(uint8_t flags)
 {
     return flags != BlockRecordGap && flags != BlockRecordAllZero && !(flags & BlockRecordReference);
-}
-
-// copies descriptor and data of one entry into another queue's entry
-NTSTATUS CopyEntry(BlockDescriptor* from, BlockDescriptor* to, uint32_t targetSize)
-{
-    std::memcpy(to, from, sizeof *to);
-    return CopyBlockData(from, EntryBuffer(from), EntryBuffer(to), targetSize);
 }
 
 // the object number of the block's region or volume, 0 when it has none
@@ -65,7 +60,6 @@ int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status)
     uint8_t digest[BlockDigestRoom];
     const uint32_t size = checksum::BlockDigestSize(d->digestKind);
     if (!size || !RecordDigest(d, d->digestKind, digest) || std::memcmp(digest, d->digest, size) != 0) {
-        NotifyBlockDigestMismatch(ObjectNumberOf(d), d->position);
         *status = native::STATUS_UNSUCCESSFUL;
         return PipelineDigestFailed;
     }
@@ -73,17 +67,8 @@ int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status)
     return 0;
 }
 
-NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t* target, uint32_t targetSize)
-{
-    const uint32_t n = BufferedBytes(d);
-    if (n > targetSize)
-        return native::STATUS_INSUFFICIENT_RESOURCES;
-    if (n)
-        std::memcpy(target, source, n);
-    return native::STATUS_SUCCESS;
-}
-
-int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status)
+int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status,
+    basement::ErrorInformation* failure)
 {
     if (!IsData(d->recordFlags))
         return 0;
@@ -92,7 +77,7 @@ int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t
     uint32_t stored = d->length;
     if (p.compression && !(d->options & BlockOptionNoCompression)) {
         uint32_t size = BlockEntryBufferSize;
-        const int32_t r = p.compression->Compress(data, d->length, work, &size);
+        const int32_t r = p.compression->Compress(data, d->length, work, &size, failure);
         if (r == compression::CompressionOk) {
             flags |= BlockRecordCompressed;
             stored = size;
@@ -121,7 +106,8 @@ int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t
     return 0;
 }
 
-int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status)
+int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status,
+    basement::ErrorInformation* failure)
 {
     if (d->coderSet)
         last = *d->coderSet;
@@ -151,7 +137,8 @@ int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint
         } else if (d->recordFlags & BlockRecordCompressed) {
             uint32_t size = BlockEntryBufferSize;
             // a decoded block must come out at exactly its length
-            if (last.compression->Decompress(data, d->storedLength, work, &size, d->length) != 0 || size != d->length) {
+            if (last.compression->Decompress(data, d->storedLength, work, &size, d->length, failure) != 0
+                || size != d->length) {
                 *status = native::STATUS_UNSUCCESSFUL;
                 return PipelineCompressFailed;
             }
@@ -163,15 +150,93 @@ int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint
     return 0;
 }
 
-int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status)
+int32_t DecodeBlock(
+    BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status, basement::ErrorInformation* failure)
 {
     uint8_t* const entry = EntryBuffer(d);
     uint8_t* data = entry;
-    const int32_t r = DecodeBlockData(d, last, data, work, status);
+    const int32_t r = DecodeBlockData(d, last, data, work, status, failure);
     if (r == 0 && data != entry)
         std::memcpy(entry, data, d->storedLength);
     return r;
 }
+
+namespace {
+
+// One block under way between the input and the output, in the ring of the coding stage:
+// the coding thread moves each input entry into the next free slot (descriptor copied,
+// buffers exchanged), the helpers and the coding thread itself code the slots, and the
+// coding thread moves the slots out to the output in the order they came in. A block goes
+// on only once it is coded and, on the way out of an image, its digest has matched, so
+// nothing behind a bad block is passed on.
+// A slot keeps what went wrong with its block (code, status, a coder's error record, a
+// digest that did not match) to itself: only the coding thread, when the block is the
+// oldest one, reports it to the process-wide error record and the client. The helpers
+// never touch either, so a later block's failure cannot stand for the first one, nor
+// race with the thread that reads the record once the pipeline has ended.
+struct CodingSlot
+{
+    CodingSlot() { entry.buffer = static_cast<uint8_t*>(std::malloc(BlockEntryBufferSize)); }
+    ~CodingSlot() { std::free(entry.buffer); }
+    CodingSlot(const CodingSlot&) = delete;
+    CodingSlot& operator=(const CodingSlot&) = delete;
+
+    BlockEntry entry {};
+    CoderSet coders; // the coders that apply to the block (decode)
+    int32_t code = 0;
+    NTSTATUS status = native::STATUS_SUCCESS;
+    basement::ErrorInformation failure {};
+};
+
+constexpr basement::ErrorInformation kNoFailure
+    = { native::STATUS_SUCCESS, basement::ModuleNone, -1, -1, basement::ErrorNone };
+
+// the input entry into the slot
+void TakeIn(CodingSlot& s, BlockDescriptor* in, const CoderSet& coders)
+{
+    std::memcpy(&s.entry.descriptor, in, sizeof s.entry.descriptor);
+    std::swap(s.entry.buffer, reinterpret_cast<BlockEntry*>(in)->buffer);
+    s.coders = coders;
+    s.code = 0;
+    s.status = native::STATUS_SUCCESS;
+    s.failure = kNoFailure;
+}
+
+// codes one slot; touches nothing but the slot, the work buffer and the coders
+void Code(const ProcessThreadParameter& p, CodingSlot& s, uint8_t* work)
+{
+    BlockDescriptor* d = &s.entry.descriptor;
+    if (p.encode) {
+        s.code = EncodeBlock(d, p, work, &s.status, &s.failure);
+        if (s.code == 0)
+            s.code = DigestBlock(d, p.digestKind, &s.status);
+        return;
+    }
+    s.code = CheckBlockDigest(d, &s.status);
+    if (s.code == 0)
+        s.code = DecodeBlock(d, s.coders, work, &s.status, &s.failure);
+}
+
+// The oldest slot once it is coded: its failure reported (the coder's error record to the
+// process-wide one, a digest mismatch to the client) and its code and status given, else
+// moved into the output entry.
+int32_t PassOn(const ProcessThreadParameter& p, CodingSlot& s, BlockDescriptor* out, NTSTATUS* status)
+{
+    if (s.code) {
+        if (s.failure.module != basement::ModuleNone)
+            basement::CErrorInformation::GetInstance().Set(
+                s.failure.status, s.failure.module, s.failure.file, s.failure.line, s.failure.code);
+        if (!p.encode && s.code == PipelineDigestFailed)
+            NotifyBlockDigestMismatch(ObjectNumberOf(&s.entry.descriptor), s.entry.descriptor.position);
+        *status = s.status;
+        return s.code;
+    }
+    std::memcpy(out, &s.entry.descriptor, sizeof *out);
+    std::swap(s.entry.buffer, reinterpret_cast<BlockEntry*>(out)->buffer);
+    return 0;
+}
+
+} // namespace
 
 uint32_t ProcessThread(void* arg)
 {
@@ -179,69 +244,60 @@ uint32_t ProcessThread(void* arg)
     NTSTATUS st = CheckPipelineParameter(p, true, true, FileProcess);
     if (st)
         return st;
-    std::unique_ptr<CImageBlockQueue> staging(new (std::nothrow) CImageBlockQueue(p->input->GetCapacity()));
-    std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
-    if (!staging || !work || staging->GetCapacity() == 0) {
+    // Blocks are independent: their digests and coders run on several processors while
+    // the queues keep the blocks' order.
+    const uint32_t helpers = HelperThreadCount();
+    const uint32_t slots = std::clamp<uint32_t>(4 * (helpers + 1), 2, std::max<uint32_t>(2, p->input->GetCapacity()));
+    COrderedWork<CodingSlot> ring(
+        slots, helpers, BlockEntryBufferSize, [p](CodingSlot& s, uint8_t* work) { Code(*p, s, work); });
+    if (!ring.Ready()
+        || !std::all_of(ring.Jobs().begin(), ring.Jobs().end(), [](const CodingSlot& s) { return s.entry.buffer; })) {
         RecordThreadError(p->thread, native::STATUS_INSUFFICIENT_RESOURCES, FileProcess, __LINE__, PipelineNoMemory);
         return native::STATUS_INSUFFICIENT_RESOURCES;
     }
     CoderSet last;
     bool ended = false;
     for (;;) {
-        // stage: code the waiting input blocks in place
-        while (!staging->IsFull()) {
+        bool moved = false;
+        // pass on the coded blocks, in order, as far as the output can take them
+        while (!p->output->IsFull() && ring.OldestDone()) {
+            if (IsPipelineCancelled(p->thread, FileProcess, __LINE__))
+                return native::STATUS_UNSUCCESSFUL;
+            if (const int32_t code = PassOn(*p, ring.Oldest(), p->output->GetWriteEntry(), &st)) {
+                RecordThreadError(p->thread, st, FileProcess, __LINE__, code);
+                return st;
+            }
+            ring.Release();
+            p->output->Commit();
+            moved = true;
+        }
+        // take the waiting input blocks into the free slots
+        while (ring.HasFree()) {
             BlockDescriptor* in = p->input->GetReadEntry();
             if (!in)
                 break;
             if (IsPipelineCancelled(p->thread, FileProcess, __LINE__))
                 return native::STATUS_UNSUCCESSFUL;
-            int32_t code = 0;
-            if (p->encode) {
-                code = EncodeBlock(in, *p, work.get(), &st);
-                if (code == 0)
-                    code = DigestBlock(in, p->digestKind, &st);
-            } else {
-                code = CheckBlockDigest(in, &st);
-                if (code == 0)
-                    code = DecodeBlock(in, last, work.get(), &st);
-            }
-            if (code) {
-                RecordThreadError(p->thread, st, FileProcess, __LINE__, code);
-                return st;
-            }
-            BlockDescriptor* s = staging->GetWriteEntry();
-            if ((st = CopyEntry(in, s, staging->GetBufferSize())) != 0) {
-                RecordThreadError(p->thread, st, FileProcess, __LINE__, PipelineNoMemory);
-                return st;
-            }
+            // a block without coders of its own is coded with those of the last one that had them
+            if (!p->encode && in->coderSet)
+                last = *in->coderSet;
+            TakeIn(ring.NextFree(), in, last);
+            ring.HandOver();
             p->input->Release();
-            staging->Commit();
+            moved = true;
         }
-        // pass on what the output can take
-        while (!p->output->IsFull()) {
-            BlockDescriptor* s = staging->GetReadEntry();
-            if (!s)
-                break;
-            if (IsPipelineCancelled(p->thread, FileProcess, __LINE__))
-                return native::STATUS_UNSUCCESSFUL;
-            if ((st = CopyEntry(s, p->output->GetWriteEntry(), p->output->GetBufferSize())) != 0) {
-                RecordThreadError(p->thread, st, FileProcess, __LINE__, PipelineNoMemory);
-                return st;
-            }
-            staging->Release();
-            p->output->Commit();
-        }
-        const bool inputEmpty = p->input->IsEmpty();
-        if (ended && inputEmpty && staging->IsEmpty()) {
+        if (ended && ring.IsEmpty() && p->input->IsEmpty()) {
             p->output->WakeConsumer();
             return 0;
         }
-        if (!inputEmpty && !staging->IsFull())
+        if (moved)
             continue;
-        if (staging->IsEmpty() || (!ended && inputEmpty)) {
+        if (ring.IsEmpty()) {
             // wait for input or the producer's end
             if (!WaitForReadEntry(p->input, p->producer, &ended, p->thread, FileProcess, &st) && st)
                 return st;
+        } else if (!ring.OldestDone()) {
+            ring.Oldest(); // coding here what no helper has taken meanwhile
         } else if (!WaitForWriteEntry(p->output, p->thread, FileProcess, &st)) {
             return st;
         }

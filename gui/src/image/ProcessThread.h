@@ -1,7 +1,10 @@
 #pragma once
 // The block coder between two queues: towards an image file it compresses and then
-// enciphers each block, out of one it deciphers and then decompresses.
+// enciphers each block and computes its digest, out of one it checks the digest and then
+// deciphers and decompresses. Blocks are coded on several threads at once and leave in
+// the order they came in.
 
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/PipelineProtocol.h"
 
 namespace image {
@@ -18,23 +21,24 @@ struct ProcessThreadParameter : PipelineThreadParameter
 
 // Computes the digest of the entry's block record (header and stored data) into d->digest
 // (encode) or checks the record against the digest the reader handed over, which is then
-// cleared (decode). Returns 0 or code 140; *status then holds the status to end with.
+// cleared (decode). Returns 0 or code 140; *status then holds the status to end with. The
+// caller tells the client about a mismatch.
 int32_t DigestBlock(BlockDescriptor* d, uint16_t kind, NTSTATUS* status);
 int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status);
 
-// Copies the data bytes the descriptor's flags call for; STATUS_INSUFFICIENT_RESOURCES
-// when the target is too small.
-NTSTATUS CopyBlockData(const BlockDescriptor* d, const uint8_t* source, uint8_t* target, uint32_t targetSize);
-
 // Codes one entry in place through the work buffer (BlockEntryBufferSize bytes). last:
 // the coder set of the last decoded block that had one. Returns 0 or the error code
-// (111, 113, 114); *status then holds the status to end with.
-int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status);
-int32_t DecodeBlock(BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status);
+// (111, 113, 114); *status then holds the status to end with. failure: where the error
+// record of a failed compression routine goes; null: the process-wide error record.
+int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status,
+    basement::ErrorInformation* failure = nullptr);
+int32_t DecodeBlock(
+    BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status, basement::ErrorInformation* failure = nullptr);
 // The same decoding between two buffers of BlockEntryBufferSize bytes: data holds the stored
 // bytes; each step writes into work and the two change places, so that data points at the
 // decoded bytes in the end without their being copied back.
-int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status);
+int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status,
+    basement::ErrorInformation* failure = nullptr);
 
 // Thread routine; the argument is a ProcessThreadParameter.
 uint32_t ProcessThread(void* parameter);

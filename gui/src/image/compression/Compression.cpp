@@ -3,7 +3,8 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/compression/Lznt1.h"
 
-#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace compression {
 
@@ -15,6 +16,27 @@ constexpr int32_t kCompressLine = 205;
 constexpr int32_t kDecompressLine = 257;
 constexpr int32_t kCodeCompressFailed = 111;
 constexpr int32_t kCodeDecompressFailed = 112;
+
+// The calling thread's work space of at least size bytes, null when there is no memory:
+// one coder compresses an image's blocks on several threads at once.
+void* ThreadWorkSpace(uint32_t size)
+{
+    thread_local std::unique_ptr<uint64_t[]> space;
+    thread_local uint32_t capacity = 0;
+    if (capacity < size) {
+        space.reset(new (std::nothrow) uint64_t[(size + 7) / 8]);
+        capacity = space ? size : 0;
+    }
+    return space.get();
+}
+
+void RecordFailure(basement::ErrorInformation* failure, uint32_t status, int32_t line, int32_t code)
+{
+    if (failure)
+        *failure = { status, basement::ModuleCompression, kFileId, line, code };
+    else
+        basement::CErrorInformation::GetInstance().Set(status, basement::ModuleCompression, kFileId, line, code);
+}
 
 constexpr native::WCHAR kNameLZNT1Standard[] = u"LZNT1 standard";
 
@@ -36,20 +58,20 @@ CNativeCompression::CNativeCompression(uint16_t idValue)
         return;
     if (lznt1::GetCompressionWorkSpaceSize(formatWord, &workSpaceSize, &fragmentWorkSpaceSize) != lznt1::kStatusSuccess)
         return;
-    workSpace = std::malloc(workSpaceSize);
-    ready = workSpace != nullptr;
+    ready = workSpaceSize != 0;
 }
 
-CNativeCompression::~CNativeCompression()
-{
-    std::free(workSpace);
-}
+CNativeCompression::~CNativeCompression() = default;
 
-int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength)
+int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
+    basement::ErrorInformation* failure)
 {
     if (source == nullptr || target == nullptr || targetLength == nullptr)
         return CompressionNullPointer;
     if (!ready)
+        return CompressionNotReady;
+    void* const workSpace = ThreadWorkSpace(workSpaceSize);
+    if (workSpace == nullptr)
         return CompressionNotReady;
     const uint32_t capacity = *targetLength;
     uint32_t finalSize = 0;
@@ -66,16 +88,15 @@ int32_t CNativeCompression::Compress(const void* source, uint32_t sourceLength, 
         return CompressionNoGain;
     }
     if (status != lznt1::kStatusSuccess) {
-        basement::CErrorInformation::GetInstance().Set(
-            status, basement::ModuleCompression, kFileId, kCompressLine, kCodeCompressFailed);
+        RecordFailure(failure, status, kCompressLine, kCodeCompressFailed);
         return CompressionFailed;
     }
     *targetLength = finalSize;
     return finalSize < sourceLength ? CompressionOk : CompressionNoGain;
 }
 
-int32_t CNativeCompression::Decompress(
-    const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength, uint32_t expectedLength)
+int32_t CNativeCompression::Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
+    uint32_t expectedLength, basement::ErrorInformation* failure)
 {
     if (source == nullptr || target == nullptr || targetLength == nullptr)
         return CompressionNullPointer;
@@ -85,8 +106,7 @@ int32_t CNativeCompression::Decompress(
         const uint32_t status = lznt1::DecompressBuffer(formatWord, static_cast<uint8_t*>(target), *targetLength,
             static_cast<const uint8_t*>(source), sourceLength, &finalSize);
         if (status != lznt1::kStatusSuccess) {
-            basement::CErrorInformation::GetInstance().Set(
-                status, basement::ModuleCompression, kFileId, kDecompressLine, kCodeDecompressFailed);
+            RecordFailure(failure, status, kDecompressLine, kCodeDecompressFailed);
             result = CompressionFailed;
         } else {
             *targetLength = finalSize;

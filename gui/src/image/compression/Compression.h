@@ -2,6 +2,7 @@
 // Compression of image data blocks: the abstract compression, the compression over the
 // system's buffer routines (here our own LZNT1 routines) and LZNT1 standard, id 1, the
 // only id that images store. Results are small negative codes, never exceptions.
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/basement/CFactory.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ enum CompressionType : uint16_t {
 // Results of Compress and Decompress.
 enum CompressionResult : int32_t {
     CompressionOk = 0,
-    CompressionFailed = -1, // the routine failed; error record set (111 / 112)
+    CompressionFailed = -1, // the routine failed; its error record set (111 / 112)
     CompressionNoGain = -3, // output not smaller than the input
     CompressionNotReady = -9, // no implementation for the id, or no work space
     CompressionLengthMismatch = -10,
@@ -33,12 +34,28 @@ public:
     {
     }
     virtual ~CBaseCompression() = default;
-    // targetLength: capacity in, compressed length out
-    virtual int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength) = 0;
-    // targetLength: capacity in, decompressed length out; expectedLength 0 = not compared
-    virtual int32_t Decompress(
-        const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength, uint32_t expectedLength)
+    // targetLength: capacity in, compressed length out. failure: where the record of a failed
+    // routine goes; null: the process-wide error record. A thread that codes blocks beside
+    // others keeps it to itself and leaves the process-wide record to the thread that
+    // reports the blocks in their order.
+    virtual int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
+        basement::ErrorInformation* failure)
         = 0;
+    // targetLength: capacity in, decompressed length out; expectedLength 0 = not compared;
+    // failure as for Compress
+    virtual int32_t Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
+        uint32_t expectedLength, basement::ErrorInformation* failure)
+        = 0;
+    // the same with a failure in the process-wide error record
+    int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength)
+    {
+        return Compress(source, sourceLength, target, targetLength, nullptr);
+    }
+    int32_t Decompress(
+        const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength, uint32_t expectedLength)
+    {
+        return Decompress(source, sourceLength, target, targetLength, expectedLength, nullptr);
+    }
     virtual uint16_t GetType() const { return id; }
 
 protected:
@@ -53,9 +70,12 @@ public:
     CNativeCompression(const CNativeCompression&) = delete;
     CNativeCompression& operator=(const CNativeCompression&) = delete;
 
-    int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength) override;
+    using CBaseCompression::Compress;
+    using CBaseCompression::Decompress;
+    int32_t Compress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
+        basement::ErrorInformation* failure) override;
     int32_t Decompress(const void* source, uint32_t sourceLength, void* target, uint32_t* targetLength,
-        uint32_t expectedLength) override;
+        uint32_t expectedLength, basement::ErrorInformation* failure) override;
     uint16_t GetType() const override { return id; }
 
     bool IsReady() const { return ready; }
@@ -65,8 +85,7 @@ protected:
     uint16_t formatWord = 0;
     bool ready = false;
     uint32_t workSpaceSize = 0;
-    uint32_t fragmentWorkSpaceSize = 0;
-    void* workSpace = nullptr;
+    uint32_t fragmentWorkSpaceSize = 0; // the work space itself belongs to each calling thread
 };
 
 class CLZNT1Standard : public CNativeCompression

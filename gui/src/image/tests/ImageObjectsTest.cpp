@@ -151,8 +151,14 @@ TEST_F(ImageObjectsFixture, VolumesOnlyAndCompression)
                 , result(r)
             {
             }
-            int32_t Compress(const void*, uint32_t, void*, uint32_t*) override { return result; }
-            int32_t Decompress(const void*, uint32_t, void*, uint32_t*, uint32_t) override { return result; }
+            int32_t Compress(const void*, uint32_t, void*, uint32_t*, basement::ErrorInformation*) override
+            {
+                return result;
+            }
+            int32_t Decompress(const void*, uint32_t, void*, uint32_t*, uint32_t, basement::ErrorInformation*) override
+            {
+                return result;
+            }
             int32_t result;
         } refusing(result);
         ASSERT_EQ(AssembleObjectTable(none, volumes, {}, {}, {}, &refusing, block), native::STATUS_SUCCESS);

@@ -1,4 +1,7 @@
 #include "gui/src/image/ProcessThread.h"
+#include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
+#include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/encryption/Encryption.h"
 
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace image;
 using compression::CNativeCompression;
@@ -198,6 +202,128 @@ TEST(ProcessThread, AProducerEndingOnAFullOutputLosesNoBlock)
     ASSERT_EQ(pipeline.Run(), 0u);
     EXPECT_EQ(drain.received, 100u);
     EXPECT_TRUE(drain.inOrder);
+}
+
+// Blocks of an image with digests, as the reader hands them over: encoded with LZNT1, each
+// with the SHA2-256 digest of its record; only the first names its coders.
+struct StoredBlock
+{
+    BlockDescriptor d {};
+    std::vector<uint8_t> data;
+};
+
+struct StoredFeed : PipelineThreadParameter
+{
+    const std::vector<StoredBlock>* blocks = nullptr;
+};
+
+uint32_t StoredProducer(void* arg)
+{
+    auto* p = static_cast<StoredFeed*>(arg);
+    for (const StoredBlock& b : *p->blocks) {
+        NTSTATUS st = 0;
+        BlockDescriptor* d = WaitForWriteEntry(p->output, p->thread, FileImageRead, &st);
+        if (!d)
+            return st;
+        std::memcpy(d, &b.d, sizeof *d); // the entry keeps its own buffer
+        std::memcpy(EntryBuffer(d), b.data.data(), b.data.size());
+        p->output->Commit();
+    }
+    p->output->WakeConsumer();
+    return 0;
+}
+
+uint32_t DecodedConsumer(void* arg)
+{
+    auto* p = static_cast<Drain*>(arg);
+    bool ended = false;
+    NTSTATUS st = 0;
+    while (BlockDescriptor* d = WaitForReadEntry(p->input, p->producer, &ended, p->thread, FileTargetWrite, &st)) {
+        const auto fill = static_cast<uint8_t>('a' + p->received % 26);
+        if (d->position != uint64_t(p->received) * 4096 || d->recordFlags != BlockRecordPlain || d->length != 4096
+            || EntryBuffer(d)[4095] != fill)
+            p->inOrder = false;
+        ++p->received;
+        p->input->Release();
+    }
+    return st;
+}
+
+// The stage decodes the blocks behind the oldest one on helper threads. The first bad block
+// ends it: the blocks before it go on in order, none behind it, and the process-wide record
+// holds that block's failure even where a helper met the failures behind it first: a digest
+// that does not match (the stage's own record, code 140), or a compressed stream the routine
+// refuses (the compression's record, code 112).
+TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
+{
+    struct Case
+    {
+        const char* what;
+        bool digestFirst; // the first bad block's digest does not match, the later ones do not decode
+        int32_t module, code;
+    } const cases[] = {
+        { "digest, then streams that do not decode", true, basement::ModuleImage, PipelineDigestFailed },
+        { "a stream that does not decode, then digests", false, basement::ModuleCompression, 112 },
+    };
+    constexpr uint32_t kBlocks = 96, kFirstBad = 40;
+    const uint8_t undecodable[] = { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 };
+    CNativeCompression lznt1(compression::CompressionLZNT1Standard);
+    CoderSet coders { nullptr, &lznt1 };
+    auto& relay = basement::CCommuncation::GetInstance();
+    auto& record = basement::CErrorInformation::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.ResetCancel();
+        record.Reset();
+        std::vector<StoredBlock> blocks(kBlocks);
+        LooseEntry e;
+        std::vector<uint8_t> work(BlockEntryBufferSize);
+        ProcessThreadParameter encode;
+        encode.compression = &lznt1;
+        for (uint32_t i = 0; i < kBlocks; ++i) {
+            *e.d() = {};
+            e.d()->position = uint64_t(i) * 4096;
+            e.d()->recordFlags = BlockRecordPlain;
+            e.d()->length = e.d()->storedLength = 4096;
+            std::memcpy(e.buffer.data(), Pattern("text", 4096).data(), 4096);
+            e.buffer[4095] = static_cast<uint8_t>('a' + i % 26);
+            NTSTATUS st = 0;
+            ASSERT_EQ(EncodeBlock(e.d(), encode, work.data(), &st), 0);
+            ASSERT_EQ(e.d()->recordFlags, BlockRecordCompressed | BlockRecordPlain);
+            if (i >= kFirstBad && (i == kFirstBad) != c.digestFirst) {
+                std::memcpy(e.buffer.data(), undecodable, sizeof undecodable);
+                e.d()->storedLength = sizeof undecodable;
+            }
+            ASSERT_EQ(DigestBlock(e.d(), checksum::CheckSumSHA256, &st), 0);
+            if (i >= kFirstBad && (i == kFirstBad) == c.digestFirst)
+                e.d()->digest[7] ^= 0x10;
+            e.d()->coderSet = i == 0 ? &coders : nullptr;
+            blocks[i].d = *e.d();
+            blocks[i].data.assign(e.buffer.begin(), e.buffer.begin() + e.d()->storedLength);
+        }
+
+        CImageBlockQueue in(8), out(8);
+        StoredFeed feed;
+        feed.output = &in;
+        feed.blocks = &blocks;
+        ProcessThreadParameter process;
+        process.input = &in;
+        process.output = &out;
+        process.encode = false;
+        Drain decoded;
+        decoded.input = &out;
+        CPipeline pipeline;
+        const int a = pipeline.Add(&StoredProducer, &feed);
+        const int b = pipeline.Add(&ProcessThread, &process, a);
+        pipeline.Add(&DecodedConsumer, &decoded, b);
+        EXPECT_EQ(pipeline.Run(), native::STATUS_UNSUCCESSFUL);
+        EXPECT_LE(decoded.received, kFirstBad); // the cancel may stop the consumer earlier
+        EXPECT_TRUE(decoded.inOrder);
+        EXPECT_EQ(record.GetModule(), c.module);
+        EXPECT_EQ(record.GetCode(), c.code);
+    }
+    relay.ResetCancel();
+    record.Reset();
 }
 
 } // namespace
