@@ -2,8 +2,11 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageReader.h"
+#include "gui/src/image/OrderedWork.h"
+#include "gui/src/image/PipelineProtocol.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "gui/src/image/checksum/HashAlgorithms.h"
+#include "gui/src/image/compression/Compression.h"
 #include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/SegmentNames.h"
 #include "platform/rtl/Endian.h"
@@ -11,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace image {
 
@@ -23,6 +28,9 @@ constexpr auto kProgressPeriod = std::chrono::milliseconds(1000);
 constexpr int32_t kSubMessageParentMissing = 10;
 constexpr int kMaxParentDepth = 64;
 constexpr uint32_t kBlockBuffer = kMaxBlockLength + 16;
+// Below this many bytes of objects to read the blocks are checked on the validating thread:
+// starting helpers would cost more than they save.
+constexpr uint64_t kHelpedBytes = 16 << 20;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
 {
@@ -63,6 +71,118 @@ private:
     uint64_t total;
     bool reported = false;
     std::chrono::steady_clock::time_point last;
+};
+
+// The checks of a block that need nothing but its stored bytes: its digest and, for a
+// compressed block, that it decompresses to its length. They run on helper threads while
+// the validation reads on, and their verdicts are taken in the order of the blocks, so
+// that the first bad block is the one reported, as when everything ran on one thread. The
+// helpers touch nothing but their job: the error record and the client's notice are the
+// validating thread's, from the verdict. Without helpers the validating thread checks each
+// block itself when it needs the job's room.
+class CBlockChecks
+{
+public:
+    CBlockChecks(compression::CBaseCompression* compression, uint32_t helpers)
+        : compression(compression)
+        , jobs(8 * (helpers + 1), helpers, kMaxBlockLength, [this](Job& j, uint8_t* plain) { Check(j, plain); })
+    {
+    }
+
+    // false when there is no memory for the checks
+    bool Ready() const { return jobs.Ready(); }
+    // the buffer (kBlockBuffer bytes) to read the next block into; when every job is taken,
+    // once the oldest one is done
+    uint8_t* NextBuffer()
+    {
+        if (!jobs.HasFree())
+            TakeOldest();
+        std::unique_ptr<uint8_t[]>& data = jobs.NextFree().data;
+        if (!data)
+            data.reset(new uint8_t[kBlockBuffer]);
+        return data.get();
+    }
+    // The block just read into NextBuffer's buffer, to be checked: against its digest when
+    // it has one, and whether it decompresses to its length where decompress is set.
+    void Submit(uint32_t number, const BlockReadResult& block, bool decompress)
+    {
+        if (!block.digest && !decompress)
+            return;
+        Job& j = jobs.NextFree();
+        j.number = number;
+        j.block = block;
+        if (block.digest) {
+            // the reader keeps the digest only until its next read
+            std::memcpy(j.digest, block.digest, checksum::BlockDigestSize(block.digestKind));
+            j.block.digest = j.digest;
+        }
+        j.decompress = decompress;
+        j.verdict = Sound;
+        jobs.HandOver();
+    }
+    // Waits for every job handed over. False when a block failed.
+    bool Drain()
+    {
+        while (!jobs.IsEmpty())
+            TakeOldest();
+        return !Failed();
+    }
+    bool Failed() const { return failed != Sound; }
+    // the first failed block, as the validating thread would have reported it
+    native::NTSTATUS Report() const
+    {
+        if (failed == DigestMismatch) {
+            NotifyBlockDigestMismatch(failedNumber, failedPosition);
+            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        }
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+    }
+
+private:
+    enum Verdict : uint8_t { Sound, DigestMismatch, NotDecompressed };
+    struct Job
+    {
+        std::unique_ptr<uint8_t[]> data;
+        uint32_t number = 0;
+        BlockReadResult block;
+        uint8_t digest[checksum::kMaxBlockDigestSize] {};
+        bool decompress = false;
+        Verdict verdict = Sound;
+    };
+
+    void Check(Job& j, uint8_t* plain) const
+    {
+        if (j.block.digest && !MatchesBlockDigest(j.block, j.data.get())) {
+            j.verdict = DigestMismatch;
+            return;
+        }
+        if (!j.decompress)
+            return;
+        uint32_t got = kMaxBlockLength;
+        basement::ErrorInformation routine {}; // the verdict says it
+        if (compression->Decompress(
+                j.data.get(), j.block.dataLength, plain, &got, static_cast<uint32_t>(j.block.length), &routine)
+                != compression::CompressionOk
+            || got != j.block.length)
+            j.verdict = NotDecompressed;
+    }
+    // the oldest job's verdict; the first failure is kept
+    void TakeOldest()
+    {
+        const Job& j = jobs.Oldest();
+        if (!Failed() && j.verdict != Sound) {
+            failed = j.verdict;
+            failedNumber = j.number;
+            failedPosition = j.block.blockPosition;
+        }
+        jobs.Release();
+    }
+
+    compression::CBaseCompression* compression;
+    Verdict failed = Sound;
+    uint32_t failedNumber = 0;
+    uint64_t failedPosition = 0;
+    COrderedWork<Job> jobs; // last: its helpers start once the rest is there
 };
 
 } // namespace
@@ -163,125 +283,130 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
         total += image->GetObjectSize(c.number);
 
     Progress progress(total);
-    std::vector<uint8_t> data(kBlockBuffer);
-    std::vector<uint8_t> plain(kMaxBlockLength);
-    std::set<std::u16string> missingParents;
-    uint64_t doneBefore = 0;
-    const int64_t parentCount = static_cast<int64_t>(image->parentNames.size());
-    for (const auto& c : checked) {
-        const uint64_t size = image->GetObjectSize(c.number);
-        uint64_t position = 0;
-        const CObjectInImageDataRange* range = nullptr;
-        uint64_t expectedFile = 0;
-        auto closeRange = [&]() { return !range || expectedFile == range->indexPosition; };
-        while (position < size) {
-            if (!progress.Report(doneBefore, position, size, c.subMessage))
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
-            int64_t entry = 0;
-            uint64_t intervalLength = 0;
-            CObjectInImageDataRange* found = nullptr;
-            st = LookupIn(image, c.number, position, &entry, &intervalLength, &found);
-            if (st != native::STATUS_SUCCESS)
-                return st;
-            // an interval the presence bitmap marks as not stored names no range: the
-            // records of the current range go on behind it
-            if (found && found != range) {
-                if (!closeRange())
-                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                range = found;
-                expectedFile = found ? found->GetFirstBlockOffset() : 0;
-            }
-            if (intervalLength == 0)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-            const uint64_t intervalEnd = position + intervalLength;
-            if (entry == 0) {
-                position = intervalEnd;
-                continue;
-            }
-            if (entry < 0) {
-                if (parentCount + entry < 0)
-                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                position = intervalEnd;
-                continue;
-            }
-            if (static_cast<uint64_t>(entry) != expectedFile)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-            // the records of the interval, one behind the other
-            while (position < intervalEnd) {
-                BlockReadResult block;
-                options = ReaderSetUp | ReaderNoPasswords | ReaderReturnDigests;
-                st = ReadBlockIn(image, c.number, position, &block, data.data(), kBlockBuffer, 0);
-                options = ReaderSetUp | ReaderNoPasswords;
+    CBlockChecks checks(image->compression, total < kHelpedBytes ? 0 : HelperThreadCount());
+    if (!checks.Ready())
+        return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
+    // Reads every block of the objects; the checks of the blocks' stored bytes run beside it.
+    // A failure here gives way to that of an earlier block the checks find.
+    auto readObjects = [&]() -> native::NTSTATUS {
+        std::set<std::u16string> missingParents;
+        uint64_t doneBefore = 0;
+        const int64_t parentCount = static_cast<int64_t>(image->parentNames.size());
+        for (const auto& c : checked) {
+            const uint64_t size = image->GetObjectSize(c.number);
+            uint64_t position = 0;
+            const CObjectInImageDataRange* range = nullptr;
+            uint64_t expectedFile = 0;
+            auto closeRange = [&]() { return !range || expectedFile == range->indexPosition; };
+            while (position < size) {
+                if (checks.Failed())
+                    return native::STATUS_UNSUCCESSFUL;
+                if (!progress.Report(doneBefore, position, size, c.subMessage))
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, basement::ErrorCancelled);
+                int64_t entry = 0;
+                uint64_t intervalLength = 0;
+                CObjectInImageDataRange* found = nullptr;
+                native::NTSTATUS st = LookupIn(image, c.number, position, &entry, &intervalLength, &found);
                 if (st != native::STATUS_SUCCESS)
                     return st;
-                const uint64_t nextFile = image->blockWindow.nextFilePosition;
-                if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
-                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                // the record as stored, header and data, against its digest
-                if (block.digest && !MatchesBlockDigest(block, data.data())) {
-                    NotifyBlockDigestMismatch(c.number, block.blockPosition);
-                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+                // an interval the presence bitmap marks as not stored names no range: the
+                // records of the current range go on behind it
+                if (found && found != range) {
+                    if (!closeRange())
+                        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                    range = found;
+                    expectedFile = found ? found->GetFirstBlockOffset() : 0;
                 }
-                const uint8_t flags = block.flags;
-                // flags the writers make, and coders the header names for them
-                const bool known = flags == BlockGap || flags == BlockPlain || flags == BlockZero || flags >= 0x80
-                    || ((flags == BlockCompressed || flags == BlockEncrypted || flags == BlockCompressedEncrypted)
-                        && (!(flags & 0x02) || image->header->compression != 0)
-                        && (!(flags & 0x04) || image->header->encryption != 0));
-                if (!known)
+                if (intervalLength == 0)
                     return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                if (flags == BlockCompressed) {
-                    uint32_t got = kMaxBlockLength;
-                    if (!image->compression
-                        || image->compression->Decompress(
-                               data.data(), block.dataLength, plain.data(), &got, static_cast<uint32_t>(block.length))
-                            != compression::CompressionOk
-                        || got != block.length)
+                const uint64_t intervalEnd = position + intervalLength;
+                if (entry == 0) {
+                    position = intervalEnd;
+                    continue;
+                }
+                if (entry < 0) {
+                    if (parentCount + entry < 0)
                         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                } else if (flags >= 0x80) {
-                    const int64_t v = static_cast<int8_t>(flags);
-                    if (parentCount + v < 0)
+                    position = intervalEnd;
+                    continue;
+                }
+                if (static_cast<uint64_t>(entry) != expectedFile)
+                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                // the records of the interval, one behind the other
+                while (position < intervalEnd) {
+                    BlockReadResult block;
+                    uint8_t* const data = checks.NextBuffer();
+                    options = ReaderSetUp | ReaderNoPasswords | ReaderReturnDigests;
+                    st = ReadBlockIn(image, c.number, position, &block, data, kBlockBuffer, 0);
+                    options = ReaderSetUp | ReaderNoPasswords;
+                    if (st != native::STATUS_SUCCESS)
+                        return st;
+                    const uint64_t nextFile = image->blockWindow.nextFilePosition;
+                    if (block.blockPosition != position || block.length == 0 || block.length > intervalEnd - position)
                         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                    if (block.dataLength == 16) {
-                        uint8_t stored[16];
-                        std::memcpy(stored, data.data(), 16);
-                        CSectorImageObject* parent = nullptr;
-                        const std::u16string name = image->parentNames[static_cast<size_t>(parentCount + v)];
-                        basement::CErrorInformation& errors = basement::CErrorInformation::GetInstance();
-                        const basement::ErrorInformation before = errors;
-                        st = GetParentImage(image, v, &parent);
-                        if (st != native::STATUS_SUCCESS && errors.GetCode() == basement::ErrorCancelled)
-                            return st;
-                        std::vector<uint8_t> parentData;
-                        if (st == native::STATUS_SUCCESS
-                            && ReadPlainRange(parent, c.number, block.blockPosition, block.length, parentData, 1)) {
-                            checksum::detail::Md5Context ctx;
-                            checksum::detail::Md5Init(ctx);
-                            checksum::detail::Md5Update(
-                                ctx, parentData.data(), static_cast<uint32_t>(parentData.size()));
-                            uint8_t digest[16];
-                            checksum::detail::Md5Final(digest, ctx);
-                            if (std::memcmp(digest, stored, 16) != 0)
-                                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                        } else if (st != native::STATUS_SUCCESS) {
-                            // not beside the image: its references are checked by structure only
-                            static_cast<basement::ErrorInformation&>(errors) = before;
-                            if (missingParents.insert(name).second)
-                                basement::CCommuncation::GetInstance().Notify(
-                                    MessageValidate, -1, kSubMessageParentMissing, -1, name.c_str());
+                    const uint8_t flags = block.flags;
+                    // the record as stored, header and data, against its digest; a compressed
+                    // one decompresses to its length
+                    checks.Submit(c.number, block, flags == BlockCompressed && image->compression);
+                    // flags the writers make, and coders the header names for them
+                    const bool known = flags == BlockGap || flags == BlockPlain || flags == BlockZero || flags >= 0x80
+                        || ((flags == BlockCompressed || flags == BlockEncrypted || flags == BlockCompressedEncrypted)
+                            && (!(flags & 0x02) || image->header->compression != 0)
+                            && (!(flags & 0x04) || image->header->encryption != 0));
+                    if (!known || (flags == BlockCompressed && !image->compression))
+                        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                    if (flags >= 0x80) {
+                        const int64_t v = static_cast<int8_t>(flags);
+                        if (parentCount + v < 0)
+                            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                        // the parent is looked for, and perhaps asked for, only behind sound blocks
+                        if (block.dataLength == 16 && checks.Drain()) {
+                            uint8_t stored[16];
+                            std::memcpy(stored, data, 16);
+                            CSectorImageObject* parent = nullptr;
+                            const std::u16string name = image->parentNames[static_cast<size_t>(parentCount + v)];
+                            basement::CErrorInformation& errors = basement::CErrorInformation::GetInstance();
+                            const basement::ErrorInformation before = errors;
+                            st = GetParentImage(image, v, &parent);
+                            if (st != native::STATUS_SUCCESS && errors.GetCode() == basement::ErrorCancelled)
+                                return st;
+                            std::vector<uint8_t> parentData;
+                            if (st == native::STATUS_SUCCESS
+                                && ReadPlainRange(parent, c.number, block.blockPosition, block.length, parentData, 1)) {
+                                checksum::detail::Md5Context ctx;
+                                checksum::detail::Md5Init(ctx);
+                                checksum::detail::Md5Update(
+                                    ctx, parentData.data(), static_cast<uint32_t>(parentData.size()));
+                                uint8_t digest[16];
+                                checksum::detail::Md5Final(digest, ctx);
+                                if (std::memcmp(digest, stored, 16) != 0)
+                                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                            } else if (st != native::STATUS_SUCCESS) {
+                                // not beside the image: its references are checked by structure only
+                                static_cast<basement::ErrorInformation&>(errors) = before;
+                                if (missingParents.insert(name).second)
+                                    basement::CCommuncation::GetInstance().Notify(
+                                        MessageValidate, -1, kSubMessageParentMissing, -1, name.c_str());
+                            }
                         }
                     }
+                    position += block.length;
+                    expectedFile = nextFile;
                 }
-                position += block.length;
-                expectedFile = nextFile;
             }
+            if (!closeRange())
+                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            if (position != size)
+                return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
+            doneBefore += size;
         }
-        if (!closeRange())
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-        if (position != size)
-            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, CodeBadHeader);
-        doneBefore += size;
-    }
+        return native::STATUS_SUCCESS;
+    };
+    st = readObjects();
+    if (!checks.Drain())
+        return checks.Report();
+    if (st != native::STATUS_SUCCESS)
+        return st;
     // without digests only the structure could be checked, not the data
     return image->hasDigests ? native::STATUS_SUCCESS : StatusDataNotVerified;
 }
