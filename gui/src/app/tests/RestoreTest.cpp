@@ -552,6 +552,24 @@ std::string PartitionFile(const std::string& disk, uint32_t number, const fs::pa
     return out.string();
 }
 
+// Starts the restore in the restore dialog, waits until its worker has ended, takes the texts
+// it shows then and keeps its picture as <shot>.png, then closes it.
+void RunRestoreDialog(QDialog& d, const QString& shot, QString* status, QString* report)
+{
+    auto& dialog = static_cast<CDlgRestoreImage&>(d);
+    dialog.startButton()->click();
+    for (int i = 0; i < 24000; ++i) {
+        ui::test::processEvents(5);
+        if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
+            break;
+    }
+    *status = dialog.statusText();
+    *report = dialog.reportText();
+    d.resize(560, 420);
+    EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + shot + ".png"));
+    d.reject();
+}
+
 // a file of the fixture's tree read back from a FAT or ext partition by an outside reader
 std::string FileSha(const std::string& partition, bool fat, const std::string& name)
 {
@@ -647,26 +665,18 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
             password.edit()->setText(QStringLiteral("Geheim"));
             password.button(7)->click();
         });
+        QString status, report;
         modals.on("CDlgRestoreImage", [&](QDialog& d) {
-            auto& dialog = static_cast<CDlgRestoreImage&>(d);
             d.resize(560, 420);
             EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-dialog-before.png"));
-            dialog.startButton()->click();
-            for (int i = 0; i < 24000; ++i) {
-                ui::test::processEvents(5);
-                if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
-                    break;
-            }
-            EXPECT_TRUE(dialog.statusText().startsWith(MakeResString(kStrSucceeded)))
-                << dialog.statusText().toStdString() << dialog.reportText().toStdString();
-            // the report says what was read: parts, bytes and time
-            EXPECT_TRUE(dialog.reportText().contains(QRegularExpression(
-                QStringLiteral("Wiederhergestellt aus: \\d+ Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"))))
-                << dialog.reportText().toStdString();
-            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-dialog-after.png"));
-            d.reject();
+            RunRestoreDialog(d, QStringLiteral("restore-dialog-after"), &status, &report);
         });
         EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 0u) << p.doc->LogText().toStdString();
+        EXPECT_TRUE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString() << report.toStdString();
+        // the report says what was read: parts, bytes and time
+        EXPECT_TRUE(report.contains(QRegularExpression(
+            QStringLiteral("Wiederhergestellt aus: \\d+ Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"))))
+            << report.toStdString();
     }
     EXPECT_TRUE(p.doc->LogText().contains(MakeResString(502) + ": " + image)) << p.doc->LogText().toStdString();
     EXPECT_FALSE(p.doc->LogText().contains(QStringLiteral("Geheim")));
@@ -796,20 +806,8 @@ TEST(RestoreEndToEnd, AWholeDiskImageOntoABlankDisk)
         ui::test::MessageScript boxes;
         // the engine asks before it clears the disk and before it marks the boot partition
         boxes.expect(QStringLiteral("d1.img"), ui::Yes).expect(QStringLiteral("FIXFAT"), ui::Yes);
-        modals.on("CDlgRestoreImage", [&](QDialog& d) {
-            auto& dialog = static_cast<CDlgRestoreImage&>(d);
-            dialog.startButton()->click();
-            for (int i = 0; i < 24000; ++i) {
-                ui::test::processEvents(5);
-                if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
-                    break;
-            }
-            status = dialog.statusText();
-            report = dialog.reportText();
-            d.resize(560, 420);
-            EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/restore-blank-disk.png"));
-            d.reject();
-        });
+        modals.on("CDlgRestoreImage",
+            [&](QDialog& d) { RunRestoreDialog(d, QStringLiteral("restore-blank-disk"), &status, &report); });
         EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 0u) << p.doc->LogText().toStdString();
     }
     EXPECT_TRUE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString() << report.toStdString();
@@ -1152,20 +1150,8 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
                 }
                 f.button(c.button)->click();
             });
-            modals.on("CDlgRestoreImage", [&](QDialog& d) {
-                auto& dialog = static_cast<CDlgRestoreImage&>(d);
-                dialog.startButton()->click();
-                for (int i = 0; i < 24000; ++i) {
-                    ui::test::processEvents(5);
-                    if (!dialog.workerRunning() && dialog.result() != -1 && dialog.subBar()->isHidden())
-                        break;
-                }
-                status = dialog.statusText();
-                report = dialog.reportText();
-                d.resize(560, 420);
-                EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/" + c.shot + "-result.png"));
-                d.reject();
-            });
+            modals.on("CDlgRestoreImage",
+                [&](QDialog& d) { RunRestoreDialog(d, QString::fromUtf8(c.shot) + "-result", &status, &report); });
             p.model()->Execute(kCmdRestoreImage, 0);
         }
         ASSERT_TRUE(QFile::rename(aside, c.missing));
