@@ -5,7 +5,7 @@
 #include "bench/BenchStart.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uIndexStatistik.h"
+#include "velmaro/core/data/uIndexStatistik.h"
 #include "velmaro/dbadmin/testing/ClientDatabase.h"
 
 #include <filesystem>

@@ -4,10 +4,10 @@
 // only runs the engine links.
 #include "bench/BenchDatabase.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uOptionenLeser.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/data/uOptionenLeser.h"
 
 #include <QLocale>
 #include <QtGlobal>

@@ -9,7 +9,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "velmaro/articles/uArtikelPreislisten.h"
-#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

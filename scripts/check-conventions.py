@@ -142,7 +142,7 @@ RULES = [
     Rule("fbserver", r'"SYSDBA"|\b5143\b', ["platform/fb"], {
         "platform/winsys/ServerServices.cpp": "lies below the database layer; the default command line of the "
         "supervised server names the port as the settings file does",
-        "velmaro/core/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
+        "velmaro/core/server/uFormServerWaehlen.cpp": "the hint tells the user which port a firewall must let through",
     }, message="the database server's port or administrator outside platform/fb (fb::kServerPort, "
          "fb::kAdministrator, fb::WithServerPort in platform/fb/ServerFacts.h)"),
     Rule("rename", r"(?<![\w.>])(::|std::)rename\s*\(", ["platform/rtl/AtomicFile.cpp"], {},
@@ -151,7 +151,7 @@ RULES = [
          message="a file replaced through QSaveFile (rtl::replaceFileContent or rtl::publishFile in "
          "platform/rtl/FileReplace.h)"),
     Rule("locale", r"\bQLocale\b", ["platform/rtl"], {
-        "velmaro/core/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
+        "velmaro/core/data/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",
         "platform/report/output": "loads the print dialog's translation for that language",
         "gui/src/app/DetailsPages.cpp": "Halvard shows an image's creation time as the machine's own dialogs do",
@@ -227,7 +227,7 @@ def unregistered_hooks(root, paths):
             if name not in names and name not in HOOK_SEAMS:
                 problems.append(f"{path}:{line_of(code, m.start())}: {name}: a hook the register does not hold "
                                 "(VELMARO_DIENSTE_VERZEICHNEN or VELMARO_PLATZ_VERZEICHNEN beside its definition, "
-                                "velmaro/core/uDiensteVerzeichnis.h)")
+                                "velmaro/core/routines/uDiensteVerzeichnis.h)")
     return problems
 
 

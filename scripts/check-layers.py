@@ -22,11 +22,11 @@ import sys
 ALLOWED = {
     # the host's facilities ask the system layer which file systems the kernel knows
     ("testing/HostFacilities.cpp", "platform/winsys"),
-    # the core's tests and their fixture run on the client database of the program's schema,
-    # which the schema module above the core builds from its scripts and steps; the core's
-    # own code never reaches it
-    ("velmaro/core/tests", "velmaro/dbadmin/testing/ClientDatabase.h"),
-    ("velmaro/core/testing", "velmaro/dbadmin/testing/ClientDatabase.h"),
+    # the main data module's full-database test and the core's fixture run on the client
+    # database of the program's schema, which the schema module above the core builds from
+    # its scripts and steps; the core's own code never reaches it
+    ("velmaro/core/data/tests/uVollDatenbankTest.cpp", "velmaro/dbadmin/testing/ClientDatabase.h"),
+    ("velmaro/core/data/testing/ClientDatenbankTest.cpp", "velmaro/dbadmin/testing/ClientDatabase.h"),
     # the address and header screens' test fills the customer-writer slot with the data
     # interchange's writer, as the program does
     ("velmaro/documents/screens/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),

@@ -6,7 +6,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>

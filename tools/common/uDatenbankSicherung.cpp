@@ -4,7 +4,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/ServerFacts.h"
 #include "platform/rtl/FileReplace.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QDir>
 #include <QFile>

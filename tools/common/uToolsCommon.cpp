@@ -8,9 +8,9 @@
 #include "platform/ui/core/Termination.h"
 #include "platform/winsys/Process.h"
 #include "platform/winsys/ProcessTable.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QCoreApplication>
 #include <QDir>

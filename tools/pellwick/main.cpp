@@ -4,7 +4,7 @@
 #include "tools/common/uBackupArchive.h"
 #include "tools/pellwick/uFormMain.h"
 #include "tools/pellwick/uPellwick.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "platform/fb/ServerFacts.h"
 #include "tools/common/uDateiKopie.h"
 #include "tools/common/uDatenbankSicherung.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "tools/common/uBackupArchive.h"
 #include "tools/savrow/uFormMain.h"
 #include "tools/savrow/uSavrow.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The business program velmaro.
 #include "platform/ui/core/Termination.h"
 #include "velmaro/app/uProgrammZusammenbau.h"
-#include "velmaro/core/Velmaro.h"
+#include "velmaro/core/start/Velmaro.h"
 #ifdef VELMARO_ONLINEUPDATE
 #include "velmaro/settings/uOnlineUpdateDienste.h"
 #endif

@@ -1,7 +1,7 @@
 #include "velmaro/app/uProgrammZusammenbau.h"
 
 #include "velmaro/articles/uArtikelRegistrierung.h"
-#include "velmaro/core/uKernRegistrierung.h"
+#include "velmaro/core/start/uKernRegistrierung.h"
 #include "velmaro/dbadmin/uVerwaltungRegistrierung.h"
 #include "velmaro/documents/engine/uVorgaengeRegistrierung.h"
 #ifdef VELMARO_MIT_PARTNERN

@@ -1,5 +1,5 @@
 #include "velmaro/articles/uArtikelFensterDienste.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 TArtikelFensterDienste& ArtikelFensterDienste()
 {

@@ -1,7 +1,7 @@
 #include "velmaro/articles/uArtikelIndividuelleSpalten.h"
 
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 namespace {
 

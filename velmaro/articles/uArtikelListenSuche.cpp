@@ -5,7 +5,7 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/lists/SearchBar.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <QLineEdit>
 #include <QPushButton>

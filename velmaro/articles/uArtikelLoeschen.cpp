@@ -6,7 +6,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelMeldung.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 
 #include <QFile>

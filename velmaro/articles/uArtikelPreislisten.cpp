@@ -6,9 +6,9 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelMeldung.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <QDateTime>
 

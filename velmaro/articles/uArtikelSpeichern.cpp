@@ -4,7 +4,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDir>

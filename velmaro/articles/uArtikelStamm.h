@@ -4,7 +4,7 @@
 // and the write of a row, the copy of the standard price into DEFAULTPRICE, the VAT
 // captions, the property lookup of the report language and the paths of an article's
 // documents folder and drawing files.
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QDate>
 

@@ -3,9 +3,9 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "velmaro/articles/uArtikelMeldung.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDateTime>
 

@@ -3,8 +3,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/FileReplace.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/articles/uArtikelMeldung.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QStringList>
 

@@ -6,9 +6,9 @@
 #include "platform/report/model/Template.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "platform/ui/data/ValueListCombo.h"
 #include "velmaro/articles/uArtikelMerkmale.h"
 #include "velmaro/articles/uArtikelStueckliste.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 #include "velmaro/articles/uFormArtikelLieferanten.h"
 #include "velmaro/articles/uFormArtikelOffeneVorgaenge.h"
 #include "velmaro/articles/uFormArtikelSeitenTeile.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -8,8 +8,8 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QLabel>
 #include <QStyle>

@@ -11,9 +11,9 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/articles/uFormArtikel.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QCheckBox>
 #include <QComboBox>

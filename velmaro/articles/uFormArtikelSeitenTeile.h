@@ -6,9 +6,9 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/grid/GridColumn.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobal.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uGlobal.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 

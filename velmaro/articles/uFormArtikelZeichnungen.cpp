@@ -14,9 +14,9 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/articles/uArtikelZeichnungen.h"
-#include "velmaro/core/MyScanRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
+#include "velmaro/core/scan/MyScanRoutines.h"
 
 #include <QApplication>
 #include <QCheckBox>

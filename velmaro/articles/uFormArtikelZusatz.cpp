@@ -16,9 +16,9 @@
 #include "velmaro/articles/uArtikelStatistik.h"
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelSeitenTeile.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobal.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uGlobal.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/articles/uDataModuleKalkulation.h"
-#include "velmaro/core/uFussBereich.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>

@@ -19,14 +19,14 @@
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelPreiseJePreisliste.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormDatenArchivierenDatum.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobal.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormDatenArchivierenDatum.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
+#include "velmaro/core/routines/uGlobal.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -13,16 +13,16 @@
 #ifdef VELMARO_ELSTER
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
 #include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
-#include "velmaro/core/uAnwendungslayout.h"
-#include "velmaro/core/uFormMainBefehle.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uAnwendungslayout.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #endif
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"
 #endif
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 
 void BuchhaltungRegistrieren()
 {

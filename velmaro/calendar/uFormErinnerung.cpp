@@ -3,8 +3,8 @@
 #include "platform/rtl/GermanFormat.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"

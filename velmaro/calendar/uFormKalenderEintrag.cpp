@@ -1,5 +1,5 @@
 #include "velmaro/calendar/uFormKalenderEintrag.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "velmaro/calendar/uFormSerienauswahl.h"
 #include "velmaro/calendar/uFormSerienmuster.h"
@@ -12,10 +12,10 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/widgets/ActionButton.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/TColor.h"
 #include "velmaro/calendar/uKalenderSerie.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QStringList>
 

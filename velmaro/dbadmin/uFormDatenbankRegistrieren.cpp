@@ -4,10 +4,10 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFormServerWaehlen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/server/uFormServerWaehlen.h"
 
 #include <QBoxLayout>
 #include <QCursor>

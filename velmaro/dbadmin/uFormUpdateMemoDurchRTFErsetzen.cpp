@@ -1,6 +1,6 @@
 #include "velmaro/dbadmin/uFormUpdateMemoDurchRTFErsetzen.h"
 
-#include "velmaro/core/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"

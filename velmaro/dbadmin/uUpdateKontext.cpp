@@ -3,8 +3,8 @@
 #include "platform/fb/Connection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
-#include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QFile>
 

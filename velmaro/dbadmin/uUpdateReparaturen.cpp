@@ -6,7 +6,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uIndexStatistik.h"
+#include "velmaro/core/data/uIndexStatistik.h"
 
 namespace dbadmin {
 

@@ -11,8 +11,8 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "velmaro/dbadmin/uUpdateSchritte.h"
 #include "velmaro/dbadmin/uUpdateSchritte_2.h"

@@ -9,7 +9,7 @@
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uAnwendungStarten.h"
+#include "velmaro/core/routines/uAnwendungStarten.h"
 
 #include <QCoreApplication>
 #include <QDir>

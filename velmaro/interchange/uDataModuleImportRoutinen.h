@@ -9,7 +9,7 @@
 // import transaction on the main connection, commits it at the end and rolls it back after
 // a failure. All routines show their own messages and never raise.
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 
 #include <QString>
 

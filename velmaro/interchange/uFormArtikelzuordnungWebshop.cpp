@@ -8,11 +8,11 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include <QCheckBox>
 #include <QStyle>

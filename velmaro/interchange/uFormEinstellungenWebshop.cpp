@@ -4,10 +4,10 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/interchange/uFormArtikelzuordnungWebshop.h"
 
 #include <QCheckBox>

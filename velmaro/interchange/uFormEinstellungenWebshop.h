@@ -3,7 +3,7 @@
 // file import, the articles for freight and surcharges, the default conditions and the field
 // groups an import takes over.
 #include "platform/ui/core/DialogBase.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
 
 #include <QString>
 

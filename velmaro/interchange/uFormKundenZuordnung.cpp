@@ -11,10 +11,10 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/LayoutStore.h"
 #include "platform/ui/lists/SearchBar.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 
 #include <QComboBox>
 #include <QDir>

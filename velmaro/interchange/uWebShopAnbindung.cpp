@@ -6,7 +6,7 @@
 
 #include "platform/net/HttpGet.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QDir>
 #include <QFile>

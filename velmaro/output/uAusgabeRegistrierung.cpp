@@ -1,8 +1,8 @@
 #include "velmaro/output/uAusgabeRegistrierung.h"
 
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainBefehle.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #ifdef VELMARO_SEITENANSICHT
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"

@@ -1,8 +1,8 @@
 #include "velmaro/output/uBriefpapier.h"
 
 #include "platform/fb/Query.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include <QAction>

@@ -6,9 +6,9 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/output/uFO_BriefpapierEMF01.h"
 #include "velmaro/output/uFO_BriefpapierGestaltungDM.h"
 

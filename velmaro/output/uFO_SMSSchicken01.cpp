@@ -5,9 +5,9 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uFussBereich.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 #include "velmaro/output/uUN_Telefon.h"
 
 #include <QAction>

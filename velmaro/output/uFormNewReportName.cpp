@@ -3,7 +3,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QAction>
 #include <QComboBox>

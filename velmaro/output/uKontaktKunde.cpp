@@ -3,9 +3,9 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/output/uVisitenkarte.h"
 #include "velmaro/partners/uFormKunden.h"
 

@@ -2,11 +2,11 @@
 
 #include "platform/report/Error.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDir>
 #include <QFileInfo>

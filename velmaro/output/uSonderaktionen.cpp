@@ -1,15 +1,15 @@
 #include "velmaro/output/uSonderaktionen.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uAnwendungStarten.h"
-#include "velmaro/core/uAnwendungslayout.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungslayout.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uAnwendungStarten.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "platform/desktop/MailHandOver.h"
 #include "platform/net/HttpGet.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QStringList>
 

@@ -3,9 +3,9 @@
 #include "platform/report/model/Template.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "velmaro/partners/uAnschriften.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 namespace {
 

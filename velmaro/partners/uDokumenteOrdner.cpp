@@ -1,8 +1,8 @@
 #include "velmaro/partners/uDokumenteOrdner.h"
 
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,5 +1,5 @@
 #include "velmaro/partners/uFO_Stammblatt.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/report/layout/Report.h"
@@ -9,8 +9,8 @@
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 #include "velmaro/partners/uPartnerFormHilfen.h"
 

@@ -5,9 +5,9 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uPartnerLoeschen.h"
 

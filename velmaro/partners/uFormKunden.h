@@ -3,7 +3,7 @@
 // customer number, deleting a customer with everything that hangs on him, the reset of
 // references to a deleted contact person, taking over the latest invoice's payment
 // condition and the start values of a new customer row.
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 namespace fb {
 class Transaction;

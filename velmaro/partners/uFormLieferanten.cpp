@@ -2,7 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uPartnerLoeschen.h"
 

@@ -11,10 +11,10 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -15,8 +15,8 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 #include "velmaro/partners/uPlatzhalterMenues.h"
 #include "velmaro/partners/uStammdatenEditoren.h"

@@ -6,7 +6,7 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #ifdef VELMARO_SCANNER
-#include "velmaro/core/MyScanRoutines.h"
+#include "velmaro/core/scan/MyScanRoutines.h"
 #endif
 
 #include <QActionGroup>

@@ -2,8 +2,8 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/data/DataSource.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/partners/uPartnerDienste.h"
 
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
 #include "velmaro/partners/uPartnerDienste.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 TPartnerDienste& PartnerDienste()
 {

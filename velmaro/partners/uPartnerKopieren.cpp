@@ -4,8 +4,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormLieferanten.h"
 

@@ -5,7 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 
 int PartnerLoeschen(const TPartnerLoeschung& l, int id, bool fragen)

@@ -1,8 +1,8 @@
 #include "velmaro/partners/uPartnerRegistrierung.h"
 
-#include "velmaro/core/uFormEingabeParameter.h"
-#include "velmaro/core/uFormMorvikService.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/contextmenus/uFormEingabeParameter.h"
+#include "velmaro/core/mainwindow/uFormMorvikService.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormKundenSuche.h"

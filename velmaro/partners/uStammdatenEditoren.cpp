@@ -8,10 +8,10 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/GradientPanel.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormLogin.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/login/uFormLogin.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // a message, the deletion of a row together with the resets of its references in one
 // transaction, the alternating row colours of their grids and the footer.
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QRect>
 #include <QString>

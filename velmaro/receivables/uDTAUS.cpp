@@ -2,7 +2,7 @@
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/report/layout/Report.h"
 #include "platform/report/model/Template.h"

@@ -6,7 +6,7 @@
 // and, for a customer account that allows one collection only, that account deactivated.
 #include "platform/banking/Protocol.h"
 #include "platform/ui/core/DialogBase.h"
-#include "velmaro/core/uWindowsSystem.h"
+#include "velmaro/core/data/uWindowsSystem.h"
 #include "velmaro/receivables/uLastschriften.h"
 
 #include <cstdint>

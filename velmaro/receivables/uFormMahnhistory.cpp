@@ -7,8 +7,8 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QCheckBox>

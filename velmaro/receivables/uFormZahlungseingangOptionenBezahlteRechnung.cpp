@@ -3,8 +3,8 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>

@@ -9,10 +9,10 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QDateEdit>

@@ -5,7 +5,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DbNumberEdit.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QHBoxLayout>

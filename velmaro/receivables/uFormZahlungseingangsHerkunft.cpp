@@ -4,7 +4,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 

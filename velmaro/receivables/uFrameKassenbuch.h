@@ -3,7 +3,7 @@
 // balance at its start and end and a running balance; new income and expense, change and
 // deletion of the cash book's own entries, and the printed list 28.
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/receivables/uFormKassenbuch.h"
 
 #include <QHash>

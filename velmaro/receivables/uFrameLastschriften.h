@@ -4,7 +4,7 @@
 // executed jobs, which can be deleted together with the payments they booked. The due list
 // lives in memory only: ticks are never written back.
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/receivables/uLastschriften.h"
 
 #include <QDate>

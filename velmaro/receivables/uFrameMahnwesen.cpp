@@ -1,5 +1,5 @@
 #include "velmaro/receivables/uFrameMahnwesen.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
@@ -11,18 +11,18 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/LayoutStore.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameHalter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormMahnhistory.h"
 #include "velmaro/receivables/uListenTeile.h"
 
 #ifdef VELMARO_KUNDENMENUS
-#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
 #endif
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // engine, which raises the levels when the user confirms. The ticks live in the frame alone:
 // no invoice or customer row is written or locked for them.
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 
 #include <QDate>
 #include <QSet>

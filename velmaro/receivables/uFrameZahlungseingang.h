@@ -5,7 +5,7 @@
 // origin, ESR import, the open-items exchange and the printed list 27.
 #include "platform/report/data/Pipeline.h"
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 
 #include <QDate>
 #include <QList>

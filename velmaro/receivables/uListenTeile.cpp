@@ -2,9 +2,9 @@
 
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/RowSource.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QAction>
 #include <QHBoxLayout>

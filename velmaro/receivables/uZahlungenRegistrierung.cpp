@@ -1,10 +1,10 @@
 #include "velmaro/receivables/uZahlungenRegistrierung.h"
 
-#include "velmaro/core/Velmaro.h"
+#include "velmaro/core/start/Velmaro.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungenDienste.h"
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
-#include "velmaro/core/uKontenplanDienste.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 #include "velmaro/receivables/uFormKassenbuch.h"
 #include "velmaro/receivables/uFrameKassenbuch.h"
 #include "velmaro/receivables/uFrameMahnwesen.h"

@@ -3,10 +3,10 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFussBereich.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QAction>
 #include <QComboBox>

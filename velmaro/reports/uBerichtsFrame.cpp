@@ -2,8 +2,8 @@
 
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/widgets/GradientPanel.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

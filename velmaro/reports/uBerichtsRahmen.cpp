@@ -1,8 +1,8 @@
 #include "velmaro/reports/uBerichtsRahmen.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/partners/uAnschriften.h"
 #include "velmaro/reports/uFR_ListenvorschauDM.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The data module and frame of a chart page set: made when the main window activates the
 // frame, freed when it leaves it.
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/reports/uBerichtsFrameHalter.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 

@@ -1,7 +1,7 @@
 #include "velmaro/reports/uDiagrammGruppen.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/reports/uBerichtsRahmen.h"
 #include "velmaro/reports/uDiagrammHilfen.h"
 

@@ -1,7 +1,7 @@
 #include "velmaro/reports/uDiagrammHilfen.h"
 
 #include "platform/rtl/GermanFormat.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <cfenv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/reports/uFR_ListenvorschauDM.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "velmaro/reports/uFR_Filterkriterien01.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -5,10 +5,10 @@
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "platform/report/output/Print.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/reports/uFR_Listenvorschau01.h"
 
 #include <QVBoxLayout>

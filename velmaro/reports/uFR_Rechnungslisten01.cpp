@@ -3,10 +3,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
 
 #include <QPointer>
 

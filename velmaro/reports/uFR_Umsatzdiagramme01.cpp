@@ -7,11 +7,11 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/documents/engine/uRechnungSerie.h"
 
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormEingabeParameter.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/contextmenus/uFormEingabeParameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/reports/uArbeitsmappenVorlage.h"
 
 #include <QDir>

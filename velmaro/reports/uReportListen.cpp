@@ -1,7 +1,7 @@
 #include "velmaro/reports/uReportListen.h"
 
-#include "velmaro/core/uFormMainBefehle.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 #include "velmaro/reports/uFR_Rechnungslisten01.h"
 #include "velmaro/reports/uFR_StammdatenListen01.h"

@@ -3,8 +3,8 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/data/DataSource.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
 

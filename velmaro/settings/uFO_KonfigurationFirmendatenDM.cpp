@@ -1,5 +1,5 @@
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenAssistent01.h"
@@ -8,9 +8,9 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/output/uBriefpapier.h"
 
 #include <QDateTime>

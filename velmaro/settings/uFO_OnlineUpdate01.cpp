@@ -9,8 +9,8 @@
 #include "platform/update/Installation.h"
 #include "platform/update/Paket.h"
 #include "platform/winsys/Process.h"
-#include "velmaro/core/uArbeitsplatzEinstellungen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uArbeitsplatzEinstellungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/settings/uFO_OnlineUpdateEinstellungen01.h"
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 

@@ -4,8 +4,8 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uArbeitsplatzEinstellungen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uArbeitsplatzEinstellungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/settings/uFO_OnlineUpdate01.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 

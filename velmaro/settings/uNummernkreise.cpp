@@ -1,10 +1,10 @@
 #include "velmaro/settings/uNummernkreise.h"
 
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 
 #include <QButtonGroup>

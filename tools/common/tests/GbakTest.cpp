@@ -2,7 +2,7 @@
 
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "tools/common/testing/KleinerDatentraeger.h"
 #include "tools/common/testing/ToolsUiTest.h"
 #include "tools/pellwick/tests/PellwickFenster.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "tools/pellwick/tests/PellwickFenster.h"
 #include "tools/pellwick/uFormMain.h"
 #include "tools/savrow/uFormMain.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"
 #include "velmaro/dbadmin/uUpdateVerarbeitung.h"

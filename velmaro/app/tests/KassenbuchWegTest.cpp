@@ -6,7 +6,7 @@
 // once, with its amount, against the cash account.
 #include "velmaro/app/tests/FibuExportWeg.h"
 
-#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
 
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/core/StdDialogs.h"

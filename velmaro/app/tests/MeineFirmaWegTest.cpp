@@ -10,7 +10,7 @@
 // data fill only while the letter paper has never been filled.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
 #include "velmaro/settings/uFirmendatenSeite.h"

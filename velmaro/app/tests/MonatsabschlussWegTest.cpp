@@ -8,7 +8,7 @@
 // discount's VAT at the rate of its invoice.
 #include "velmaro/app/tests/FibuExportWeg.h"
 
-#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
 #include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"

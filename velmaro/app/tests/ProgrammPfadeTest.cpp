@@ -17,8 +17,8 @@
 
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uFormMorvikService.h"
+#include "velmaro/core/mainwindow/uFormMorvikService.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"

@@ -5,9 +5,9 @@
 // SQL, the output folder, the save dialog and the PDF reader, and the typing into a grid cell
 // and the main window's frame actions with a new record begun in a list.
 #include "velmaro/app/uProgrammZusammenbau.h"
-#include "velmaro/core/Velmaro.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/start/Velmaro.h"
 
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"

@@ -3,8 +3,8 @@
 #include "platform/rtl/GermanFormat.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <QDate>
 #include <QElapsedTimer>

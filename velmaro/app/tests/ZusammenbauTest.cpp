@@ -1,8 +1,8 @@
 // The assembled program: every slot that a subsystem declares for a later one is filled once
 // the program is put together as main() does it.
 #include "velmaro/app/uProgrammZusammenbau.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include <QStringList>
 

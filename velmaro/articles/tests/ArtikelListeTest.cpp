@@ -14,8 +14,8 @@
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelKopieren.h"
 #include "velmaro/articles/uFrameArtikel.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/dbadmin/tools/Musterdaten.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 #include "platform/fb/Transaction.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelMerkmale.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 using artikel_test::ArtikelTest;
 

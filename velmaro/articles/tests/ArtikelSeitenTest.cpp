@@ -17,12 +17,12 @@
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelLieferanten.h"
 #include "velmaro/articles/uFormArtikelMengenVorlagen.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/RowClipboard.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/RowClipboard.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelSpeichern.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <filesystem>
 #include <fstream>

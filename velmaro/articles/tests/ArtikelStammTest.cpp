@@ -4,7 +4,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelStamm.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 using artikel_test::ArtikelTest;
 

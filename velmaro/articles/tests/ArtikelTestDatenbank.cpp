@@ -1,6 +1,6 @@
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 namespace artikel_test {
 

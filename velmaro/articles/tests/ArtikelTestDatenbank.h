@@ -2,7 +2,7 @@
 // The client database fixture of the core with temporary folders as the documents and
 // drawings folders of the settings and "€" as currency.
 #include "testing/TempDir.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "testing/PdfText.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFO_ArtikelstammblattDM.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/dbadmin/tools/Musterdaten.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 

@@ -12,8 +12,8 @@
 #include "velmaro/articles/tests/ArtikelGrab.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFormArtikelLieferanten.h"
-#include "velmaro/core/RowClipboard.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/RowClipboard.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QDialog>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uArtikelPreislisten.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 using artikel_test::ArtikelTest;
 

@@ -10,7 +10,7 @@
 #include "velmaro/articles/tests/ArtikelGrab.h"
 #include "velmaro/articles/tests/ArtikelTestDatenbank.h"
 #include "velmaro/articles/uFormArtikelPreiseJePreisliste.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <QDialog>
 #include <QDir>

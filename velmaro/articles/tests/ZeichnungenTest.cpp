@@ -17,10 +17,10 @@
 #include "velmaro/articles/uArtikelZeichnungen.h"
 #include "velmaro/articles/uFormArtikel.h"
 #include "velmaro/articles/uFormArtikelZeichnungen.h"
-#include "velmaro/core/uArbeitsplatzEinstellungen.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uArbeitsplatzEinstellungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "velmaro/banking/accounts/uBankingDialoge.h"
 
 #include "platform/ui/core/DialogBase.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -16,13 +16,13 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/banking/accounts/uBankingDialoge.h"
 #include "velmaro/banking/bankcodes/uFormBLZSuche.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uKontenplanDienste.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -10,12 +10,12 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/banking/accounts/uBankingDialoge.h"
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
-#include "velmaro/core/uAnwendungslayout.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
-#include "velmaro/core/uWindowsSystem.h"
+#include "velmaro/core/data/uAnwendungslayout.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/data/uWindowsSystem.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -15,9 +15,9 @@
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #include "velmaro/banking/online/uPaydrelTresor.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -8,9 +8,9 @@
 #include "velmaro/banking/bankcodes/uFormBLZSuche.h"
 #include "velmaro/banking/online/uFO_Statusanzeige03.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uKontenplanDienste.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include <QCheckBox>
 #include <QComboBox>

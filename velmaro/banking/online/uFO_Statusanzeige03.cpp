@@ -3,7 +3,7 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/TColor.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "velmaro/banking/online/uOnlineDienste.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/banking/AqBankingEngine.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 namespace banking {
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QDoubleSpinBox>

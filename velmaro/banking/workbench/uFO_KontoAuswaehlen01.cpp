@@ -10,9 +10,9 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/grid/GroupModel.h"
 #include "platform/ui/grid/SortFilterModel.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uListenTeile.h"
 
 #include <QAction>

@@ -9,9 +9,9 @@
 #include "velmaro/banking/workbench/uBetragsfeld.h"
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>

@@ -11,15 +11,15 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/receivables/uListenTeile.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
 #include "platform/rtl/GermanFormat.h"
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
-#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #endif
 
 #include <QComboBox>

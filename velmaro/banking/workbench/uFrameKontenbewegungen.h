@@ -4,7 +4,7 @@
 // after the last; retrieving new lines online, the assignment assistant, lines entered, edited
 // and deleted by hand, and selected lines assigned directly to a category or to none.
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 
 #include <QDate>
 #include <QList>

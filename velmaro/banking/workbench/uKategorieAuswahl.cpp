@@ -3,9 +3,9 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 #include "velmaro/banking/workbench/uFO_KontoUmsatzBearbeiten01.h"
 #include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
 
 namespace banking {
 

@@ -7,7 +7,7 @@
 #include "platform/ui/data/ValueListCombo.h"
 #include "velmaro/bookkeeping/chart/uFO_FiBuKontoEinstellungenDM.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

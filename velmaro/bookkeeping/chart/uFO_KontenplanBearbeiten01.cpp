@@ -10,9 +10,9 @@
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanUebernehmenDM.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

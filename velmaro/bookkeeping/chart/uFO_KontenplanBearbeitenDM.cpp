@@ -10,12 +10,12 @@
 #include "velmaro/bookkeeping/chart/uFO_KontenplanUebernehmenDM.h"
 #include "velmaro/bookkeeping/chart/uFO_NeuesBuchungsjahrDM.h"
 #include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uKontenplanDienste.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include <QComboBox>
 #include <QDate>

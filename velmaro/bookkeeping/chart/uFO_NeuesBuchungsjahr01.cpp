@@ -3,9 +3,9 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/chart/uFO_NeuesBuchungsjahrDM.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -6,11 +6,11 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/bookkeeping/chart/uFO_NeuesBuchungsjahr01.h"
 #include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <stdexcept>
 

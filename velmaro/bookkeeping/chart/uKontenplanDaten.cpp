@@ -4,7 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/FileReplace.h"
-#include "velmaro/core/uAnwendungsparameter.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/dbadmin/uKontenplanDatei.h"
 
 #include <QDateTime>

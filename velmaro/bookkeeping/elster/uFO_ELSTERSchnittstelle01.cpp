@@ -1,5 +1,5 @@
 #include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/desktop/OpenWith.h"
 #include "platform/fb/Query.h"
@@ -13,8 +13,8 @@
 #include "platform/ui/widgets/LinkLabel.h"
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "velmaro/bookkeeping/export/uDATEVFehler.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
-#include "velmaro/core/uFussBereich.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -6,10 +6,10 @@
 #include "velmaro/bookkeeping/export/uDATEVFehler.h"
 #include "velmaro/bookkeeping/export/uDATEVWerte.h"
 #include "velmaro/bookkeeping/export/uFO_DATEVFehlerFenster.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
 
 #include <QCoreApplication>
 #include <QDir>

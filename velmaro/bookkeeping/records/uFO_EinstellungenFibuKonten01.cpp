@@ -6,12 +6,12 @@
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 #include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uKontenplanDienste.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include <QCheckBox>
 #include <QComboBox>

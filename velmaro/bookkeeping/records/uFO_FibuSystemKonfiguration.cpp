@@ -5,11 +5,11 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <QFormLayout>
 #include <QLabel>

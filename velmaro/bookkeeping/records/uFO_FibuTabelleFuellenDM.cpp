@@ -7,12 +7,12 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
-#include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <QCoreApplication>
 

@@ -5,8 +5,8 @@
 
 #include "platform/fb/Statement.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/MyStringRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <QDateTime>
 

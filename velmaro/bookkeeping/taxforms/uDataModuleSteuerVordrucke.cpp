@@ -1,5 +1,5 @@
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -7,9 +7,9 @@
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFO_Statusanzeige01.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,9 +6,9 @@
 #include "platform/ui/core/Modal.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungenDM.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

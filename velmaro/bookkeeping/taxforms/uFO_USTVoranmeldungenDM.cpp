@@ -9,10 +9,10 @@
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungen01.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 #include "velmaro/bookkeeping/taxforms/uFR_Steuervordrucke01.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -9,12 +9,12 @@
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 #include "velmaro/bookkeeping/taxforms/uFO_USTVoranmeldungenDM.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
-#include "velmaro/core/uAnwendungslayout.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungslayout.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/widgets/PropertyStore.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -12,9 +12,9 @@
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/widgets/GradientPanel.h"
 #include "velmaro/bookkeeping/taxforms/uFO_SteuerVordruckeMitwirkendePerson01.h"
-#include "velmaro/core/uAnwendungslayout.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungslayout.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/output/uFO_ReportAusgabeDM.h"
 #include "velmaro/output/uVorlagenAblage.h"
 

@@ -11,10 +11,10 @@
 #include "platform/ui/schedule/SchedulerView.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "velmaro/calendar/tests/KalenderTestDatenbank.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
 #include "velmaro/calendar/uKalenderSerie.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QApplication>
 

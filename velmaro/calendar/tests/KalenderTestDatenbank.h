@@ -5,9 +5,9 @@
 #include "platform/fb/Transaction.h"
 #include "testing/TestEnv.h"
 #include "velmaro/calendar/uKalenderEintrag.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <functional>
 

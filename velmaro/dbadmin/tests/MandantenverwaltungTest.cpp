@@ -5,10 +5,10 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFormServerWaehlen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/server/uFormServerWaehlen.h"
 
 #include <QApplication>
 #include <QDir>

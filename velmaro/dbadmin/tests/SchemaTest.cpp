@@ -4,7 +4,7 @@
 #include "velmaro/dbadmin/uUpdateSchritte_4.h"
 
 #include "platform/rtl/ProgramFolder.h"
-#include "velmaro/core/MyStringRoutines.h"
+#include "velmaro/core/routines/MyStringRoutines.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "velmaro/dbadmin/tests/StepsFixture.h"
 #include "velmaro/dbadmin/uFormUpdateMemoDurchRTFErsetzen.h"
 
-#include "velmaro/core/uFO_Statusanzeige01.h"
+#include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
 
 #include "platform/fb/Events.h"
 #include "platform/fb/Transaction.h"

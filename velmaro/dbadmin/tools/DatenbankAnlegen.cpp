@@ -17,8 +17,8 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uIndexStatistik.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uIndexStatistik.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"

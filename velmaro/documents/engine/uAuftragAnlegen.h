@@ -2,7 +2,7 @@
 // A quote or order written from a record that another part of the program filled from
 // outside data (a web-shop order): terms by name, VAT codes, article data, prices, line
 // amounts and totals. Works through the program's one engine (DataModuleVorgaenge).
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 
 namespace fb {
 class Transaction;

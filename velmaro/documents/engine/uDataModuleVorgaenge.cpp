@@ -1,12 +1,12 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
 

@@ -11,7 +11,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
 #include "velmaro/documents/engine/uDatenquelle.h"
 #include "velmaro/documents/engine/uKopfFelder.h"

@@ -1,6 +1,6 @@
 #include "velmaro/documents/engine/uESRWerte.h"
 
-#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
 
 #include <cmath>
 #include <stdexcept>

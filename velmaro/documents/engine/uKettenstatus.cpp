@@ -1,7 +1,7 @@
 // The states that summarise the lines of the chain: how far an order is delivered, how far a
 // delivery note is invoiced, and whether an invoice is the 1:1 invoice of one order.
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 namespace {

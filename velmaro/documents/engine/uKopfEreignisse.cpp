@@ -2,8 +2,8 @@
 // step whenever a field is set, by the user or by code. Also the helpers they call: the
 // direct-debit account of the customer, delivery dates and project notes into the lines.
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKopfFelder.h"

@@ -1,7 +1,7 @@
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The amounts of one sales line from what was entered (the one place where a sales line is
 // computed: the line editor, documents from outside records and web-shop orders, the gross
 // profit), the amounts of a purchase-order line, and the Swiss rounding of gross totals.
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 
 #include <QString>
 

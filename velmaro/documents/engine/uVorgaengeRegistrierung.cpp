@@ -1,7 +1,7 @@
 #include "velmaro/documents/engine/uVorgaengeRegistrierung.h"
 
-#include "velmaro/core/Velmaro.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/start/Velmaro.h"
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #ifdef VELMARO_VORGANGSMENUES

@@ -3,10 +3,10 @@
 // amount already paid on an invoice.
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 

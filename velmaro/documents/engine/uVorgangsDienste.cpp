@@ -1,6 +1,6 @@
 #include "velmaro/documents/engine/uVorgangsDienste.h"
 
-#include "velmaro/core/uAnwendungsFunktionen.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 

@@ -4,8 +4,8 @@
 // names and terms. The partner's row is the one its lookup read for the key just set; it is
 // read again only when the lookup does not hold it yet.
 #include "platform/rtl/GermanFormat.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKopfFelder.h"

@@ -4,8 +4,8 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uOptionenStand.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uOptionenStand.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/data/FieldLink.h"
-#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
 

@@ -9,7 +9,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridColumn.h"
 #include "platform/ui/grid/Summaries.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 

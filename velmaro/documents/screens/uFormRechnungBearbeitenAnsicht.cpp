@@ -11,7 +11,7 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "platform/ui/widgets/LinkLabel.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFrameBriefText.h"
 #include "velmaro/documents/screens/uFramePositionenAnzeigen.h"

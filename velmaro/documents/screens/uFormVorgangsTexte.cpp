@@ -11,7 +11,7 @@
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/LinkLabel.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uKopfFelder.h"

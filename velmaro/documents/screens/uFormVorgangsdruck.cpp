@@ -1,10 +1,10 @@
 #include "velmaro/documents/screens/uFormVorgangsdruck.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"

@@ -1,7 +1,7 @@
 #include "velmaro/documents/screens/uFrameAuftragsListe.h"
 
 #include "platform/fb/Query.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 TFrameAuftragsListe::TFrameAuftragsListe(const Art& art, ui::FrameHost* host, QWidget* parent)
     : TFrameVorgangsListe(art, host, parent)

@@ -7,8 +7,8 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/RowSource.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobal.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/routines/uGlobal.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 

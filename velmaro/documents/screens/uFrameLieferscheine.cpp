@@ -3,7 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"

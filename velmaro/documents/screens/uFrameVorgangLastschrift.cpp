@@ -7,7 +7,7 @@
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/widgets/LinkLabel.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 

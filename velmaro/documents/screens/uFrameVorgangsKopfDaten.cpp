@@ -13,7 +13,7 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/MenuButton.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uFormGeleisteteZahlungen.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"

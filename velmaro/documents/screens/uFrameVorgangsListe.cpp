@@ -11,12 +11,12 @@
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/uAnwendungsFunktionen.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 
 #include <QComboBox>

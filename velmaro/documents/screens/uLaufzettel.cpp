@@ -9,8 +9,8 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelZeichnungen.h"
 #include "velmaro/articles/uFormArtikelZeichnungen.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/documents/screens/uFrameVorgangsListe.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 

@@ -8,7 +8,7 @@
 #include "platform/ui/grid/CellEditors.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DropDownEditors.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenArtikelpanel.h"
 #include "velmaro/documents/screens/uPositionenBefehle.h"

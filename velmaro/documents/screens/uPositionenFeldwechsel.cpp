@@ -4,9 +4,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"

@@ -2,7 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/screens/uPositionenGemeinsam.h"
 

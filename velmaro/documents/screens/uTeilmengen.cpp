@@ -2,9 +2,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 

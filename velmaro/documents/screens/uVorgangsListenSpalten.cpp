@@ -2,7 +2,7 @@
 
 #include "platform/ui/data/RowSource.h"
 #include "platform/ui/grid/GridView.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/documents/screens/uFrameVorgangsListe.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 TVorgangsMaskenDienste& VorgangsMaskenDienste()
 {

@@ -3,7 +3,7 @@
 // document editor call: the payment routines of receivables, the bank-details editor and the
 // writers of customers and contacts. Each is filled by its subsystem when that is linked into
 // the program; the comment says what an empty slot means.
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 
 #include <QString>
 

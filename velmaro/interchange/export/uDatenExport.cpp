@@ -1,5 +1,5 @@
 #include "velmaro/interchange/export/uDatenExport.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -10,12 +10,12 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormEingabeParameter.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
-#include "velmaro/core/uWindowsSystem.h"
+#include "velmaro/core/contextmenus/uFormEingabeParameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/data/uWindowsSystem.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/export/uFormDatenExport.h"
 
 #include <QDir>

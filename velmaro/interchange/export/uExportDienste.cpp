@@ -1,7 +1,7 @@
 #include "velmaro/interchange/export/uExportDienste.h"
 
-#include "velmaro/core/Velmaro.h"
-#include "velmaro/core/uFormMainBefehle.h"
+#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/start/Velmaro.h"
 #include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
 #include "velmaro/interchange/export/uDatenExport.h"
 #include "velmaro/interchange/export/uSeriendruck.h"

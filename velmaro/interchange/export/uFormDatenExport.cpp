@@ -2,7 +2,7 @@
 
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/StdDialogs.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>

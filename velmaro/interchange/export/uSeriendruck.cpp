@@ -1,5 +1,5 @@
 #include "velmaro/interchange/export/uSeriendruck.h"
-#include "velmaro/core/uDiensteVerzeichnis.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "mergefile/Quorlap.h"
 #include "platform/desktop/OpenWith.h"
@@ -8,8 +8,8 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uWindowsSystem.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uWindowsSystem.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
 #include <QDir>

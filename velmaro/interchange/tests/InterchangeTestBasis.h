@@ -3,8 +3,8 @@
 // module and committed texts read through a second attachment.
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QString>
 

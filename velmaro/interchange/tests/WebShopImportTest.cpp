@@ -6,8 +6,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/ProcessOutput.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 

@@ -4,7 +4,7 @@
 // fetching orders by every road, processing an order into an order, a delivery note or an
 // invoice, mapping a customer, deleting imported orders and the web-shop settings.
 #include "platform/ui/lists/ListFrame.h"
-#include "velmaro/core/uFrameHalter.h"
+#include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/interchange/webshop/uWebshopBestellungVerarbeiten.h"
 
 #include <functional>

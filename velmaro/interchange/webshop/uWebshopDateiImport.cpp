@@ -5,9 +5,9 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uProgrammPfade.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 
 #include <QCheckBox>

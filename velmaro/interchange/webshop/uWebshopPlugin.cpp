@@ -1,8 +1,8 @@
 #include "velmaro/interchange/webshop/uWebshopPlugin.h"
 
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uProgrammPfade.h"
-#include "velmaro/core/uUN_Standardmeldungen.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/uDataModuleWebShop.h"
 #include "velmaro/interchange/webshop/IWebshopPlugin.h"
 

@@ -3,8 +3,8 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "velmaro/articles/uArtikelSpeichern.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <QDateTime>
 

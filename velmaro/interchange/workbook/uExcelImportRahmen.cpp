@@ -4,8 +4,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/AtomicFile.h"
 #include "platform/rtl/GermanFormat.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/workbook/uExcelArtikelImport.h"
 #include "velmaro/interchange/workbook/uExcelKundenImport.h"
 

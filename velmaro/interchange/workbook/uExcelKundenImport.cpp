@@ -2,8 +2,8 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/workbook/uUNExcelImportKonstanten.h"
 

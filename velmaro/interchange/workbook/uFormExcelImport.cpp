@@ -9,10 +9,10 @@
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/widgets/LinkLabel.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFussBereich.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/dialogs/uFussBereich.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "velmaro/output/testing/VorlagenBaum.h"
 
 #include "testing/TempDir.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // A temporary program folder with the settings object's folders read from it and client
 // database 0 logged in; no database is attached.
 #include "testing/TempDir.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/StdDialogs.h"
-#include "velmaro/core/MyINIRoutines.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/output/uFO_BriefpapierGestaltung01.h"
 #include "velmaro/output/uFO_BriefpapierGestaltungDM.h"
 

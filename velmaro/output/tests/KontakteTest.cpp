@@ -10,9 +10,9 @@
 #include "platform/rtl/ContentLine.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QDir>
 #include <QFile>

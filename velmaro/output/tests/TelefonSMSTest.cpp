@@ -9,10 +9,10 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -6,10 +6,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/report/model/Template.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/output/uVorlagenAblage.h"
 
 #include <QFile>

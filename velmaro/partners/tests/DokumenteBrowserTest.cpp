@@ -5,8 +5,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/SaneTest.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/uArbeitsplatzEinstellungen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uArbeitsplatzEinstellungen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/partners/uFrameDokumente.h"
 
 #include <QDir>

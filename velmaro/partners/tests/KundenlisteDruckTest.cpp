@@ -5,7 +5,7 @@
 #include "platform/report/data/QueryPipeline.h"
 #include "platform/report/layout/Report.h"
 #include "platform/report/output/Pdf.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 
 #include <QDir>

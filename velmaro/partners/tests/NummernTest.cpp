@@ -1,6 +1,6 @@
 // Next customer and supplier numbers from the start value options and the numbers in use.
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFormKunden.h"
 #include "velmaro/partners/uFormLieferanten.h"

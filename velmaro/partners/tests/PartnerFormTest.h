@@ -5,7 +5,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/HelpBalloon.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"

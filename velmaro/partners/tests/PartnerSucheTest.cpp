@@ -5,8 +5,8 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 

@@ -1,6 +1,6 @@
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 namespace partner_test {
 

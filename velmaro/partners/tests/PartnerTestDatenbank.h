@@ -2,7 +2,7 @@
 // The client database fixture of the core with a temporary folder as the documents folder
 // of the settings.
 #include "testing/TempDir.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
 
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFormStammdatenLieferbedingungen.h"

@@ -6,7 +6,7 @@
 #include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "testing/TempDir.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/tests/EditorTestHilfen.h"
 #include "velmaro/partners/tests/PartnerTestDatenbank.h"
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"

@@ -3,8 +3,8 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "velmaro/purchasing/engine/uEinkaufRegistrierung.h"
 
-#include "velmaro/core/Velmaro.h"
+#include "velmaro/core/start/Velmaro.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"
 #ifdef VELMARO_ARTIKELLISTE

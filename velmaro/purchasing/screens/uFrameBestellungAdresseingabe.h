@@ -4,7 +4,7 @@
 // dialog "Adresse ändern" that shows the frame alone.
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Frame.h"
-#include "velmaro/core/uUN_Recordtypen.h"
+#include "velmaro/core/data/uUN_Recordtypen.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/purchasing/screens/uFormLagerbewegungenBearbeiten.h"
 
 #include <QHBoxLayout>

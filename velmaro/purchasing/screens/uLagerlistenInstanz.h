@@ -2,8 +2,8 @@
 // The one frame of a stock list the main window shows: made on the first activation with the
 // main window (or the host given) as its host, kept until the program frees it. Aktiviert and
 // Deaktiviert are the frame's own routines that build it into the panel and store and hide it.
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uFrameRegister.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 
 #include <QPointer>
 #include <QString>

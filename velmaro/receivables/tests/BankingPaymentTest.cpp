@@ -3,7 +3,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 

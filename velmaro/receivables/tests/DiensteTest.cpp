@@ -2,7 +2,7 @@
 // an own account gets its statement line in the engine's transaction.
 #include "velmaro/receivables/tests/ZahlungenTestDatenbank.h"
 
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uZahlungenDienste.h"
 

@@ -16,7 +16,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFrameKassenbuch.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 

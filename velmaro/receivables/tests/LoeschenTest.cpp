@@ -6,7 +6,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 

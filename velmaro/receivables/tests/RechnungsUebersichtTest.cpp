@@ -5,8 +5,8 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/PageControl.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // The client database fixture of the core with the receivables' master data: two customers,
 // an own account "Hausbank" (9001), and readers of the committed data through a second
 // attachment.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QString>
 #include <QVariant>

@@ -9,7 +9,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFormZahlungseingangOptionen.h"
 #include "velmaro/receivables/uFormZahlungseingangOptionenBezahlteRechnung.h"
 #include "velmaro/receivables/uFormZahlungseingangRueckbuchungGebuehren.h"

@@ -3,7 +3,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
 using namespace zahlungen_test;

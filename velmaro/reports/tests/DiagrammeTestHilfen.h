@@ -3,9 +3,9 @@
 // grabs, running an outside reader, and the fixture on a copy of the client database for
 // "Muster GmbH" in EUR with a sum that isql-fb computes on the database file for comparison.
 #include "testing/TempDir.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 
 #include <QDate>
 #include <QDir>

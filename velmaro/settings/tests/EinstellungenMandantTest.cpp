@@ -2,8 +2,8 @@
 // effect in memory at once, and rolled back with "Abbrechen".
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/output/uVorlagenAblage.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
 #include "velmaro/settings/uEinstellungenGruppe.h"

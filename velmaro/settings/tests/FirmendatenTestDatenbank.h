@@ -3,8 +3,8 @@
 // another attachment and a place for the grabs.
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDir>
 

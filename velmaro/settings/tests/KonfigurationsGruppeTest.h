@@ -6,7 +6,7 @@
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/testing/ModalScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/settings/tests/FirmendatenTestDatenbank.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendaten01.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"

@@ -3,7 +3,7 @@
 // customer payment. What was committed is read through a second attachment.
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzDetailKunde01.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/BalloonHint.h"
@@ -14,9 +14,9 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 #include <QAction>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
 #include "velmaro/banking/workbench/uFrameKontenbewegungen.h"
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/grid/GridView.h"
@@ -16,9 +16,9 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 
 #include <QAction>

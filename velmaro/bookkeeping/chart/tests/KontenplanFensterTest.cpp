@@ -12,10 +12,10 @@
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanUebernehmenDM.h"
 #include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
-#include "velmaro/core/uKontenplanDienste.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include "testing/TempDir.h"
 

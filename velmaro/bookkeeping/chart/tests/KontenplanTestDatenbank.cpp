@@ -3,9 +3,9 @@
 #include "platform/fb/Statement.h"
 #include "testing/TempDir.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 // with a chart of two booking years (2007 and 2008, the lines of tests/data/chart.fkp), no
 // account in use, no standard accounts set, 2008 the current booking year and a user who
 // may change master data.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QList>
 #include <QString>

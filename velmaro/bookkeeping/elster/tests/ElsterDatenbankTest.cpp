@@ -11,7 +11,7 @@
 #include "velmaro/bookkeeping/elster/uFO_ElsterSchnittstelleDM.h"
 #include "velmaro/bookkeeping/taxforms/tests/SteuerTestDatenbank.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -11,9 +11,9 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDialog>
 #include <QDir>

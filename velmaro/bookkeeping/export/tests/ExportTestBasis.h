@@ -1,10 +1,10 @@
 #pragma once
 // What the bookkeeping export tests share: a copy of the client database whose export tables
 // start empty, and a temporary folder whose "Export" subfolder receives the files.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QDir>
 #include <QString>

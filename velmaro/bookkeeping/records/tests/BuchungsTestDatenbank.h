@@ -3,7 +3,7 @@
 // with a small chart of the booking year 2008, the standard accounts set, VAT rates of 19
 // and 7 percent, taxation on invoices issued, two customers, three articles and an own
 // bank account with its bookkeeping account. Invoices and payments are added per test.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QDate>
 #include <QList>

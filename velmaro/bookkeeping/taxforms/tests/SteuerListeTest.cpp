@@ -11,9 +11,9 @@
 #include "velmaro/bookkeeping/taxforms/uFR_Steuervordrucke01.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uFrameRegister.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/output/testing/VorlagenBaum.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // firm's row (tax office 2801), a stand-in tax-office table, booking year 2006 and a chart
 // of 2006 whose accounts point to form boxes. Booking records and form rows are added per
 // test.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QDate>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "velmaro/bookkeeping/taxforms/uFO_SteuerVordruckeMitwirkendePerson01.h"
 #include "velmaro/bookkeeping/taxforms/uFormMeldungDatenSteuervordruck.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/output/testing/VorlagenBaum.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QLocale>
 

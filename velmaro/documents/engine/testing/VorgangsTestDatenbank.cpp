@@ -1,8 +1,8 @@
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
 namespace vorgang_test {

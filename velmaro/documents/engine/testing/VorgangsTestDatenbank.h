@@ -1,6 +1,6 @@
 #pragma once
 // The client database fixture of the core with a document engine on the main connection.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 

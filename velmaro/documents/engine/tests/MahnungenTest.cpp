@@ -5,7 +5,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 // quantities, discounts, net and gross entry, half cents), random lines against an exact decimal
 // computation, the unrounded amounts against data/line_amounts.csv, and the Swiss rounding of
 // gross totals.
-#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"

@@ -1,9 +1,9 @@
 // The report record: its layout, the row model and the fills of every document kind.
 #include "platform/report/data/MemTablePipeline.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uFormMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 

@@ -1,8 +1,8 @@
 // Filling the report record from documents in the database.
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 

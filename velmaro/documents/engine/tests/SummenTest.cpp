@@ -2,9 +2,9 @@
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/MyMathRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
 using namespace vorgang_test;

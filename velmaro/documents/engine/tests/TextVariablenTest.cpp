@@ -1,7 +1,7 @@
 // The text-variable language: address formats, document texts, article descriptions,
 // letter salutations, and the Swiss slip values.
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 

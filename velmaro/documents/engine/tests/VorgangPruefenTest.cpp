@@ -4,9 +4,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 using namespace vorgang_test;
 

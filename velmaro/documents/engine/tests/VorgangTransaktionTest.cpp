@@ -4,9 +4,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/MyINIRoutines.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 
 using namespace vorgang_test;
 

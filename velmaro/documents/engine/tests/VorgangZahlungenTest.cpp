@@ -3,7 +3,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 using namespace vorgang_test;
 

@@ -5,7 +5,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 
 #include <functional>
 

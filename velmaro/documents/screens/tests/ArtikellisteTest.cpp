@@ -7,7 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uFormMainWerte.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
 #include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
 #include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"

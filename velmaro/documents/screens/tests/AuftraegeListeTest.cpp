@@ -7,7 +7,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/widgets/PageControl.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameAuftraege.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uGlobal.h"
+#include "velmaro/core/routines/uGlobal.h"
 #include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/screens/tests/ListenFrameTest.h"
 #include "velmaro/documents/screens/uFrameBriefe.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/screens/uFormRechnungBearbeiten.h"

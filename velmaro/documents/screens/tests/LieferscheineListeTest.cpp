@@ -6,7 +6,7 @@
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/KopfTest.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"

@@ -2,8 +2,8 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 

@@ -4,7 +4,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/MyMathRoutines.h"
+#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/screens/tests/PositionenTestDatenbank.h"
 #include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"

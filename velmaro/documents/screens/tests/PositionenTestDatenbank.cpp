@@ -3,8 +3,8 @@
 #include "platform/fb/Statement.h"
 #include "testing/TestEnv.h"
 #include "velmaro/articles/MyCalcInterpreterFunctions.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 namespace positionen_test {
 

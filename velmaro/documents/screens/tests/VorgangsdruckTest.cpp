@@ -4,7 +4,7 @@
 
 #include "platform/ui/testing/ModalScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/screens/uFormVorgangsdruck.h"
 

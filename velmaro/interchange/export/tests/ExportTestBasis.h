@@ -2,7 +2,7 @@
 // The client database of the export tests with sample customers (one without order contact,
 // one with a name holding a double quote and a semicolon), the folder the tests keep their
 // files in, and a runner for the outside readers.
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/interchange/tests/InterchangeTestBasis.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // the program folder's PlugIn/ and loaded from there only.
 #include "platform/ui/testing/MessageScript.h"
 #include "testing/TestEnv.h"
-#include "velmaro/core/uDataModuleMain.h"
-#include "velmaro/core/uProgrammPfade.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/tests/InterchangeTestBasis.h"
 #include "velmaro/interchange/webshop/uWebshopPlugin.h"
 

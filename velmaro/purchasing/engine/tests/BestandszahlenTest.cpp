@@ -1,7 +1,7 @@
 // The stock figures of the engine against plain sums of the same rows, computed by the
 // database's own command-line tool: the probe program prints what the engine computes.
 #include "testing/TempDir.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 

@@ -1,6 +1,6 @@
 // The slots of the sales-document engine, filled by the purchasing engine.
 #include "platform/fb/Transaction.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 #include "velmaro/purchasing/engine/uEinkaufLagerDienste.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The client database fixture of the core with the purchasing engine on the main connection,
 // and readers of the committed data through a second attachment.
-#include "velmaro/core/testing/ClientDatenbankTest.h"
+#include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
 #include <QString>
 

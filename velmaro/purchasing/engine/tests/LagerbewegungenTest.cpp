@@ -2,7 +2,7 @@
 // movement per delivery line and article, and the lines that book nothing.
 #include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 

@@ -1,7 +1,7 @@
 // Goods receipt of a whole purchase order and stocktaking corrections.
 #include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/core/uDataModuleMain.h"
+#include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 

@@ -4,7 +4,7 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFormBestellungen.h"

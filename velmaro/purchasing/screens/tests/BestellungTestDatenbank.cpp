@@ -3,9 +3,9 @@
 #include "platform/fb/Statement.h"
 #include "testing/TestEnv.h"
 #include "velmaro/articles/uArtikelEinkaufspreise.h"
-#include "velmaro/core/uAnwendungsparameter.h"
-#include "velmaro/core/uFormMainWerte.h"
-#include "velmaro/core/uGlobalTeile.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 namespace bestellung_test {
 
