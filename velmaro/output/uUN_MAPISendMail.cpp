@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,26 @@ QString dateiName(const QString& anzeige)
     return n == QLatin1String(".") || n == QLatin1String("..") ? QString() : n;
 }
 
+// the file beside a temporary folder ("RTemp001.prozess") that names the process which made it
+QString besitzerDatei(const QString& ordner)
+{
+    return ordner + QStringLiteral(".prozess");
+}
+
+// whether another program of this user that still runs made the folder: its files may be
+// waiting for the mail program or being written, so they stay
+bool gehoertLaufendemProgramm(const QFileInfo& ordner)
+{
+    QFile f(besitzerDatei(ordner.absoluteFilePath()));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == ::getpid())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 // a further temporary folder that leaves the others standing
 QString weitererTempOrdner()
 {
@@ -65,8 +87,12 @@ QString weitererTempOrdner()
     for (int n = 1; n <= kMaxTempOrdner; ++n) {
         const QString pfad
             = basis + QLatin1Char('/') + kTempPrefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-        if (::mkdir(QFile::encodeName(pfad).constData(), 0700) == 0)
+        if (::mkdir(QFile::encodeName(pfad).constData(), 0700) == 0) {
+            QFile besitzer(besitzerDatei(pfad));
+            if (besitzer.open(QIODevice::WriteOnly))
+                besitzer.write(QByteArray::number(static_cast<qint64>(::getpid())));
             return pfad;
+        }
     }
     return QString();
 }
@@ -103,11 +129,13 @@ void DeleteTempDir()
     const QDir d(basis);
     for (const QFileInfo& fi : d.entryInfoList(
              { kTempPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        // only real folders of this user; errors leave what cannot be removed
-        if (!fi.fileName().startsWith(kTempPrefix) || !eigenerOrdner(fi))
+        // only real folders of this user that no other running program of the user made;
+        // errors leave what cannot be removed
+        if (!fi.fileName().startsWith(kTempPrefix) || !eigenerOrdner(fi) || gehoertLaufendemProgramm(fi))
             continue;
         DeleteFiles(fi.absoluteFilePath() + QLatin1Char('/'), QStringLiteral("*"), true);
-        QDir().rmdir(fi.absoluteFilePath());
+        if (QDir().rmdir(fi.absoluteFilePath()))
+            QFile::remove(besitzerDatei(fi.absoluteFilePath()));
     }
 }
 

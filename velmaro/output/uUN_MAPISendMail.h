@@ -15,7 +15,9 @@ QString TempOrdnerBasis();
 // (mode 0700) and returns its path without a trailing separator; empty when none could be
 // created.
 QString CreateTempDir();
-// Removes every "RTemp" folder of this user with all it holds; errors are ignored.
+// Removes every "RTemp" folder of this user with all it holds, except those another program
+// of the user made that still runs (a second Velmaro, whose files may still be waiting for
+// the mail program); errors are ignored.
 void DeleteTempDir();
 // Deletes the files of `ordner` (ending with a separator) whose names match `maske`
 // ("*", "*.pdf"), a file that resists once more after making it writable; with `rekursiv`

@@ -112,6 +112,42 @@ TEST_F(TempOrdner, NummernUndRechte)
     }
 }
 
+TEST_F(TempOrdner, OrdnerEinesAnderenLaufendenProgrammsBleiben)
+{
+    // a folder of a program of this user that still runs (the one that started this test), one
+    // of a program that has ended, each with a file waiting for the mail program
+    QProcess vorbei;
+    vorbei.start(QStringLiteral("true"));
+    ASSERT_TRUE(vorbei.waitForStarted());
+    const qint64 totePid = vorbei.processId();
+    ASSERT_TRUE(vorbei.waitForFinished());
+    const QString b = TempOrdnerBasis();
+    ASSERT_EQ(b, basis());
+    const auto anlegen = [&](const char* name, qint64 pid) {
+        const QString o = b + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(QDir().mkdir(o));
+        QFile besitzer(o + QStringLiteral(".prozess"));
+        EXPECT_TRUE(besitzer.open(QIODevice::WriteOnly));
+        besitzer.write(QByteArray::number(pid));
+        QFile anhang(o + QStringLiteral("/Rechnung.pdf"));
+        EXPECT_TRUE(anhang.open(QIODevice::WriteOnly));
+        return o;
+    };
+    const QString laufend = anlegen("RTemp010", ::getppid());
+    const QString beendet = anlegen("RTemp011", totePid);
+
+    const QString eigener = CreateTempDir();
+    EXPECT_EQ(eigener, basis() + QStringLiteral("/RTemp001"));
+    EXPECT_TRUE(QFile::exists(laufend + QStringLiteral("/Rechnung.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(beendet));
+    EXPECT_FALSE(QFileInfo::exists(beendet + QStringLiteral(".prozess")));
+    // this program's own folders go, the running one's stays
+    EXPECT_EQ(CreateTempDir(), eigener);
+    DeleteTempDir();
+    EXPECT_FALSE(QFileInfo::exists(eigener));
+    EXPECT_TRUE(QFile::exists(laufend + QStringLiteral("/Rechnung.pdf")));
+}
+
 TEST_F(TempOrdner, DateienNachMaske)
 {
     const QString o = CreateTempDir() + QLatin1Char('/');
