@@ -536,7 +536,7 @@ done
 # once more from the command line: no image drive carries E any more
 export HALVARD_REGISTRY_DIR="$home/registry" HALVARD_STATE_DIR="$home/state" HALVARD_RUNTIME_DIR="$home/runtime"
 export HALVARD_DEVICE_CATALOG="$home/state/catalog.ini" XDG_RUNTIME_DIR="$home/runtime"
-"$build/gui/src/app/halvard" /u E &
+"$build/gui/src/app/program/halvard" /u E &
 unmount_pid=$!
 note="$(wait_dialog 60)" || fail "\"halvard /u E\" showed nothing"
 shot 11-unmount-by-letter
@@ -547,7 +547,7 @@ wait "$unmount_pid" || status=$?
 [[ $status -eq 1 ]] || fail "\"halvard /u E\" ended with $status, not 1"
 
 # "halvard /m IMAGE" opens the mount dialog alone, titled with the image's file name
-"$build/gui/src/app/halvard" /m "$image" &
+"$build/gui/src/app/program/halvard" /m "$image" &
 mount_pid=$!
 mount="$(wait_window '^woche\.kzi$' 60)" || fail "\"halvard /m\" showed no mount dialog"
 shot 12-mount-by-command
@@ -615,7 +615,7 @@ if grep -q transient "$home/state/letters.tab" 2>/dev/null; then
     fail "a letter of the run remains: $(grep transient "$home/state/letters.tab")"
 fi
 
-tool="$build/gui/src/app/halvard_engine_tool"
+tool="$build/gui/src/app/program/halvard_engine_tool"
 [[ -x "$tool" ]] || tool="$build/bench/image_engine_tool"
 if [[ -x "$tool" ]]; then
     HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$image" >"$dir/validate.log" 2>&1 \

@@ -56,7 +56,7 @@ if [[ "${HALVARD_NO_BUILD:-0}" != 1 ]]; then
     bash "$root/scripts/build.sh" ${HALVARD_BUILD_JOBS:+-j"$HALVARD_BUILD_JOBS"} "$build" -DVELMARO_TESTS=OFF \
         --target "${targets[@]}"
 fi
-program="$build/gui/src/app/halvard"
+program="$build/gui/src/app/program/halvard"
 if [[ ! -x "$program" ]]; then
     echo "run-halvard: $program was not built" >&2
     exit 1
@@ -68,8 +68,8 @@ home="$(cd "$home" && pwd)"
 mkdir -p "$home/registry" "$home/state" "$home/runtime" "$home/media"
 chmod 0700 "$home/registry" "$home/runtime"
 # the program's texts, as the build has them
-if ! cmp -s "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"; then
-    cp "$root/gui/src/app/halvardrs.txt" "$home/halvardrs.txt"
+if ! cmp -s "$root/gui/src/app/program/halvardrs.txt" "$home/halvardrs.txt"; then
+    cp "$root/gui/src/app/program/halvardrs.txt" "$home/halvardrs.txt"
 fi
 
 # Two fixture disks of 64 MiB with the partition table of the test fixture: 1 FAT16

@@ -48,7 +48,7 @@ class RunScript(unittest.TestCase):
         build = os.environ.get("HALVARD_BUILD_DIR", "")
         if os.geteuid() != 0:
             self.skipTest("needs root")
-        if not build or not os.access(os.path.join(build, "gui/src/app/halvard"), os.X_OK):
+        if not build or not os.access(os.path.join(build, "gui/src/app/program/halvard"), os.X_OK):
             self.skipTest("no build with halvard (HALVARD_BUILD_DIR)")
         for tool in ("Xvfb", "xdotool", "losetup", "partx", "sfdisk", "mkfs.fat", "mke2fs", "mcopy"):
             if not shutil.which(tool):

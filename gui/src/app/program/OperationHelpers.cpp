@@ -1,0 +1,69 @@
+#include "gui/src/app/program/OperationHelpers.h"
+
+#include "gui/src/app/program/GuiApp.h"
+#include "gui/src/app/program/GuiDoc.h"
+#include "gui/src/app/program/OptionsList.h"
+#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/image/CImageInformation.h"
+#include "platform/ui/core/Message.h"
+
+namespace gui {
+
+basement::CUString Wide(const QString& text)
+{
+    return basement::CUString(reinterpret_cast<const basement::WCHAR*>(text.utf16()), size_t(text.size()));
+}
+
+QString Text(const basement::CUString& s)
+{
+    return QString::fromUtf16(s.c_str(), s.GetLengthInChars());
+}
+
+QString SettingsSubKey()
+{
+    return QString::fromLatin1(kSettingsKey) + QStringLiteral("\\Settings");
+}
+
+QString TemplatesKey()
+{
+    return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
+}
+
+image::CImageEngine* Engine()
+{
+    CGuiApp* app = CGuiApp::GetApp();
+    return app ? app->CreateEngine() : nullptr;
+}
+
+ui::Button ShowProductMessage(ui::Icon icon, const QString& text, QWidget* parent, unsigned buttons)
+{
+    ui::MessageRequest r;
+    r.icon = icon;
+    r.caption = QString::fromLatin1(kProductName);
+    r.text = text;
+    r.buttons = buttons;
+    r.parent = parent;
+    return ui::showMessage(r);
+}
+
+void ShowError(uint32_t id)
+{
+    ShowProductMessage(ui::Icon::Error, MakeResString(id));
+}
+
+bool AskYesNo(uint32_t messageId, QWidget* parent)
+{
+    return ShowProductMessage(ui::Icon::Question, MakeResString(messageId), parent, ui::buttons(ui::Yes, ui::No))
+        == ui::Yes;
+}
+
+QString CreationStamp(const image::CImageInformation& info)
+{
+    image::ImageTimeFields t {};
+    if (!info.GetCreationTime(&t))
+        return {};
+    return QString::asprintf(
+        "%04u%02u%02u%02u%02u%02u", t.fields[5], t.fields[4], t.fields[3], t.fields[2], t.fields[1], t.fields[0]);
+}
+
+} // namespace gui
