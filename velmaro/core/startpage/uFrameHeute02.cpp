@@ -335,8 +335,39 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
     auto* haupt = new QVBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
     haupt->setSpacing(0);
+    kopfBauen();
+    haupt->addWidget(PanelKopf);
+    RzPageControl1 = ui::make<ui::PageControl>(this, QStringLiteral("RzPageControl1"));
+    haupt->addWidget(RzPageControl1, 1);
+    PanelFuss = ui::make<ui::GradientPanel>(this, QStringLiteral("PanelFrameFooter"));
+    PanelFuss->setFixedHeight(12);
+    haupt->addWidget(PanelFuss);
 
-    // header band
+    // ---- the key-figure page: key figures and calendar on the left, the lists on the right
+    TabSheetKennzahlen = ui::make<QWidget>(this, QStringLiteral("TabSheetKennzahlen"));
+    auto* seite = new QHBoxLayout(TabSheetKennzahlen);
+    seite->setContentsMargins(4, 4, 4, 4);
+    seite->setSpacing(4);
+    auto* links = new QVBoxLayout;
+    links->setSpacing(4);
+    seite->addLayout(links, 1);
+    kennzahlenBauen(links);
+    kalenderBauen(links);
+    grafikenBauen(seite);
+
+    FrameRSSNews1 = new TFrameRSSNews(this);
+    FrameRSSWetter1 = new TFrameRSSWetter(this);
+    TabSheetNews = FrameRSSNews1;
+    TabSheetWetter = FrameRSSWetter1;
+    RzPageControl1->addPage(TabSheetKennzahlen, QStringLiteral("Kennzahlen aktuell"));
+    RzPageControl1->addPage(TabSheetNews, QStringLiteral("Aktuelle Schlagzeilen"));
+    RzPageControl1->addPage(TabSheetWetter, QStringLiteral("Wettervorhersage"));
+    RzPageControl1->changing = [this](int von, int nach, bool& erlaubt) { RzPageControl1Changing(von, nach, erlaubt); };
+}
+
+// the header band: the title and today's date
+void TFrameHeute02::kopfBauen()
+{
     PanelKopf = ui::make<ui::GradientPanel>(this, QStringLiteral("PanelFrameHeader"));
     PanelKopf->setFixedHeight(36);
     auto* kopf = new QHBoxLayout(PanelKopf);
@@ -353,30 +384,68 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
     kopf->addWidget(LabelTitel);
     kopf->addStretch(1);
     kopf->addWidget(LabelDatum);
-    haupt->addWidget(PanelKopf);
+}
 
-    RzPageControl1 = ui::make<ui::PageControl>(this, QStringLiteral("RzPageControl1"));
-    haupt->addWidget(RzPageControl1, 1);
-    PanelFuss = ui::make<ui::GradientPanel>(this, QStringLiteral("PanelFrameFooter"));
-    PanelFuss->setFixedHeight(12);
-    haupt->addWidget(PanelFuss);
+namespace {
 
-    // ---- the key-figure page
-    TabSheetKennzahlen = ui::make<QWidget>(this, QStringLiteral("TabSheetKennzahlen"));
-    auto* seite = new QHBoxLayout(TabSheetKennzahlen);
-    seite->setContentsMargins(4, 4, 4, 4);
-    seite->setSpacing(4);
-    auto* links = new QVBoxLayout;
-    links->setSpacing(4);
-    seite->addLayout(links, 1);
+using H = TFrameHeute02;
 
+// a group of key figures in one of the two side bars
+struct Kennzahlgruppe
+{
+    const char* name;
+    const char* titel;
+    bool rechts;
+    ui::CollapsibleSection* H::*ziel;
+};
+constexpr Kennzahlgruppe kKennzahlgruppen[] = {
+    { "RzPanelVerkauf", "Verkauf", false, &H::RzPanelVerkauf },
+    { "RzPanelEinkauf", "Einkauf", false, &H::RzPanelEinkauf },
+    { "RzPanelFinanzen", "Finanzen", true, &H::RzPanelFinanzen },
+    { "RzPanelStatistik", "Statistik", true, &H::RzPanelStatistik },
+    { "RzPanelOnline", "Online-Unterstützung", true, &H::RzPanelOnline },
+};
+
+// a key figure (its text set when the figures are read) or a link with its fixed text
+struct Kennzahl
+{
+    ui::CollapsibleSection* H::*gruppe;
+    const char* name;
+    QLabel* H::*ziel;
+    const char* text = nullptr;
+};
+constexpr Kennzahl kKennzahlen[] = {
+    { &H::RzPanelVerkauf, "RzLabelOffeneRechnungen", &H::RzLabelOffeneRechnungen },
+    { &H::RzPanelVerkauf, "RzLabelUngedruckteRechnungen", &H::RzLabelUngedruckteRechnungen },
+    { &H::RzPanelVerkauf, "RzLabelOffeneAngebote", &H::RzLabelOffeneAngebote },
+    { &H::RzPanelVerkauf, "RzLabelFaelligeAbos", &H::RzLabelFaelligeAbos },
+    { &H::RzPanelEinkauf, "RzLabelOffeneBestellungen", &H::RzLabelOffeneBestellungen },
+    { &H::RzPanelEinkauf, "RzLabelBestellvorschlaege", &H::RzLabelBestellvorschlaege },
+    { &H::RzPanelFinanzen, "RzLabelKassenSaldo", &H::RzLabelKassenSaldo },
+    { &H::RzPanelFinanzen, "RzLabelFaelligeMahnungen", &H::RzLabelFaelligeMahnungen },
+    { &H::RzPanelFinanzen, "RzLabelZahlungseingang", &H::RzLabelZahlungseingang },
+    { &H::RzPanelFinanzen, "RzLabelOffenePosten", &H::RzLabelOffenePosten },
+    { &H::RzPanelStatistik, "RzLabelUmsatzHeute", &H::RzLabelUmsatzHeute },
+    { &H::RzPanelStatistik, "RzLabeAuftragseingangHeute", &H::RzLabeAuftragseingangHeute },
+    { &H::RzPanelStatistik, "RzLabelRohgewinn", &H::RzLabelRohgewinn },
+    { &H::RzPanelOnline, "LabelOnlineHilfe", &H::LabelOnlineHilfe, "Online-Hilfe (FAQ)" },
+    { &H::RzPanelOnline, "LabelOnlineForum", &H::LabelOnlineForum, "Online-Forum" },
+    { &H::RzPanelOnline, "LabelWiki", &H::LabelWiki, "Wiki Büro-Software" },
+    { &H::RzPanelOnline, "LabelNachrichten", &H::LabelNachrichten, "Nachrichten" },
+};
+
+} // namespace
+
+// the key figures: two side bars of groups, each half of the area
+void TFrameHeute02::kennzahlenBauen(QVBoxLayout* links)
+{
     RzPanelKennzahlen = ui::make<ui::Panel>(TabSheetKennzahlen, QStringLiteral("RzPanelKennzahlen"));
     auto* kennzahlenLayout = new QVBoxLayout(RzPanelKennzahlen);
     kennzahlenLayout->setContentsMargins(0, 0, 0, 0);
     kennzahlenLayout->setSpacing(0);
     auto* abschnittK
         = ui::make<QLabel>(RzPanelKennzahlen, QStringLiteral("LabelKennzahlen"), QStringLiteral("Kennzahlen"));
-    abschnittK->setFont(datumFont);
+    abschnittK->setFont(LabelDatum->font());
     kennzahlenLayout->addWidget(abschnittK);
     auto* seitenleisten = new QHBoxLayout;
     seitenleisten->setSpacing(4);
@@ -394,50 +463,28 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
         l->setContentsMargins(4, 4, 4, 4);
         l->setSpacing(6);
     }
-    auto gruppe = [](QWidget* leiste, QVBoxLayout* layout, const QString& name, const QString& titel) {
-        auto* g = ui::make<ui::CollapsibleSection>(leiste, name, titel);
-        g->contentLayout()->setContentsMargins(8, 4, 8, 6);
-        g->contentLayout()->setSpacing(3);
-        layout->addWidget(g);
-        return g;
-    };
-    RzPanelVerkauf
-        = gruppe(mxSideBarProHeute, linkeLeiste, QStringLiteral("RzPanelVerkauf"), QStringLiteral("Verkauf"));
-    RzPanelEinkauf
-        = gruppe(mxSideBarProHeute, linkeLeiste, QStringLiteral("RzPanelEinkauf"), QStringLiteral("Einkauf"));
+    for (const Kennzahlgruppe& g : kKennzahlgruppen) {
+        QWidget* leiste = g.rechts ? mxSideBarProHeuteRechts : mxSideBarProHeute;
+        auto* gruppe = ui::make<ui::CollapsibleSection>(leiste, QString::fromUtf8(g.name), QString::fromUtf8(g.titel));
+        gruppe->contentLayout()->setContentsMargins(8, 4, 8, 6);
+        gruppe->contentLayout()->setSpacing(3);
+        (g.rechts ? rechteLeiste : linkeLeiste)->addWidget(gruppe);
+        this->*g.ziel = gruppe;
+    }
     linkeLeiste->addStretch(1);
-    RzPanelFinanzen
-        = gruppe(mxSideBarProHeuteRechts, rechteLeiste, QStringLiteral("RzPanelFinanzen"), QStringLiteral("Finanzen"));
-    RzPanelStatistik = gruppe(
-        mxSideBarProHeuteRechts, rechteLeiste, QStringLiteral("RzPanelStatistik"), QStringLiteral("Statistik"));
-    RzPanelOnline = gruppe(
-        mxSideBarProHeuteRechts, rechteLeiste, QStringLiteral("RzPanelOnline"), QStringLiteral("Online-Unterstützung"));
     rechteLeiste->addStretch(1);
-
-    RzLabelOffeneRechnungen = kennzahl(RzPanelVerkauf, QStringLiteral("RzLabelOffeneRechnungen"), this);
-    RzLabelUngedruckteRechnungen = kennzahl(RzPanelVerkauf, QStringLiteral("RzLabelUngedruckteRechnungen"), this);
-    RzLabelOffeneAngebote = kennzahl(RzPanelVerkauf, QStringLiteral("RzLabelOffeneAngebote"), this);
-    RzLabelFaelligeAbos = kennzahl(RzPanelVerkauf, QStringLiteral("RzLabelFaelligeAbos"), this);
-    RzLabelOffeneBestellungen = kennzahl(RzPanelEinkauf, QStringLiteral("RzLabelOffeneBestellungen"), this);
-    RzLabelBestellvorschlaege = kennzahl(RzPanelEinkauf, QStringLiteral("RzLabelBestellvorschlaege"), this);
-    RzLabelKassenSaldo = kennzahl(RzPanelFinanzen, QStringLiteral("RzLabelKassenSaldo"), this);
-    RzLabelFaelligeMahnungen = kennzahl(RzPanelFinanzen, QStringLiteral("RzLabelFaelligeMahnungen"), this);
-    RzLabelZahlungseingang = kennzahl(RzPanelFinanzen, QStringLiteral("RzLabelZahlungseingang"), this);
-    RzLabelOffenePosten = kennzahl(RzPanelFinanzen, QStringLiteral("RzLabelOffenePosten"), this);
-    RzLabelUmsatzHeute = kennzahl(RzPanelStatistik, QStringLiteral("RzLabelUmsatzHeute"), this);
-    RzLabeAuftragseingangHeute = kennzahl(RzPanelStatistik, QStringLiteral("RzLabeAuftragseingangHeute"), this);
-    RzLabelRohgewinn = kennzahl(RzPanelStatistik, QStringLiteral("RzLabelRohgewinn"), this);
-    LabelOnlineHilfe = kennzahl(RzPanelOnline, QStringLiteral("LabelOnlineHilfe"), this);
-    LabelOnlineHilfe->setText(QStringLiteral("Online-Hilfe (FAQ)"));
-    LabelOnlineForum = kennzahl(RzPanelOnline, QStringLiteral("LabelOnlineForum"), this);
-    LabelOnlineForum->setText(QStringLiteral("Online-Forum"));
-    LabelWiki = kennzahl(RzPanelOnline, QStringLiteral("LabelWiki"), this);
-    LabelWiki->setText(QStringLiteral("Wiki Büro-Software"));
-    LabelNachrichten = kennzahl(RzPanelOnline, QStringLiteral("LabelNachrichten"), this);
-    LabelNachrichten->setText(QStringLiteral("Nachrichten"));
+    for (const Kennzahl& k : kKennzahlen) {
+        QLabel* l = kennzahl(this->*k.gruppe, QString::fromUtf8(k.name), this);
+        if (k.text)
+            l->setText(QString::fromUtf8(k.text));
+        this->*k.ziel = l;
+    }
     links->addWidget(RzPanelKennzahlen, 1);
+}
 
-    // the calendar area: list and three months; a click anywhere opens the calendar
+// the calendar area: list and three months; a click anywhere opens the calendar
+void TFrameHeute02::kalenderBauen(QVBoxLayout* links)
+{
     RzPanelKalenderbereich = ui::make<ui::Panel>(TabSheetKennzahlen, QStringLiteral("RzPanelKalenderbereich"));
     RzPanelKalenderbereich->installEventFilter(this);
     RzPanelKalenderbereich->setCursor(Qt::PointingHandCursor);
@@ -446,7 +493,7 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
     kalender->setSpacing(2);
     auto* abschnittC
         = ui::make<QLabel>(RzPanelKalenderbereich, QStringLiteral("LabelKalender"), QStringLiteral("Kalender"));
-    abschnittC->setFont(datumFont);
+    abschnittC->setFont(LabelDatum->font());
     abschnittC->setAttribute(Qt::WA_TransparentForMouseEvents);
     kalender->addWidget(abschnittC);
     auto* kalenderZeile = new QHBoxLayout;
@@ -471,8 +518,11 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
     DBPlannerCalendar02 = monatsKalender(RzPanelKalender03, QStringLiteral("DBPlannerCalendar02"));
     DBPlannerCalendar03 = monatsKalender(RzPanelKalender04, QStringLiteral("DBPlannerCalendar03"));
     links->addWidget(RzPanelKalenderbereich, 1);
+}
 
-    // the right column: best customers, best articles, revenue per month
+// the right column: best customers, best articles, revenue per month
+void TFrameHeute02::grafikenBauen(QHBoxLayout* seite)
+{
     RzPanelGrafiken = ui::make<ui::Panel>(TabSheetKennzahlen, QStringLiteral("RzPanelGrafiken"));
     RzPanelGrafiken->setFixedWidth(kSpalteBreite);
     RzPanelGrafiken->installEventFilter(this);
@@ -499,7 +549,7 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(1);
         titel = ui::make<QLabel>(p, label);
-        titel->setFont(datumFont);
+        titel->setFont(LabelDatum->font());
         l->addWidget(titel);
         spalte->addWidget(p);
         return p;
@@ -524,15 +574,6 @@ TFrameHeute02::TFrameHeute02(QWidget* parent)
     RzPanelAbreisen->layout()->addWidget(ChartUmsatz);
     static_cast<QVBoxLayout*>(RzPanelAbreisen->layout())->setStretch(1, 1);
     spalte->setStretch(2, 1);
-
-    FrameRSSNews1 = new TFrameRSSNews(this);
-    FrameRSSWetter1 = new TFrameRSSWetter(this);
-    TabSheetNews = FrameRSSNews1;
-    TabSheetWetter = FrameRSSWetter1;
-    RzPageControl1->addPage(TabSheetKennzahlen, QStringLiteral("Kennzahlen aktuell"));
-    RzPageControl1->addPage(TabSheetNews, QStringLiteral("Aktuelle Schlagzeilen"));
-    RzPageControl1->addPage(TabSheetWetter, QStringLiteral("Wettervorhersage"));
-    RzPageControl1->changing = [this](int von, int nach, bool& erlaubt) { RzPageControl1Changing(von, nach, erlaubt); };
 }
 
 TFrameHeute02::~TFrameHeute02() = default;

@@ -16,9 +16,11 @@
 #include <functional>
 
 class QCalendarWidget;
+class QChartView;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
-class QChartView;
+class QVBoxLayout;
 namespace ui {
 class CollapsibleSection;
 class DataGrid;
@@ -122,6 +124,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the parts of the page, built in this order by the constructor
+    void kopfBauen();
+    void kennzahlenBauen(QVBoxLayout* links);
+    void kalenderBauen(QVBoxLayout* links);
+    void grafikenBauen(QHBoxLayout* seite);
+
     void kennzahlenFuellen();
     bool internetFragen();
     void aktionAusfuehren(const QString& name);
