@@ -440,7 +440,7 @@ QStringList blasseZeilen(QWidget& fenster, int* gezaehlt)
     for (QAbstractItemView* v : fenster.findChildren<QAbstractItemView*>()) {
         if (!v->isVisibleTo(&fenster) || !v->model() || v->viewport()->width() <= 0)
             continue;
-        // the part of the list the window shows (a scrolled panel hides the rest)
+        // the area of the list the window shows (a scrolled panel hides the rest)
         QRect sichtbar(v->viewport()->mapTo(&fenster, QPoint(0, 0)), v->viewport()->size());
         for (QWidget* p = v->parentWidget(); p && p != &fenster; p = p->parentWidget())
             sichtbar = sichtbar.intersected(QRect(p->mapTo(&fenster, QPoint(0, 0)), p->size()));
