@@ -8,9 +8,9 @@
 # (testing/test-summary.py). With CI set (.ci/run sets it) a skip that the machine could have
 # avoided (root, loop devices, FUSE, the server, the print queue, SANE, Xvfb, a package of
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
-# Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, not
-# run; warnings are errors), so that a warning only GCC gives fails here and not a user's
-# build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of 80 of the 90 minutes a run may
+# Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, only
+# the assembly test run; warnings are errors), so that a warning only GCC gives fails here and
+# not a user's build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of 80 of the 90 minutes a run may
 # take (VELMARO_TIME_BUDGET seconds): with a filled compiler cache it takes minutes, with an
 # empty one on two cores more than an hour; cut short, the cache keeps what it compiled and
 # the next run goes on from there.
@@ -159,6 +159,11 @@ else
         echo "test.sh: the build with GCC did not finish in the $gcc_left s left of the run; the compiler cache keeps what it compiled, the next run goes on from there"
     elif [[ $gcc_status -ne 0 ]]; then
         fail "the build with GCC failed (above)"
+    else
+        # the hooks' register names its slots from their declarations with either compiler: the
+        # program assembled by GCC must leave none of them empty either
+        QT_QPA_PLATFORM=offscreen "$gcc_build/velmaro/app/velmaro_assembly_test" \
+            --gtest_output="xml:$gcc_build/assembly-test.xml" || fail "the program built with GCC leaves slots empty (above)"
     fi
 fi
 t_gcc=$((SECONDS - t_gcc))
