@@ -97,6 +97,13 @@ public:
     }
 };
 
+// The grey of the weekend and of the neighbouring months' days: the lightest that still
+// reads on the cell's colour.
+QColor blasseSchrift(const QColor& grund)
+{
+    return LesbareSchrift(grund, { QColor(0x80, 0x80, 0x80), QColor(0x6e, 0x6e, 0x6e), QColor(0x5a, 0x5a, 0x5a) });
+}
+
 // the header row of a month calendar: "KW" above the week numbers and "Mo" to "So"
 class KalenderKopfDelegate : public QStyledItemDelegate
 {
@@ -114,8 +121,9 @@ public:
             return;
         }
         p->save();
+        // the weekend's grey would not read in letters this small
         p->fillRect(option.rect, option.palette.window());
-        p->setPen(index.column() >= 6 ? QColor(Qt::gray) : option.palette.color(QPalette::WindowText));
+        p->setPen(option.palette.color(QPalette::WindowText));
         p->drawText(option.rect, Qt::AlignCenter, QLatin1String(tage[index.column()]));
         p->restore();
     }
@@ -149,7 +157,7 @@ QCalendarWidget* monatsKalender(QWidget* panel, const QString& name)
     k->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     k->setSelectionMode(QCalendarWidget::NoSelection);
     QTextCharFormat wochenende;
-    wochenende.setForeground(Qt::gray);
+    wochenende.setForeground(blasseSchrift(k->palette().color(QPalette::Base)));
     k->setWeekdayTextFormat(Qt::Saturday, wochenende);
     k->setWeekdayTextFormat(Qt::Sunday, wochenende);
     if (auto* tabelle = k->findChild<QTableView*>()) {
@@ -173,13 +181,18 @@ void monatZeigen(QCalendarWidget* k, const QDate& tag, const QDate& heute)
 {
     const QDate erster(tag.year(), tag.month(), 1);
     k->setDateRange(erster, erster.addMonths(1).addDays(-1));
-    // the selection marks today in the current month and nothing elsewhere
+    // The selection marks today in the current month and nothing elsewhere; the neighbouring
+    // months' days are drawn in the view's disabled text colour. Both are given by a style sheet:
+    // the main window's splitter carries one, under which the style sheet style puts a palette
+    // set here back to the one it found each time the splitter's sheet changes.
     const bool aktuell = heute.year() == tag.year() && heute.month() == tag.month();
     k->setSelectedDate(aktuell ? heute : erster);
-    QPalette farben = k->palette();
-    farben.setColor(QPalette::Highlight, aktuell ? QColor(255, 200, 90) : farben.color(QPalette::Base));
-    farben.setColor(QPalette::HighlightedText, farben.color(QPalette::Text));
-    k->setPalette(farben);
+    const QPalette farben = k->palette();
+    k->setStyleSheet(
+        QStringLiteral("QTableView { selection-background-color: %1; selection-color: %2; }"
+                       " QTableView:disabled { color: %3; }")
+            .arg((aktuell ? QColor(255, 200, 90) : farben.color(QPalette::Base)).name(),
+                farben.color(QPalette::Text).name(), blasseSchrift(farben.color(QPalette::Window)).name()));
     k->setCurrentPage(tag.year(), tag.month());
     k->setDateTextFormat(QDate(), QTextCharFormat());
     if (heute.year() == tag.year() && heute.month() == tag.month()) {

@@ -12,19 +12,25 @@
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uFormMeldungsFrage.h"
+#include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/startpage/uFrameRSSNews.h"
 #include "velmaro/core/startpage/uFrameRSSWetter.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +424,68 @@ TEST_F(Nachrichten, FeedDateiOhneEintraege)
 }
 
 // the page as the user sees it, kept for a look
+// The three month calendars read in the main window, whose splitter carries a style sheet that
+// it sets again when the colours change: only today is marked, in the current month alone, and
+// every day, the neighbouring months' and the weekend's too, reads on its cell.
+TEST_F(Startseite, MonatskalenderLesbarImHauptfenster)
+{
+    QWidget fenster;
+    auto* rahmen = new QVBoxLayout(&fenster);
+    fenster.setStyleSheet(QStringLiteral("QSplitter::handle { background: white; }"));
+    TFrameHeute02* seite = frame.release(); // the window owns it now
+    rahmen->addWidget(seite);
+    fenster.resize(1200, 720); // wide enough for three months
+    seite->Fuellen();
+    seite->show();
+    fenster.show();
+    fenster.setStyleSheet(QStringLiteral("QSplitter::handle { background: #3c5a8c; }"));
+    // the areas' size rules change the layout once more
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+
+    const QDate heute = kJetzt.date();
+    for (QCalendarWidget* k : { seite->DBPlannerCalendar01, seite->DBPlannerCalendar02, seite->DBPlannerCalendar03 }) {
+        auto* tabelle = k->findChild<QTableView*>();
+        ASSERT_NE(tabelle, nullptr);
+        const QAbstractItemModel* m = tabelle->model();
+        const bool aktuell = k->monthShown() == heute.month();
+        ASSERT_TRUE(tabelle->isVisible()) << k->objectName().toStdString();
+        const QImage bild = tabelle->viewport()->grab().toImage();
+        // the weekday headers: their darkest pixel against the cell's corner
+        for (int spalte = 0; spalte < m->columnCount(); ++spalte) {
+            const QRect r = tabelle->visualRect(m->index(0, spalte));
+            const QColor grund = bild.pixelColor(r.topLeft());
+            QColor dunkelst = grund;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (bild.pixelColor(x, y).lightness() < dunkelst.lightness())
+                        dunkelst = bild.pixelColor(x, y);
+            EXPECT_GE(Lesbarkeit(dunkelst, grund), 4.5)
+                << k->objectName().toStdString() << " header " << spalte << ": " << dunkelst.name().toStdString()
+                << " on " << grund.name().toStdString();
+        }
+        int markiert = 0;
+        for (int zeile = 1; zeile < m->rowCount(); ++zeile)
+            for (int spalte = 1; spalte < m->columnCount(); ++spalte) {
+                const QModelIndex i = m->index(zeile, spalte);
+                const QColor schrift = m->data(i, Qt::ForegroundRole).value<QColor>();
+                const QColor grund = m->data(i, Qt::BackgroundRole).value<QColor>();
+                EXPECT_GE(Lesbarkeit(schrift, grund), 4.5)
+                    << k->objectName().toStdString() << " day " << m->data(i).toInt() << ": "
+                    << schrift.name().toStdString() << " on " << grund.name().toStdString();
+                // a cell drawn in another colour than its own background is marked
+                const QColor mitte = bild.pixelColor(tabelle->visualRect(i).topLeft() + QPoint(2, 2));
+                if (mitte != grund) {
+                    ++markiert;
+                    EXPECT_TRUE(aktuell && m->data(i).toInt() == heute.day())
+                        << k->objectName().toStdString() << " marks day " << m->data(i).toInt() << " in "
+                        << mitte.name().toStdString();
+                }
+            }
+        EXPECT_EQ(markiert, aktuell ? 1 : 0) << k->objectName().toStdString();
+    }
+}
+
 TEST_F(Startseite, Bildschirmfoto)
 {
     sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (7101, 'B1', 'Bürostuhl Komfort');\n"
