@@ -12,7 +12,7 @@ work="${2:-/tmp/purchasing-stocklist-bench}"
 build="$root/build/bench-stocklist"
 bench_client_env "$work"
 bench_build -j2 -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/datev;platform/fb;platform/ui;platform/desktop;platform/report;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/calendar;velmaro/articles;velmaro/purchasing/engine;velmaro/documents/screens;velmaro/output;velmaro/purchasing/screens;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/update;platform/memtable;platform/datev;platform/fb;platform/ui;platform/desktop;platform/report;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/calendar;velmaro/articles;velmaro/purchasing/engine;velmaro/documents/lines;velmaro/documents/header;velmaro/documents/partial;velmaro/documents/editor;velmaro/documents/routing;velmaro/documents/lists;velmaro/output;velmaro/purchasing/screens;bench" \
     bench_purchasing_stocklist
 tool="$build/bench/bench_purchasing_stocklist"
 "$tool" create "$work/stock.fdb" "$count" >/dev/null

@@ -29,7 +29,7 @@ ALLOWED = {
     ("velmaro/core/data/testing/ClientDatenbankTest.cpp", "velmaro/dbadmin/testing/ClientDatabase.h"),
     # the address and header screens' test fills the customer-writer slot with the data
     # interchange's writer, as the program does
-    ("velmaro/documents/screens/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
+    ("velmaro/documents/header/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")

@@ -86,12 +86,12 @@ class CheckConventions(unittest.TestCase):
             ("a line total rounded by hand", {"velmaro/documents/engine/A.cpp":
                                                "p.TOTALNET_AD = mySimpleRoundTo(q * n, -2);\n"},
              "velmaro/documents/engine/A.cpp:1: .TOTALNET_AD ="),
-            ("a gross profit written from a sum of its own", {"velmaro/documents/screens/F.cpp":
+            ("a gross profit written from a sum of its own", {"velmaro/documents/lines/F.cpp":
                                                              'setzen(q, "TOTALGROSSPROFIT", zahl(q, "X") - m * e);\n'},
-             "velmaro/documents/screens/F.cpp:1: setzen("),
+             "velmaro/documents/lines/F.cpp:1: setzen("),
             ("the line arithmetic in its home", {"velmaro/documents/engine/uPositionsBetraege.cpp":
                                                  "p.PRICENET_AD = n.alsZahl();\n"}, None),
-            ("a line amount written as computed", {"velmaro/documents/screens/F.cpp":
+            ("a line amount written as computed", {"velmaro/documents/lines/F.cpp":
                                                    'setzen(q, "TOTALNET_AD", r.TOTALNET_AD);\nif (p.TOTALGROSSPROFIT == 0)\n'},
              None),
             ("a struct of slots the register holds",
@@ -103,8 +103,8 @@ class CheckConventions(unittest.TestCase):
                                           "inline TXDienste& XDienste()\n{\n    static TXDienste d;\n}\n"},
              "velmaro/core/uXDienste.h:3: XDienste: a hook the register does not hold"),
             ("a single slot registered under another name",
-             {"velmaro/documents/screens/uA.h": "namespace a {\nstd::function<int(fb::Transaction& t, int n)>& Neu();\n}\n",
-              "velmaro/documents/screens/uA.cpp": "VELMARO_PLATZ_VERZEICHNEN(ANeu, bool(a::Neu()))\n"}, None),
+             {"velmaro/documents/header/uA.h": "namespace a {\nstd::function<int(fb::Transaction& t, int n)>& Neu();\n}\n",
+              "velmaro/documents/header/uA.cpp": "VELMARO_PLATZ_VERZEICHNEN(ANeu, bool(a::Neu()))\n"}, None),
             ("a single slot nobody registered",
              {"velmaro/interchange/uB.h": "// a slot\nstd::function<int(const QString& s)>& FormularDienst();\n"},
              "velmaro/interchange/uB.h:2: FormularDienst: a hook"),

@@ -14,7 +14,7 @@
 #include "velmaro/purchasing/engine/uEinkaufRegistrierung.h"
 #endif
 #ifdef VELMARO_MIT_VORGANGSMASKEN
-#include "velmaro/documents/screens/uVorgangsmaskenRegistrierung.h"
+#include "velmaro/documents/lists/uVorgangsmaskenRegistrierung.h"
 #endif
 #ifdef VELMARO_MIT_AUSGABE
 #include "velmaro/output/uAusgabeRegistrierung.h"
@@ -41,7 +41,7 @@
 #ifdef VELMARO_MIT_ARTIKELFORMULAR
 #include "velmaro/articles/uFormArtikel.h"
 #ifdef VELMARO_MIT_VORGANGSMASKEN
-#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/lines/uFormArtikelAuswahlFuerVorgaenge.h"
 #endif
 #ifdef VELMARO_MIT_DATENAUSTAUSCH
 #include "velmaro/interchange/uFormArtikelzuordnungWebshop.h"

@@ -12,7 +12,7 @@
 #include "velmaro/banking/workbench/uWorkbenchDienste.h"
 #endif
 #ifdef VELMARO_VORGANGSLISTEN
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
 #endif
 #ifdef VELMARO_ZAHLUNGSEINGAENGE
 #include "velmaro/receivables/uFormKassenbuch.h"

@@ -4,7 +4,7 @@
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uImportDienste.h"
 #ifdef VELMARO_VORGANGSLISTEN
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
 #endif
 #ifdef VELMARO_BESTELLFENSTER
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"

@@ -4,10 +4,10 @@
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #ifdef VELMARO_SEITENANSICHT
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/editor/uFormVorgangsdruck.h"
+#include "velmaro/documents/editor/uSeitenansicht.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFormVorgangsdruck.h"
-#include "velmaro/documents/screens/uSeitenansicht.h"
 #include "velmaro/output/uDokumentAusgabe.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
 

@@ -8,8 +8,8 @@
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 
 #ifdef VELMARO_VORGANGSMASKEN
-#include "velmaro/documents/screens/uFrameRechnungen.h"
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/lists/uFrameRechnungen.h"
 #endif
 
 void ZahlungenDiensteEinrichten()

@@ -18,7 +18,7 @@
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #endif
 #ifdef VELMARO_VORGANGSLISTEN
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #endif
 #ifdef VELMARO_ARTIKELLISTE
 #include "velmaro/articles/uArtikelFensterDienste.h"

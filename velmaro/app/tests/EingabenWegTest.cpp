@@ -14,10 +14,10 @@
 // Each case starts the program once, so each runs in a process of its own.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uFrameVorgangsKopfDaten.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/header/uFrameVorgangsKopfDaten.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uFormStammdatenZahlungsarten.h"

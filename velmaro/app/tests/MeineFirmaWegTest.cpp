@@ -11,8 +11,8 @@
 #include "velmaro/app/tests/ProgrammWeg.h"
 
 #include "velmaro/core/routines/MyINIRoutines.h"
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
 
 #include "platform/ui/core/StdDialogs.h"

@@ -9,9 +9,9 @@
 #include "velmaro/app/tests/FibuExportWeg.h"
 
 #include "velmaro/core/data/uAnwendungsparameter.h"
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 

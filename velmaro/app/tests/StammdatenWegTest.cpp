@@ -8,9 +8,9 @@
 // Before that, the article list must show price, unit and purchase price of the sample articles.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uFrameVorgangsKopfDaten.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/header/uFrameVorgangsKopfDaten.h"
 #include "velmaro/partners/uFormStammdatenLieferbedingungen.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"
 #include "velmaro/partners/uFormStammdatenZahlungsarten.h"

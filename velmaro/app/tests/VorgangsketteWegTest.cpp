@@ -7,11 +7,11 @@
 // PDF with pdftotext (letterhead of the sample firm, date of service, the VAT of the rate used).
 #include "velmaro/app/tests/ProgrammWeg.h"
 
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameAuftraege.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/lists/uFrameAuftraege.h"
 
 #include "platform/ui/core/StdDialogs.h"
 

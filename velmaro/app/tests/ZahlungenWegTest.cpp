@@ -8,9 +8,9 @@
 // its own, the claim, the heading of the level), the dunning columns of the invoice with SQL after each run.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/documents/screens/uFormRechnungBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangAdresseingabe.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 

@@ -14,8 +14,8 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uVorgangsSummen.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
-#include "velmaro/documents/screens/uPositionenGemeinsam.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/lines/uPositionenGemeinsam.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 

@@ -8,10 +8,10 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
-#include "velmaro/documents/screens/uPositionenBefehle.h"
-#include "velmaro/documents/screens/uPositionenGemeinsam.h"
-#include "velmaro/documents/screens/uPositionenTabelle.h"
+#include "velmaro/documents/lines/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/lines/uPositionenBefehle.h"
+#include "velmaro/documents/lines/uPositionenGemeinsam.h"
+#include "velmaro/documents/lines/uPositionenTabelle.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
 #include <QApplication>

@@ -14,10 +14,10 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
+#include "velmaro/documents/editor/uFormVorgangsTexte.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
-#include "velmaro/documents/screens/uFormVorgangsTexte.h"
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
 #ifdef VELMARO_BESTELLAUSGABE
 #include "velmaro/output/uDokumentAusgabe.h"

@@ -18,7 +18,7 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormMeldungKundenauswahl.h"
+#include "velmaro/documents/header/uFormMeldungKundenauswahl.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 #include "velmaro/partners/uFormKundenSuche.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/data/LookupCombo.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

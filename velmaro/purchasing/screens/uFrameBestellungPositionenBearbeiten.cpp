@@ -18,14 +18,14 @@
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
-#include "velmaro/documents/screens/uFormVorgangsPositionenBearbeiten.h"
-#include "velmaro/documents/screens/uFrameVorgangsPositionenBearbeiten.h"
-#include "velmaro/documents/screens/uPositionenArtikelpanel.h"
-#include "velmaro/documents/screens/uPositionenBefehle.h"
-#include "velmaro/documents/screens/uPositionenGemeinsam.h"
-#include "velmaro/documents/screens/uPositionenSpalten.h"
-#include "velmaro/documents/screens/uPositionenTabelle.h"
-#include "velmaro/documents/screens/uPositionsFarben.h"
+#include "velmaro/documents/lines/uFormVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
+#include "velmaro/documents/lines/uPositionenArtikelpanel.h"
+#include "velmaro/documents/lines/uPositionenBefehle.h"
+#include "velmaro/documents/lines/uPositionenGemeinsam.h"
+#include "velmaro/documents/lines/uPositionenSpalten.h"
+#include "velmaro/documents/lines/uPositionenTabelle.h"
+#include "velmaro/documents/lines/uPositionsFarben.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // order unit, every saved line recomputes the order's totals. The work of one run lies in
 // the savepoint "BPos" of the document transaction.
 #include "platform/ui/core/DialogBase.h"
-#include "velmaro/documents/screens/uPositionenEditor.h"
+#include "velmaro/documents/lines/uPositionenEditor.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // preview, print one or many), the complete delivery and the partial goods receipt, with the
 // lines or the goods received of the focused order below. Also the choice of an unissued
 // order to extend ("Bestellung auswählen...").
-#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+#include "velmaro/documents/lists/uFrameVorgangsListe.h"
 
 class TFrameLagerbewegungen;
 

@@ -20,7 +20,7 @@
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
-#include "velmaro/documents/screens/uPartnerVorgangsReiter.h"
+#include "velmaro/documents/lists/uPartnerVorgangsReiter.h"
 #include "velmaro/partners/uFramePartnerListe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungen.h"
 

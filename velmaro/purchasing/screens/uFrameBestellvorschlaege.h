@@ -3,7 +3,7 @@
 // proposals, turned into a purchase order of their supplier (with a choice among several),
 // assigned to another supplier of the article, deleted one by one or in bulk.
 #include "platform/memtable/MemTable.h"
-#include "velmaro/documents/screens/uFrameVorgangsListe.h"
+#include "velmaro/documents/lists/uFrameVorgangsListe.h"
 
 class TFrameBestellvorschlaege : public TFrameVorgangsListe
 {

@@ -8,8 +8,8 @@
 
 #ifdef VELMARO_VORGANGSMASKEN
 #include "platform/ui/testing/MessageScript.h"
-#include "velmaro/documents/screens/uFrameRechnungen.h"
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/header/uVorgangsMaskenDienste.h"
+#include "velmaro/documents/lists/uFrameRechnungen.h"
 #endif
 
 using namespace zahlungen_test;

@@ -9,8 +9,8 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
-#include "velmaro/documents/screens/uFormArtikelAuswahlFuerVorgaenge.h"
-#include "velmaro/documents/screens/uPositionsFarben.h"
+#include "velmaro/documents/lines/uFormArtikelAuswahlFuerVorgaenge.h"
+#include "velmaro/documents/lines/uPositionsFarben.h"
 #include "velmaro/purchasing/screens/tests/BestellungTestDatenbank.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 

@@ -11,7 +11,7 @@
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 
 #include "platform/ui/widgets/LinkLabel.h"
-#include "velmaro/documents/screens/uFormVorgangsTexte.h"
+#include "velmaro/documents/editor/uFormVorgangsTexte.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -4,7 +4,7 @@
 // discount, and purchase order 1501 of supplier 701 whose lines the screens open in the
 // document transaction.
 #include "velmaro/documents/engine/testing/KopfTest.h"
-#include "velmaro/documents/screens/testing/PositionenTestHilfen.h"
+#include "velmaro/documents/lines/testing/PositionenTestHilfen.h"
 
 #include <QString>
 #include <QStringList>

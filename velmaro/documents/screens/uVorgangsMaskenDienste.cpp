@@ -1,9 +1,0 @@
-#include "velmaro/documents/screens/uVorgangsMaskenDienste.h"
-#include "velmaro/core/routines/uDiensteVerzeichnis.h"
-
-TVorgangsMaskenDienste& VorgangsMaskenDienste()
-{
-    static TVorgangsMaskenDienste dienste;
-    return dienste;
-}
-VELMARO_DIENSTE_VERZEICHNEN(VorgangsMaskenDienste)
