@@ -4,7 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
@@ -98,47 +98,40 @@ QPointer<TFramePartnerListe> frames[2];
 
 using F = TFramePartnerListe;
 
-// The list's commands in the order of the action list: the member, the object name (one for
-// customers and one for suppliers where they differ), the text for customers and for
-// suppliers, the key and what it does.
+// The list's commands in the order of the action list, as customers have them; the object
+// name and the text for suppliers where they differ.
 struct Befehl
 {
-    QAction* F::*aktion;
-    const char* name;
-    const char* nameLieferanten;
-    const char* textKunden;
-    const char* textLieferanten;
-    int taste;
-    void (*ausfuehren)(F& f);
+    ui::Command<F> befehl;
+    const char* nameLieferanten = nullptr;
+    const char* textLieferanten = nullptr;
 };
 constexpr Befehl kBefehle[] = {
-    { &F::ActionNeu, "ActionNeu", nullptr, "Neu...", nullptr, Qt::Key_F10, [](F& f) { f.Neu(); } },
-    { &F::ActionBearbeiten, "ActionBearbeiten", nullptr, "Bearbeiten...", nullptr, Qt::Key_F11,
-        [](F& f) { f.Bearbeiten(); } },
-    { &F::ActionLoeschen, "ActionLoeschen", nullptr, "Löschen", nullptr, Qt::Key_F12, [](F& f) { f.Loeschen(); } },
-    { &F::ActionArchivieren, "ActionArchivieren", nullptr, "Kunden archivieren", "Lieferanten archivieren", 0,
-        [](F& f) { f.ArchivierenUmschalten(); } },
-    { &F::ActionAktivereAlleArchivierten, "ActionAktivereAlleArchivierten", nullptr,
-        "Alle archivierten Kunden aktiveren", "Alle archivierten Lieferanten aktiveren", 0,
-        [](F& f) { f.AlleArchiviertenAktivieren(); } },
-    { &F::ActionStammblatt, "ActionStammblatt", nullptr, "Kundenstammblatt drucken...",
-        "Lieferantenstammblatt drucken...", Qt::Key_F4,
-        [](F& f) {
-            if (const int id = f.AktuelleID(); id > 0)
-                f.art() == F::kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
-        } },
-    { &F::ActionVorgaenge, "ActionVorgaenge", nullptr, "Details", nullptr, Qt::Key_F2,
-        [](F& f) { f.Details->toggle(); } },
-    { &F::ActionKopieren, "ActionKopieren", nullptr, "Kunden kopieren", "Lieferanten kopieren", Qt::Key_F6,
-        [](F& f) { f.Kopieren(false); } },
-    { &F::ActionKopierenBearbeiten, "ActionKopierenBearbeiten", nullptr, "Kunden kopieren u. bearbeiten...",
-        "Lieferanten kopieren u. bearbeiten...", Qt::Key_F7, [](F& f) { f.Kopieren(true); } },
-    { &F::ActionArchivierenDatum, "ActionKundenArchivierenDatum", "ActionLieferantenArchivierenDatum",
-        "inaktive Kunden archivieren...", "inaktive Lieferanten archivieren...", 0,
-        [](F& f) { f.InaktiveArchivieren(); } },
-    { &F::ActionPreview, "ActionPreview", nullptr, "Anmerkungen anzeigen", nullptr, Qt::Key_F5, nullptr },
-    { &F::ActionAlleAnzeigen, "ActionAlleAnzeigen", nullptr, "Alle anzeigen", nullptr, 0,
-        [](F& f) { f.AlleAnzeigen(); } },
+    { { &F::ActionNeu, "ActionNeu", "Neu...", Qt::Key_F10, [](F& f) { f.Neu(); } } },
+    { { &F::ActionBearbeiten, "ActionBearbeiten", "Bearbeiten...", Qt::Key_F11, [](F& f) { f.Bearbeiten(); } } },
+    { { &F::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F12, [](F& f) { f.Loeschen(); } } },
+    { { &F::ActionArchivieren, "ActionArchivieren", "Kunden archivieren", 0, [](F& f) { f.ArchivierenUmschalten(); } },
+        nullptr, "Lieferanten archivieren" },
+    { { &F::ActionAktivereAlleArchivierten, "ActionAktivereAlleArchivierten", "Alle archivierten Kunden aktiveren", 0,
+          [](F& f) { f.AlleArchiviertenAktivieren(); } },
+        nullptr, "Alle archivierten Lieferanten aktiveren" },
+    { { &F::ActionStammblatt, "ActionStammblatt", "Kundenstammblatt drucken...", Qt::Key_F4,
+          [](F& f) {
+              if (const int id = f.AktuelleID(); id > 0)
+                  f.art() == F::kKunden ? KundenstammblattSeitenansicht(id) : LieferantenstammblattSeitenansicht(id);
+          } },
+        nullptr, "Lieferantenstammblatt drucken..." },
+    { { &F::ActionVorgaenge, "ActionVorgaenge", "Details", Qt::Key_F2, [](F& f) { f.Details->toggle(); } } },
+    { { &F::ActionKopieren, "ActionKopieren", "Kunden kopieren", Qt::Key_F6, [](F& f) { f.Kopieren(false); } }, nullptr,
+        "Lieferanten kopieren" },
+    { { &F::ActionKopierenBearbeiten, "ActionKopierenBearbeiten", "Kunden kopieren u. bearbeiten...", Qt::Key_F7,
+          [](F& f) { f.Kopieren(true); } },
+        nullptr, "Lieferanten kopieren u. bearbeiten..." },
+    { { &F::ActionArchivierenDatum, "ActionKundenArchivierenDatum", "inaktive Kunden archivieren...", 0,
+          [](F& f) { f.InaktiveArchivieren(); } },
+        "ActionLieferantenArchivierenDatum", "inaktive Lieferanten archivieren..." },
+    { { &F::ActionPreview, "ActionPreview", "Anmerkungen anzeigen", Qt::Key_F5, nullptr } },
+    { { &F::ActionAlleAnzeigen, "ActionAlleAnzeigen", "Alle anzeigen", 0, [](F& f) { f.AlleAnzeigen(); } } },
 };
 
 // archive (1) or activate (0) rows of a partner table in a transaction of their own
@@ -263,16 +256,9 @@ void TFramePartnerListe::createFrame()
         filterList(filter);
     };
 
-    ui::ActionList& a = frameActions();
-    for (const Befehl& b : kBefehle) {
-        const char* name = !kunden && b.nameLieferanten ? b.nameLieferanten : b.name;
-        const char* text = !kunden && b.textLieferanten ? b.textLieferanten : b.textKunden;
-        std::function<void()> ausfuehren;
-        if (b.ausfuehren)
-            ausfuehren = [this, fn = b.ausfuehren] { fn(*this); };
-        this->*b.aktion = a.add(QLatin1String(name), QString::fromUtf8(text),
-            b.taste ? QKeySequence(b.taste) : QKeySequence(), std::move(ausfuehren));
-    }
+    for (const Befehl& b : kBefehle)
+        ui::addCommand(frameActions(), *this, b.befehl, kunden ? nullptr : b.nameLieferanten,
+            kunden ? nullptr : b.textLieferanten);
     ActionPreview->setCheckable(true);
     connect(ActionPreview, &QAction::toggled, this, [this](bool an) { GridViewListe->setPreviewShown(an); });
     connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
@@ -35,7 +36,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <span>
 #include <utility>
 
 namespace banking {
@@ -77,31 +77,14 @@ QPushButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
 
 using D = TFO_KontoUmsatzBearbeiten01;
 
-// The dialog's commands as tables; a nested type, so that what a command does may reach the
-// dialog's own parts.
+// The dialog's commands as tables, members of a nested type so that what a command does may
+// reach the dialog's own parts: the rows of the line and its suggestion; the footer's.
 struct TFO_KontoUmsatzBearbeiten01::Aufbau
 {
-    // a command: its member, object name, text, key and what it does
-    struct Befehl
-    {
-        QAction* D::*aktion;
-        const char* name;
-        const char* text;
-        int taste;
-        void (*ausfuehren)(D& d);
-    };
-    // the rows of the line and its suggestion; the footer's
-    static const Befehl kZuordnung[], kFuss[];
-
-    static void anlegen(D& d, std::span<const Befehl> befehle)
-    {
-        for (const Befehl& b : befehle)
-            d.*b.aktion = d.actions().add(QLatin1String(b.name), QString::fromUtf8(b.text),
-                b.taste ? QKeySequence(b.taste) : QKeySequence(), [&d, fn = b.ausfuehren] { fn(d); });
-    }
+    static const ui::Command<D> kZuordnung[], kFuss[];
 };
 
-const D::Aufbau::Befehl D::Aufbau::kZuordnung[] = {
+const ui::Command<D> D::Aufbau::kZuordnung[] = {
     { &D::ActionNeues, "ActionNeues", "Neu...", Qt::Key_F5, [](D& d) { d.ButtonNeu->showMenu(); } },
     { &D::ActionNeuZuRechnung, "ActionNeuZuRechnung", "Neu zu Rechnung / Kunde", 0,
         [](D& d) { d.NeuZuRechnungKunde(); } },
@@ -119,7 +102,7 @@ const D::Aufbau::Befehl D::Aufbau::kZuordnung[] = {
             d.dm_.VorschlagVerwerfen();
         } },
 };
-const D::Aufbau::Befehl D::Aufbau::kFuss[] = {
+const ui::Command<D> D::Aufbau::kFuss[] = {
     { &D::ActionKontoWaehlen, "ActionKontoWaehlen", "Wählen...", Qt::Key_F2, [](D& d) { d.KontoWaehlen(); } },
     { &D::ActionVorheriger, "ActionVorheriger", "Vorheriger", Qt::Key_F9, [](D& d) { d.Navigieren(false); } },
     { &D::ActionNaechster, "ActionNaechster", "Nächster", Qt::Key_F10, [](D& d) { d.Navigieren(true); } },
@@ -155,7 +138,7 @@ TFO_KontoUmsatzBearbeiten01::TFO_KontoUmsatzBearbeiten01(TFO_KontoUmsatzBearbeit
     spalte->addWidget(zuordnungAnlegen(c));
 
     // the footer
-    Aufbau::anlegen(*this, Aufbau::kFuss);
+    ui::addCommands(actions(), *this, Aufbau::kFuss);
     connect(waehlen, &QPushButton::clicked, ActionKontoWaehlen, &QAction::trigger);
     connect(ActionKontoWaehlen, &QAction::changed, waehlen,
         [this, waehlen] { waehlen->setEnabled(ActionKontoWaehlen->isEnabled()); });
@@ -290,7 +273,7 @@ QFrame* TFO_KontoUmsatzBearbeiten01::vorschlagAnlegen(QWidget* c)
     LabelVorschlag->setWordWrap(true);
     vorschlag->addWidget(LabelVorschlag, 1);
 
-    Aufbau::anlegen(*this, Aufbau::kZuordnung);
+    ui::addCommands(actions(), *this, Aufbau::kZuordnung);
     vorschlag->addWidget(knopf(PanelVorschlag, "ButtonVorschlagVerwerfen", ActionVorschlagVerwerfen));
     return PanelVorschlag;
 }

@@ -3,7 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -53,6 +53,21 @@ using listenteile::wert;
 
 using V = ui::ColumnVisibility;
 using K = TFrameKontenbewegungen;
+
+// the frame's commands in the order of the action list
+constexpr ui::Command<K> kBefehle[] = {
+    { &K::ActionUmsaetzeAbrufen, "ActionUmsaetzeAbrufen", "Umsätze abrufen", Qt::Key_F2,
+        [](K& k) { k.UmsaetzeAbrufen(); } },
+    { &K::ActionZuordnungsAssistent, "ActionZuordnungsAssistent", "Zuordnungs-Assistent", Qt::Key_F3,
+        [](K& k) { k.ZuordnungsAssistent(); } },
+    { &K::ActionZuordnen, "ActionZuordnen", "Zuordnen...", Qt::Key_F4, [](K& k) { k.ButtonZuordnen->showMenu(); } },
+    { &K::ActionNeu, "ActionNeu", "Neu...", Qt::Key_F10, [](K& k) { k.Neu(); } },
+    { &K::ActionBearbeiten, "ActionBearbeiten", "Bearbeiten", Qt::Key_F11, [](K& k) { k.Bearbeiten(); } },
+    { &K::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F12, [](K& k) { k.Loeschen(); } },
+    { &K::ActionKeineZuordnung, "ActionKeineZuordnung", "Keine Zuordnung", 0, [](K& k) { k.KeineZuordnung(); } },
+    { &K::ActionAnsichtEinzeilig, "ActionAnsichtEinzeilig", "&Ansicht einzeilig", 0,
+        [](K& k) { k.AnsichtAnpassen(); } },
+};
 
 // the tool buttons of the actions above the list
 struct Knopf
@@ -206,23 +221,7 @@ TFrameKontenbewegungen::TFrameKontenbewegungen(ui::FrameHost* host, QWidget* par
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
     Abruf = [] { return int(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr)); };
 #endif
-    ui::ActionList& a = frameActions();
-    ActionUmsaetzeAbrufen = a.add(QStringLiteral("ActionUmsaetzeAbrufen"), QStringLiteral("Umsätze abrufen"),
-        QKeySequence(Qt::Key_F2), [this] { UmsaetzeAbrufen(); });
-    ActionZuordnungsAssistent = a.add(QStringLiteral("ActionZuordnungsAssistent"),
-        QStringLiteral("Zuordnungs-Assistent"), QKeySequence(Qt::Key_F3), [this] { ZuordnungsAssistent(); });
-    ActionZuordnen = a.add(QStringLiteral("ActionZuordnen"), QStringLiteral("Zuordnen..."), QKeySequence(Qt::Key_F4),
-        [this] { ButtonZuordnen->showMenu(); });
-    ActionNeu
-        = a.add(QStringLiteral("ActionNeu"), QStringLiteral("Neu..."), QKeySequence(Qt::Key_F10), [this] { Neu(); });
-    ActionBearbeiten = a.add(QStringLiteral("ActionBearbeiten"), QStringLiteral("Bearbeiten"),
-        QKeySequence(Qt::Key_F11), [this] { Bearbeiten(); });
-    ActionLoeschen = a.add(
-        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), QKeySequence(Qt::Key_F12), [this] { Loeschen(); });
-    ActionKeineZuordnung = a.add(QStringLiteral("ActionKeineZuordnung"), QStringLiteral("Keine Zuordnung"),
-        QKeySequence(), [this] { KeineZuordnung(); });
-    ActionAnsichtEinzeilig = a.add(QStringLiteral("ActionAnsichtEinzeilig"), QStringLiteral("&Ansicht einzeilig"),
-        QKeySequence(), [this] { AnsichtAnpassen(); });
+    ui::addCommands(frameActions(), *this, kBefehle);
     ActionAnsichtEinzeilig->setCheckable(true);
 
     IBOQueryMOV_BANKINGPAYMENTS
