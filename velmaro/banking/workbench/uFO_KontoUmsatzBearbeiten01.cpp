@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <utility>
+#include <variant>
 
 namespace banking {
 
@@ -72,6 +73,15 @@ QPushButton* knopf(QWidget* eltern, const char* name, QAction* aktion)
     b->setEnabled(aktion->isEnabled());
     return b;
 }
+
+// a place of the line's field grid: the caption, the field (a widget or a row of them), the
+// caption's row and column and the columns the field spans
+struct Platz
+{
+    QLabel* beschriftung;
+    std::variant<QWidget*, QLayout*> feld;
+    int zeile, spalte, breite = 1;
+};
 
 } // namespace
 
@@ -237,27 +247,31 @@ QPushButton* TFO_KontoUmsatzBearbeiten01::obenAnlegen(QWidget* c)
     kategorie->addSpacing(12);
     kategorie->addWidget(LabelMehrwertsteuer);
     kategorie->addWidget(cxImageComboBoxMehrwertsteuer);
-    int z = 0;
-    f->addWidget(new QLabel(QStringLiteral("Name (Kto.):"), PageControlOben), z, 0);
-    f->addWidget(LabelKontobezeichnung, z++, 1, 1, 3);
-    f->addWidget(new QLabel(QStringLiteral("Empf./Auft.:"), PageControlOben), z, 0);
-    f->addWidget(cxDBTextEditEmpfaenger, z, 1);
-    f->addWidget(new QLabel(QStringLiteral("Buchungsdatum:"), PageControlOben), z, 2);
-    f->addWidget(cxDBDateEditBuchungsdatum, z++, 3);
-    f->addWidget(LabelKontoBLZ, z, 0);
-    f->addLayout(kontoBLZ, z, 1);
-    f->addWidget(LabelWertstellung, z, 2);
-    f->addWidget(cxDBDateEditWertstellung, z++, 3);
-    f->addWidget(new QLabel(QStringLiteral("Verwendung:"), PageControlOben), z, 0, Qt::AlignTop);
-    f->addWidget(cxDBMemoVerwendung, z++, 1, 1, 3);
-    f->addWidget(LabelBuchungsart, z, 0);
-    f->addWidget(cxDBTextEditBuchungsart, z, 1);
-    f->addWidget(new QLabel(QStringLiteral("Betrag:"), PageControlOben), z, 2);
-    f->addWidget(cxDBCurrencyEditBetrag, z++, 3);
-    f->addWidget(new QLabel(QStringLiteral("Kategorie:"), PageControlOben), z, 0);
-    f->addLayout(kategorie, z++, 1, 1, 3);
+    // the grid: a caption (made here, or one of the labels above) in the column named, its field
+    // or row of fields in the next one over the columns named; the purpose's row grows with the
+    // dialog, its caption stays at its top
+    constexpr int kVerwendung = 3;
+    auto text = [this](const char* t) { return new QLabel(QString::fromUtf8(t), PageControlOben); };
+    const Platz plaetze[] = {
+        { text("Name (Kto.):"), LabelKontobezeichnung, 0, 0, 3 },
+        { text("Empf./Auft.:"), cxDBTextEditEmpfaenger, 1, 0 },
+        { text("Buchungsdatum:"), cxDBDateEditBuchungsdatum, 1, 2 },
+        { LabelKontoBLZ, kontoBLZ, 2, 0 },
+        { LabelWertstellung, cxDBDateEditWertstellung, 2, 2 },
+        { text("Verwendung:"), cxDBMemoVerwendung, kVerwendung, 0, 3 },
+        { LabelBuchungsart, cxDBTextEditBuchungsart, 4, 0 },
+        { text("Betrag:"), cxDBCurrencyEditBetrag, 4, 2 },
+        { text("Kategorie:"), kategorie, 5, 0, 3 },
+    };
+    for (const Platz& p : plaetze) {
+        f->addWidget(p.beschriftung, p.zeile, p.spalte, p.zeile == kVerwendung ? Qt::AlignTop : Qt::Alignment());
+        if (QWidget* const* w = std::get_if<QWidget*>(&p.feld))
+            f->addWidget(*w, p.zeile, p.spalte + 1, 1, p.breite);
+        else
+            f->addLayout(std::get<QLayout*>(p.feld), p.zeile, p.spalte + 1, 1, p.breite);
+    }
     f->setColumnStretch(1, 1);
-    f->setRowStretch(3, 1);
+    f->setRowStretch(kVerwendung, 1);
     return waehlen;
 }
 
