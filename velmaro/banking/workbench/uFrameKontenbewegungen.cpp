@@ -35,6 +35,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace banking {
 
 namespace {
@@ -245,8 +248,18 @@ void TFrameKontenbewegungen::createFrame()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    kopfAnlegen(layout);
+    zeitraumAnlegen(layout);
+    ui::GridView* v = listeAnlegen(layout);
+    fussAnlegen(layout);
+    menuesAnlegen(v);
+    verbinden(v);
+    declareSetting(QStringLiteral("ActionAnsichtEinzeilig"), "checked");
+}
 
-    // sub-title, account chooser and the actions
+// sub-title, account chooser and the buttons of the actions
+void TFrameKontenbewegungen::kopfAnlegen(QVBoxLayout* layout)
+{
     auto* kopf = ui::make<QWidget>(this, QStringLiteral("PanelKopf"));
     auto* kopfZeile = new QHBoxLayout(kopf);
     kopfZeile->setContentsMargins(4, 2, 4, 2);
@@ -275,36 +288,21 @@ void TFrameKontenbewegungen::createFrame()
     }
     knoepfe->addStretch(1);
     layout->addWidget(leiste);
+}
 
-    // the period tabs
+// the period tabs: the span from a day to a day, one day, a month, a year
+void TFrameKontenbewegungen::zeitraumAnlegen(QVBoxLayout* layout)
+{
     PageControlZeitraum = ui::make<QTabWidget>(this, QStringLiteral("PageControlZeitraum"));
-    auto seite = [this](const char* name, const QString& titel) {
-        auto* s = ui::make<QWidget>(PageControlZeitraum, QLatin1String(name));
-        auto* z = new QHBoxLayout(s);
-        z->setContentsMargins(4, 2, 4, 2);
-        PageControlZeitraum->addTab(s, titel);
-        return z;
-    };
     auto datum = [this](const char* name) {
         auto* d = ui::make<QDateEdit>(this, QLatin1String(name));
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
         return d;
     };
-    QHBoxLayout* variabel = seite("TabSheetVariabel", QStringLiteral("Variabel"));
     DateEditVon = datum("DateEditVon");
     DateEditBis = datum("DateEditBis");
-    variabel->addWidget(new QLabel(QStringLiteral("von:")));
-    variabel->addWidget(DateEditVon);
-    variabel->addWidget(new QLabel(QStringLiteral("bis:")));
-    variabel->addWidget(DateEditBis);
-    variabel->addStretch(1);
-    QHBoxLayout* tag = seite("TabSheetTagesauszug", QStringLiteral("Tagesauszug"));
     DateEditTag = datum("DateEditTag");
-    tag->addWidget(new QLabel(QStringLiteral("Tag:")));
-    tag->addWidget(DateEditTag);
-    tag->addStretch(1);
-    QHBoxLayout* monat = seite("TabSheetMonatsauszug", QStringLiteral("Monatsauszug"));
     ComboBoxMonat = ui::make<QComboBox>(this, QStringLiteral("ComboBoxMonat"));
     for (const char* m : kMonate)
         ComboBoxMonat->addItem(QString::fromUtf8(m));
@@ -312,19 +310,37 @@ void TFrameKontenbewegungen::createFrame()
     SpinEditJahr = ui::make<QSpinBox>(this, QStringLiteral("SpinEditJahr"));
     for (QSpinBox* j : { SpinEditMonatJahr, SpinEditJahr })
         j->setRange(1990, 2100);
-    monat->addWidget(new QLabel(QStringLiteral("Monat:")));
-    monat->addWidget(ComboBoxMonat);
-    monat->addWidget(new QLabel(QStringLiteral("Jahr:")));
-    monat->addWidget(SpinEditMonatJahr);
-    monat->addStretch(1);
-    QHBoxLayout* jahr = seite("TabSheetJahresauszug", QStringLiteral("Jahresauszug"));
-    jahr->addWidget(new QLabel(QStringLiteral("Jahr:")));
-    jahr->addWidget(SpinEditJahr);
-    jahr->addStretch(1);
+    // a page each: its name and title, its fields after their captions
+    struct Seite
+    {
+        const char* name;
+        const char* titel;
+        std::vector<std::pair<const char*, QWidget*>> felder;
+    };
+    const Seite seiten[] = {
+        { "TabSheetVariabel", "Variabel", { { "von:", DateEditVon }, { "bis:", DateEditBis } } },
+        { "TabSheetTagesauszug", "Tagesauszug", { { "Tag:", DateEditTag } } },
+        { "TabSheetMonatsauszug", "Monatsauszug", { { "Monat:", ComboBoxMonat }, { "Jahr:", SpinEditMonatJahr } } },
+        { "TabSheetJahresauszug", "Jahresauszug", { { "Jahr:", SpinEditJahr } } },
+    };
+    for (const Seite& s : seiten) {
+        auto* seite = ui::make<QWidget>(PageControlZeitraum, QLatin1String(s.name));
+        auto* zeile = new QHBoxLayout(seite);
+        zeile->setContentsMargins(4, 2, 4, 2);
+        PageControlZeitraum->addTab(seite, QString::fromUtf8(s.titel));
+        for (const auto& [text, feld] : s.felder) {
+            zeile->addWidget(new QLabel(QString::fromUtf8(text)));
+            zeile->addWidget(feld);
+        }
+        zeile->addStretch(1);
+    }
     PageControlZeitraum->setMaximumHeight(PageControlZeitraum->sizeHint().height());
     layout->addWidget(PageControlZeitraum);
+}
 
-    // the lines
+// the lines, with their marks, red amounts and sums
+ui::GridView* TFrameKontenbewegungen::listeAnlegen(QVBoxLayout* layout)
+{
     cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
     cxGrid1DBTableViewZahlungseingaenge = cxGrid1->addView(QStringLiteral("cxGrid1DBTableViewZahlungseingaenge"));
     ui::GridView* v = cxGrid1DBTableViewZahlungseingaenge;
@@ -346,8 +362,12 @@ void TFrameKontenbewegungen::createFrame()
         if (this->host() && isVisibleTo(parentWidget()))
             this->host()->setTitle(kTitel);
     });
+    return v;
+}
 
-    // legend and balances
+// the legend of the marks and the balances
+void TFrameKontenbewegungen::fussAnlegen(QVBoxLayout* layout)
+{
     auto* fuss = ui::make<QWidget>(this, QStringLiteral("PanelSalden"));
     auto* fussZeile = new QHBoxLayout(fuss);
     fussZeile->setContentsMargins(4, 2, 4, 2);
@@ -364,8 +384,11 @@ void TFrameKontenbewegungen::createFrame()
         fussZeile->addWidget(l);
     fussZeile->insertSpacing(fussZeile->count() - 2, 16);
     layout->addWidget(fuss);
+}
 
-    // the category menus of the button and of the grid
+// the category menus of the button and of the grid, and the grid's other commands
+void TFrameKontenbewegungen::menuesAnlegen(ui::GridView* v)
+{
     auto kategorien = [this](QMenu* m) {
         m->addAction(ActionKeineZuordnung);
         for (const char* titel : { "Einnahmen", "Ausgaben", "Geld", "Vermögen" }) {
@@ -392,7 +415,11 @@ void TFrameKontenbewegungen::createFrame()
     PopupMenuGrid->setDefaultAction(ActionBearbeiten);
     PopupMenuGrid->addSeparator();
     PopupMenuGrid->addAction(ActionAnsichtEinzeilig);
+}
 
+// what the list, the account and the period fields set off (not while the frame loads)
+void TFrameKontenbewegungen::verbinden(ui::GridView* v)
+{
     v->onFocusedRowChanged = [this] { AktionenAnpassen(); };
     v->onSelectionChanged = [this] { AktionenAnpassen(); };
     v->onDblClick = [this](const QModelIndex&) {
@@ -404,25 +431,19 @@ void TFrameKontenbewegungen::createFrame()
         if (!laden_)
             ZeitraumTabWaehlen(static_cast<TZeitraum>(i));
     });
-    for (QDateEdit* d : { DateEditVon, DateEditBis, DateEditTag })
-        connect(d, &QDateEdit::dateChanged, this, [this] {
-            if (!laden_)
-                ZeitraumAusFeldern();
-        });
-    connect(ComboBoxMonat, &QComboBox::currentIndexChanged, this, [this] {
+    auto zeitraum = [this] {
         if (!laden_)
             ZeitraumAusFeldern();
-    });
+    };
+    for (QDateEdit* d : { DateEditVon, DateEditBis, DateEditTag })
+        connect(d, &QDateEdit::dateChanged, this, zeitraum);
+    connect(ComboBoxMonat, &QComboBox::currentIndexChanged, this, zeitraum);
     for (QSpinBox* j : { SpinEditMonatJahr, SpinEditJahr })
-        connect(j, &QSpinBox::valueChanged, this, [this] {
-            if (!laden_)
-                ZeitraumAusFeldern();
-        });
+        connect(j, &QSpinBox::valueChanged, this, zeitraum);
     connect(DataSourceMOV_BANKINGPAYMENTS, &ui::DataSource::refreshed, this, [this] {
         if (!laden_)
             SaldenAnzeigen();
     });
-    declareSetting(QStringLiteral("ActionAnsichtEinzeilig"), "checked");
 }
 
 void TFrameKontenbewegungen::AnsichtAnpassen()

@@ -22,6 +22,7 @@ class QMenu;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace fb {
 class Query;
@@ -115,6 +116,13 @@ protected:
     void AfterScroll() override { AktionenAnpassen(); }
 
 private:
+    // the parts of the frame, made in this order
+    void kopfAnlegen(QVBoxLayout* layout);
+    void zeitraumAnlegen(QVBoxLayout* layout);
+    ui::GridView* listeAnlegen(QVBoxLayout* layout);
+    void fussAnlegen(QVBoxLayout* layout);
+    void menuesAnlegen(ui::GridView* v);
+    void verbinden(ui::GridView* v);
     void untertitel();
     void bearbeiten(bool navigation);
     void dialogVorbereiten(class TFO_KontoUmsatzBearbeitenDM& dm);
