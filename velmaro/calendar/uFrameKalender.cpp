@@ -12,10 +12,12 @@
 #include "velmaro/core/routines/MyINIRoutines.h"
 
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/StdDialogs.h"
+#include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/schedule/DateNavigator.h"
 #include "platform/ui/schedule/SchedulePrint.h"
@@ -112,6 +114,28 @@ int edition()
     return Global && Global->Frontend ? Global->Frontend->Edition : 2;
 }
 
+using K = TFrameKalender;
+
+// the frame's commands in the order of the action list
+constexpr ui::Command<K> kBefehle[] = {
+    { &K::ActionHeute, "ActionHeute", "Heute", 0, [](K& k) { k.ActionHeuteExecute(); } },
+    { &K::ActionTagesansicht, "ActionTagesansicht", "Tagesansicht", 0, [](K& k) { k.ansichtWaehlen(Ansicht::Tag); } },
+    { &K::ActionArbeitswochenansicht, "ActionArbeitswochenansicht", "Arbeitswochenansicht", 0,
+        [](K& k) { k.ansichtWaehlen(Ansicht::Arbeitswoche); } },
+    { &K::ActionWochenansicht, "ActionWochenansicht", "Wochenansicht", 0,
+        [](K& k) { k.ansichtWaehlen(Ansicht::Woche); } },
+    { &K::ActionMonatsansicht, "ActionMonatsansicht", "Monatsansicht", 0,
+        [](K& k) { k.ansichtWaehlen(Ansicht::Monat); } },
+    { &K::ActionNeu, "ActionNeu", "&Neu...", Qt::Key_F10, [](K& k) { k.ActionNeuExecute(); } },
+    { &K::ActionBearbeiten, "ActionBearbeiten", "&Bearbeiten...", Qt::Key_F11,
+        [](K& k) { k.ActionBearbeitenExecute(); } },
+    { &K::ActionLoeschen, "ActionLoeschen", "&Löschen", Qt::Key_F12, [](K& k) { k.ActionLoeschenExecute(); } },
+    { &K::ActionSeitenvorschau, "ActionSeitenvorschau", "Seitenvorschau...", Qt::Key_F3,
+        [](K& k) { k.ActionSeitenvorschauExecute(); } },
+    { &K::ActionImport, "ActionImport", "&Import aus iCalendar-Datei...", 0, [](K& k) { k.ActionImportExecute(); } },
+    { &K::ActionExport, "ActionExport", "&Export in iCalendar-Datei...", 0, [](K& k) { k.ActionExportExecute(); } },
+};
+
 } // namespace
 
 TFrameKalender* FrameKalender()
@@ -151,45 +175,39 @@ QString TFrameKalender::IniDatei()
 void TFrameKalender::komponentenAnlegen()
 {
     ActionList1 = new ui::ActionList(this);
-    ActionHeute = ActionList1->add(
-        QStringLiteral("ActionHeute"), QStringLiteral("Heute"), {}, [this] { ActionHeuteExecute(); });
-    ActionTagesansicht = ActionList1->add(QStringLiteral("ActionTagesansicht"), QStringLiteral("Tagesansicht"), {},
-        [this] { ansichtWaehlen(Ansicht::Tag); });
-    ActionArbeitswochenansicht = ActionList1->add(QStringLiteral("ActionArbeitswochenansicht"),
-        QStringLiteral("Arbeitswochenansicht"), {}, [this] { ansichtWaehlen(Ansicht::Arbeitswoche); });
-    ActionWochenansicht = ActionList1->add(QStringLiteral("ActionWochenansicht"), QStringLiteral("Wochenansicht"), {},
-        [this] { ansichtWaehlen(Ansicht::Woche); });
-    ActionMonatsansicht = ActionList1->add(QStringLiteral("ActionMonatsansicht"), QStringLiteral("Monatsansicht"), {},
-        [this] { ansichtWaehlen(Ansicht::Monat); });
+    ui::addCommands(*ActionList1, *this, kBefehle);
     for (QAction* a : { ActionTagesansicht, ActionArbeitswochenansicht, ActionWochenansicht, ActionMonatsansicht }) {
         a->setCheckable(true);
         ActionList1->setGroup(a, 1);
     }
     ActionWochenansicht->setChecked(true);
-    ActionNeu = ActionList1->add(QStringLiteral("ActionNeu"), QStringLiteral("&Neu..."), QKeySequence(Qt::Key_F10),
-        [this] { ActionNeuExecute(); });
-    ActionBearbeiten = ActionList1->add(QStringLiteral("ActionBearbeiten"), QStringLiteral("&Bearbeiten..."),
-        QKeySequence(Qt::Key_F11), [this] { ActionBearbeitenExecute(); });
-    ActionLoeschen = ActionList1->add(QStringLiteral("ActionLoeschen"), QStringLiteral("&Löschen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionLoeschenExecute(); });
-    ActionSeitenvorschau = ActionList1->add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seitenvorschau..."),
-        QKeySequence(Qt::Key_F3), [this] { ActionSeitenvorschauExecute(); });
-    ActionImport = ActionList1->add(QStringLiteral("ActionImport"), QStringLiteral("&Import aus iCalendar-Datei..."),
-        {}, [this] { ActionImportExecute(); });
-    ActionExport = ActionList1->add(QStringLiteral("ActionExport"), QStringLiteral("&Export in iCalendar-Datei..."), {},
-        [this] { ActionExportExecute(); });
 
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(4, 4, 4, 4);
+    seitenleisteAnlegen(haupt);
+    ansichtAnlegen(haupt);
+    ansichtVerbinden();
+    abfrageAnlegen();
+    ActionList1->suspend();
+}
 
-    // the side bar: navigator, document kinds, calendars
+// the side bar: navigator, document kinds, calendars
+void TFrameKalender::seitenleisteAnlegen(QHBoxLayout* haupt)
+{
     auto* seite = new QVBoxLayout;
     haupt->addLayout(seite);
     cxDateNavigator1 = new ui::schedule::DateNavigator(this);
     cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
     cxDateNavigator1->setFixedWidth(220);
     seite->addWidget(cxDateNavigator1);
+    seite->addWidget(vorgaengeAnlegen());
+    seite->addWidget(kalenderwahlAnlegen());
+    seite->addStretch();
+}
 
+// the document kinds shown
+QGroupBox* TFrameKalender::vorgaengeAnlegen()
+{
     GroupVorgaenge = new QGroupBox(QStringLiteral("Vorgänge"), this);
     GroupVorgaenge->setObjectName(QStringLiteral("GroupVorgaenge"));
     GroupVorgaenge->setToolTip(
@@ -215,8 +233,12 @@ void TFrameKalender::komponentenAnlegen()
     cxCheckBoxLieferscheine = VorgangBoxen[3];
     cxCheckBoxRechnungen = VorgangBoxen[4];
     cxCheckBoxBestellungen = VorgangBoxen[5];
-    seite->addWidget(GroupVorgaenge);
+    return GroupVorgaenge;
+}
 
+// how the calendars show, and which (the boxes of the calendars come with the settings)
+QGroupBox* TFrameKalender::kalenderwahlAnlegen()
+{
     GroupKalender = new QGroupBox(QStringLiteral("Kalender"), this);
     GroupKalender->setObjectName(QStringLiteral("GroupKalender"));
     GroupKalender->setFixedWidth(220);
@@ -228,12 +250,12 @@ void TFrameKalender::komponentenAnlegen()
     auto* rl = new QVBoxLayout(cxRadioGroupGruppierung);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
-    rbKombiniert = new QRadioButton(QStringLiteral("Kombiniert"), cxRadioGroupGruppierung);
-    rbNebeneinander = new QRadioButton(QStringLiteral("Nebeneinander"), cxRadioGroupGruppierung);
-    rbUntereinander = new QRadioButton(QStringLiteral("Untereinander"), cxRadioGroupGruppierung);
-    rbKombiniert->setObjectName(QStringLiteral("rbKombiniert"));
-    rbNebeneinander->setObjectName(QStringLiteral("rbNebeneinander"));
-    rbUntereinander->setObjectName(QStringLiteral("rbUntereinander"));
+    rbKombiniert
+        = ui::make<QRadioButton>(cxRadioGroupGruppierung, QStringLiteral("rbKombiniert"), QStringLiteral("Kombiniert"));
+    rbNebeneinander = ui::make<QRadioButton>(
+        cxRadioGroupGruppierung, QStringLiteral("rbNebeneinander"), QStringLiteral("Nebeneinander"));
+    rbUntereinander = ui::make<QRadioButton>(
+        cxRadioGroupGruppierung, QStringLiteral("rbUntereinander"), QStringLiteral("Untereinander"));
     rbKombiniert->setChecked(true);
     for (QRadioButton* r : { rbKombiniert, rbNebeneinander, rbUntereinander }) {
         rl->addWidget(r);
@@ -251,27 +273,26 @@ void TFrameKalender::komponentenAnlegen()
     cl->setSpacing(0);
     kl->addWidget(cxCheckGroupKalender);
     kl->addStretch();
-    seite->addWidget(GroupKalender);
-    seite->addStretch();
+    return GroupKalender;
+}
 
-    // tool bar, view and footer
+// tool bar, view and footer
+void TFrameKalender::ansichtAnlegen(QHBoxLayout* haupt)
+{
     auto* rechts = new QVBoxLayout;
     haupt->addLayout(rechts, 1);
     auto* leiste = new QHBoxLayout;
     rechts->addLayout(leiste);
-    auto knopf = [this](QAction* a, QLayout* l) {
+    for (QAction* a :
+        { ActionHeute, ActionTagesansicht, ActionArbeitswochenansicht, ActionWochenansicht, ActionMonatsansicht }) {
         auto* b = new QToolButton(this);
         b->setDefaultAction(a);
         b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         // a narrow window takes the room of the row's end, never a button's text
         b->setSizePolicy(QSizePolicy::Minimum, b->sizePolicy().verticalPolicy());
-        l->addWidget(b);
-        return b;
-    };
-    for (QAction* a :
-        { ActionHeute, ActionTagesansicht, ActionArbeitswochenansicht, ActionWochenansicht, ActionMonatsansicht })
-        knopf(a, leiste);
+        leiste->addWidget(b);
+    }
     leiste->addStretch();
 
     cxScheduler1 = new ui::schedule::SchedulerView(this);
@@ -298,7 +319,11 @@ void TFrameKalender::komponentenAnlegen()
     menue->addAction(ActionExport);
     austausch->setMenu(menue);
     fuss->addWidget(austausch);
+}
 
+// what the view and the navigator set off
+void TFrameKalender::ansichtVerbinden()
+{
     cxScheduler1->canMove = [this](const ui::schedule::Event& ev) {
         return ev.key >= 1 && size_t(ev.key) <= eintraege_.size() && Verschiebbar(eintraege_[size_t(ev.key - 1)]);
     };
@@ -317,8 +342,11 @@ void TFrameKalender::komponentenAnlegen()
         [this](const QDate& a, const QDate& b) { NavigatorAuswahl(a, b); });
     connect(cxDateNavigator1, &ui::schedule::DateNavigator::periodChanged, this,
         [this](const QDate& d) { NavigatorPeriode(d); });
+}
 
-    // the entries of the shown kinds from START on; every series pattern whatever its start
+// the entries of the shown kinds from START on; every series pattern whatever its start
+void TFrameKalender::abfrageAnlegen()
+{
     IB_TransactionKalender = std::make_unique<fb::Transaction>(DataModuleMain->IB_ConnectionMain);
     IB_TransactionKalender->setIsolation(fb::Isolation::ReadCommitted);
     IBOQueryMOV_CALENDARITEMS2
@@ -331,7 +359,6 @@ void TFrameKalender::komponentenAnlegen()
         "order by ITEMBEGIN"));
     DataSourceKalender = new ui::DataSource(*IBOQueryMOV_CALENDARITEMS2);
     connect(DataSourceKalender, &ui::DataSource::refreshed, this, [this] { eintraegeLaden(); });
-    ActionList1->suspend();
 }
 
 std::array<int, 6> TFrameKalender::Vorgangsparameter() const

@@ -19,6 +19,7 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QRadioButton;
 class QVBoxLayout;
 
@@ -104,7 +105,14 @@ public:
     ui::DataSource* DataSourceKalender = nullptr;
 
 private:
+    // the frame's parts, made in this order
     void komponentenAnlegen();
+    void seitenleisteAnlegen(QHBoxLayout* haupt);
+    QGroupBox* vorgaengeAnlegen();
+    QGroupBox* kalenderwahlAnlegen();
+    void ansichtAnlegen(QHBoxLayout* haupt);
+    void ansichtVerbinden();
+    void abfrageAnlegen();
     void parameterSetzen();
     void kalenderGruppeAufbauen();
     void kalenderGruppeAnwenden();
