@@ -39,7 +39,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,31 @@ const Spalte kLieferantenSpalten[] = {
     { "KREDITORNO", "Kreditoren-Nr.", 90, false },
     { "NOTES", "Anmerkungen", 200, false },
 };
+
+// the list's columns: the key, the number, the table's columns, the individual fields (they
+// show under the names the installation gave them) and the archive flag
+std::vector<ui::GridColumn> listenSpalten(bool kunden)
+{
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 100, ui::ColumnVisibility::Never),
+        ui::gridColumn(kunden ? QStringLiteral("CUSTNO") : QStringLiteral("SUPPNO"),
+            kunden ? QStringLiteral("Kunden-Nr.") : QStringLiteral("Lieferanten-Nr."), 80) };
+    spalten[1].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    const std::span<const Spalte> liste
+        = kunden ? std::span<const Spalte>(kKundenSpalten) : std::span<const Spalte>(kLieferantenSpalten);
+    for (const Spalte& s : liste) {
+        ui::GridColumn c = ui::gridColumn(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel), s.breite,
+            s.sichtbar ? ui::ColumnVisibility::Shown : ui::ColumnVisibility::Offered);
+        if (c.field == QLatin1String("DISCOUNT")) {
+            c.displayFormat = QStringLiteral("#,##0.00");
+            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        spalten.push_back(c);
+    }
+    for (int n = 1; n <= 5; ++n)
+        spalten.push_back(ui::gridColumn(QStringLiteral("INDIVIDUAL%1").arg(n), {}, 100, ui::ColumnVisibility::Never));
+    spalten.push_back(ui::gridColumn("ARCHIV", {}, 100, ui::ColumnVisibility::Never));
+    return spalten;
+}
 
 // owned by the main panel once shown
 QPointer<TFramePartnerListe> frames[2];
@@ -181,7 +208,6 @@ QString TFramePartnerListe::tabelle() const
 void TFramePartnerListe::createFrame()
 {
     const bool kunden = art_ == kKunden;
-    const QString nummer = kunden ? QStringLiteral("CUSTNO") : QStringLiteral("SUPPNO");
     IBOQueryListe
         = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
     IBOQueryListe->setSql(kunden
@@ -201,7 +227,30 @@ void TFramePartnerListe::createFrame()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     addTitleBar(layout, DataSourceListe, ButtonAlleAnzeigen);
+    listeAnlegen(layout);
 
+    for (const Befehl& b : kBefehle)
+        ui::addCommand(frameActions(), *this, b.befehl, kunden ? nullptr : b.nameLieferanten,
+            kunden ? nullptr : b.textLieferanten);
+    ActionPreview->setCheckable(true);
+    connect(ActionPreview, &QAction::toggled, this, [this](bool an) { GridViewListe->setPreviewShown(an); });
+    connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
+    QHBoxLayout* fuss = fussAnlegen(layout);
+    menuesAnlegen(fuss);
+    listeVerbinden();
+
+    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
+    // the details come back as they were left: open or closed, on the same tab
+    Details->setObjectName(QStringLiteral("Details"));
+    PageControlDetails->tabBar()->setObjectName(QStringLiteral("PageControl1Reiter"));
+    declareSetting(QStringLiteral("Details"), "shown");
+    declareSetting(QStringLiteral("PageControl1Reiter"), "currentIndex");
+    declareSetting(QStringLiteral("ActionPreview"), "checked");
+}
+
+// the search strip, the letter bar, the list and the details below it
+void TFramePartnerListe::listeAnlegen(QVBoxLayout* layout)
+{
     SearchBarListe = ui::make<ui::SearchBar>(this, QStringLiteral("SearchBarListe"));
     layout->addWidget(SearchBarListe);
     LetterBarListe = new ui::LetterBar(QStringLiteral("NAME1"), this);
@@ -210,27 +259,9 @@ void TFramePartnerListe::createFrame()
 
     cxGrid1 = ui::make<ui::DataGrid>(this, QStringLiteral("cxGrid1"));
     GridViewListe = cxGrid1->addView(
-        kunden ? QStringLiteral("cxGrid1DBTableViewKunden") : QStringLiteral("cxGrid1DBTableViewLieferanten"));
+        art_ == kKunden ? QStringLiteral("cxGrid1DBTableViewKunden") : QStringLiteral("cxGrid1DBTableViewLieferanten"));
     GridViewListe->setDataSource(DataSourceListe);
-    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 100, ui::ColumnVisibility::Never),
-        ui::gridColumn(nummer, kunden ? QStringLiteral("Kunden-Nr.") : QStringLiteral("Lieferanten-Nr."), 80) };
-    spalten[1].alignment = Qt::AlignRight | Qt::AlignVCenter;
-    const std::span<const Spalte> liste
-        = kunden ? std::span<const Spalte>(kKundenSpalten) : std::span<const Spalte>(kLieferantenSpalten);
-    for (const Spalte& s : liste) {
-        ui::GridColumn c = ui::gridColumn(QString::fromLatin1(s.feld), QString::fromUtf8(s.titel), s.breite,
-            s.sichtbar ? ui::ColumnVisibility::Shown : ui::ColumnVisibility::Offered);
-        if (c.field == QLatin1String("DISCOUNT")) {
-            c.displayFormat = QStringLiteral("#,##0.00");
-            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        }
-        spalten.push_back(c);
-    }
-    // the individual fields show under the names the installation gave them
-    for (int n = 1; n <= 5; ++n)
-        spalten.push_back(ui::gridColumn(QStringLiteral("INDIVIDUAL%1").arg(n), {}, 100, ui::ColumnVisibility::Never));
-    spalten.push_back(ui::gridColumn("ARCHIV", {}, 100, ui::ColumnVisibility::Never));
-    GridViewListe->setColumns(spalten);
+    GridViewListe->setColumns(listenSpalten(art_ == kKunden));
     GridViewListe->setPreviewField(QStringLiteral("NOTES"));
     detailsAufbauen();
     detailsStapel_ = new QStackedWidget(this);
@@ -255,13 +286,11 @@ void TFramePartnerListe::createFrame()
         SearchBarListe->RzEditSucheingabe->clear();
         filterList(filter);
     };
+}
 
-    for (const Befehl& b : kBefehle)
-        ui::addCommand(frameActions(), *this, b.befehl, kunden ? nullptr : b.nameLieferanten,
-            kunden ? nullptr : b.textLieferanten);
-    ActionPreview->setCheckable(true);
-    connect(ActionPreview, &QAction::toggled, this, [this](bool an) { GridViewListe->setPreviewShown(an); });
-    connect(ButtonAlleAnzeigen, &QPushButton::clicked, ActionAlleAnzeigen, &QAction::trigger);
+// the footer: the details' button and the buttons of the commands on a row
+QHBoxLayout* TFramePartnerListe::fussAnlegen(QVBoxLayout* layout)
+{
     auto* fuss = new QHBoxLayout;
     fuss->addStretch();
     auto* detailsKnopf = ui::make<QPushButton>(this, QStringLiteral("ButtonDetails"), QStringLiteral("Details"));
@@ -274,53 +303,73 @@ void TFramePartnerListe::createFrame()
         fuss->addWidget(b);
     }
     layout->addLayout(fuss);
+    return fuss;
+}
+
+// the list's context menu and "Weitere Funktionen..." at the footer's end
+void TFramePartnerListe::menuesAnlegen(QHBoxLayout* fuss)
+{
+    // what both menus hold: the copies, the archive, the ways to reach the partner, the details
+    // (the context menu only), the master sheet and the notes
+    auto abschnitte = [this](QMenu* m, const std::function<void()>& wege, bool details) {
+        m->addActions({ ActionKopieren, ActionKopierenBearbeiten });
+        m->addSeparator();
+        m->addActions({ ActionArchivieren, ActionArchivierenDatum, ActionAktivereAlleArchivierten });
+        m->addSeparator();
+        wege();
+        m->addSeparator();
+        if (details) {
+            m->addAction(ActionVorgaenge);
+            m->addSeparator();
+        }
+        m->addAction(ActionStammblatt);
+        m->addSeparator();
+        m->addAction(ActionPreview);
+    };
+    const bool kunden = art_ == kKunden;
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({ ActionNeu, ActionBearbeiten, ActionLoeschen });
     PopupMenu1->setDefaultAction(ActionBearbeiten);
     PopupMenu1->addSeparator();
-    PopupMenu1->addActions({ ActionKopieren, ActionKopierenBearbeiten });
-    PopupMenu1->addSeparator();
-    PopupMenu1->addActions({ ActionArchivieren, ActionArchivierenDatum, ActionAktivereAlleArchivierten });
-    PopupMenu1->addSeparator();
-    auto untermenue = [this](const char* name, const QString& titel) {
-        QMenu* m = PopupMenu1->addMenu(titel);
-        m->setObjectName(QLatin1String(name));
-        return m;
-    };
-    MenuAnrufen = untermenue(
-        "MenuAnrufen", kunden ? QStringLiteral("&Kunden anrufen...") : QStringLiteral("&Lieferanten anrufen..."));
-    MenuSMS = untermenue("MenuSMS", QStringLiteral("&SMS schicken..."));
-    if (kunden)
-        MenuBrief = untermenue("MenuBrief", QStringLiteral("Neuer Brief an Kunde..."));
-    MenuEmail = untermenue(
-        "MenuEmail", kunden ? QStringLiteral("E-Mail senden an Kunde") : QStringLiteral("E-Mail senden an Lieferant"));
-    MenuVorgang = untermenue("MenuVorgang", QStringLiteral("Neuer Vorgang"));
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(ActionVorgaenge);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(ActionStammblatt);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(ActionPreview);
-    // "Weitere Funktionen...": the entries from the copies on, without the details
+    abschnitte(
+        PopupMenu1,
+        [this, kunden] {
+            auto untermenue = [this](const char* name, const QString& titel) {
+                QMenu* m = PopupMenu1->addMenu(titel);
+                m->setObjectName(QLatin1String(name));
+                return m;
+            };
+            MenuAnrufen = untermenue("MenuAnrufen",
+                kunden ? QStringLiteral("&Kunden anrufen...") : QStringLiteral("&Lieferanten anrufen..."));
+            MenuSMS = untermenue("MenuSMS", QStringLiteral("&SMS schicken..."));
+            if (kunden)
+                MenuBrief = untermenue("MenuBrief", QStringLiteral("Neuer Brief an Kunde..."));
+            MenuEmail = untermenue("MenuEmail",
+                kunden ? QStringLiteral("E-Mail senden an Kunde") : QStringLiteral("E-Mail senden an Lieferant"));
+            MenuVorgang = untermenue("MenuVorgang", QStringLiteral("Neuer Vorgang"));
+        },
+        true);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    PopupMenu2->addActions({ ActionKopieren, ActionKopierenBearbeiten });
-    PopupMenu2->addSeparator();
-    PopupMenu2->addActions({ ActionArchivieren, ActionArchivierenDatum, ActionAktivereAlleArchivierten });
-    PopupMenu2->addSeparator();
-    for (QMenu* m : { MenuAnrufen, MenuSMS, MenuBrief, MenuEmail, MenuVorgang })
-        if (m)
-            PopupMenu2->addAction(m->menuAction());
-    PopupMenu2->addSeparator();
-    PopupMenu2->addAction(ActionStammblatt);
-    PopupMenu2->addSeparator();
-    PopupMenu2->addAction(ActionPreview);
+    abschnitte(
+        PopupMenu2,
+        [this] {
+            for (QMenu* m : { MenuAnrufen, MenuSMS, MenuBrief, MenuEmail, MenuVorgang })
+                if (m)
+                    PopupMenu2->addAction(m->menuAction());
+        },
+        false);
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { KommunikationAnpassen(); });
     ButtonWeitere
         = ui::make<QPushButton>(this, QStringLiteral("ButtonWeitere"), QStringLiteral("Weitere Funktionen..."));
     ButtonWeitere->setMenu(PopupMenu2);
     fuss->addWidget(ButtonWeitere);
+}
+
+// what the list sets off
+void TFramePartnerListe::listeVerbinden()
+{
     GridViewListe->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridViewListe, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         KommunikationAnpassen();
@@ -337,16 +386,8 @@ void TFramePartnerListe::createFrame()
     };
     connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] { aktionenAnpassen(); });
     connect(DataSourceListe, &ui::DataSource::opened, this, [this] { aktionenAnpassen(); });
-
     SearchBarListe->RzEditSucheingabe->installEventFilter(this);
     GridViewListe->installEventFilter(this);
-    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
-    // the details come back as they were left: open or closed, on the same tab
-    Details->setObjectName(QStringLiteral("Details"));
-    PageControlDetails->tabBar()->setObjectName(QStringLiteral("PageControl1Reiter"));
-    declareSetting(QStringLiteral("Details"), "shown");
-    declareSetting(QStringLiteral("PageControl1Reiter"), "currentIndex");
-    declareSetting(QStringLiteral("ActionPreview"), "checked");
 }
 
 void TFramePartnerListe::Activate(QWidget* panel)

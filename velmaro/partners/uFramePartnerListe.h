@@ -11,10 +11,13 @@
 
 class QAction;
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
 class QPushButton;
+class QVBoxLayout;
 namespace fb {
 class Query;
 }
@@ -132,8 +135,17 @@ private:
     bool zahlGueltig() const;
     void aktionenAnpassen();
 
+    // the parts of the list, made in this order
+    void listeAnlegen(QVBoxLayout* layout);
+    QHBoxLayout* fussAnlegen(QVBoxLayout* layout);
+    void menuesAnlegen(QHBoxLayout* fuss);
+    void listeVerbinden();
     // the tabs below the list: documents folder, articles and history with its calendar actions
     void detailsAufbauen();
+    void artikelSeiteAnlegen();
+    void historieSeiteAnlegen();
+    QGroupBox* vorgaengeAnlegen(QWidget* seite);
+    void detailsWechselVerbinden();
     // the browser on the details tab seite for the focused partner's folder
     void dokumenteZeigen(int seite);
     // (re)reads the article tab for the focused partner

@@ -28,6 +28,64 @@
 #include <QStackedWidget>
 #include <QStyleOptionViewItem>
 
+#include <vector>
+
+namespace {
+
+// an action of the details' context menus, named, that calls tun
+QAction* aktion(TFramePartnerListe& f, const char* name, const char* text, void (TFramePartnerListe::*tun)())
+{
+    auto* a = new QAction(QString::fromUtf8(text), &f);
+    a->setObjectName(QLatin1String(name));
+    QObject::connect(a, &QAction::triggered, &f, [&f, tun] { (f.*tun)(); });
+    return a;
+}
+
+// the articles' columns: bought by the customer (with the quantity), or assigned to the
+// supplier (with his number for it)
+std::vector<ui::GridColumn> artikelSpalten(bool kunden)
+{
+    if (!kunden)
+        return { ui::gridColumn("ARTNO", QStringLiteral("Artikel Nr."), 120),
+            ui::gridColumn("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 360),
+            ui::gridColumn("SUPPLIERARTNO", QStringLiteral("Artikel Nr. des Lieferanten"), 160) };
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 120),
+        ui::gridColumn("DESCRIPTION", QStringLiteral("Bezeichnung"), 360),
+        ui::gridColumn("ANZAHL", QStringLiteral("Menge"), 90) };
+    spalten.back().displayFormat = QStringLiteral("#,##0.00");
+    spalten.back().alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return spalten;
+}
+
+// the history's columns. "Art" is the entry's label: its text on its colour (the texts and
+// colours are read each time the tab opens). The entries group by the begin's period (future
+// first, oldest last); the begin itself shows in a column of its own.
+std::vector<ui::GridColumn> historieSpalten()
+{
+    std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0),
+        ui::gridColumn("ITEMCOLOR", QStringLiteral("Art"), 110),
+        ui::gridColumn("LABEL", QStringLiteral("Bezeichnung"), 300),
+        ui::gridColumn("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
+        ui::gridColumn("XNAME", QStringLiteral("Kalender"), 140) };
+    spalten[0].visibility = ui::ColumnVisibility::Never;
+    spalten[3].displayFormat = QStringLiteral("ddd dd.MM.yyyy hh:mm");
+    spalten[3].field = QStringLiteral("XBEGINN");
+    spalten[3].calc = [](const ui::RowSource& quelle, int zeile) {
+        return quelle.value(zeile, quelle.fieldIndex(QStringLiteral("ITEMBEGIN")));
+    };
+    ui::GridColumn datum = ui::gridColumn("ITEMBEGIN", QStringLiteral("Gruppierung"), 150);
+    datum.groupIndex = 0;
+    datum.compare = [](const QVariant& a, const QVariant& b) {
+        const int x = HoleDatumsWertIndex(a.toDateTime()), y = HoleDatumsWertIndex(b.toDateTime());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    };
+    datum.groupText = [](const QVariant& v) { return HoleDatumsGruppierungsDisplayText(v.toDateTime()); };
+    spalten.push_back(datum);
+    return spalten;
+}
+
+} // namespace
+
 void TFramePartnerListe::detailsAufbauen()
 {
     const bool kunden = art_ == kKunden;
@@ -49,6 +107,17 @@ void TFramePartnerListe::detailsAufbauen()
     }
     dokumenteSeite_ = tabs.indexOf(QStringLiteral("Dokumente"));
     artikelSeite_ = tabs.indexOf(kunden ? QStringLiteral("Kaufartikel") : QStringLiteral("zugeord. Artikel"));
+    artikelSeiteAnlegen();
+    historieSeite_ = tabs.indexOf(QStringLiteral("Historie"));
+    historieSeiteAnlegen();
+    detailsWechselVerbinden();
+}
+
+// the articles the customer bought in his orders, or those assigned to the supplier (they open
+// in the article form)
+void TFramePartnerListe::artikelSeiteAnlegen()
+{
+    const bool kunden = art_ == kKunden;
     IBOQueryArtikel = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
     IBOQueryArtikel->setSql(kunden
             ? QStringLiteral("select A.ID, A.ARTNO, A.DESCRIPTION, X.ANZAHL from (select MOV_ORDERS_POSITIONS.ARTID, "
@@ -62,131 +131,104 @@ void TFramePartnerListe::detailsAufbauen()
                              "BAS_ARTICLES.ID) where BAS_ARTICLES_SUPPLIERS.SUPPLIERID = :CUSTID order by "
                              "BAS_ARTICLES.ARTNO"));
     DataSourceArtikel = new ui::DataSource(*IBOQueryArtikel, this);
-    {
-        QWidget* seite = PageControlDetails->page(artikelSeite_);
-        auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridArtikel"));
-        GridViewArtikel = grid->addView(QStringLiteral("cxGridArtikelDBTableView"));
-        GridViewArtikel->setDataSource(DataSourceArtikel);
-        std::vector<ui::GridColumn> spalten;
-        if (kunden) {
-            spalten = { ui::gridColumn("ARTNO", QStringLiteral("Artikelnummer"), 120),
-                ui::gridColumn("DESCRIPTION", QStringLiteral("Bezeichnung"), 360),
-                ui::gridColumn("ANZAHL", QStringLiteral("Menge"), 90) };
-            spalten.back().displayFormat = QStringLiteral("#,##0.00");
-            spalten.back().alignment = Qt::AlignRight | Qt::AlignVCenter;
-        } else {
-            spalten = { ui::gridColumn("ARTNO", QStringLiteral("Artikel Nr."), 120),
-                ui::gridColumn("DESCRIPTION", QStringLiteral("Artikelbezeichnung"), 360),
-                ui::gridColumn("SUPPLIERARTNO", QStringLiteral("Artikel Nr. des Lieferanten"), 160) };
-        }
-        GridViewArtikel->setColumns(spalten);
-        seite->layout()->addWidget(grid);
-        if (!kunden) {
-            ActionArtikelBearbeiten = new QAction(QStringLiteral("Artikel bearbeiten..."), this);
-            ActionArtikelBearbeiten->setObjectName(QStringLiteral("ActionArtikelBearbeiten"));
-            ActionArtikelBearbeiten->setEnabled(false);
-            connect(ActionArtikelBearbeiten, &QAction::triggered, this, [this] { ArtikelBearbeiten(); });
-            GridViewArtikel->setContextMenuPolicy(Qt::ActionsContextMenu);
-            GridViewArtikel->addAction(ActionArtikelBearbeiten);
-            GridViewArtikel->onFocusedRowChanged = [this] { artikelAktionenAnpassen(); };
-            GridViewArtikel->onDblClick = [this](const QModelIndex&) {
-                artikelAktionenAnpassen();
-                if (ActionArtikelBearbeiten->isEnabled())
-                    ArtikelBearbeiten();
-            };
-            connect(DataSourceArtikel, &ui::DataSource::opened, this, [this] { artikelAktionenAnpassen(); });
-            connect(DataSourceArtikel, &ui::DataSource::refreshed, this, [this] { artikelAktionenAnpassen(); });
-        }
+    QWidget* seite = PageControlDetails->page(artikelSeite_);
+    auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridArtikel"));
+    GridViewArtikel = grid->addView(QStringLiteral("cxGridArtikelDBTableView"));
+    GridViewArtikel->setDataSource(DataSourceArtikel);
+    GridViewArtikel->setColumns(artikelSpalten(kunden));
+    seite->layout()->addWidget(grid);
+    if (!kunden) {
+        ActionArtikelBearbeiten
+            = aktion(*this, "ActionArtikelBearbeiten", "Artikel bearbeiten...", &TFramePartnerListe::ArtikelBearbeiten);
+        ActionArtikelBearbeiten->setEnabled(false);
+        GridViewArtikel->setContextMenuPolicy(Qt::ActionsContextMenu);
+        GridViewArtikel->addAction(ActionArtikelBearbeiten);
+        GridViewArtikel->onFocusedRowChanged = [this] { artikelAktionenAnpassen(); };
+        GridViewArtikel->onDblClick = [this](const QModelIndex&) {
+            artikelAktionenAnpassen();
+            if (ActionArtikelBearbeiten->isEnabled())
+                ArtikelBearbeiten();
+        };
+        connect(DataSourceArtikel, &ui::DataSource::opened, this, [this] { artikelAktionenAnpassen(); });
+        connect(DataSourceArtikel, &ui::DataSource::refreshed, this, [this] { artikelAktionenAnpassen(); });
     }
-    historieSeite_ = tabs.indexOf(QStringLiteral("Historie"));
-    {
-        IBOQueryHistorie = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
-        IBOQueryHistorie->setSql(QStringLiteral(
-            "select C.ID, C.EMPLID, C.ITEMBEGIN, C.ITEMEND, C.LABEL, C.NOTES, C.ITEMCOLOR, C.ITEMKIND, C.PRIVAT, "
-            "(select "
-            "trim(coalesce(E.NAME2 || ' ', '') || coalesce(E.NAME1, '')) from BAS_EMPLOYEES E where E.ID = C.EMPLID) "
-            "as XNAME from MOV_CALENDARITEMS C where (C.%1 = :PARTNERID) and (not ((C.PRIVAT > 0) and (C.EMPLID <> "
-            ":EMPLID))) order by C.ITEMBEGIN desc")
-                                     .arg(kunden ? QStringLiteral("CUSTID") : QStringLiteral("SUPPLIERID")));
-        DataSourceHistorie = new ui::DataSource(*IBOQueryHistorie, this);
-        QWidget* seite = PageControlDetails->page(historieSeite_);
-        auto* zeile = new QHBoxLayout;
-        auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridHistorie"));
-        GridViewHistorie = grid->addView(QStringLiteral("cxGridHistorieDBTableView"));
-        GridViewHistorie->setDataSource(DataSourceHistorie);
-        // "Art" is the entry's label: its text on its colour (the texts and colours are read
-        // each time the tab opens)
-        std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0),
-            ui::gridColumn("ITEMCOLOR", QStringLiteral("Art"), 110),
-            ui::gridColumn("LABEL", QStringLiteral("Bezeichnung"), 300),
-            ui::gridColumn("ITEMBEGIN", QStringLiteral("Zeitpunkt"), 150),
-            ui::gridColumn("XNAME", QStringLiteral("Kalender"), 140) };
-        spalten[0].visibility = ui::ColumnVisibility::Never;
-        spalten[3].displayFormat = QStringLiteral("ddd dd.MM.yyyy hh:mm");
-        // the entries group by the begin's period (future first, oldest last); the begin
-        // itself shows in a column of its own
-        spalten[3].field = QStringLiteral("XBEGINN");
-        spalten[3].calc = [](const ui::RowSource& quelle, int zeile) {
-            return quelle.value(zeile, quelle.fieldIndex(QStringLiteral("ITEMBEGIN")));
-        };
-        ui::GridColumn datum = ui::gridColumn("ITEMBEGIN", QStringLiteral("Gruppierung"), 150);
-        datum.groupIndex = 0;
-        datum.compare = [](const QVariant& a, const QVariant& b) {
-            const int x = HoleDatumsWertIndex(a.toDateTime()), y = HoleDatumsWertIndex(b.toDateTime());
-            return x < y ? -1 : (x > y ? 1 : 0);
-        };
-        datum.groupText = [](const QVariant& v) { return HoleDatumsGruppierungsDisplayText(v.toDateTime()); };
-        spalten.push_back(datum);
-        GridViewHistorie->setColumns(spalten);
-        GridViewHistorie->applyGrouping();
-        GridViewHistorie->setPreviewField(QStringLiteral("NOTES"));
-        GridViewHistorie->setPreviewShown(true);
-        GridViewHistorie->onCellStyle = [this](int zeile, QStyleOptionViewItem& o) {
-            const int spalte = GridViewHistorie->columnIndex(QStringLiteral("ITEMCOLOR"));
-            ui::RowSource* quelle = DataSourceHistorie->source();
-            if (spalte < 0 || o.index.column() != spalte || !quelle)
-                return;
-            const QVariant farbe = quelle->value(zeile, quelle->fieldIndex(QStringLiteral("ITEMCOLOR")));
-            if (farbe.isNull() || !historieFarben_.contains(farbe.toInt()))
-                return;
-            const QColor c = ui::toQColor(farbe.toInt());
-            o.backgroundBrush = c;
-            o.palette.setColor(QPalette::Text, c.lightness() < 128 ? Qt::white : Qt::black);
-        };
-        zeile->addWidget(grid, 1);
-        auto* gruppe = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxVorgaenge"), QStringLiteral("Vorgänge"));
-        gruppe->setToolTip(QStringLiteral("Bestimmen Sie die Vorgangsarten, die im Kalender angezeigt werden sollen"));
-        auto* boxen = new QVBoxLayout(gruppe);
-        const QStringList arten = kunden ? QStringList { QStringLiteral("Briefe"), QStringLiteral("Angebote"),
-            QStringLiteral("Aufträge"), QStringLiteral("Lieferscheine"), QStringLiteral("Rechnungen") }
-                                         : QStringList { QStringLiteral("Bestellungen") };
-        for (int i = 0; i < arten.size(); ++i) {
-            auto* b = ui::make<QCheckBox>(gruppe, QStringLiteral("CheckBoxVorgang%1").arg(i), arten[i]);
-            b->setChecked(true);
-            connect(b, &QCheckBox::toggled, this, [this] { AnzeigeVonVorgaengenAktualisieren(); });
-            boxen->addWidget(b);
-            CheckBoxVorgaenge.push_back(b);
-        }
-        boxen->addStretch();
-        zeile->addWidget(gruppe);
-        static_cast<QVBoxLayout*>(seite->layout())->addLayout(zeile);
-        ActionKalenderNeu = new QAction(QStringLiteral("&Neu..."), this);
-        ActionKalenderNeu->setObjectName(QStringLiteral("ActionKalenderNeu"));
-        connect(ActionKalenderNeu, &QAction::triggered, this, [this] { KalenderNeu(); });
-        ActionKalenderBearbeiten = new QAction(QStringLiteral("&Bearbeiten..."), this);
-        ActionKalenderBearbeiten->setObjectName(QStringLiteral("ActionKalenderBearbeiten"));
-        connect(ActionKalenderBearbeiten, &QAction::triggered, this, [this] { KalenderBearbeiten(); });
-        ActionKalenderLoeschen = new QAction(QStringLiteral("&Löschen"), this);
-        ActionKalenderLoeschen->setObjectName(QStringLiteral("ActionKalenderLoeschen"));
-        connect(ActionKalenderLoeschen, &QAction::triggered, this, [this] { KalenderLoeschen(); });
-        GridViewHistorie->setContextMenuPolicy(Qt::ActionsContextMenu);
-        GridViewHistorie->addActions({ ActionKalenderNeu, ActionKalenderBearbeiten, ActionKalenderLoeschen });
-        GridViewHistorie->onFocusedRowChanged = [this] { historieAktionenAnpassen(); };
-        GridViewHistorie->onDblClick = [this](const QModelIndex&) {
-            if (ActionKalenderBearbeiten->isEnabled())
-                KalenderBearbeiten();
-        };
+}
+
+// the partner's calendar entries and documents by period, filtered by the kinds ticked, with
+// the calendar's commands
+void TFramePartnerListe::historieSeiteAnlegen()
+{
+    const bool kunden = art_ == kKunden;
+    IBOQueryHistorie = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+    IBOQueryHistorie->setSql(QStringLiteral(
+        "select C.ID, C.EMPLID, C.ITEMBEGIN, C.ITEMEND, C.LABEL, C.NOTES, C.ITEMCOLOR, C.ITEMKIND, C.PRIVAT, "
+        "(select "
+        "trim(coalesce(E.NAME2 || ' ', '') || coalesce(E.NAME1, '')) from BAS_EMPLOYEES E where E.ID = C.EMPLID) "
+        "as XNAME from MOV_CALENDARITEMS C where (C.%1 = :PARTNERID) and (not ((C.PRIVAT > 0) and (C.EMPLID <> "
+        ":EMPLID))) order by C.ITEMBEGIN desc")
+                                 .arg(kunden ? QStringLiteral("CUSTID") : QStringLiteral("SUPPLIERID")));
+    DataSourceHistorie = new ui::DataSource(*IBOQueryHistorie, this);
+    QWidget* seite = PageControlDetails->page(historieSeite_);
+    auto* zeile = new QHBoxLayout;
+    auto* grid = ui::make<ui::DataGrid>(seite, QStringLiteral("cxGridHistorie"));
+    GridViewHistorie = grid->addView(QStringLiteral("cxGridHistorieDBTableView"));
+    GridViewHistorie->setDataSource(DataSourceHistorie);
+    GridViewHistorie->setColumns(historieSpalten());
+    GridViewHistorie->applyGrouping();
+    GridViewHistorie->setPreviewField(QStringLiteral("NOTES"));
+    GridViewHistorie->setPreviewShown(true);
+    GridViewHistorie->onCellStyle = [this](int zeile, QStyleOptionViewItem& o) {
+        const int spalte = GridViewHistorie->columnIndex(QStringLiteral("ITEMCOLOR"));
+        ui::RowSource* quelle = DataSourceHistorie->source();
+        if (spalte < 0 || o.index.column() != spalte || !quelle)
+            return;
+        const QVariant farbe = quelle->value(zeile, quelle->fieldIndex(QStringLiteral("ITEMCOLOR")));
+        if (farbe.isNull() || !historieFarben_.contains(farbe.toInt()))
+            return;
+        const QColor c = ui::toQColor(farbe.toInt());
+        o.backgroundBrush = c;
+        o.palette.setColor(QPalette::Text, c.lightness() < 128 ? Qt::white : Qt::black);
+    };
+    zeile->addWidget(grid, 1);
+    zeile->addWidget(vorgaengeAnlegen(seite));
+    static_cast<QVBoxLayout*>(seite->layout())->addLayout(zeile);
+    ActionKalenderNeu = aktion(*this, "ActionKalenderNeu", "&Neu...", &TFramePartnerListe::KalenderNeu);
+    ActionKalenderBearbeiten
+        = aktion(*this, "ActionKalenderBearbeiten", "&Bearbeiten...", &TFramePartnerListe::KalenderBearbeiten);
+    ActionKalenderLoeschen = aktion(*this, "ActionKalenderLoeschen", "&Löschen", &TFramePartnerListe::KalenderLoeschen);
+    GridViewHistorie->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridViewHistorie->addActions({ ActionKalenderNeu, ActionKalenderBearbeiten, ActionKalenderLoeschen });
+    GridViewHistorie->onFocusedRowChanged = [this] { historieAktionenAnpassen(); };
+    GridViewHistorie->onDblClick = [this](const QModelIndex&) {
+        if (ActionKalenderBearbeiten->isEnabled())
+            KalenderBearbeiten();
+    };
+}
+
+// the kinds of documents the history shows, all ticked (the settings tick them as they were left)
+QGroupBox* TFramePartnerListe::vorgaengeAnlegen(QWidget* seite)
+{
+    const bool kunden = art_ == kKunden;
+    auto* gruppe = ui::make<QGroupBox>(seite, QStringLiteral("GroupBoxVorgaenge"), QStringLiteral("Vorgänge"));
+    gruppe->setToolTip(QStringLiteral("Bestimmen Sie die Vorgangsarten, die im Kalender angezeigt werden sollen"));
+    auto* boxen = new QVBoxLayout(gruppe);
+    const QStringList arten = kunden ? QStringList { QStringLiteral("Briefe"), QStringLiteral("Angebote"),
+        QStringLiteral("Aufträge"), QStringLiteral("Lieferscheine"), QStringLiteral("Rechnungen") }
+                                     : QStringList { QStringLiteral("Bestellungen") };
+    for (int i = 0; i < arten.size(); ++i) {
+        auto* b = ui::make<QCheckBox>(gruppe, QStringLiteral("CheckBoxVorgang%1").arg(i), arten[i]);
+        b->setChecked(true);
+        connect(b, &QCheckBox::toggled, this, [this] { AnzeigeVonVorgaengenAktualisieren(); });
+        boxen->addWidget(b);
+        CheckBoxVorgaenge.push_back(b);
     }
+    boxen->addStretch();
+    return gruppe;
+}
+
+// a tab left closes what it showed, a tab opened reads it for the focused partner
+void TFramePartnerListe::detailsWechselVerbinden()
+{
     PageControlDetails->changing = [this](int von, int nach, bool&) {
         if (von == dokumenteSeite_)
             FrameDokumenteDeactivate();
