@@ -92,16 +92,90 @@ void TFrameVorgangsListe::KundenAktion()
     });
 }
 
+namespace {
+
+using L = TFrameVorgangsListe;
+
+// the commands the footer shows as buttons and the context menu names first
+constexpr QAction* L::*kBearbeitenBefehle[] = { &L::ActionNeu, &L::ActionBearbeiten, &L::ActionLoeschen };
+
+// the ways to the customer of the focused document, in both context menus
+struct Kundenmenue
+{
+    QMenu* L::Kundenmenues::*menue;
+    const char* text;
+};
+constexpr Kundenmenue kKundenmenues[] = {
+    { &L::Kundenmenues::Anrufen, "&Kunden anrufen..." },
+    { &L::Kundenmenues::SMS, "&SMS schicken..." },
+    { &L::Kundenmenues::Brief, "Neuer Brief an Kunde..." },
+    { &L::Kundenmenues::Email, "E-Mail senden an Kunde" },
+    { &L::Kundenmenues::Vorgang, "Neuer Vorgang" },
+};
+
+// what the frame keeps with its settings: a child's property (no child: the frame's own)
+struct Einstellung
+{
+    const char* kind;
+    const char* eigenschaft;
+};
+constexpr Einstellung kEinstellungen[] = {
+    { "DetailsArea", "shown" },
+    { nullptr, "DetailsSeite" },
+    { "RzPanelSuche", "visible" },
+    { "RzComboBoxSuchfeld", "currentText" },
+};
+
+// a panel of the frame with a row of its own, margins left and right 8, above and below as given
+QHBoxLayout* Zeile(QWidget* panel, int rand)
+{
+    auto* zeile = new QHBoxLayout(panel);
+    zeile->setContentsMargins(8, rand, 8, rand);
+    return zeile;
+}
+
+} // namespace
+
 void TFrameVorgangsListe::createFrame()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    KopfAufbauen(layout);
+    SucheAufbauen(layout);
 
+    // the upper panel: grid, legend and footer buttons
+    auto* oben = ui::make<QWidget>(this, QStringLiteral("PanelOben"));
+    auto* obenLayout = new QVBoxLayout(oben);
+    obenLayout->setContentsMargins(0, 0, 0, 0);
+    obenLayout->setSpacing(0);
+    ListeAufbauen(oben, obenLayout);
+    FussAufbauen(oben, obenLayout);
+    DetailsBereichAufbauen(layout, oben);
+    setList(Grid, HauptView, DataSourceListe);
+    MenuesAufbauen();
+
+    for (const Einstellung& e : kEinstellungen)
+        declareSetting(e.kind ? QLatin1String(e.kind) : QString(), e.eigenschaft);
+    RzEditSucheingabe->installEventFilter(this);
+    connect(RzEditSucheingabe, &QLineEdit::returnPressed, this, [this] { Suchen(); });
+    connect(RzComboBoxSuchfeld, &QComboBox::activated, this, [this] {
+        if (sucheAusgefuehrt_)
+            RzEditSucheingabe->setFocus();
+        else
+            Suchen();
+    });
+    connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] {
+        TitelAktualisieren();
+        ActionsEnablen();
+    });
+}
+
+void TFrameVorgangsListe::KopfAufbauen(QVBoxLayout* layout)
+{
     // the header strip: title, "Alle Anzeigen" while a search filters, the search switch
     PanelFrameHeader = ui::make<QWidget>(this, QStringLiteral("PanelFrameHeader"));
-    auto* kopf = new QHBoxLayout(PanelFrameHeader);
-    kopf->setContentsMargins(8, 4, 8, 4);
+    QHBoxLayout* kopf = Zeile(PanelFrameHeader, 4);
     LabelTitel = ui::make<QLabel>(PanelFrameHeader, QStringLiteral("LabelTitel"));
     LabelTitel->setText(art_.Name);
     QFont f = LabelTitel->font();
@@ -109,19 +183,23 @@ void TFrameVorgangsListe::createFrame()
     f.setPointSizeF(f.pointSizeF() * 1.3);
     LabelTitel->setFont(f);
     kopf->addWidget(LabelTitel, 1);
-    RzToolButtonAlleAnzeigen = ui::make<QToolButton>(PanelFrameHeader, QStringLiteral("RzToolButtonAlleAnzeigen"));
-    RzToolButtonAlleAnzeigen->setDefaultAction(ActionAlleAnzeigen);
+    auto knopf = [this, kopf](const char* name, QAction* aktion) {
+        auto* b = ui::make<QToolButton>(PanelFrameHeader, QLatin1String(name));
+        b->setDefaultAction(aktion);
+        kopf->addWidget(b);
+        return b;
+    };
+    RzToolButtonAlleAnzeigen = knopf("RzToolButtonAlleAnzeigen", ActionAlleAnzeigen);
     RzToolButtonAlleAnzeigen->hide();
-    kopf->addWidget(RzToolButtonAlleAnzeigen);
-    RzToolButtonSuchen = ui::make<QToolButton>(PanelFrameHeader, QStringLiteral("RzToolButtonSuchen"));
-    RzToolButtonSuchen->setDefaultAction(ActionSucheEinblenden);
-    kopf->addWidget(RzToolButtonSuchen);
+    RzToolButtonSuchen = knopf("RzToolButtonSuchen", ActionSucheEinblenden);
     layout->addWidget(PanelFrameHeader);
+}
 
+void TFrameVorgangsListe::SucheAufbauen(QVBoxLayout* layout)
+{
     // the search bar, hidden until asked for
     RzPanelSuche = ui::make<QWidget>(this, QStringLiteral("RzPanelSuche"));
-    auto* suche = new QHBoxLayout(RzPanelSuche);
-    suche->setContentsMargins(8, 2, 8, 2);
+    QHBoxLayout* suche = Zeile(RzPanelSuche, 2);
     suche->addWidget(new QLabel(QStringLiteral("Suchen nach:"), RzPanelSuche));
     RzEditSucheingabe = ui::make<QLineEdit>(RzPanelSuche, QStringLiteral("RzEditSucheingabe"));
     suche->addWidget(RzEditSucheingabe, 1);
@@ -131,26 +209,26 @@ void TFrameVorgangsListe::createFrame()
     suche->addWidget(RzComboBoxSuchfeld);
     RzPanelSuche->hide();
     layout->addWidget(RzPanelSuche);
+}
 
-    // the upper panel: grid, legend and footer buttons
-    auto* oben = ui::make<QWidget>(this, QStringLiteral("PanelOben"));
-    auto* obenLayout = new QVBoxLayout(oben);
-    obenLayout->setContentsMargins(0, 0, 0, 0);
-    obenLayout->setSpacing(0);
+void TFrameVorgangsListe::ListeAufbauen(QWidget* oben, QVBoxLayout* obenLayout)
+{
+    // the main view and the customer list's view: the same documents, read-only, several rows
+    // selectable, each with the context menu
     Grid = ui::make<ui::DataGrid>(oben, QStringLiteral("cxGrid") + art_.Name);
-    HauptView = Grid->addView(art_.HauptView);
-    HauptView->setDataSource(DataSourceListe);
-    HauptView->setColumns(Spalten());
-    HauptView->setEditable(false);
-    HauptView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    HauptView->footerSummaries() = Summen();
-    HauptView->setContextMenuPolicy(Qt::CustomContextMenu);
-    ClientView = Grid->addView(art_.ClientView);
-    ClientView->setDataSource(DataSourceListe);
-    ClientView->setColumns(ClientSpalten());
-    ClientView->setEditable(false);
-    ClientView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ClientView->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto ansicht = [this](const QString& name, std::vector<ui::GridColumn> spalten, bool summen) {
+        ui::GridView* v = Grid->addView(name);
+        v->setDataSource(DataSourceListe);
+        v->setColumns(std::move(spalten));
+        v->setEditable(false);
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (summen)
+            v->footerSummaries() = Summen();
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        return v;
+    };
+    HauptView = ansicht(art_.HauptView, Spalten(), true);
+    ClientView = ansicht(art_.ClientView, ClientSpalten(), false);
     Grid->setActiveView(HauptView);
     obenLayout->addWidget(Grid, 1);
     // the first column is the state: its picture from the legend
@@ -159,8 +237,7 @@ void TFrameVorgangsListe::createFrame()
             SymbolzelleSetzen(v, 0, Legende());
 
     PanelSymbole = ui::make<QWidget>(oben, QStringLiteral("PanelSymbole"));
-    auto* symbole = new QHBoxLayout(PanelSymbole);
-    symbole->setContentsMargins(8, 2, 8, 2);
+    QHBoxLayout* symbole = Zeile(PanelSymbole, 2);
     auto* legende = ui::make<QLabel>(PanelSymbole, QStringLiteral("LabelSymbolerklaerung"), LegendenText(Legende()));
     legende->setTextFormat(Qt::RichText);
     legende->setWordWrap(true);
@@ -168,10 +245,12 @@ void TFrameVorgangsListe::createFrame()
     // a list without states (letters) has no legend
     PanelSymbole->setVisible(!Legende().isEmpty());
     obenLayout->addWidget(PanelSymbole);
+}
 
+void TFrameVorgangsListe::FussAufbauen(QWidget* oben, QVBoxLayout* obenLayout)
+{
     auto* fuss = ui::make<QWidget>(oben, QStringLiteral("PanelFrameFooter"));
-    auto* knoepfe = new QHBoxLayout(fuss);
-    knoepfe->setContentsMargins(8, 4, 8, 4);
+    QHBoxLayout* knoepfe = Zeile(fuss, 4);
     RzBitBtnDetails = ui::make<QPushButton>(fuss, QStringLiteral("RzBitBtnDetails"));
     RzBitBtnDetails->setText(QStringLiteral("Details"));
     RzBitBtnDetails->setCheckable(true);
@@ -183,7 +262,8 @@ void TFrameVorgangsListe::createFrame()
     RzBitBtnDetails->setVisible(ActionDetails != nullptr);
     knoepfe->addWidget(RzBitBtnDetails);
     knoepfe->addStretch(1);
-    for (QAction* a : { ActionNeu, ActionBearbeiten, ActionLoeschen }) {
+    for (QAction* L::*befehl : kBearbeitenBefehle) {
+        QAction* a = this->*befehl;
         if (!a)
             continue;
         auto* b = new QPushButton(a->text(), fuss);
@@ -209,7 +289,10 @@ void TFrameVorgangsListe::createFrame()
     }
     knoepfe->addWidget(RzMenuButtonWeitereFunktionen);
     obenLayout->addWidget(fuss);
+}
 
+void TFrameVorgangsListe::DetailsBereichAufbauen(QVBoxLayout* layout, QWidget* oben)
+{
     // the details below
     auto* unten = ui::make<QWidget>(this, QStringLiteral("PanelUnten"));
     auto* untenLayout = new QVBoxLayout(unten);
@@ -227,13 +310,16 @@ void TFrameVorgangsListe::createFrame()
         DetailsSchliessen();
         DetailsLaden();
     });
-    setList(Grid, HauptView, DataSourceListe);
+}
 
-    // the menus
+void TFrameVorgangsListe::MenuesAufbauen()
+{
+    // the context menu of the views; the footer's menu button shows the same without the
+    // edit commands
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    for (QAction* a : { ActionNeu, ActionBearbeiten, ActionLoeschen })
-        if (a)
+    for (QAction* L::*befehl : kBearbeitenBefehle)
+        if (QAction* a = this->*befehl)
             PopupMenu1->addAction(a);
     PopupMenu1->setDefaultAction(ActionBearbeiten);
     PopupMenu1->addSeparator();
@@ -241,11 +327,8 @@ void TFrameVorgangsListe::createFrame()
     PopupMenu1->addSeparator();
     auto kundenmenues = [](QMenu* menue) {
         Kundenmenues m;
-        m.Anrufen = menue->addMenu(QStringLiteral("&Kunden anrufen..."));
-        m.SMS = menue->addMenu(QStringLiteral("&SMS schicken..."));
-        m.Brief = menue->addMenu(QStringLiteral("Neuer Brief an Kunde..."));
-        m.Email = menue->addMenu(QStringLiteral("E-Mail senden an Kunde"));
-        m.Vorgang = menue->addMenu(QStringLiteral("Neuer Vorgang"));
+        for (const Kundenmenue& k : kKundenmenues)
+            m.*k.menue = menue->addMenu(QString::fromUtf8(k.text));
         return m;
     };
     KundenmenuesPopup1 = kundenmenues(PopupMenu1);
@@ -270,24 +353,6 @@ void TFrameVorgangsListe::createFrame()
         IndividuelleFelderPruefen();
         SuchfelderAktualisieren();
     };
-
-    declareSetting(QStringLiteral("DetailsArea"), "shown");
-    declareSetting(QString(), "DetailsSeite");
-    declareSetting(QStringLiteral("RzPanelSuche"), "visible");
-    declareSetting(QStringLiteral("RzComboBoxSuchfeld"), "currentText");
-
-    RzEditSucheingabe->installEventFilter(this);
-    connect(RzEditSucheingabe, &QLineEdit::returnPressed, this, [this] { Suchen(); });
-    connect(RzComboBoxSuchfeld, &QComboBox::activated, this, [this] {
-        if (sucheAusgefuehrt_)
-            RzEditSucheingabe->setFocus();
-        else
-            Suchen();
-    });
-    connect(DataSourceListe, &ui::DataSource::refreshed, this, [this] {
-        TitelAktualisieren();
-        ActionsEnablen();
-    });
 }
 
 void TFrameVorgangsListe::KundenmenuesAnpassen(const Kundenmenues& m)

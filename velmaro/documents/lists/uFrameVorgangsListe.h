@@ -231,6 +231,15 @@ protected:
     bool sucheAusgefuehrt_ = true;
     bool datenAktualisierung_ = false;
     int clientKundenID_ = 0;
+
+private:
+    // the parts of the frame in the order createFrame builds them (which is the focus order)
+    void KopfAufbauen(QVBoxLayout* layout);
+    void SucheAufbauen(QVBoxLayout* layout);
+    void ListeAufbauen(QWidget* oben, QVBoxLayout* obenLayout);
+    void FussAufbauen(QWidget* oben, QVBoxLayout* obenLayout);
+    void DetailsBereichAufbauen(QVBoxLayout* layout, QWidget* oben);
+    void MenuesAufbauen();
 };
 
 // The one instance of a list class the main window shows: made on the first activation with
