@@ -127,7 +127,7 @@ def _hand_endian(code):
 RULES = [
     Rule("dialog", r"\bQ(MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ProgressDialog|ErrorMessage|"
          r"PrintDialog|PageSetupDialog|PrintPreviewDialog|AbstractPrintDialog)\b", ["platform/ui"], {
-        "gui/src/app/program/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
+        "gui/src/app/controls/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
         "it runs through ui::execModal, so tests answer it",
         "platform/report/output/PrintJob.cpp": "the print dialog works the printer the job prints on; it runs "
         "through ui::execModal under the name PrintDialog",
@@ -154,7 +154,7 @@ RULES = [
         "velmaro/core/data/uWindowsSystem.cpp": "reports the machine's own language as a fact of the system",
         "velmaro/output/uFrameSeitenansicht.cpp": "the print dialog speaks the interface language the user chose",
         "platform/report/output": "loads the print dialog's translation for that language",
-        "gui/src/app/program/DetailsPages.cpp": "Halvard shows an image's creation time as the machine's own dialogs do",
+        "gui/src/app/controls/DetailsPages.cpp": "Halvard shows an image's creation time as the machine's own dialogs do",
     },
          message="QLocale outside platform/rtl (rtl names the German formats, months and days)"),
     Rule("procfs", r"\"/(proc|sys)(/[^\"]*)?\"", ["platform/native", "platform/winsys"], {

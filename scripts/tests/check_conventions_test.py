@@ -32,7 +32,7 @@ class CheckConventions(unittest.TestCase):
              "velmaro/core/A.cpp:2: QMessageBox"),
             ("a file dialog named in a comment", {"velmaro/core/A.cpp": "// no QFileDialog here\n/* QFileDialog */\n"}, None),
             ("a file dialog a test answers", {"velmaro/core/tests/T.cpp": "static_cast<QFileDialog&>(d);\n"}, None),
-            ("an allowed file", {"gui/src/app/program/SmallDialogs.cpp": "QFileDialog d;\n"}, None),
+            ("an allowed file", {"gui/src/app/controls/SmallDialogs.cpp": "QFileDialog d;\n"}, None),
             ("an input box outside the seam", {"velmaro/banking/T.cpp": "QInputDialog::getText(w, t, p);\n"},
              "velmaro/banking/T.cpp:1: QInputDialog"),
             ("a colour picker outside the seam", {"velmaro/settings/G.cpp": "QColorDialog::getColor(c, w);\n"},

@@ -1,9 +1,9 @@
 #include "gui/src/app/program/CheckDiskDialog.h"
 
-#include "gui/src/app/program/DeviceList.h"
+#include "gui/src/app/controls/SmallDialogs.h"
 #include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/SmallDialogs.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
 #include "platform/ui/core/Modal.h"
 

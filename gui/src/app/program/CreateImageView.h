@@ -2,8 +2,9 @@
 // The create-image page: the view that ties the page to its model, and the inner window
 // that owns the device list with its check boxes and keeps it in step with the document's
 // device list and the model's commands.
-#include "gui/src/app/program/ColoredDialog.h"
-#include "gui/src/app/program/DriveView.h"
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/controls/DriveView.h"
+#include "gui/src/app/program/OperationView.h"
 
 #include <cstdint>
 

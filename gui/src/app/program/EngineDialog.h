@@ -7,7 +7,7 @@
 // opened on the user-interface thread by a blocking queued call and the answer handed
 // back; on the user-interface thread it is opened directly. Texts shared between the
 // callbacks, the workers and the timer are guarded by one mutex.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 #include "gui/src/basement/CCommuncation.h"
 
 #include <QElapsedTimer>

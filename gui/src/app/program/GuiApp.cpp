@@ -6,8 +6,8 @@
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/storage/storage/CStorage.h"
 #include "platform/ui/core/Message.h"
@@ -125,6 +125,8 @@ void CGuiCommandLineInfo::Parse(const QStringList& arguments)
 CGuiApp::CGuiApp()
 {
     g_app = this;
+    // the services of the layers below, theirs while this object lives
+    Services().engine = [this] { return CreateEngine(); };
     isAdministrator = [] { return CheckAdminRights(); };
     runMountDialog = &RunMountDialog;
     runUnmountDialog = &RunUnmountDialog;
@@ -138,8 +140,10 @@ CGuiApp::~CGuiApp()
         delete mainFrame_.data();
     if (splash_)
         delete splash_.data();
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        Services() = {};
+    }
 }
 
 CGuiApp* CGuiApp::GetApp()

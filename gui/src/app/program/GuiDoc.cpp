@@ -5,9 +5,9 @@
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/OperationHelpers.h"
 #include "gui/src/app/program/OptionsDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 

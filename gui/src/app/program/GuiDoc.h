@@ -4,7 +4,8 @@
 // stored under the program's settings key, the log of the current run and a status that
 // blocks all further work after a fatal error.
 #include "gui/src/app/foundation/WindowLists.h"
-#include "gui/src/app/program/DeviceList.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,9 +22,6 @@ namespace gui {
 
 class CImageOperation;
 class CMainFrame;
-
-// the program's settings key under HKEY_CURRENT_USER
-inline constexpr const char* kSettingsKey = "SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0";
 
 // page commands
 inline constexpr uint32_t kPageStart = 33001;

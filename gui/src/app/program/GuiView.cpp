@@ -1,7 +1,7 @@
 #include "gui/src/app/program/GuiView.h"
 
 #include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 
 namespace gui {
 

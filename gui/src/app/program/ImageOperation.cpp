@@ -1,13 +1,14 @@
 #include "gui/src/app/program/ImageOperation.h"
+#include "gui/src/app/program/OperationView.h"
 
+#include "gui/src/app/controls/ColoredDialog.h"
 #include "gui/src/app/foundation/RegistryAccess.h"
-#include "gui/src/app/program/ColoredDialog.h"
 #include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/OperationHelpers.h"
 #include "gui/src/app/program/OptionsDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
 #include "gui/src/app/program/StartPageView.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "platform/ui/core/Modal.h"
 
 #include <QIconEngine>

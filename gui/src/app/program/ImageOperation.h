@@ -2,11 +2,11 @@
 // The operation models of the three pages: the start page, create image and restore image.
 // A model holds the command states of its page, its task-panel groups, its tabs and its
 // stored settings, and answers the commands of its page.
+#include "gui/src/app/controls/TaskPanel.h"
 #include "gui/src/app/foundation/WindowLists.h"
 #include "gui/src/app/program/CreateImageDialog.h"
-#include "gui/src/app/program/DeviceList.h"
-#include "gui/src/app/program/OptionsList.h"
-#include "gui/src/app/program/TaskPanel.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/OptionsList.h"
 
 #include <QColor>
 #include <QIcon>

@@ -2,8 +2,8 @@
 // The mount dialog: the drives and volumes stored in one image file, mounted one at a time
 // as virtual disks through the engine and the mount service, with the letter each volume
 // gets and the image's password asked once.
-#include "gui/src/app/program/DeviceList.h"
 #include "gui/src/app/program/EngineDialog.h"
+#include "gui/src/app/resources/DeviceList.h"
 #include "gui/src/storage/storage/CStorage.h"
 
 #include <QString>

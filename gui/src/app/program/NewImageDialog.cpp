@@ -1,8 +1,8 @@
 #include "gui/src/app/program/NewImageDialog.h"
 
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/format/ImageFileAccess.h"

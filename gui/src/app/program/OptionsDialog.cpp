@@ -2,9 +2,9 @@
 
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/ui/core/Message.h"
 

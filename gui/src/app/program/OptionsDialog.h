@@ -2,9 +2,9 @@
 // The page dialog of the options and settings: a tree of pages on the left, the chosen
 // page beside it, OK, Cancel, Apply and Help for all pages at once; and the pages of the
 // create-image and restore-image options and of the program's settings.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/controls/SettingsPage.h"
 #include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/SettingsPage.h"
 
 #include <QPushButton>
 #include <QTreeWidget>

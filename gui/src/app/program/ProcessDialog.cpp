@@ -5,13 +5,13 @@
 // that runs them.
 #include "gui/src/app/program/EngineDialog.h"
 
+#include "gui/src/app/controls/FileDialogEx.h"
 #include "gui/src/app/foundation/ErrorText.h"
-#include "gui/src/app/program/FileDialogEx.h"
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/DiskIdentity.h"
 #include "platform/ui/core/Message.h"

@@ -1,10 +1,10 @@
 #include "gui/src/app/program/RestoreImageDialog.h"
-#include "gui/src/app/program/OperationHelpers.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/fmifs/Library.h"

@@ -2,9 +2,10 @@
 // The restore-image page: the view that ties the page to its model, the inner window with
 // the image's objects and their targets, and the dialog in which an object's targets are
 // chosen among the computer's drives and volumes.
-#include "gui/src/app/program/ColoredDialog.h"
-#include "gui/src/app/program/DeviceList.h"
-#include "gui/src/app/program/DriveView.h"
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/controls/DriveView.h"
+#include "gui/src/app/program/OperationView.h"
+#include "gui/src/app/resources/DeviceList.h"
 
 #include <cstdint>
 

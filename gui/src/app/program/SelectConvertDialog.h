@@ -2,8 +2,8 @@
 // The choice of a convert: objects from one or more image files (each picked in the image's
 // own object dialog) and the kind, compression, encryption, split size, comment and file of
 // the new image.
-#include "gui/src/app/program/DeviceList.h"
 #include "gui/src/app/program/SelectNewImageDialog.h"
+#include "gui/src/app/resources/DeviceList.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 

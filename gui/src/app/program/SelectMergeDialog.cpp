@@ -1,11 +1,11 @@
 #include "gui/src/app/program/SelectMergeDialog.h"
 
+#include "gui/src/app/controls/FileDialogEx.h"
 #include "gui/src/app/program/CreateImageDialog.h"
-#include "gui/src/app/program/FileDialogEx.h"
 #include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageInformation.h"
 

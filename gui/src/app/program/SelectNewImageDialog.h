@@ -2,7 +2,7 @@
 // What the convert and merge selection dialogs share: the settings of the new image (kind,
 // compression, encryption, split size, comment and file), their enable rules, the password
 // of an enciphered image, and the OK and Cancel row.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 
 #include <QString>
 #include <cstdint>

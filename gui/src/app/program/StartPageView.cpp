@@ -2,8 +2,8 @@
 
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,9 @@
 #pragma once
 // The start page: a title band and a list of large entries, one per page of the program
 // and two for the mount dialog and the helper program; a click runs the entry's command.
-#include "gui/src/app/program/ColoredDialog.h"
-#include "gui/src/app/program/CustomControls.h"
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/controls/CustomControls.h"
+#include "gui/src/app/program/OperationView.h"
 
 #include <QFont>
 

@@ -1,6 +1,6 @@
 #include "gui/src/app/program/tests/AppTestSupport.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/registry/Store.h"
 
 #include <QApplication>

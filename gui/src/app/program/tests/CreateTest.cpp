@@ -2,6 +2,7 @@
 // stored record; the page's check rules; the create dialog's proposal and start checks;
 // the whole path from the options to the finished image on the fixture disk, and the
 // answers to a failed check of the new image.
+#include "gui/src/app/controls/PasswordDialog.h"
 #include "gui/src/app/foundation/RegistryAccess.h"
 #include "gui/src/app/program/CreateImageDialog.h"
 #include "gui/src/app/program/CreateImageView.h"
@@ -10,11 +11,10 @@
 #include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
 #include "gui/src/app/program/OptionsDialog.h"
-#include "gui/src/app/program/PasswordDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
 #include "gui/src/app/program/ValidateDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/ui/core/StdDialogs.h"

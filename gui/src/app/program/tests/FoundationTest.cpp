@@ -6,9 +6,9 @@
 #include "gui/src/app/foundation/Log.h"
 #include "gui/src/app/foundation/RegistryAccess.h"
 #include "gui/src/app/foundation/WindowLists.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "platform/ui/testing/MessageScript.h"
 

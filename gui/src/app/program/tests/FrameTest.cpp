@@ -1,15 +1,15 @@
 // The document with its stored settings, recent files and command routing, and the main
 // frame with its layout, tabs, task panel, start page, close question and focus rule.
+#include "gui/src/app/controls/CustomControls.h"
+#include "gui/src/app/controls/TaskPanel.h"
 #include "gui/src/app/foundation/RegistryAccess.h"
-#include "gui/src/app/program/CustomControls.h"
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
 #include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/StartPageView.h"
-#include "gui/src/app/program/TaskPanel.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/registry/Store.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"

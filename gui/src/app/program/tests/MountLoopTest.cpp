@@ -2,13 +2,13 @@
 // and ended by its pid: an enciphered image's ext volume is mounted read-only under the
 // media folder with the letter it had, holds the source's files, shows as a virtual disk in
 // the program's drive list and is released by "/u e". Needs root, loop devices and FUSE.
-#include "gui/src/app/program/DeviceList.h"
+#include "gui/src/app/controls/PasswordDialog.h"
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/MountDialog.h"
-#include "gui/src/app/program/PasswordDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "platform/native/LetterTable.h"

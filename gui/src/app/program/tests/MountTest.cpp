@@ -1,14 +1,14 @@
 // The mount dialog over the mount service of the test process: the letter rule, the password
 // asked until it is right, and the messages of success and failure; the mount mode of the
 // command line.
+#include "gui/src/app/controls/PasswordDialog.h"
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
 #include "gui/src/app/program/MountDialog.h"
-#include "gui/src/app/program/PasswordDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"

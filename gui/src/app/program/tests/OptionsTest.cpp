@@ -5,9 +5,9 @@
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/OptionsDialog.h"
-#include "gui/src/app/program/OptionsList.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/OptionsList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/testing/MessageScript.h"
 

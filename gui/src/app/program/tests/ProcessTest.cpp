@@ -1,14 +1,14 @@
 // The engine callback bridge, the progress dialog with its worker, and the password and
 // file-name dialogs. A fake engine thread sends notifications and requests through the
 // relay as the engine's pipeline threads do.
+#include "gui/src/app/controls/PasswordDialog.h"
+#include "gui/src/app/controls/SmallDialogs.h"
 #include "gui/src/app/foundation/ErrorText.h"
 #include "gui/src/app/foundation/SingleInstance.h"
-#include "gui/src/app/program/DeviceList.h"
 #include "gui/src/app/program/EngineDialog.h"
-#include "gui/src/app/program/PasswordDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/SmallDialogs.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"

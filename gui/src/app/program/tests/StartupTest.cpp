@@ -4,8 +4,9 @@
 #include "gui/src/app/program/GuiApp.h"
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/UiTest.h"
 
@@ -161,6 +162,25 @@ TEST(Startup, RefusalsShowTheirMessageAndEndWithFailure)
         EXPECT_FALSE(r.app.InitInstance({}));
         EXPECT_NE(r.app.exitCode(), 0);
     }
+}
+
+// The layers below the application object reach it only through the services it lends them:
+// every slot is filled while it lives (an empty one would leave a window without its engine)
+// and empty again after its end.
+TEST(Startup, TheApplicationObjectFillsEveryServiceWhileItLives)
+{
+    AppEnvironment env;
+    const QStringList all = ProgramServices().EmptySlots();
+    EXPECT_EQ(Services().EmptySlots(), all) << "no application object yet";
+    {
+        RecordingApp r;
+        EXPECT_EQ(Services().EmptySlots(), QStringList()) << "empty slots while the application object lives";
+        image::CImageEngine* engine = r.app.CreateEngine();
+        EXPECT_NE(engine, nullptr);
+        EXPECT_EQ(Engine(), engine) << "the helpers' engine is the application object's";
+    }
+    EXPECT_EQ(Services().EmptySlots(), all);
+    EXPECT_EQ(Engine(), nullptr);
 }
 
 TEST(Startup, NormalModeOpensTheMainFrameAndRunsTheStartCommand)

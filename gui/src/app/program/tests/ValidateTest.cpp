@@ -1,9 +1,9 @@
 // "Image überprüfen" on images written by the test image builder, through the engine.
 #include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/ResourceLibrary.h"
 #include "gui/src/app/program/ValidateDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"

@@ -1,12 +1,13 @@
 // The program's own controls, the coloured dialog, the file dialog, the list box with its
 // horizontal extent and the task panel's items.
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/controls/CustomControls.h"
+#include "gui/src/app/controls/FileDialogEx.h"
+#include "gui/src/app/controls/TaskPanel.h"
 #include "gui/src/app/foundation/HelpService.h"
-#include "gui/src/app/program/ColoredDialog.h"
-#include "gui/src/app/program/CustomControls.h"
-#include "gui/src/app/program/FileDialogEx.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/TaskPanel.h"
+#include "gui/src/app/program/OperationView.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"

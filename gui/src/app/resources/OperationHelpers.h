@@ -1,12 +1,15 @@
 #pragma once
 // Small helpers the operation pages and their dialogs share: text conversion to and from the
 // engine's strings, the settings keys of the program, the engine of the program, an error box
-// and a Yes/No question with a resource text, and the creation stamp of an image.
+// and a Yes/No question with a resource text, and the creation stamp of an image; and the
+// services the application object lends the layers below it while it lives.
 #include "gui/src/basement/CUString.h"
 #include "platform/ui/core/Message.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace image {
 class CImageEngine;
@@ -14,6 +17,22 @@ class CImageInformation;
 } // namespace image
 
 namespace gui {
+
+// the program's settings key under HKEY_CURRENT_USER
+inline constexpr const char* kSettingsKey = "SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0";
+
+// What the windows and models below the application object ask of it. The application object
+// fills every slot when it is made and empties them when it ends, so that a slot is empty
+// exactly while no application object lives; its start-up test checks that none stays empty.
+struct ProgramServices
+{
+    // the engine every unit works with (CGuiApp::CreateEngine)
+    std::function<image::CImageEngine*()> engine;
+
+    // the names of the slots that are empty
+    QStringList EmptySlots() const;
+};
+ProgramServices& Services();
 
 basement::CUString Wide(const QString& text);
 QString Text(const basement::CUString& s);

@@ -1,7 +1,7 @@
-#include "gui/src/app/program/ResourceText.h"
-#include "gui/src/app/program/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Message.h"
 

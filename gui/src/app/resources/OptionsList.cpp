@@ -1,6 +1,6 @@
-#include "gui/src/app/program/OptionsList.h"
+#include "gui/src/app/resources/OptionsList.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/rtl/Endian.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "gui/src/app/program/SmallDialogs.h"
+#include "gui/src/app/controls/SmallDialogs.h"
 
-#include "gui/src/app/program/CustomControls.h"
-#include "gui/src/app/program/DeviceList.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/controls/CustomControls.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 

@@ -1,7 +1,7 @@
-#include "gui/src/app/program/DriveView.h"
+#include "gui/src/app/controls/DriveView.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 
 #include <QApplication>
 #include <QHeaderView>

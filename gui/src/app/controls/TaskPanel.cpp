@@ -1,6 +1,6 @@
-#include "gui/src/app/program/TaskPanel.h"
+#include "gui/src/app/controls/TaskPanel.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The look every dialog and page of the program shares: the coloured dialog (flat colour,
 // rounded panel or nine-part skin, help by context id), the main window's splitter with
-// its coloured bar, and the page view with its inner window.
+// its coloured bar, and the inner window of a page view.
 #include <QColor>
 #include <QDialog>
 #include <QHash>
@@ -12,8 +12,6 @@
 #include <functional>
 
 namespace gui {
-
-class CGuiDoc;
 
 // the message that initialises a page view and its inner window
 inline constexpr int kInitialUpdateHint = 1024;
@@ -91,40 +89,6 @@ private:
     QColor bar_ { 200, 220, 255 };
     QColor border_ { Qt::black };
     int borderWidth_ = 1;
-};
-
-class CImageOperationWnd;
-
-// The base of the page views: a view of the document that holds one inner window and
-// forwards model commands to the page. It initialises only on the page's own initial
-// update (hint 1024), never on the frame's general one.
-class CImageOperationView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    CImageOperationView(CGuiDoc* document, QWidget* parent = nullptr);
-    CGuiDoc* GetDocument() const { return document_; }
-
-    // runs OnInitialUpdate for hint 1024 only; true when it ran
-    bool InitialUpdate(int hint);
-    bool initialised() const { return initialised_; }
-    virtual void OnInitialUpdate();
-    // a model command for the page; the base does nothing
-    virtual void OnModelCommand(uint32_t commandId, uint64_t param);
-    // a change of the document (hint: the page id)
-    virtual void OnUpdate(uint32_t hint);
-
-protected:
-    // The page's inner window fills the view and takes its focus. A page's own window
-    // (`ownsUpdates`) is also initialised before the view's first update and focused after
-    // it, and the view follows every update of the document's views once initialised.
-    void HoldWindow(CImageOperationWnd* window, bool ownsUpdates);
-
-private:
-    CGuiDoc* document_;
-    bool initialised_ = false;
-    CImageOperationWnd* pageWindow_ = nullptr;
 };
 
 // The base of the inner windows: it fills its client area with one further child made by

@@ -1,7 +1,7 @@
 #pragma once
 // The small dialogs that collect one answer: the password of an existing image, a new
 // password typed twice, and a file or folder name with Yes/No/Cancel choices.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "gui/src/app/program/DeviceList.h"
-#include "gui/src/app/program/OperationHelpers.h"
+#include "gui/src/app/resources/DeviceList.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "platform/native/MountTable.h"
 #include "platform/rtl/Endian.h"

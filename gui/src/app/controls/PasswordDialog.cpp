@@ -1,8 +1,8 @@
-#include "gui/src/app/program/PasswordDialog.h"
+#include "gui/src/app/controls/PasswordDialog.h"
 
-#include "gui/src/app/program/OperationHelpers.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/resources/OperationHelpers.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/StdDialogs.h"
 

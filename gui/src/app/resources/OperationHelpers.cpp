@@ -1,9 +1,7 @@
-#include "gui/src/app/program/OperationHelpers.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 
-#include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/OptionsList.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/OptionsList.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/ui/core/Message.h"
 
@@ -29,10 +27,24 @@ QString TemplatesKey()
     return QString::fromLatin1(kSettingsKey) + u'\\' + QString::fromLatin1(kTemplatesSubKey);
 }
 
+ProgramServices& Services()
+{
+    static ProgramServices services;
+    return services;
+}
+
+QStringList ProgramServices::EmptySlots() const
+{
+    QStringList empty;
+    if (!engine)
+        empty << QStringLiteral("engine");
+    return empty;
+}
+
 image::CImageEngine* Engine()
 {
-    CGuiApp* app = CGuiApp::GetApp();
-    return app ? app->CreateEngine() : nullptr;
+    const ProgramServices& services = Services();
+    return services.engine ? services.engine() : nullptr;
 }
 
 ui::Button ShowProductMessage(ui::Icon icon, const QString& text, QWidget* parent, unsigned buttons)

@@ -1,7 +1,6 @@
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 
 #include "gui/src/app/foundation/HelpService.h"
-#include "gui/src/app/program/GuiDoc.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSplitterHandle>
-#include <QVBoxLayout>
 
 namespace gui {
 
@@ -185,51 +183,7 @@ QSplitterHandle* CColoredSplitterWnd::createHandle()
     return new CColoredSplitterHandle(orientation(), this);
 }
 
-// ---- page view and inner window
-
-CImageOperationView::CImageOperationView(CGuiDoc* document, QWidget* parent)
-    : QWidget(parent)
-    , document_(document)
-{
-}
-
-bool CImageOperationView::InitialUpdate(int hint)
-{
-    if (hint != kInitialUpdateHint)
-        return false;
-    OnInitialUpdate();
-    initialised_ = true;
-    return true;
-}
-
-void CImageOperationView::OnInitialUpdate()
-{
-    if (pageWindow_)
-        pageWindow_->InitialUpdate(kInitialUpdateHint);
-    OnUpdate(0);
-    if (pageWindow_)
-        pageWindow_->setFocus();
-}
-
-void CImageOperationView::HoldWindow(CImageOperationWnd* window, bool ownsUpdates)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(window);
-    setFocusProxy(window);
-    if (!ownsUpdates)
-        return;
-    pageWindow_ = window;
-    if (document_)
-        connect(document_, &CGuiDoc::updateAllViews, this, [this](uint32_t hint) {
-            if (initialised())
-                OnUpdate(hint);
-        });
-}
-
-void CImageOperationView::OnModelCommand(uint32_t, uint64_t) { }
-
-void CImageOperationView::OnUpdate(uint32_t) { }
+// ---- inner window of a page view
 
 CImageOperationWnd::CImageOperationWnd(InnerFactory inner, const QColor& background, QWidget* parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 
 #include "gui/src/app/foundation/RegistryAccess.h"
-#include "gui/src/app/program/OperationHelpers.h"
+#include "gui/src/app/resources/OperationHelpers.h"
 #include "platform/native/StringResources.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"

@@ -3,7 +3,7 @@
 // to fields of a working record, the in-place edit filter, the page base with its
 // load/apply/commit/reset protocol, and the two bases that bind a page to a profile list.
 #include "gui/src/app/foundation/FilterList.h"
-#include "gui/src/app/program/OptionsList.h"
+#include "gui/src/app/resources/OptionsList.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Small dialogs that get one answer: a list of file masks, a comment, a folder, and the
 // tabbed window around details pages.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 
 #include <QString>
 #include <QStringList>

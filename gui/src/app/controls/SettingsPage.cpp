@@ -1,8 +1,8 @@
-#include "gui/src/app/program/SettingsPage.h"
+#include "gui/src/app/controls/SettingsPage.h"
 
-#include "gui/src/app/program/FileDialogEx.h"
-#include "gui/src/app/program/ResourceLibrary.h"
-#include "gui/src/app/program/ResourceText.h"
+#include "gui/src/app/controls/FileDialogEx.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/app/resources/ResourceText.h"
 #include "platform/rtl/Endian.h"
 #include "platform/ui/core/StdDialogs.h"
 

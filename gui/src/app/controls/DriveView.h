@@ -2,7 +2,7 @@
 // The list of disks with their volumes and unallocated areas: one top-level row per drive,
 // its volumes and areas under it. The create layout shows the machine's devices with check
 // boxes, the restore layout the contents of an image with a target cell each.
-#include "gui/src/app/program/DeviceList.h"
+#include "gui/src/app/resources/DeviceList.h"
 
 #include <QPushButton>
 #include <QStandardItem>

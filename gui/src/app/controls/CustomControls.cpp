@@ -1,7 +1,7 @@
-#include "gui/src/app/program/CustomControls.h"
+#include "gui/src/app/controls/CustomControls.h"
 
-#include "gui/src/app/program/ColoredDialog.h"
-#include "gui/src/app/program/ResourceLibrary.h"
+#include "gui/src/app/controls/ColoredDialog.h"
+#include "gui/src/app/resources/ResourceLibrary.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>

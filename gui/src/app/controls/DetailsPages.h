@@ -3,7 +3,7 @@
 // a tree with a list) and the five pages that fill them for a drive, volume or area of this
 // machine (or the targets assigned to an image object), an image file, an object inside an
 // image, the comment and parents of an image and its contents.
-#include "gui/src/app/program/ColoredDialog.h"
+#include "gui/src/app/controls/ColoredDialog.h"
 
 #include <QString>
 #include <array>
