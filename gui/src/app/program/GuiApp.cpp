@@ -1,9 +1,9 @@
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/MountDialog.h"
+#include "gui/src/app/dialogs/MountDialog.h"
 
 #include "gui/src/app/foundation/CheckAdminRights.h"
 #include "gui/src/app/foundation/ErrorText.h"
-#include "gui/src/app/program/GuiDoc.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
 #include "gui/src/app/program/MainFrame.h"
 #include "gui/src/app/resources/OperationHelpers.h"
@@ -127,6 +127,7 @@ CGuiApp::CGuiApp()
     g_app = this;
     // the services of the layers below, theirs while this object lives
     Services().engine = [this] { return CreateEngine(); };
+    Services().singleInstance = [this] { return singleInstance(); };
     isAdministrator = [] { return CheckAdminRights(); };
     runMountDialog = &RunMountDialog;
     runUnmountDialog = &RunUnmountDialog;

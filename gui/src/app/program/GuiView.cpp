@@ -1,6 +1,6 @@
 #include "gui/src/app/program/GuiView.h"
 
-#include "gui/src/app/program/GuiDoc.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 
 namespace gui {

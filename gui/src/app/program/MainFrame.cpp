@@ -1,21 +1,21 @@
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/OperationView.h"
+#include "gui/src/app/operations/OperationView.h"
 
 #include "gui/src/app/controls/ColoredDialog.h"
 #include "gui/src/app/controls/CustomControls.h"
 #include "gui/src/app/controls/DetailsPages.h"
 #include "gui/src/app/controls/FileDialogEx.h"
 #include "gui/src/app/controls/TaskPanel.h"
+#include "gui/src/app/dialogs/CheckDiskDialog.h"
+#include "gui/src/app/dialogs/ConvertDialog.h"
+#include "gui/src/app/dialogs/SelectConvertDialog.h"
+#include "gui/src/app/dialogs/SelectMergeDialog.h"
+#include "gui/src/app/dialogs/ValidateDialog.h"
 #include "gui/src/app/foundation/HelpService.h"
-#include "gui/src/app/program/CheckDiskDialog.h"
-#include "gui/src/app/program/ConvertDialog.h"
+#include "gui/src/app/operations/GuiDoc.h"
+#include "gui/src/app/operations/ImageOperation.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
-#include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/SelectConvertDialog.h"
-#include "gui/src/app/program/SelectMergeDialog.h"
-#include "gui/src/app/program/ValidateDialog.h"
 #include "gui/src/app/resources/OperationHelpers.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/app/resources/ResourceText.h"
@@ -57,7 +57,7 @@ bool IsPageCommand(uint32_t id)
 } // namespace
 
 CMainFrame::CMainFrame(CGuiDoc* document, QWidget* parent)
-    : QMainWindow(parent)
+    : CDocumentFrame(parent)
     , document_(document)
     , outer_(new CColoredSplitterWnd(Qt::Horizontal, this))
     , inner_(new CColoredSplitterWnd(Qt::Vertical, outer_))

@@ -3,7 +3,8 @@
 // the right, the view of the current page above the tab row with the page's windows.
 // Whenever the document switches page the frame rebuilds its bars, menus, task panel and
 // tabs from the current operation model.
-#include <QMainWindow>
+#include "gui/src/app/operations/GuiDoc.h"
+
 #include <QMap>
 #include <QPointer>
 #include <cstdint>
@@ -50,7 +51,7 @@ inline constexpr uint32_t kMsgCloseQuestion = 373;
 inline constexpr uint32_t kCtrlPageLabel = 1;
 inline constexpr uint32_t kCtrlStretch = 2;
 
-class CMainFrame : public QMainWindow
+class CMainFrame : public CDocumentFrame
 {
     Q_OBJECT
 
@@ -63,7 +64,7 @@ public:
     CGuiDoc* GetDocument() const { return document_; }
 
     // 0 when the view, tool bar, menus, task panel and tabs were built for the current page
-    uint64_t RebuildForPage();
+    uint64_t RebuildForPage() override;
     // the task panel column and the two rows on the right
     void LayoutSplitters();
     // the rows of the right-hand side for an inner height: below 318 the upper row shrinks
@@ -72,7 +73,7 @@ public:
     std::pair<int, int> lastRowHeights() const { return lastRows_; }
 
     // a command of the menus, tool bar and task panel (and those the document posts)
-    void OnCommand(uint32_t id);
+    void OnCommand(uint32_t id) override;
     // enabled and checked states of every command from the current model
     void UpdateCommandStates();
 

@@ -2,6 +2,7 @@
 
 #include "gui/src/app/resources/OptionsList.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageInformation.h"
 #include "platform/ui/core/Message.h"
 
@@ -33,11 +34,16 @@ ProgramServices& Services()
     return services;
 }
 
+// a slot added to ProgramServices is named in EmptySlots() too, so that the start-up test sees it
+static_assert(sizeof(ProgramServices) == 2 * sizeof(std::function<void()>), "name the new slot in EmptySlots()");
+
 QStringList ProgramServices::EmptySlots() const
 {
     QStringList empty;
     if (!engine)
         empty << QStringLiteral("engine");
+    if (!singleInstance)
+        empty << QStringLiteral("singleInstance");
     return empty;
 }
 
@@ -45,6 +51,18 @@ image::CImageEngine* Engine()
 {
     const ProgramServices& services = Services();
     return services.engine ? services.engine() : nullptr;
+}
+
+std::vector<std::pair<uint16_t, QString>> EngineImplementations(const basement::RegistryGuid& group)
+{
+    std::vector<std::pair<uint16_t, QString>> out;
+    image::CImageEngine* engine = Engine();
+    const image::ImplementationNames* names = engine ? engine->FindImplementations(group) : nullptr;
+    if (!names)
+        return out;
+    for (const auto& [key, name] : *names)
+        out.emplace_back(key, QString::fromUtf16(name.c_str(), name.GetLengthInChars()));
+    return out;
 }
 
 ui::Button ShowProductMessage(ui::Icon icon, const QString& text, QWidget* parent, unsigned buttons)

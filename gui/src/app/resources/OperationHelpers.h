@@ -3,6 +3,7 @@
 // engine's strings, the settings keys of the program, the engine of the program, an error box
 // and a Yes/No question with a resource text, and the creation stamp of an image; and the
 // services the application object lends the layers below it while it lives.
+#include "gui/src/basement/CFactory.h"
 #include "gui/src/basement/CUString.h"
 #include "platform/ui/core/Message.h"
 
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace image {
 class CImageEngine;
@@ -17,6 +20,8 @@ class CImageInformation;
 } // namespace image
 
 namespace gui {
+
+class CSingleInstance;
 
 // the program's settings key under HKEY_CURRENT_USER
 inline constexpr const char* kSettingsKey = "SOFTWARE\\Kelvo\\Kelvo Kastervol\\1.0";
@@ -28,6 +33,8 @@ struct ProgramServices
 {
     // the engine every unit works with (CGuiApp::CreateEngine)
     std::function<image::CImageEngine*()> engine;
+    // the single-instance lock a running operation holds (CGuiApp::singleInstance)
+    std::function<CSingleInstance*()> singleInstance;
 
     // the names of the slots that are empty
     QStringList EmptySlots() const;
@@ -43,6 +50,8 @@ QString TemplatesKey();
 
 // the engine of the program; null without one
 image::CImageEngine* Engine();
+// the engine's implementations of a group, key and display name, in key order
+std::vector<std::pair<uint16_t, QString>> EngineImplementations(const basement::RegistryGuid& group);
 
 // a message box under the product's name (over the main window without a parent);
 // answers the button pressed

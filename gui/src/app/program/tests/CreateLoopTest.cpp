@@ -1,10 +1,10 @@
 // The create dialog refuses a target on a volume that is being imaged, with the fixture
 // disk on a loop device and its ext4 volume mounted. Needs root and loop devices; skips
 // elsewhere.
-#include "gui/src/app/program/CreateImageDialog.h"
+#include "gui/src/app/dialogs/CreateImageDialog.h"
+#include "gui/src/app/operations/GuiDoc.h"
+#include "gui/src/app/operations/ImageOperation.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/ResourceLibrary.h"

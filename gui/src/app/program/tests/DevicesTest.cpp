@@ -1,8 +1,8 @@
 // The device lists of the disk-imaging program: the live list over two fixture disks as
 // the tools see them, matching and collation of image objects, and the identity key.
 #include "gui/src/app/controls/DriveView.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/DeviceList.h"
 #include "gui/src/app/resources/ResourceLibrary.h"

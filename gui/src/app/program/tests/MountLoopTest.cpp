@@ -3,9 +3,9 @@
 // media folder with the letter it had, holds the source's files, shows as a virtual disk in
 // the program's drive list and is released by "/u e". Needs root, loop devices and FUSE.
 #include "gui/src/app/controls/PasswordDialog.h"
+#include "gui/src/app/dialogs/MountDialog.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/MountDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/DeviceList.h"
 #include "gui/src/app/resources/ResourceLibrary.h"

@@ -2,11 +2,11 @@
 // asked until it is right, and the messages of success and failure; the mount mode of the
 // command line.
 #include "gui/src/app/controls/PasswordDialog.h"
+#include "gui/src/app/dialogs/MountDialog.h"
+#include "gui/src/app/operations/GuiDoc.h"
+#include "gui/src/app/operations/ImageOperation.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/ImageOperation.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/MountDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/image/CImageEngine.h"

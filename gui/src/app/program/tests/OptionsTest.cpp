@@ -1,10 +1,10 @@
 // The option profiles of image creation and restoration: their registry records against
 // hand-written golden files, the list rules, and loading and saving under "Templates".
 #include "gui/src/app/foundation/RegistryAccess.h"
+#include "gui/src/app/operations/GuiDoc.h"
+#include "gui/src/app/operations/ImageOperation.h"
+#include "gui/src/app/operations/OptionsDialog.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
-#include "gui/src/app/program/ImageOperation.h"
-#include "gui/src/app/program/OptionsDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/OptionsList.h"
 #include "gui/src/app/resources/ResourceLibrary.h"

@@ -3,9 +3,9 @@
 // relay as the engine's pipeline threads do.
 #include "gui/src/app/controls/PasswordDialog.h"
 #include "gui/src/app/controls/SmallDialogs.h"
+#include "gui/src/app/dialogs/EngineDialog.h"
 #include "gui/src/app/foundation/ErrorText.h"
 #include "gui/src/app/foundation/SingleInstance.h"
-#include "gui/src/app/program/EngineDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/DeviceList.h"
 #include "gui/src/app/resources/ResourceLibrary.h"

@@ -1,8 +1,8 @@
 // The start-up of the disk-imaging program: command line, refusals, single instance, the
 // first message of the view and the engine access; the program itself as a second start.
 #include "gui/src/app/foundation/RegistryAccess.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/program/GuiApp.h"
-#include "gui/src/app/program/GuiDoc.h"
 #include "gui/src/app/program/GuiView.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/OperationHelpers.h"

@@ -1,7 +1,7 @@
 // "Image überprüfen" on images written by the test image builder, through the engine.
-#include "gui/src/app/program/GuiDoc.h"
+#include "gui/src/app/dialogs/ValidateDialog.h"
+#include "gui/src/app/operations/GuiDoc.h"
 #include "gui/src/app/program/MainFrame.h"
-#include "gui/src/app/program/ValidateDialog.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 #include "gui/src/basement/CErrorInformation.h"

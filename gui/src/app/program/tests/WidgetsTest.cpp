@@ -5,7 +5,7 @@
 #include "gui/src/app/controls/FileDialogEx.h"
 #include "gui/src/app/controls/TaskPanel.h"
 #include "gui/src/app/foundation/HelpService.h"
-#include "gui/src/app/program/OperationView.h"
+#include "gui/src/app/operations/OperationView.h"
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/ui/core/StdDialogs.h"
