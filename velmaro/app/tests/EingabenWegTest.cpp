@@ -193,6 +193,19 @@ TEST_F(EingabenWegTest, AQuoteTakesWhatIsTypedAndRefusesWhatCannotBe)
         for (const QSize groesse : { gross, d.minimumSize() }) {
             d.resize(groesse);
             ui::test::processEvents(20);
+            // the address and the header data side by side, each with the room it needs: the
+            // address's heading and links do not run into the header data
+            const QRect adresse(
+                f.FrameVorgangAdresseingabe1->mapTo(&d, QPoint(0, 0)), f.FrameVorgangAdresseingabe1->size());
+            const QRect kopf(f.FrameVorgangsKopfDaten1->mapTo(&d, QPoint(0, 0)), f.FrameVorgangsKopfDaten1->size());
+            if (adresse.right() >= kopf.left() || kopf.width() < f.FrameVorgangsKopfDaten1->minimumSizeHint().width())
+                abgeschnitten << S("the address (%1 to %2) and the header data (%3 to %4) in %5 x %6")
+                                     .arg(adresse.left())
+                                     .arg(adresse.right())
+                                     .arg(kopf.left())
+                                     .arg(kopf.right())
+                                     .arg(groesse.width())
+                                     .arg(groesse.height());
             for (QLabel* l : { p.LabelNettobetrag, p.LabelBruttobetrag }) {
                 const QRect r(l->mapTo(&d, QPoint(0, 0)), l->size());
                 if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width() || !d.rect().contains(r))

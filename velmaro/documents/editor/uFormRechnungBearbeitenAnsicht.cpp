@@ -233,5 +233,8 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     // the preview is built at once; the stored tab may take another one
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { tabGewechselt(index); });
     einstellungenLesen();
+    // the smallest window still gives the address and the header data the room they need side by
+    // side (a larger font needs more)
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
     resize(qMax(width(), 960), qMax(height(), 680));
 }
