@@ -13,9 +13,9 @@
 #ifdef VELMARO_ELSTER
 #include "velmaro/bookkeeping/elster/uElsterDienste.h"
 #include "velmaro/bookkeeping/elster/uFO_ELSTERSchnittstelle01.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uAnwendungslayout.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #endif
 #ifdef VELMARO_ARTIKELLISTE

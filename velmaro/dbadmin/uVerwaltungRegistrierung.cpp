@@ -1,12 +1,12 @@
 #include "velmaro/dbadmin/uVerwaltungRegistrierung.h"
 
 #include "platform/rtl/ProgramFolder.h"
+#include "velmaro/core/commands/uFormMorvikService.h"
 #include "velmaro/core/data/uAnwendungslayout.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMorvikService.h"
 #include "velmaro/dbadmin/uFormDatenbankRegistrieren.h"
 #include "velmaro/dbadmin/uFormUpdateVerarbeitung.h"
 #include "velmaro/dbadmin/uUpdateKontext.h"

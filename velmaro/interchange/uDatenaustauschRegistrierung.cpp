@@ -1,6 +1,6 @@
 #include "velmaro/interchange/uDatenaustauschRegistrierung.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uImportDienste.h"
 #ifdef VELMARO_VORGANGSLISTEN

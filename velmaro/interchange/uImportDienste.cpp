@@ -1,6 +1,6 @@
 #include "velmaro/interchange/uImportDienste.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/uFormEinstellungenWebshop.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"

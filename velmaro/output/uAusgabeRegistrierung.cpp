@@ -1,8 +1,8 @@
 #include "velmaro/output/uAusgabeRegistrierung.h"
 
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #ifdef VELMARO_SEITENANSICHT
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/editor/uFormVorgangsdruck.h"

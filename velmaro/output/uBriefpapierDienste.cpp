@@ -1,6 +1,6 @@
 #include "velmaro/output/uBriefpapierDienste.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/output/uFO_BriefpapierGestaltungDM.h"
 
 namespace output {

@@ -1,9 +1,9 @@
 #include "velmaro/output/uKommunikationDienste.h"
 
 #include "platform/ui/core/Message.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/output/uFO_SMSSchicken01.h"
 #include "velmaro/output/uFormOutlookOLE.h"
 #include "velmaro/output/uUN_MAPISendMail.h"

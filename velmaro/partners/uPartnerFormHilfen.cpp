@@ -11,10 +11,10 @@
 #include "platform/ui/widgets/GradientPanel.h"
 #include "platform/ui/widgets/HyperlinkEdit.h"
 #include "platform/ui/widgets/LinkLabel.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/partners/uKontaktWege.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
 

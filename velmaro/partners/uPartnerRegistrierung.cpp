@@ -1,7 +1,7 @@
 #include "velmaro/partners/uPartnerRegistrierung.h"
 
+#include "velmaro/core/commands/uFormMorvikService.h"
 #include "velmaro/core/contextmenus/uFormEingabeParameter.h"
-#include "velmaro/core/mainwindow/uFormMorvikService.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/partners/uFO_Stammblatt.h"
 #include "velmaro/partners/uFormKunden.h"

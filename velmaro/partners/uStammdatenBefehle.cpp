@@ -1,6 +1,6 @@
 #include "velmaro/partners/uStammdatenBefehle.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/partners/uFormMitarbeiter.h"
 #include "velmaro/partners/uFormStammdatenLieferbedingungen.h"
 #include "velmaro/partners/uFormStammdatenTabellen.h"

@@ -1,6 +1,6 @@
 #include "velmaro/reports/uReportListen.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/reports/uFR_OffenePostenListen01.h"
 #include "velmaro/reports/uFR_Rechnungslisten01.h"

@@ -3,7 +3,7 @@
 #include "velmaro/settings/uOnlineUpdateDienste.h"
 #include "velmaro/settings/uUN_VoskDataServiceInternetFunktionen.h"
 #ifdef VELMARO_FIRMENDATEN
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/settings/uEinstellungenGruppe.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uFinanzaemter.h"

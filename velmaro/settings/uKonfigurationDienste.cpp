@@ -1,7 +1,7 @@
 #include "velmaro/settings/uKonfigurationDienste.h"
 
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/settings/uFO_KonfigurationFirmendatenDM.h"
 #include "velmaro/settings/uFormEinstellungenIndividuelleFelder.h"
 

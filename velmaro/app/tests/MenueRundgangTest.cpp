@@ -14,9 +14,9 @@
 // otherwise than the login does, or make Qt warn. One grab per opened window is kept under
 // test-output/walk/<branding>/.
 #include "velmaro/app/uProgrammZusammenbau.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/start/Velmaro.h"
 

@@ -17,7 +17,7 @@
 
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/calendar/uFormKalenderEintrag.h"
-#include "velmaro/core/mainwindow/uFormMorvikService.h"
+#include "velmaro/core/commands/uFormMorvikService.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"

@@ -1,7 +1,7 @@
 #include "velmaro/banking/accounts/uFormBankverbindungen.h"
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 
 namespace banking {
 

@@ -7,7 +7,7 @@
 #include "velmaro/banking/online/uFO_PaydrelStatusAnzeige01.h"
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrelTresor.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 
 #include <memory>
 

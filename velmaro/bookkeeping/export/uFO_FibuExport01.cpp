@@ -15,11 +15,11 @@
 #include "velmaro/bookkeeping/export/uFO_FibuExportDM.h"
 #include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
 #include "velmaro/bookkeeping/records/uFO_FibuTabelleFuellenDM.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uFussBereich.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
 
 #include <QCalendarWidget>

@@ -5,11 +5,11 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKonten01.h"
 #include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 
 #include <exception>
 

@@ -160,7 +160,8 @@ TFormMain::TFormMain(QWidget* parent)
     connect(Aktion(QStringLiteral("MenuMandantenverwaltung")), &QAction::triggered, this,
         [this] { MenuMandantenverwaltungClick(); });
     navigationAnlegen();
-    befehleVerbinden();
+    if (HauptfensterDienste().BefehleVerbinden)
+        HauptfensterDienste().BefehleVerbinden(*this);
     FormCreate();
 }
 

@@ -128,15 +128,13 @@ public:
     // the files of the window
     QString formMainIni() const; // <settings>/FormMain.ini
 
-    // ---- backup, restore and spreadsheet commands
-    void ActionDatensicherungExecute();
-    void ActionDatenwiederherstellungExecute();
-    void ActionExcelExportExecute();
-    void ActionGridExportExecute();
-    // opens the file in the spreadsheet program; false when anything fails
-    bool ExcelVorlageOeffnen(const QString& datei);
-    void MSExcelListeOeffnen(QAction* eintrag);
-    void DatenExportStarten(QAction* eintrag);
+    // ---- for the menu's commands (velmaro/core/commands)
+    // the settings loaded anew (after the company data or the wizard changed them); the header
+    // follows the company name at once
+    void einstellungenNeuLaden();
+    // logs the same user in to the client database of the item's tag; on failure back to
+    // the database in use
+    void DatenbankWechselDurchfuehren(QAction* Sender);
 
 protected:
     void FormCreate();
@@ -154,9 +152,6 @@ private:
     void kopfAnordnen();
     // the client firm's company name in the header label, placed at the header's right edge
     void kopfBeschriften();
-    // the settings loaded anew (after the company data or the wizard changed them); the header
-    // follows the company name at once
-    void einstellungenNeuLaden();
     void aktionenAnlegen();
     void menueAnlegen();
     void navigationAnlegen();
@@ -167,9 +162,6 @@ private:
     void StatusleisteAktualisieren();
     // the tick of the client menu moves to `gewaehlt`
     void MandantHaken(QAction* gewaehlt);
-    // logs the same user in to the client database of the item's tag; on failure back to
-    // the database in use
-    void DatenbankWechselDurchfuehren(QAction* Sender);
     // another user (and possibly another client database) through the login dialog; on
     // cancel back to the user and database in use
     void MenueBenutzerWechselnClick();
@@ -191,13 +183,6 @@ private:
     // the standard grid commands as the context menu of the frame's grid that asks for it
     void frameGridMenueZeigen(const QPoint& p);
     void dbFeldDoppelklick(const QModelIndex& index);
-    // the menu commands' effects (dialogs of other subsystems, tools, exports)
-    void befehleVerbinden();
-    void entwicklerBefehleVerbinden();
-    void dialogBefehl(const QString& name);
-    // closes the database, disables the window and runs the tool until it has ended;
-    // false when it could not be started
-    bool werkzeugStartenUndWarten(const QString& werkzeug);
 
     bool ErsterLeerlauf = false;
     bool HilfeUeberTastatur = false;
@@ -224,6 +209,9 @@ struct THauptfensterDienste
     // the postage module: >= 1 when provided (it then fills the menu). Empty: 0 (not installed).
     std::function<int()> StampItBereitstellen;
     std::function<void(QMenu* menu)> StampItMenueFuellen;
+    // connects the menu's commands (dialogs of other subsystems, tools, exports) to the
+    // window's actions while the window is made. Empty: the entries do nothing.
+    std::function<void(TFormMain& fenster)> BefehleVerbinden;
 };
 THauptfensterDienste& HauptfensterDienste();
 

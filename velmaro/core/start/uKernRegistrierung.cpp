@@ -7,9 +7,9 @@
 #ifdef VELMARO_BERICHTSDIAGRAMME
 #include "platform/report/charts/ChartPainter.h"
 #endif
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/server/uFormServerWaehlen.h"
 #include "velmaro/core/start/Velmaro.h"
 #include "velmaro/core/start/uDemodatenAnpassen.h"
@@ -21,6 +21,7 @@
 void KernRegistrieren()
 {
     HauptfensterDiensteEinrichten();
+    MenueBefehleEinrichten();
 #ifdef VELMARO_STARTSEITE
     StartseiteRegistrieren();
 #endif

@@ -1,6 +1,6 @@
 #include "velmaro/interchange/export/uExportDienste.h"
 
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/start/Velmaro.h"
 #include "velmaro/interchange/export/uDataModuleWinDataSchnittstelle.h"
 #include "velmaro/interchange/export/uDatenExport.h"

@@ -12,13 +12,13 @@
 #include "velmaro/banking/accounts/uFormEinstellungenBanking.h"
 #include "velmaro/banking/bankcodes/uBankleitzahlDatei.h"
 #include "velmaro/banking/bankcodes/uBankleitzahlVerzeichnis.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
 #include "velmaro/core/data/testing/ClientDatenbankTest.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/routines/uKontenplanDienste.h"
 
 #include <QApplication>

@@ -21,10 +21,10 @@
 #include "velmaro/banking/online/uOnlineDienste.h"
 #include "velmaro/banking/online/uPaydrel.h"
 #include "velmaro/banking/online/uPaydrelTresor.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/testing/ClientDatenbankTest.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,10 +12,10 @@
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKonten01.h"
 #include "velmaro/bookkeeping/records/uFO_EinstellungenFibuKontenDM.h"
 #include "velmaro/bookkeeping/records/uFO_FibuSystemKonfiguration.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 
 #include <QCheckBox>

@@ -14,11 +14,11 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
 #include "velmaro/core/mainwindow/uFrameRegister.h"
 
 #include <QFile>
@@ -58,6 +58,7 @@ protected:
         QString meldung;
         ASSERT_TRUE(anmelden(meldung)) << meldung.toStdString();
         HauptfensterDiensteEinrichten();
+        MenueBefehleEinrichten();
         for (int n : FrameWechselDeaktivierReihenfolge())
             FrameRegistrieren(n, { QStringLiteral("Frame%1").arg(n), [this, n](QWidget*) { aktiviert << n; }, [] {} });
         fenster = std::make_unique<TFormMain>();
@@ -263,7 +264,7 @@ TEST_F(MenueBefehle, ExportAlsTextXmlUndTabelle)
             m.expect(QStringLiteral("Die Tabelle wurde exportiert!"), ui::Ok);
         // the grid commands follow the frames' lists, which this window has none of
         for (int i = 0; i < 3; ++i)
-            fenster->ActionGridExportExecute();
+            uFormMainBefehle::ActionGridExportExecute();
     }
 
     // every record below its expanded group, values quoted and separated by ";"
@@ -302,8 +303,8 @@ TEST_F(MenueBefehle, ExportInNichtSchreibbaresZielOderAbgebrochen)
     modal.on(ui::kSaveFileDialogName, [](QDialog& d) { d.reject(); });
     ui::test::MessageScript m;
     m.expect(QStringLiteral("Die Tabelle konnte nicht exportiert werden!"), ui::Ok);
-    fenster->ActionGridExportExecute();
-    fenster->ActionGridExportExecute(); // cancelled: nothing at all
+    uFormMainBefehle::ActionGridExportExecute();
+    uFormMainBefehle::ActionGridExportExecute(); // cancelled: nothing at all
     EXPECT_EQ(m.shown().size(), 1);
 }
 
@@ -316,7 +317,7 @@ TEST_F(MenueBefehle, TabelleInTabellenprogrammSchreibtUndOeffnet)
         geoeffnet << d;
         return true;
     };
-    fenster->ActionExcelExportExecute();
+    uFormMainBefehle::ActionExcelExportExecute();
     const QString datei = umgebung->ordner() + QLatin1String(kExportDatei);
     EXPECT_EQ(geoeffnet, QStringList { datei });
     EXPECT_TRUE(QFileInfo(datei).size() > 0);
@@ -339,10 +340,10 @@ TEST_F(MenueBefehle, ExcelListeBindetDieKundennummer)
     };
     QAction eintrag(QStringLiteral("Umsatzliste"));
     // only a customer id: the customer's number is looked up
-    fenster->MSExcelListeOeffnen(&eintrag);
+    uFormMainBefehle::MSExcelListeOeffnen(&eintrag);
     // no active list: no article, customer 0
     AktuellesFrameDataSet = nullptr;
-    fenster->MSExcelListeOeffnen(&eintrag);
+    uFormMainBefehle::MSExcelListeOeffnen(&eintrag);
     EXPECT_EQ(aufrufe, QStringList({ "1 Umsatzliste [] 10005", "1 Umsatzliste [] 0" }));
 }
 

@@ -8,10 +8,10 @@
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/TestEnv.h"
+#include "velmaro/core/commands/uFormDatenbankReorganisieren.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/mainwindow/uFormDatenbankReorganisieren.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 
 #include <QCryptographicHash>

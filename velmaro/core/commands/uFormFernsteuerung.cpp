@@ -1,4 +1,4 @@
-#include "velmaro/core/mainwindow/uFormFernsteuerung.h"
+#include "velmaro/core/commands/uFormFernsteuerung.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Activation.h"

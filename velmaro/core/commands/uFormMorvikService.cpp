@@ -1,4 +1,4 @@
-#include "velmaro/core/mainwindow/uFormMorvikService.h"
+#include "velmaro/core/commands/uFormMorvikService.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Statement.h"

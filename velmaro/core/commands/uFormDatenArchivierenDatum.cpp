@@ -1,4 +1,4 @@
-#include "velmaro/core/mainwindow/uFormDatenArchivierenDatum.h"
+#include "velmaro/core/commands/uFormDatenArchivierenDatum.h"
 
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Message.h"

@@ -1,4 +1,4 @@
-#include "velmaro/core/mainwindow/uFormDatenbankReorganisieren.h"
+#include "velmaro/core/commands/uFormDatenbankReorganisieren.h"
 
 #include "platform/fb/Services.h"
 #include "platform/rtl/FileReplace.h"

@@ -6,6 +6,9 @@
 #include <functional>
 #include <map>
 
+class QAction;
+class TFormMain;
+
 // Services of later subsystems the menu commands call. Each is filled by its subsystem when
 // that is linked into the program; the comment says what an empty slot means.
 struct TMenueDienste
@@ -47,3 +50,21 @@ QString TresorKennwort();
 
 // The file the spreadsheet command writes into the program folder.
 inline constexpr const char* kExportDatei = "Export.xlsx";
+
+// Fills the main window's slot HauptfensterDienste().BefehleVerbinden with the commands
+// below; the program's assembly calls it before the window is made.
+void MenueBefehleEinrichten();
+
+namespace uFormMainBefehle {
+// connects the commands to the window's actions and menus
+void Verbinden(TFormMain& fenster);
+// backup and restore with the tools of the program folder
+void ActionDatensicherungExecute(TFormMain& fenster);
+void ActionDatenwiederherstellungExecute(TFormMain& fenster);
+// the active list into the spreadsheet program, or into a file of the user's choice
+void ActionExcelExportExecute();
+void ActionGridExportExecute();
+// a prepared spreadsheet list, a stored data export by the entry's text
+void MSExcelListeOeffnen(QAction* eintrag);
+void DatenExportStarten(QAction* eintrag);
+} // namespace uFormMainBefehle

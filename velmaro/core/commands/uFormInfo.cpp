@@ -1,4 +1,4 @@
-#include "velmaro/core/mainwindow/uFormInfo.h"
+#include "velmaro/core/commands/uFormInfo.h"
 
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Modal.h"
@@ -7,12 +7,12 @@
 #include "platform/ui/widgets/ImageList.h"
 #include "platform/ui/widgets/LinkLabel.h"
 #include "platform/ui/widgets/Shape.h"
+#include "velmaro/core/commands/uFormMainBefehle.h"
+#include "velmaro/core/commands/uFormMorvikService.h"
 #include "velmaro/core/data/uAnwendungslayout.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
-#include "velmaro/core/mainwindow/uFormMorvikService.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 

@@ -1,6 +1,7 @@
 // The main window's commands that open dialogs of other subsystems, run the backup and
-// restore tools, export the active list and open spreadsheet lists and data exports.
-#include "velmaro/core/mainwindow/uFormMainBefehle.h"
+// restore tools, export the active list and open spreadsheet lists and data exports. The
+// window reaches them through its slot HauptfensterDienste().BefehleVerbinden.
+#include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/ProgramFolder.h"
@@ -10,14 +11,14 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridExport.h"
 #include "platform/ui/grid/GridSnapshot.h"
+#include "velmaro/core/commands/uFormDatenbankReorganisieren.h"
+#include "velmaro/core/commands/uFormFernsteuerung.h"
+#include "velmaro/core/commands/uFormInfo.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/data/uWindowsSystem.h"
-#include "velmaro/core/mainwindow/uFormDatenbankReorganisieren.h"
-#include "velmaro/core/mainwindow/uFormFernsteuerung.h"
-#include "velmaro/core/mainwindow/uFormInfo.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/routines/uAnwendungStarten.h"
@@ -122,9 +123,7 @@ void hinweis(const QString& text)
     ui::showMessage(r);
 }
 
-} // namespace
-
-void TFormMain::dialogBefehl(const QString& name)
+void dialogBefehl(TFormMain& fenster, const QString& name)
 {
     const DialogEintrag* eintrag = nullptr;
     for (const DialogEintrag& e : kDialogEintraege)
@@ -156,22 +155,22 @@ void TFormMain::dialogBefehl(const QString& name)
     case Nachher::GespeichertAktualisierenUndRahmen:
         if (ergebnis > 0) {
             datensatzAktualisieren();
-            SelectFrame(AktuelleFrameNummer);
+            fenster.SelectFrame(AktuelleFrameNummer);
         }
         break;
     case Nachher::ImmerAktualisierenUndRahmen:
         datensatzAktualisieren();
-        SelectFrame(AktuelleFrameNummer);
+        fenster.SelectFrame(AktuelleFrameNummer);
         break;
     case Nachher::GespeichertEinstellungenUndRahmen:
         if (ergebnis > 0) {
-            einstellungenNeuLaden();
-            SelectFrame(AktuelleFrameNummer);
+            fenster.einstellungenNeuLaden();
+            fenster.SelectFrame(AktuelleFrameNummer);
         }
         break;
     case Nachher::GespeichertEinstellungen:
         if (ergebnis > 0)
-            einstellungenNeuLaden();
+            fenster.einstellungenNeuLaden();
         break;
     case Nachher::GespeichertFibuParameter:
         if (ergebnis > 0 && Global && Global->Anwendungsparameter)
@@ -184,64 +183,13 @@ void TFormMain::dialogBefehl(const QString& name)
     }
 }
 
-void TFormMain::befehleVerbinden()
+void entwicklerBefehleVerbinden(TFormMain& fenster)
 {
-    for (const DialogEintrag& e : kDialogEintraege) {
-        const QString name = QLatin1String(e.name);
-        QAction* a = Aktion(name);
-        if (!a)
-            a = findChild<QAction*>(name);
-        if (a)
-            connect(a, &QAction::triggered, this, [this, name] { dialogBefehl(name); });
-    }
-    auto verbinde = [this](const char* name, std::function<void()> fn) {
-        if (QAction* a = Aktion(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
+    auto verbinde = [&fenster](const char* name, std::function<void()> fn) {
+        if (QAction* a = fenster.findChild<QAction*>(QLatin1String(name)))
+            QObject::connect(a, &QAction::triggered, &fenster, [fn = std::move(fn)] { fn(); });
     };
-    verbinde("ActionDatensicherung", [this] { ActionDatensicherungExecute(); });
-    verbinde("ActionDatenwiederherstellung", [this] { ActionDatenwiederherstellungExecute(); });
-    verbinde("ActionExcelExport", [this] { ActionExcelExportExecute(); });
-    verbinde("ActionGridExport", [this] { ActionGridExportExecute(); });
-    verbinde("ActionDatenbankReorganisieren", [this] {
-        ui::WaitCursor sanduhr;
-        if (DatenbankReorganisieren() > 0) {
-            datensatzAktualisieren();
-            SelectFrame(AktuelleFrameNummer);
-        }
-    });
-    verbinde("ActionInfo", [] { ShowInfo(); });
-    verbinde("ActionVersionsInfos", [] { ShowVersionsInfo(); });
-    verbinde("ActionFernsteuerung", [] { ZeigeFernsteuerung(); });
-    verbinde("ActionOnlineUpdate", [this] {
-        if (HauptfensterDienste().OnlineUpdate
-            && HauptfensterDienste().OnlineUpdate(TWindowsSystem::InternetConnected()) == 2)
-            close(); // the update needs the program ended
-    });
-    if (QMenu* m = Menue(QStringLiteral("MenuItemMSExcelListen1")))
-        connect(m, &QMenu::triggered, this, [this](QAction* a) { MSExcelListeOeffnen(a); });
-    if (QMenu* m = Menue(QStringLiteral("MenuItemDatenExport1")))
-        connect(m, &QMenu::triggered, this, [this](QAction* a) { DatenExportStarten(a); });
-    entwicklerBefehleVerbinden();
-    if (QAction* a = findChild<QAction*>(QStringLiteral("Lastschriften2")))
-        connect(a, &QAction::triggered, this, [this] {
-            SelectFrame(24);
-            AktuelleFrameNummer = 24;
-        });
-}
-
-QString TresorKennwort()
-{
-    return ReadINIPassword(
-        TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("VaultPassword"), QString());
-}
-
-void TFormMain::entwicklerBefehleVerbinden()
-{
-    auto verbinde = [this](const char* name, std::function<void()> fn) {
-        if (QAction* a = findChild<QAction*>(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
-    };
-    verbinde("Firmendaten1", [this] {
+    verbinde("Firmendaten1", [&fenster] {
         // a page text that is no number ends here, before any dialog
         const QString seiteText
             = ui::inputBox(QStringLiteral("Auswahl"), QStringLiteral("Einstellungsart angeben"), QStringLiteral("0"));
@@ -260,7 +208,7 @@ void TFormMain::entwicklerBefehleVerbinden()
                     QStringLiteral("'%1' ist kein gültiger Integerwert").arg(indexText).toStdString());
         }
         if (MenueDienste().FirmendatenAnzeigen && MenueDienste().FirmendatenAnzeigen(seite, index))
-            einstellungenNeuLaden();
+            fenster.einstellungenNeuLaden();
     });
     verbinde("resorAdmin1", [] {
         if (!MenueDienste().KontenTresorAdministrieren)
@@ -290,9 +238,9 @@ void TFormMain::entwicklerBefehleVerbinden()
     });
 }
 
-// ---- backup and restore ------------------------------------------------------------
-
-bool TFormMain::werkzeugStartenUndWarten(const QString& werkzeug)
+// closes the database, disables the window and runs the tool until it has ended; false when
+// it could not be started
+bool werkzeugStartenUndWarten(TFormMain& fenster, const QString& werkzeug)
 {
     // the window stays painted but takes no input; the database stays closed meanwhile, also
     // the program's further attachments (a local database is opened by one engine at a time,
@@ -301,19 +249,91 @@ bool TFormMain::werkzeugStartenUndWarten(const QString& werkzeug)
         DataModuleMain->IB_ConnectionMain.disconnect();
     if (DataModuleMainDienste().WeitereVerbindungenTrennen)
         DataModuleMainDienste().WeitereVerbindungenTrennen();
-    repaint();
-    setEnabled(false);
+    fenster.repaint();
+    fenster.setEnabled(false);
     bool gestartet = true;
     try {
         StarteAnwendungUndWarte(werkzeug);
     } catch (const std::exception&) {
         gestartet = false; // nothing ran: the window goes on as after the tool
     }
-    setEnabled(true);
+    fenster.setEnabled(true);
     return gestartet;
 }
 
-void TFormMain::ActionDatensicherungExecute()
+// opens the file in the spreadsheet program; false when anything fails
+bool ExcelVorlageOeffnen(const QString& datei)
+{
+    try {
+        return MenueDienste().DateiOeffnen && MenueDienste().DateiOeffnen(datei);
+    } catch (...) {
+        return false; // the spreadsheet program reports its own trouble
+    }
+}
+
+} // namespace
+
+void MenueBefehleEinrichten()
+{
+    HauptfensterDienste().BefehleVerbinden = uFormMainBefehle::Verbinden;
+}
+
+QString TresorKennwort()
+{
+    return ReadINIPassword(
+        TPfade::EinstellungsDatei(), QStringLiteral("Database Server"), QStringLiteral("VaultPassword"), QString());
+}
+
+namespace uFormMainBefehle {
+
+void Verbinden(TFormMain& fenster)
+{
+    for (const DialogEintrag& e : kDialogEintraege) {
+        const QString name = QLatin1String(e.name);
+        QAction* a = fenster.Aktion(name);
+        if (!a)
+            a = fenster.findChild<QAction*>(name);
+        if (a)
+            QObject::connect(a, &QAction::triggered, &fenster, [&fenster, name] { dialogBefehl(fenster, name); });
+    }
+    auto verbinde = [&fenster](const char* name, std::function<void()> fn) {
+        if (QAction* a = fenster.Aktion(QLatin1String(name)))
+            QObject::connect(a, &QAction::triggered, &fenster, [fn = std::move(fn)] { fn(); });
+    };
+    verbinde("ActionDatensicherung", [&fenster] { ActionDatensicherungExecute(fenster); });
+    verbinde("ActionDatenwiederherstellung", [&fenster] { ActionDatenwiederherstellungExecute(fenster); });
+    verbinde("ActionExcelExport", [] { ActionExcelExportExecute(); });
+    verbinde("ActionGridExport", [] { ActionGridExportExecute(); });
+    verbinde("ActionDatenbankReorganisieren", [&fenster] {
+        ui::WaitCursor sanduhr;
+        if (DatenbankReorganisieren() > 0) {
+            datensatzAktualisieren();
+            fenster.SelectFrame(AktuelleFrameNummer);
+        }
+    });
+    verbinde("ActionInfo", [] { ShowInfo(); });
+    verbinde("ActionVersionsInfos", [] { ShowVersionsInfo(); });
+    verbinde("ActionFernsteuerung", [] { ZeigeFernsteuerung(); });
+    verbinde("ActionOnlineUpdate", [&fenster] {
+        if (HauptfensterDienste().OnlineUpdate
+            && HauptfensterDienste().OnlineUpdate(TWindowsSystem::InternetConnected()) == 2)
+            fenster.close(); // the update needs the program ended
+    });
+    if (QMenu* m = fenster.Menue(QStringLiteral("MenuItemMSExcelListen1")))
+        QObject::connect(m, &QMenu::triggered, &fenster, [](QAction* a) { MSExcelListeOeffnen(a); });
+    if (QMenu* m = fenster.Menue(QStringLiteral("MenuItemDatenExport1")))
+        QObject::connect(m, &QMenu::triggered, &fenster, [](QAction* a) { DatenExportStarten(a); });
+    entwicklerBefehleVerbinden(fenster);
+    if (QAction* a = fenster.findChild<QAction*>(QStringLiteral("Lastschriften2")))
+        QObject::connect(a, &QAction::triggered, &fenster, [&fenster] {
+            fenster.SelectFrame(24);
+            AktuelleFrameNummer = 24;
+        });
+}
+
+// ---- backup and restore ------------------------------------------------------------
+
+void ActionDatensicherungExecute(TFormMain& fenster)
 {
     const QString werkzeug = rtl::programFile(QLatin1String(kSicherungsWerkzeug));
     if (!QFileInfo(werkzeug).isFile()) {
@@ -323,13 +343,13 @@ void TFormMain::ActionDatensicherungExecute()
                 .arg(QLatin1String(kSicherungsWerkzeug)));
         return;
     }
-    werkzeugStartenUndWarten(werkzeug);
+    werkzeugStartenUndWarten(fenster, werkzeug);
     if (DataModuleMain)
         DataModuleMain->IB_ConnectionMain.connect();
-    Select(AktuelleFrameNummer);
+    fenster.Select(AktuelleFrameNummer);
 }
 
-void TFormMain::ActionDatenwiederherstellungExecute()
+void ActionDatenwiederherstellungExecute(TFormMain& fenster)
 {
     const QString werkzeug = rtl::programFile(QLatin1String(kWiederherstellungsWerkzeug));
     if (!QFileInfo(werkzeug).isFile()) {
@@ -339,26 +359,17 @@ void TFormMain::ActionDatenwiederherstellungExecute()
                 .arg(QLatin1String(kWiederherstellungsWerkzeug)));
         return;
     }
-    werkzeugStartenUndWarten(werkzeug);
+    werkzeugStartenUndWarten(fenster, werkzeug);
     // the restored database may be another file or need the schema update: log in anew
-    if (QMenu* m = Menue(QStringLiteral("MenuItemDatenbankWechseln")))
+    if (QMenu* m = fenster.Menue(QStringLiteral("MenuItemDatenbankWechseln")))
         for (QAction* e : m->actions())
             if (e->isCheckable() && e->isChecked())
-                DatenbankWechselDurchfuehren(e);
+                fenster.DatenbankWechselDurchfuehren(e);
 }
 
 // ---- spreadsheets ------------------------------------------------------------------
 
-bool TFormMain::ExcelVorlageOeffnen(const QString& datei)
-{
-    try {
-        return MenueDienste().DateiOeffnen && MenueDienste().DateiOeffnen(datei);
-    } catch (...) {
-        return false; // the spreadsheet program reports its own trouble
-    }
-}
-
-void TFormMain::ActionExcelExportExecute()
+void ActionExcelExportExecute()
 {
     ui::WaitCursor sanduhr;
     if (!AktuelleFrameGridView)
@@ -375,7 +386,7 @@ void TFormMain::ActionExcelExportExecute()
         MenueDienste().DateiOeffnen(datei);
 }
 
-void TFormMain::ActionGridExportExecute()
+void ActionGridExportExecute()
 {
     ui::FileRequest r;
     r.folder = TWindowsSystem::GetSpecialFolderPath();
@@ -406,7 +417,7 @@ void TFormMain::ActionGridExportExecute()
                : QStringLiteral("Die Tabelle konnte nicht exportiert werden!"));
 }
 
-void TFormMain::MSExcelListeOeffnen(QAction* eintrag)
+void MSExcelListeOeffnen(QAction* eintrag)
 {
     if (!eintrag)
         return;
@@ -433,7 +444,7 @@ void TFormMain::MSExcelListeOeffnen(QAction* eintrag)
         MenueDienste().ExcelReportZeigen(true, eintrag->text(), artikelNummer, kundenNummer);
 }
 
-void TFormMain::DatenExportStarten(QAction* eintrag)
+void DatenExportStarten(QAction* eintrag)
 {
     if (!eintrag)
         return;
@@ -443,3 +454,5 @@ void TFormMain::DatenExportStarten(QAction* eintrag)
     if (export_)
         export_(eintrag->text());
 }
+
+} // namespace uFormMainBefehle
