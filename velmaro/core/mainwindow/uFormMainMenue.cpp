@@ -1,4 +1,5 @@
-// The main window's actions, main menu, grid context menu, side bar and navigation bar.
+// The main window's actions, main menu, grid context menu, side bar and
+// navigation bar.
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/grid/ColumnChooser.h"
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
+
+#include <map>
+#include <span>
 
 namespace {
 
@@ -74,6 +78,204 @@ constexpr Befehl kDialogBefehle[] = {
     { "ActionGridExport", "Tabelle exportieren..." },
 };
 
+// how a row of the main menu enters its menu
+enum class Zeile {
+    Menue, // a submenu: name and title
+    Aktion, // an action of the action list, by its name
+    Eintrag, // an entry of its own: name and caption
+    Stellvertreter, // an entry of its own that stands for the action `aktion`
+    Trenner, // a separator, named when the row names it
+};
+
+struct MenueZeile
+{
+    const char* menue; // the menu the row goes into, by its name; nullptr: the menu bar
+    Zeile art;
+    const char* name = nullptr;
+    const char* text = nullptr;
+    const char* aktion = nullptr; // the action a stand-in follows
+    bool sichtbar = true;
+    bool aktiv = true;
+    int tag = -1; // the entry's tag; -1: none
+};
+
+// the main menu from "Velmaro" to "Extras", the two context menus of the side
+// bar and the grids, in the order of their entries
+constexpr MenueZeile kHauptmenue[] = {
+    { nullptr, Zeile::Menue, "MenuItemParvelin", "Velmaro" },
+    { "MenuItemParvelin", Zeile::Menue, "MenuItemDatenbankWechseln", "Mandant" },
+    { "MenuItemDatenbankWechseln", Zeile::Eintrag, "MenuMandantenverwaltung", "Mandantenverwaltung..." },
+    { "MenuItemDatenbankWechseln", Zeile::Trenner, "N9" },
+    { "MenuItemParvelin", Zeile::Eintrag, "MenuItemDBDemodaten", "Demodaten", nullptr, true, true, 0 },
+    { "MenuItemParvelin", Zeile::Eintrag, "MenuItemDBMeineFirma", "Meine Firma", nullptr, true, true, 1 },
+    { "MenuItemParvelin", Zeile::Eintrag, "MenueBenutzerWechseln", "Benutzer wechseln..." },
+    { "MenuItemParvelin", Zeile::Trenner },
+    { "MenuItemParvelin", Zeile::Eintrag, "Beenden1", "Beenden" },
+
+    { nullptr, Zeile::Menue, "MenuAktuelleAnsicht", "Aktuell", nullptr, false },
+
+    { nullptr, Zeile::Menue, "Ansicht1", "Ansicht" },
+    { "Ansicht1", Zeile::Menue, "MenuNavigationsbereich", "Navigationsbereich" },
+    { "MenuNavigationsbereich", Zeile::Aktion, "ActionSideBarKlassisch" },
+    { "MenuNavigationsbereich", Zeile::Aktion, "ActionSideBarAlsExplorer" },
+    { "MenuNavigationsbereich", Zeile::Aktion, "ActionSideBarGrosseSymbole" },
+    { "MenuNavigationsbereich", Zeile::Aktion, "ActionSideBarKleineSymbole" },
+    { "Ansicht1", Zeile::Trenner },
+    { "Ansicht1", Zeile::Aktion, "ActionAktive" },
+    { "Ansicht1", Zeile::Aktion, "ActionAktiveUndArchivierte" },
+    { "Ansicht1", Zeile::Trenner },
+    { "Ansicht1", Zeile::Aktion, "ActionGroupBoxAnzeigen" },
+    { "Ansicht1", Zeile::Aktion, "ActionColumnAutoWidth" },
+    { "Ansicht1", Zeile::Aktion, "ActionFilterAnzeigen" },
+    { "Ansicht1", Zeile::Aktion, "ActionFooterAnzeigen" },
+    { "Ansicht1", Zeile::Aktion, "ActionSpaltenDefinieren" },
+    { "Ansicht1", Zeile::Trenner },
+    { "Ansicht1", Zeile::Aktion, "ActionAnsichtDrucken" },
+    { "Ansicht1", Zeile::Aktion, "ActionExcelExport" },
+    { "Ansicht1", Zeile::Aktion, "ActionGridExport" },
+    // the side bar's context menu: its styles and symbols
+    { "PopupMenuSidebar", Zeile::Aktion, "ActionSideBarKlassisch" },
+    { "PopupMenuSidebar", Zeile::Aktion, "ActionSideBarAlsExplorer" },
+    { "PopupMenuSidebar", Zeile::Aktion, "ActionSideBarGrosseSymbole" },
+    { "PopupMenuSidebar", Zeile::Aktion, "ActionSideBarKleineSymbole" },
+    // the grid context menu: the grid commands of "Ansicht"
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionAktive" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionAktiveUndArchivierte" },
+    { "PopupMenuFrameGrids", Zeile::Trenner },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionGroupBoxAnzeigen" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionColumnAutoWidth" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionFilterAnzeigen" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionFooterAnzeigen" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionSpaltenDefinieren" },
+    { "PopupMenuFrameGrids", Zeile::Trenner },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionAnsichtDrucken" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionExcelExport" },
+    { "PopupMenuFrameGrids", Zeile::Aktion, "ActionGridExport" },
+
+    { nullptr, Zeile::Menue, "Stammdaten1", "Stammdaten" },
+    { "Stammdaten1", Zeile::Aktion, "ActionKunden" },
+    { "Stammdaten1", Zeile::Aktion, "ActionLieferanten" },
+    { "Stammdaten1", Zeile::Aktion, "ActionArtikel" },
+    { "Stammdaten1", Zeile::Trenner },
+    { "Stammdaten1", Zeile::Aktion, "ActionMeineFirma" },
+    { "Stammdaten1", Zeile::Eintrag, "Mitarbeiter1", "Mitarbeiter...", nullptr, true, false },
+    { "Stammdaten1", Zeile::Trenner },
+    { "Stammdaten1", Zeile::Aktion, "ActionLieferbedingungen" },
+    { "Stammdaten1", Zeile::Aktion, "ActionZahlungsbedingungen" },
+    { "Stammdaten1", Zeile::Aktion, "ActionTextbausteine" },
+    { "Stammdaten1", Zeile::Eintrag, "Produktionsvorgnge1", "Produktionsvorgänge..." },
+    { "Stammdaten1", Zeile::Eintrag, "Maschinen", "Maschinen..." },
+    { "Stammdaten1", Zeile::Stellvertreter, "Kontenplanbearbeiten1", "Fibu-Kontenplan bearbeiten...",
+        "ActionKontenplanBearbeiten" },
+    { "Stammdaten1", Zeile::Menue, "Weitere1", "Weitere" },
+    { "Weitere1", Zeile::Eintrag, "Kundenkategorien1", "Kundenkategorien..." },
+    { "Weitere1", Zeile::Eintrag, "Artikelkategorien1", "Artikelkategorien..." },
+    { "Weitere1", Zeile::Eintrag, "Artikelmerkmale1", "Artikelmerkmale..." },
+    { "Weitere1", Zeile::Eintrag, "Preislisten1", "Preislisten..." },
+    { "Weitere1", Zeile::Eintrag, "Auftragsarten1", "Auftragsarten..." },
+    { "Weitere1", Zeile::Aktion, "ActionAnreden" },
+    { "Weitere1", Zeile::Aktion, "ActionTitel" },
+    { "Weitere1", Zeile::Aktion, "ActionEinheiten" },
+    { "Weitere1", Zeile::Aktion, "ActionLaender" },
+    { "Stammdaten1", Zeile::Menue, "Datenimport1", "Datenimport" },
+    { "Datenimport1", Zeile::Eintrag, "Artikelimport", "Artikel..." },
+    { "Datenimport1", Zeile::Eintrag, "Kundenimport", "Kunden..." },
+    { "Datenimport1", Zeile::Eintrag, "OutlookKontakte1", "Kunden aus Outlook-Kontakten..." },
+    { "Stammdaten1", Zeile::Aktion, "ActionSerienDruck" },
+
+    { nullptr, Zeile::Menue, "MenuOffice", "Office" },
+    { "MenuOffice", Zeile::Aktion, "ActionHeute" },
+    { "MenuOffice", Zeile::Aktion, "ActionBriefe" },
+    { "MenuOffice", Zeile::Aktion, "ActionKalender" },
+    { nullptr, Zeile::Menue, "MenuOfficeVosk", "Office" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionHeute" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionKalender" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionBriefe" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionAngebote" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionRechnungen" },
+    { "MenuOfficeVosk", Zeile::Aktion, "ActionBestellungen" },
+    { nullptr, Zeile::Menue, "MenuVerkauf", "Verkauf" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionAngebote" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionWebShopBestellungen" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionAuftraege" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionLieferscheine" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionRechnungen" },
+    { "MenuVerkauf", Zeile::Aktion, "ActionAboVorgaenge" },
+    { "MenuVerkauf", Zeile::Trenner },
+    { "MenuVerkauf", Zeile::Aktion, "ActionWebShopDatenAbgleich" },
+    { nullptr, Zeile::Menue, "MenuEinkauf", "Einkauf" },
+    { "MenuEinkauf", Zeile::Aktion, "ActionBestellvorschlaege" },
+    { "MenuEinkauf", Zeile::Aktion, "ActionBestellungen" },
+    { "MenuEinkauf", Zeile::Aktion, "ActionLagerbestaende" },
+    { nullptr, Zeile::Menue, "MenuFinanzen", "Finanzen" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionKontoUmsaetze" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionZahlungseingaenge" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionKassenbuch" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionMahnungen" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionListeSteuerberater" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionOPListe" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionLastschriften" },
+    { "MenuFinanzen", Zeile::Aktion, "ActionSteuervordrucke" },
+    { "MenuFinanzen", Zeile::Trenner },
+    { "MenuFinanzen", Zeile::Aktion, "ActionBuchungsjahrWechseln" },
+    { "MenuFinanzen", Zeile::Stellvertreter, "DATEVExport1", "Fibu-Export...", "ActionFibuExport" },
+
+    { nullptr, Zeile::Menue, "MenuStatistik", "Auswertungen" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenAllgemeineEntwicklung" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenUmsatz" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenAuftragseingang" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenRohgewinn" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenProduktion" },
+    { "MenuStatistik", Zeile::Aktion, "ActionAusgaben" },
+    { "MenuStatistik", Zeile::Aktion, "ActionListenStammdaten" },
+    { "MenuStatistik", Zeile::Trenner, "MenuItemMSExcelListen0" },
+    { "MenuStatistik", Zeile::Menue, "MenuItemMSExcelListen1", "MS-Excel-Listen" },
+
+    { nullptr, Zeile::Menue, "Extras1", "Extras" },
+    { "Extras1", Zeile::Stellvertreter, "ErweiterteFunktionalitt1", "Erweiterte Funktionalität...",
+        "ActionVoskErweiterteFunktionen" },
+    { "Extras1", Zeile::Eintrag, "KennwortAendern", "Kennwort ändern..." },
+    { "Extras1", Zeile::Trenner },
+    { "Extras1", Zeile::Aktion, "ActionDatensicherung" },
+    { "Extras1", Zeile::Aktion, "ActionDatenwiederherstellung" },
+    { "Extras1", Zeile::Aktion, "ActionDatenbankReorganisieren" },
+    { "Extras1", Zeile::Trenner },
+    { "Extras1", Zeile::Aktion, "ActionBriefpapierGestalten" },
+    { "Extras1", Zeile::Aktion, "ActionVorlagenDesigner" },
+    { "Extras1", Zeile::Menue, "MenuItemElster", "Elsterversand" },
+    { "MenuItemElster", Zeile::Aktion, "ActionElsterTestversand" },
+    { "MenuItemElster", Zeile::Aktion, "ActionElsterTeilnahmeErklaerung" },
+    { "Extras1", Zeile::Menue, "MenuEinstellungen", "Einstellungen" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionEinstellungen" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionEinstellungenOnlineUpdate" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionVoskEinstellungenInternetzugang" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionEinstellungenMandant" },
+    { "MenuEinstellungen", Zeile::Stellvertreter, "BankingEinstellungen1", "Banking...", "ActionBankingEinstellungen" },
+    { "MenuEinstellungen", Zeile::Menue, "MenuEinstellungenFinanzbuchhaltung", "Finanzbuchhaltung" },
+    { "MenuEinstellungenFinanzbuchhaltung", Zeile::Aktion, "ActionFibukonten" },
+    { "MenuEinstellungenFinanzbuchhaltung", Zeile::Aktion, "ActionDatevEinstellungen" },
+    { "MenuEinstellungenFinanzbuchhaltung", Zeile::Aktion, "ActionKontenplanUebernehmen" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionEinstellungenWebshop" },
+    { "MenuEinstellungen", Zeile::Aktion, "ActionEinstellungenIndividuelleFelder" },
+    { "Extras1", Zeile::Trenner, "MenuItemDatenExport0" },
+    { "Extras1", Zeile::Menue, "MenuItemDatenExport1", "Daten-Export" },
+    { "Extras1", Zeile::Eintrag, "DatenExportQueryBuilder1", "Daten-Export verwalten", nullptr, false },
+};
+
+// the menus right of the developer menu: the postage module's and "Hilfe"
+constexpr MenueZeile kHilfemenue[] = {
+    { nullptr, Zeile::Menue, "STAMPITHauptMenu", "&STAMPIT", nullptr, false },
+    { nullptr, Zeile::Menue, "Info2", "Hilfe" },
+    { "Info2", Zeile::Aktion, "ActionFileRunHandbuch" },
+    { "Info2", Zeile::Aktion, "ActionVoskOnlineHilfeFileRun" },
+    { "Info2", Zeile::Aktion, "ActionBrowseURLVoskForum" },
+    { "Info2", Zeile::Trenner },
+    { "Info2", Zeile::Stellvertreter, "Fernsteuerung", "Fernsteuerung Supportteam...", "ActionFernsteuerung" },
+    { "Info2", Zeile::Stellvertreter, "Versionsinfo1", "Versions-Informationen...", "ActionVersionsInfos" },
+    { "Info2", Zeile::Stellvertreter, "OnlineUpdate1", "Online-Update...", "ActionOnlineUpdate" },
+    { "Info2", Zeile::Stellvertreter, "Info1", "Info...", "ActionInfo" },
+};
+
 QColor gruppenFarbe(const QString& gruppe)
 {
     if (gruppe == QLatin1String("mxHeaderItemStammdaten"))
@@ -89,8 +291,8 @@ QColor gruppenFarbe(const QString& gruppe)
     return QColor(0x6A, 0x4C, 0x9C);
 }
 
-// a menu entry of its own name that stands for an action: it triggers the action and
-// follows its state; its caption may differ from the action's
+// a menu entry of its own name that stands for an action: it triggers the
+// action and follows its state; its caption may differ from the action's
 QAction* stellvertreter(QMenu* menu, const QString& name, const QString& caption, QAction* aktion)
 {
     auto* e = new QAction(caption, menu);
@@ -223,7 +425,8 @@ void TFormMain::aktionenAnlegen()
         al.add(QLatin1String(b.name), QString::fromUtf8(b.caption));
     Aktion(QStringLiteral("ActionBrowseURLVoskForum"))->setToolTip(QStringLiteral("Online-Forum im Web besuchen..."));
     Aktion(QStringLiteral("ActionKontenplanUebernehmen"))->setVisible(false);
-    // the chart windows of the bookkeeping, through the slots it fills when it is linked in
+    // the chart windows of the bookkeeping, through the slots it fills when it is
+    // linked in
     connect(Aktion(QStringLiteral("ActionKontenplanBearbeiten")), &QAction::triggered, this, [] {
         int konto = 0;
         if (KontenplanDienste().KontenplanAnzeigen)
@@ -241,132 +444,63 @@ void TFormMain::aktionenAnlegen()
 
 void TFormMain::menueAnlegen()
 {
-    auto A = [this](const char* name) { return Aktion(QLatin1String(name)); };
-    auto add = [&](QMenu* m, std::initializer_list<const char*> namen) {
-        for (const char* n : namen)
-            m->addAction(A(n));
+    // the menus by their names as the rows name them, the entries of their own by
+    // theirs
+    std::map<QString, QMenu*> menues { { PopupMenuSidebar->objectName(), PopupMenuSidebar },
+        { PopupMenuFrameGrids->objectName(), PopupMenuFrameGrids } };
+    std::map<QString, QAction*> eintraege;
+    auto anlegen = [&](std::span<const MenueZeile> zeilen) {
+        for (const MenueZeile& z : zeilen) {
+            QMenu* menu = z.menue ? menues.at(QLatin1String(z.menue)) : nullptr;
+            const QString name = QLatin1String(z.name);
+            QAction* e = nullptr;
+            switch (z.art) {
+            case Zeile::Menue: {
+                QMenu* m
+                    = untermenue(menu ? static_cast<QWidget*>(menu) : MainMenuMain, name, QString::fromUtf8(z.text));
+                menues[name] = m;
+                e = m->menuAction();
+                break;
+            }
+            case Zeile::Aktion:
+                menu->addAction(Aktion(name));
+                break;
+            case Zeile::Eintrag:
+                e = eintrag(menu, name, QString::fromUtf8(z.text));
+                break;
+            case Zeile::Stellvertreter:
+                e = stellvertreter(menu, name, QString::fromUtf8(z.text), Aktion(QLatin1String(z.aktion)));
+                break;
+            case Zeile::Trenner:
+                if (z.name)
+                    trenner(menu, name);
+                else
+                    menu->addSeparator();
+                break;
+            }
+            if (!e)
+                continue;
+            eintraege[name] = e;
+            if (!z.sichtbar)
+                e->setVisible(false);
+            if (!z.aktiv)
+                e->setEnabled(false);
+            if (z.tag >= 0)
+                ui::setTag(e, z.tag);
+        }
     };
 
-    QMenu* programm = untermenue(MainMenuMain, QStringLiteral("MenuItemParvelin"), QStringLiteral("Velmaro"));
-    QMenu* mandant = untermenue(programm, QStringLiteral("MenuItemDatenbankWechseln"), QStringLiteral("Mandant"));
-    eintrag(mandant, QStringLiteral("MenuMandantenverwaltung"), QStringLiteral("Mandantenverwaltung..."));
-    trenner(mandant, QStringLiteral("N9"));
-    ui::setTag(eintrag(programm, QStringLiteral("MenuItemDBDemodaten"), QStringLiteral("Demodaten")), 0);
-    ui::setTag(eintrag(programm, QStringLiteral("MenuItemDBMeineFirma"), QStringLiteral("Meine Firma")), 1);
-    eintrag(programm, QStringLiteral("MenueBenutzerWechseln"), QStringLiteral("Benutzer wechseln..."));
-    programm->addSeparator();
-    eintrag(programm, QStringLiteral("Beenden1"), QStringLiteral("Beenden"), [this] { close(); });
-
-    QMenu* aktuell = untermenue(MainMenuMain, QStringLiteral("MenuAktuelleAnsicht"), QStringLiteral("Aktuell"));
-    aktuell->menuAction()->setVisible(false);
-
-    QMenu* ansicht = untermenue(MainMenuMain, QStringLiteral("Ansicht1"), QStringLiteral("Ansicht"));
-    QMenu* nav = untermenue(ansicht, QStringLiteral("MenuNavigationsbereich"), QStringLiteral("Navigationsbereich"));
-    for (const char* n : { "ActionSideBarKlassisch", "ActionSideBarAlsExplorer", "ActionSideBarGrosseSymbole",
-             "ActionSideBarKleineSymbole" }) {
-        nav->addAction(A(n));
-        PopupMenuSidebar->addAction(A(n));
-    }
-    ansicht->addSeparator();
-    add(ansicht, { "ActionAktive", "ActionAktiveUndArchivierte" });
-    ansicht->addSeparator();
-    add(ansicht,
-        { "ActionGroupBoxAnzeigen", "ActionColumnAutoWidth", "ActionFilterAnzeigen", "ActionFooterAnzeigen",
-            "ActionSpaltenDefinieren" });
-    ansicht->addSeparator();
-    add(ansicht, { "ActionAnsichtDrucken", "ActionExcelExport", "ActionGridExport" });
-    // the grid context menu: the same grid commands
-    add(PopupMenuFrameGrids, { "ActionAktive", "ActionAktiveUndArchivierte" });
-    PopupMenuFrameGrids->addSeparator();
-    add(PopupMenuFrameGrids,
-        { "ActionGroupBoxAnzeigen", "ActionColumnAutoWidth", "ActionFilterAnzeigen", "ActionFooterAnzeigen",
-            "ActionSpaltenDefinieren" });
-    PopupMenuFrameGrids->addSeparator();
-    add(PopupMenuFrameGrids, { "ActionAnsichtDrucken", "ActionExcelExport", "ActionGridExport" });
-
-    QMenu* stamm = untermenue(MainMenuMain, QStringLiteral("Stammdaten1"), QStringLiteral("Stammdaten"));
-    add(stamm, { "ActionKunden", "ActionLieferanten", "ActionArtikel" });
-    stamm->addSeparator();
-    add(stamm, { "ActionMeineFirma" });
-    eintrag(stamm, QStringLiteral("Mitarbeiter1"), QStringLiteral("Mitarbeiter..."))->setEnabled(false);
-    stamm->addSeparator();
-    add(stamm, { "ActionLieferbedingungen", "ActionZahlungsbedingungen", "ActionTextbausteine" });
-    eintrag(stamm, QStringLiteral("Produktionsvorgnge1"), QStringLiteral("Produktionsvorgänge..."));
-    eintrag(stamm, QStringLiteral("Maschinen"), QStringLiteral("Maschinen..."));
-    stellvertreter(stamm, QStringLiteral("Kontenplanbearbeiten1"), QStringLiteral("Fibu-Kontenplan bearbeiten..."),
-        A("ActionKontenplanBearbeiten"));
-    QMenu* weitere = untermenue(stamm, QStringLiteral("Weitere1"), QStringLiteral("Weitere"));
-    eintrag(weitere, QStringLiteral("Kundenkategorien1"), QStringLiteral("Kundenkategorien..."));
-    eintrag(weitere, QStringLiteral("Artikelkategorien1"), QStringLiteral("Artikelkategorien..."));
-    eintrag(weitere, QStringLiteral("Artikelmerkmale1"), QStringLiteral("Artikelmerkmale..."));
-    eintrag(weitere, QStringLiteral("Preislisten1"), QStringLiteral("Preislisten..."));
-    eintrag(weitere, QStringLiteral("Auftragsarten1"), QStringLiteral("Auftragsarten..."));
-    add(weitere, { "ActionAnreden", "ActionTitel", "ActionEinheiten", "ActionLaender" });
-    QMenu* import = untermenue(stamm, QStringLiteral("Datenimport1"), QStringLiteral("Datenimport"));
-    eintrag(import, QStringLiteral("Artikelimport"), QStringLiteral("Artikel..."));
-    eintrag(import, QStringLiteral("Kundenimport"), QStringLiteral("Kunden..."));
-    eintrag(import, QStringLiteral("OutlookKontakte1"), QStringLiteral("Kunden aus Outlook-Kontakten..."));
-    add(stamm, { "ActionSerienDruck" });
-
-    QMenu* office = untermenue(MainMenuMain, QStringLiteral("MenuOffice"), QStringLiteral("Office"));
-    add(office, { "ActionHeute", "ActionBriefe", "ActionKalender" });
-    QMenu* officeVosk = untermenue(MainMenuMain, QStringLiteral("MenuOfficeVosk"), QStringLiteral("Office"));
-    add(officeVosk,
-        { "ActionHeute", "ActionKalender", "ActionBriefe", "ActionAngebote", "ActionRechnungen",
-            "ActionBestellungen" });
-    QMenu* verkauf = untermenue(MainMenuMain, QStringLiteral("MenuVerkauf"), QStringLiteral("Verkauf"));
-    add(verkauf,
-        { "ActionAngebote", "ActionWebShopBestellungen", "ActionAuftraege", "ActionLieferscheine", "ActionRechnungen",
-            "ActionAboVorgaenge" });
-    verkauf->addSeparator();
-    add(verkauf, { "ActionWebShopDatenAbgleich" });
-    QMenu* einkauf = untermenue(MainMenuMain, QStringLiteral("MenuEinkauf"), QStringLiteral("Einkauf"));
-    add(einkauf, { "ActionBestellvorschlaege", "ActionBestellungen", "ActionLagerbestaende" });
-    QMenu* finanzen = untermenue(MainMenuMain, QStringLiteral("MenuFinanzen"), QStringLiteral("Finanzen"));
-    add(finanzen,
-        { "ActionKontoUmsaetze", "ActionZahlungseingaenge", "ActionKassenbuch", "ActionMahnungen",
-            "ActionListeSteuerberater", "ActionOPListe", "ActionLastschriften", "ActionSteuervordrucke" });
-    finanzen->addSeparator();
-    add(finanzen, { "ActionBuchungsjahrWechseln" });
-    stellvertreter(finanzen, QStringLiteral("DATEVExport1"), QStringLiteral("Fibu-Export..."), A("ActionFibuExport"));
-
-    QMenu* statistik = untermenue(MainMenuMain, QStringLiteral("MenuStatistik"), QStringLiteral("Auswertungen"));
-    add(statistik,
-        { "ActionListenAllgemeineEntwicklung", "ActionListenUmsatz", "ActionListenAuftragseingang",
-            "ActionListenRohgewinn", "ActionListenProduktion", "ActionAusgaben", "ActionListenStammdaten" });
-    trenner(statistik, QStringLiteral("MenuItemMSExcelListen0"));
-    untermenue(statistik, QStringLiteral("MenuItemMSExcelListen1"), QStringLiteral("MS-Excel-Listen"));
-    connect(statistik, &QMenu::aboutToShow, this, &TFormMain::MainMenuAnpassen);
-
-    QMenu* extras = untermenue(MainMenuMain, QStringLiteral("Extras1"), QStringLiteral("Extras"));
-    stellvertreter(extras, QStringLiteral("ErweiterteFunktionalitt1"), QStringLiteral("Erweiterte Funktionalität..."),
-        A("ActionVoskErweiterteFunktionen"));
-    eintrag(extras, QStringLiteral("KennwortAendern"), QStringLiteral("Kennwort ändern..."),
+    anlegen(kHauptmenue);
+    connect(eintraege.at(QStringLiteral("Beenden1")), &QAction::triggered,
+        menues.at(QStringLiteral("MenuItemParvelin")), [this] { close(); });
+    connect(menues.at(QStringLiteral("MenuStatistik")), &QMenu::aboutToShow, this, &TFormMain::MainMenuAnpassen);
+    connect(eintraege.at(QStringLiteral("KennwortAendern")), &QAction::triggered, menues.at(QStringLiteral("Extras1")),
         [] { KennwortAendernAnzeigen(); });
-    extras->addSeparator();
-    add(extras, { "ActionDatensicherung", "ActionDatenwiederherstellung", "ActionDatenbankReorganisieren" });
-    extras->addSeparator();
-    add(extras, { "ActionBriefpapierGestalten", "ActionVorlagenDesigner" });
-    QMenu* elster = untermenue(extras, QStringLiteral("MenuItemElster"), QStringLiteral("Elsterversand"));
-    add(elster, { "ActionElsterTestversand", "ActionElsterTeilnahmeErklaerung" });
-    QMenu* einst = untermenue(extras, QStringLiteral("MenuEinstellungen"), QStringLiteral("Einstellungen"));
-    add(einst,
-        { "ActionEinstellungen", "ActionEinstellungenOnlineUpdate", "ActionVoskEinstellungenInternetzugang",
-            "ActionEinstellungenMandant" });
-    stellvertreter(
-        einst, QStringLiteral("BankingEinstellungen1"), QStringLiteral("Banking..."), A("ActionBankingEinstellungen"));
-    QMenu* fibu
-        = untermenue(einst, QStringLiteral("MenuEinstellungenFinanzbuchhaltung"), QStringLiteral("Finanzbuchhaltung"));
-    add(fibu, { "ActionFibukonten", "ActionDatevEinstellungen", "ActionKontenplanUebernehmen" });
-    add(einst, { "ActionEinstellungenWebshop", "ActionEinstellungenIndividuelleFelder" });
-    trenner(extras, QStringLiteral("MenuItemDatenExport0"));
-    untermenue(extras, QStringLiteral("MenuItemDatenExport1"), QStringLiteral("Daten-Export"));
-    eintrag(extras, QStringLiteral("DatenExportQueryBuilder1"), QStringLiteral("Daten-Export verwalten"))
-        ->setVisible(false);
-    connect(extras, &QMenu::aboutToShow, this, &TFormMain::MainMenuAnpassen);
+    connect(menues.at(QStringLiteral("Extras1")), &QMenu::aboutToShow, this, &TFormMain::MainMenuAnpassen);
 
 #ifdef VELMARO_ENTWICKLERMENUE
     // developer menu: branding and rights switches for trying the program out
+    auto A = [this](const char* name) { return Aktion(QLatin1String(name)); };
     QMenu* intern = untermenue(MainMenuMain, QStringLiteral("MenuIntern"), QStringLiteral("Intern"));
     struct Recht
     {
@@ -403,22 +537,11 @@ void TFormMain::menueAnlegen()
     intern->menuAction()->setVisible(false);
 #endif
 
-    QMenu* stampit = untermenue(MainMenuMain, QStringLiteral("STAMPITHauptMenu"), QStringLiteral("&STAMPIT"));
-    stampit->menuAction()->setVisible(false);
-
-    QMenu* hilfe = untermenue(MainMenuMain, QStringLiteral("Info2"), QStringLiteral("Hilfe"));
+    anlegen(kHilfemenue);
     // the states of the entries follow rights changed meanwhile when a menu opens
     for (QAction* oben : MainMenuMain->actions())
         if (QMenu* m = oben->menu())
             connect(m, &QMenu::aboutToShow, this, &TFormMain::MainMenuMainChange);
-    add(hilfe, { "ActionFileRunHandbuch", "ActionVoskOnlineHilfeFileRun", "ActionBrowseURLVoskForum" });
-    hilfe->addSeparator();
-    stellvertreter(hilfe, QStringLiteral("Fernsteuerung"), QStringLiteral("Fernsteuerung Supportteam..."),
-        A("ActionFernsteuerung"));
-    stellvertreter(
-        hilfe, QStringLiteral("Versionsinfo1"), QStringLiteral("Versions-Informationen..."), A("ActionVersionsInfos"));
-    stellvertreter(hilfe, QStringLiteral("OnlineUpdate1"), QStringLiteral("Online-Update..."), A("ActionOnlineUpdate"));
-    stellvertreter(hilfe, QStringLiteral("Info1"), QStringLiteral("Info..."), A("ActionInfo"));
 }
 
 void TFormMain::navigationAnlegen()
