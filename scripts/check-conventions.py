@@ -124,6 +124,23 @@ def _hand_endian(code):
             yield m.start(), re.sub(r"\s+", " ", m.group(0))
 
 
+# a filter syntax tree walked, and what it compares read in a way of its own: a LIKE by hand or
+# by a regular expression, a date or a number by a pattern or reader of its own
+_FILTER_TREE = re.compile(r"\bFilterNode\b|\bNode::Like\b")
+_OWN_FILTER_READING = re.compile(
+    r"\bQRegularExpression\b|\bQ(?:Date|DateTime|Time)::fromString\b|\b(?:StrToFloat\w*|StrToDate\w*)\s*\("
+    r"|[=!]=\s*(?:(?:QLatin1Char|QChar)\s*\(\s*u?'[%_]'\s*\)|u?'[%_]')")
+
+
+def _own_filter_reading(code):
+    """Where a filter evaluator matches or reads literals itself: only in a file that walks the
+    syntax tree of a filter text."""
+    if not _FILTER_TREE.search(code):
+        return
+    for m in _OWN_FILTER_READING.finditer(code):
+        yield m.start(), m.group(0)
+
+
 RULES = [
     Rule("dialog", r"\bQ(MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ProgressDialog|ErrorMessage|"
          r"PrintDialog|PageSetupDialog|PrintPreviewDialog|AbstractPrintDialog)\b", ["platform/ui"], {
@@ -175,6 +192,9 @@ RULES = [
          ["velmaro/documents/engine/uPositionsBetraege.cpp"], {},
          message="an amount of a sales line computed outside the line arithmetic (PositionsBetraegeErrechnen in "
          "velmaro/documents/engine/uPositionsBetraege.h)"),
+    Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
+         message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterDateLiteral, "
+         "rtl::FilterNumberLiteral in platform/rtl/FilterSyntax.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "
