@@ -143,6 +143,17 @@ struct Gleitend
     double aufCent() const { return mySimpleRoundTo(static_cast<double>(w), -2); }
 };
 
+// what rechnen works out with the number type it is given: in exact decimals, in floating point
+// where an exact operation leaves the 128-bit range
+template<class Rechnung> auto genauRechnen(const Rechnung& rechnen)
+{
+    try {
+        return rechnen.template operator()<Bruch>();
+    } catch (const TUeberlauf&) {
+        return rechnen.template operator()<Gleitend>();
+    }
+}
+
 template<class Zahl> void zeileRechnen(TAuftragsposition& p, TZeilenRundung rundung)
 {
     const Zahl hundert = Zahl::ausZahl(100);
@@ -197,13 +208,11 @@ void PositionsBetraegeErrechnen(TAuftragsposition& p, TZeilenRundung rundung)
     // a rate of -100 % would divide by zero when the net price is derived from the gross one
     if (!(p.VAT_PERC > -100.0))
         throw TUngueltigerSteuersatz("Der Mehrwertsteuersatz muss größer als -100 % sein.");
-    TAuftragsposition exakt = p;
-    try {
-        zeileRechnen<Bruch>(exakt, rundung);
-        p = exakt;
-    } catch (const TUeberlauf&) {
-        zeileRechnen<Gleitend>(p, rundung);
-    }
+    p = genauRechnen([&]<class Zahl> {
+        TAuftragsposition ergebnis = p;
+        zeileRechnen<Zahl>(ergebnis, rundung);
+        return ergebnis;
+    });
 }
 
 namespace {
@@ -233,30 +242,20 @@ template<class Zahl> TBestellpositionsBetraege bestellzeileRechnen(double preis,
 
 double MengeMalPreisAufCent(double menge, double preis)
 {
-    try {
-        return (Bruch::ausZahl(menge) * Bruch::ausZahl(preis)).aufCent();
-    } catch (const TUeberlauf&) {
-        return (Gleitend::ausZahl(menge) * Gleitend::ausZahl(preis)).aufCent();
-    }
+    return genauRechnen([&]<class Zahl> { return (Zahl::ausZahl(menge) * Zahl::ausZahl(preis)).aufCent(); });
 }
 
 double RohgewinnErrechnen(double netto, double menge, double einkaufspreis)
 {
-    try {
-        return (Bruch::ausZahl(netto) - Bruch::ausZahl(menge) * Bruch::ausZahl(einkaufspreis)).alsZahl();
-    } catch (const TUeberlauf&) {
-        return (Gleitend::ausZahl(netto) - Gleitend::ausZahl(menge) * Gleitend::ausZahl(einkaufspreis)).alsZahl();
-    }
+    return genauRechnen([&]<class Zahl> {
+        return (Zahl::ausZahl(netto) - Zahl::ausZahl(menge) * Zahl::ausZahl(einkaufspreis)).alsZahl();
+    });
 }
 
 TBestellpositionsBetraege BestellpositionsBetraegeErrechnen(double preis, double menge, double rabattProzent)
 {
     // exactly in decimals as a sales line: 0,51 x 0,4607 = 0,234957 is 0,23
-    try {
-        return bestellzeileRechnen<Bruch>(preis, menge, rabattProzent);
-    } catch (const TUeberlauf&) {
-        return bestellzeileRechnen<Gleitend>(preis, menge, rabattProzent);
-    }
+    return genauRechnen([&]<class Zahl> { return bestellzeileRechnen<Zahl>(preis, menge, rabattProzent); });
 }
 
 bool SchweizerRundungAnwenden(double& betrag, bool schweizerRundung)
