@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
@@ -176,15 +177,7 @@ std::vector<ui::GridColumn> listenSpalten(bool artikelart, const QString& preisf
 }
 
 // the frame's commands that call one member; the others follow in createFrame
-struct Befehl
-{
-    QAction* F::*aktion;
-    const char* name;
-    const char* text;
-    int taste;
-    void (*ausfuehren)(F& f);
-};
-constexpr Befehl kBefehle[] = {
+constexpr ui::Command<F> kBefehle[] = {
     { &F::ActionNeu, "ActionNeu", "&Neu...", Qt::Key_F10, [](F& f) { f.Neu(); } },
     { &F::ActionBearbeiten, "ActionBearbeiten", "&Bearbeiten...", Qt::Key_F11, [](F& f) { f.Bearbeiten(); } },
     { &F::ActionLoeschen, "ActionLoeschen", "&Löschen", Qt::Key_F12, [](F& f) { f.Loeschen(); } },
@@ -278,9 +271,7 @@ void TFrameArtikel::createFrame()
     SearchBarArtikel->applyFilter = [this](const QString& filter) { filterList(filter); };
 
     ui::ActionList& a = frameActions();
-    for (const Befehl& b : kBefehle)
-        this->*b.aktion = a.add(QLatin1String(b.name), QString::fromUtf8(b.text),
-            b.taste ? QKeySequence(b.taste) : QKeySequence(), [this, fn = b.ausfuehren] { fn(*this); });
+    ui::addCommands(a, *this, kBefehle);
     ActionDetails = a.add(QStringLiteral("ActionDetails"), QStringLiteral("Details"), QKeySequence(Qt::Key_F2), [this] {
         Details->toggle();
         if (Details->shown()) {
