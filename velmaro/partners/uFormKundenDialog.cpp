@@ -8,6 +8,7 @@
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/core/WidgetMember.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/DbNumberEdit.h"
 #include "platform/ui/data/FieldLink.h"
@@ -105,9 +106,8 @@ constexpr Listenspalten kListenspalten[kListen] = {
 };
 
 // the member of the dialog that keeps a widget of a table
-using Ziel = std::variant<std::monostate, QLabel * TFormKunden::*, QLineEdit * TFormKunden::*,
-    QComboBox * TFormKunden::*, QCheckBox * TFormKunden::*, ui::LookupCombo * TFormKunden::*,
-    QPushButton * TFormKunden::*, ui::DbNumberEdit * TFormKunden::*>;
+using Ziel = ui::WidgetMember<TFormKunden, QLabel, QLineEdit, QComboBox, QCheckBox, ui::LookupCombo, QPushButton,
+    ui::DbNumberEdit>;
 
 enum class Art { Beschriftung, Umbruch, Feld, Auswahl, Haken, Nachschlag, Knopf, Betrag };
 
@@ -318,13 +318,7 @@ public:
         std::vector<QWidget*> angelegt;
         for (const Feld& f : felder) {
             QWidget* w = widget(eltern, f);
-            std::visit(
-                [&](auto ziel) {
-                    if constexpr (!std::is_same_v<decltype(ziel), std::monostate>)
-                        if (ziel)
-                            form_.*ziel = static_cast<std::remove_reference_t<decltype(form_.*ziel)>>(w);
-                },
-                f.ziel);
+            ui::keepWidget(form_, f.ziel, w);
             angelegt.push_back(w);
         }
         return angelegt;

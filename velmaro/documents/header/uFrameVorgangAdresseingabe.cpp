@@ -4,6 +4,7 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
+#include "platform/ui/core/WidgetMember.h"
 #include "platform/ui/data/DataSource.h"
 #include "platform/ui/data/FieldLink.h"
 #include "platform/ui/data/LookupCombo.h"
@@ -32,8 +33,6 @@
 
 #include <algorithm>
 #include <span>
-#include <type_traits>
-#include <variant>
 
 namespace {
 
@@ -66,7 +65,7 @@ struct Feld
     QRect g;
     const char* name;
     const char* spalte = nullptr;
-    std::variant<std::monostate, QLabel * A::*, QLineEdit * A::*, QComboBox * A::*, ui::LookupCombo* A::*> ziel = {};
+    ui::WidgetMember<A, QLabel, QLineEdit, QComboBox, ui::LookupCombo> ziel = {};
     const char* hinweis = nullptr;
 };
 // a caption in the caption column
@@ -154,13 +153,7 @@ void felderAnlegen(A& a, QWidget* panel, std::span<const Feld> felder)
         }
         if (f.hinweis)
             w->setToolTip(QString::fromUtf8(f.hinweis));
-        std::visit(
-            [&](auto ziel) {
-                if constexpr (!std::is_same_v<decltype(ziel), std::monostate>)
-                    if (ziel)
-                        a.*ziel = static_cast<std::remove_reference_t<decltype(a.*ziel)>>(w);
-            },
-            f.ziel);
+        ui::keepWidget(a, f.ziel, w);
     }
 }
 
