@@ -344,6 +344,7 @@ void TFormKalenderEintrag::partnerAnlegen(QVBoxLayout* spalte)
 void TFormKalenderEintrag::befehleAnlegen()
 {
     okAbbrechenAnlegen(*this, ActionOK, ActionAbbrechen);
+    // the document's kind and the field of the entry that holds its id (quotes and orders share one)
     struct Dokument
     {
         QAction** action;
@@ -351,31 +352,26 @@ void TFormKalenderEintrag::befehleAnlegen()
         const char* text;
         Qt::Key taste;
         EntryKind art;
+        std::optional<int> Entry::*id;
     };
     const Dokument dokumente[] = {
-        { &ActionBrief, "ActionBrief", "Brief öffnen...", Qt::Key_F3, EntryKind::Letter },
-        { &ActionAngebot, "ActionAngebot", "Angebot öffnen...", Qt::Key_F4, EntryKind::Quote },
-        { &ActionAuftrag, "ActionAuftrag", "Auftrag öffnen...", Qt::Key_F5, EntryKind::Order },
-        { &ActionLieferschein, "ActionLieferschein", "Lieferschein öffnen...", Qt::Key_F6, EntryKind::DeliveryNote },
-        { &ActionRechnung, "ActionRechnung", "Rechnung öffnen...", Qt::Key_F7, EntryKind::Invoice },
-        { &ActionBestellung, "ActionBestellung", "Bestellung öffnen...", Qt::Key_F8, EntryKind::PurchaseOrder },
+        { &ActionBrief, "ActionBrief", "Brief öffnen...", Qt::Key_F3, EntryKind::Letter, &Entry::letterId },
+        { &ActionAngebot, "ActionAngebot", "Angebot öffnen...", Qt::Key_F4, EntryKind::Quote, &Entry::orderId },
+        { &ActionAuftrag, "ActionAuftrag", "Auftrag öffnen...", Qt::Key_F5, EntryKind::Order, &Entry::orderId },
+        { &ActionLieferschein, "ActionLieferschein", "Lieferschein öffnen...", Qt::Key_F6, EntryKind::DeliveryNote,
+            &Entry::delId },
+        { &ActionRechnung, "ActionRechnung", "Rechnung öffnen...", Qt::Key_F7, EntryKind::Invoice, &Entry::invId },
+        { &ActionBestellung, "ActionBestellung", "Bestellung öffnen...", Qt::Key_F8, EntryKind::PurchaseOrder,
+            &Entry::purchaseId },
     };
     for (const Dokument& d : dokumente) {
-        const EntryKind art = d.art;
-        *d.action = actions().add(QLatin1String(d.name), QString::fromUtf8(d.text), QKeySequence(d.taste), [this, art] {
-            const std::optional<int> ids[]
-                = { entry_.letterId, entry_.orderId, entry_.orderId, entry_.delId, entry_.invId, entry_.purchaseId };
-            const EntryKind arten[] = { EntryKind::Letter, EntryKind::Quote, EntryKind::Order, EntryKind::DeliveryNote,
-                EntryKind::Invoice, EntryKind::PurchaseOrder };
-            int id = 0;
-            for (int i = 0; i < 6; ++i)
-                if (arten[i] == art)
-                    id = ids[i].value_or(0);
-            if (opener())
-                opener()(art, id);
-            else
-                warnung(QStringLiteral("Das Öffnen von Vorgängen ist nicht integriert."), ui::Icon::Information);
-        });
+        *d.action = actions().add(
+            QLatin1String(d.name), QString::fromUtf8(d.text), QKeySequence(d.taste), [this, art = d.art, feld = d.id] {
+                if (opener())
+                    opener()(art, (entry_.*feld).value_or(0));
+                else
+                    warnung(QStringLiteral("Das Öffnen von Vorgängen ist nicht integriert."), ui::Icon::Information);
+            });
         (*d.action)->setEnabled(false);
     }
     ActionSerie = actions().add(QStringLiteral("ActionSerie"), QStringLiteral("Serientyp"), QKeySequence(Qt::Key_F9),

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using calendar::CalendarStore;
@@ -95,6 +98,35 @@ TEST_F(KalenderTest, InvoiceEntryOnlyOpensItsInvoice)
     // nothing changed: nothing written
     EXPECT_EQ(calendar::EventBereitstellen(id), 0);
     EXPECT_EQ(m.pending(), 0);
+}
+
+// each document command hands the id of its own field of the entry to the program's opener;
+// quotes and orders share one field
+TEST_F(KalenderTest, DocumentCommandsOpenTheirOwnDocument)
+{
+    Entry e = termin("2026-12-13T09:00:00", "2026-12-13T09:30:00");
+    e.emplId = 901;
+    e.letterId = 11;
+    e.orderId = 22;
+    e.delId = 33;
+    e.invId = 44;
+    e.purchaseId = 55;
+    std::vector<std::pair<calendar::EntryKind, int>> geoeffnet;
+    calendar::setDocumentOpener([&geoeffnet](calendar::EntryKind art, int id) { geoeffnet.emplace_back(art, id); });
+    {
+        TFormKalenderEintrag f(e, kalender(), 901);
+        for (QAction* a : { f.ActionBrief, f.ActionAngebot, f.ActionAuftrag, f.ActionLieferschein, f.ActionRechnung,
+                 f.ActionBestellung }) {
+            a->setEnabled(true);
+            a->trigger();
+        }
+    }
+    calendar::setDocumentOpener({});
+    using calendar::EntryKind;
+    const std::vector<std::pair<EntryKind, int>> erwartet
+        = { { EntryKind::Letter, 11 }, { EntryKind::Quote, 22 }, { EntryKind::Order, 22 },
+              { EntryKind::DeliveryNote, 33 }, { EntryKind::Invoice, 44 }, { EntryKind::PurchaseOrder, 55 } };
+    EXPECT_EQ(geoeffnet, erwartet);
 }
 
 TEST_F(KalenderTest, EditorTimeRules)
