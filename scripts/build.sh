@@ -14,8 +14,7 @@
 # the compiler differ from the last time (the build itself runs cmake again when a
 # CMakeLists.txt changed); a build is not started at all when no source has changed since the
 # last one of the same targets succeeded, so that a build with nothing to do takes a moment.
-# (Outputs deleted by hand in the build folder are built again by a build of its own:
-# cmake --build BUILD_DIR.)
+# Two builds in one folder run one after the other.
 set -euo pipefail
 # (the script's folder without dirname: a build with nothing to do starts no process it can spare)
 here="${BASH_SOURCE[0]%/*}"
@@ -58,9 +57,10 @@ if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(<"$stamp")" != "$wanted" ]]
 fi
 # Nothing to build: the last build of these targets in this configuration succeeded, no file of
 # the sources has changed since it began (a file added or removed changes its folder), no Debian
-# package has changed the system's libraries and headers, and no other build has run in the
-# folder since. Then ninja is not asked at all: its own check re-reads every source glob of the
-# configuration, which takes a second.
+# package has changed the system's libraries and headers, no other build has run in the folder
+# since, and nothing was removed from it (a removal changes its folder; the folders the tests
+# write into are not looked at). Then ninja is not asked at all: its own check re-reads every
+# source glob of the configuration, which takes a second.
 begun="$dir/.build-begun-by-build.sh"
 finished="$dir/.build-finished-by-build.sh"
 wantedBuild="$(printf '%s\n' "$wanted" "targets: ${targets[*]}")"
@@ -68,10 +68,16 @@ if [[ -f "$begun" && -f "$finished" && "$(<"$finished")" == "$wantedBuild" && ! 
     && ! /var/lib/dpkg/status -nt "$begun" ]]; then
     # (a folder find cannot read counts as changed)
     if changed="$(find "$root" \( -path "$root/.git" -o -path "$root/build" -o -path "$root/run" \
-        -o -path "$root/.ccache" -o -path "$dir" \) -prune -o -newer "$begun" -print -quit)" && [[ -z "$changed" ]]; then
+        -o -path "$root/.ccache" -o -path "$dir" \) -prune -o -newer "$begun" -print -quit)" && [[ -z "$changed" ]] \
+        && changed="$(find "$dir" \( -path "$dir/Testing" -o -path "$dir/test-output" \) -prune \
+            -o -type d -newer "$finished" -print -quit)" && [[ -z "$changed" ]]; then
         exit 0
     fi
 fi
+# one build at a time in the folder: a second one waits for the first (two ninja runs in one
+# folder spoil its logs, and each build's stamps must be its own)
+exec {lock}>"$dir/.build-lock-by-build.sh"
+flock "$lock"
 rm -f "$finished"
 # the time the build begins: a file changed while it runs counts as changed the next time
 : >"$begun.new"
