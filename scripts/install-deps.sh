@@ -20,8 +20,10 @@ if [[ $current -eq 1 ]]; then
 fi
 
 # the time of the check: a package removed while it runs counts the next time (a checkout that
-# cannot be written keeps no stamp)
-{ mkdir -p "$(dirname "$stamp")" && : >"$stamp.new"; } 2>/dev/null || true
+# cannot be written keeps no stamp; each check its own, so that two at once do not stamp the
+# one's finding with the other's time)
+checked="$stamp.$$"
+{ mkdir -p "$(dirname "$stamp")" && : >"$checked"; } 2>/dev/null || true
 
 mapfile -t wanted < <(cat "$here"/deps/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
@@ -40,9 +42,10 @@ for p in "${wanted[@]}"; do
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
-    mv -f "$stamp.new" "$stamp" 2>/dev/null || true
+    mv -f "$checked" "$stamp" 2>/dev/null || true
     exit 0
 fi
+rm -f "$checked"
 
 echo "install-deps: installing ${missing[*]}"
 SUDO=""
