@@ -4,7 +4,9 @@
 // folder of the test; the booking batches it wrote, read back by Python's csv module.
 #include "velmaro/app/tests/ProgrammWeg.h"
 #include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
 
+#include "platform/rtl/IniFile.h"
 #include "platform/ui/data/DbNumberEdit.h"
 
 #include <QCheckBox>
@@ -14,6 +16,19 @@
 #include <QSpinBox>
 
 namespace programmweg {
+
+// the bookkeeping made part of this installation (the service console's switch)
+inline void fibuFreischalten()
+{
+    rtl::IniFile::write(
+        TAnwendungsparameter::FeatureSwitchDatei(), S("FUNKTIONSBEREICHE"), S("FUNKTIONSBEREICH_FIBUKONTEN"), S("1"));
+}
+
+// an amount with two decimals after a comma, no thousands dots ("1234,50")
+inline QString kommaBetrag(double wert)
+{
+    return QString::number(wert, 'f', 2).replace(u'.', u',');
+}
 
 struct FibuExport
 {

@@ -8,7 +8,6 @@
 
 #include "velmaro/core/data/uAnwendungsparameter.h"
 
-#include "platform/rtl/IniFile.h"
 #include "platform/ui/core/StdDialogs.h"
 
 #include <QDoubleSpinBox>
@@ -26,18 +25,11 @@ class KassenbuchWegTest : public ProgrammWegTest
 {
 };
 
-QString geld(double wert)
-{
-    return QString::number(wert, 'f', 2).replace(u'.', u',');
-}
-
 } // namespace
 
 TEST_F(KassenbuchWegTest, IncomeAndExpenseArePrintedAndExportedOnce)
 {
-    // the bookkeeping is part of this installation (the service console's switch)
-    rtl::IniFile::write(
-        TAnwendungsparameter::FeatureSwitchDatei(), S("FUNKTIONSBEREICHE"), S("FUNKTIONSBEREICH_FIBUKONTEN"), S("1"));
+    fibuFreischalten();
     const QDate heute = QDate::currentDate();
     const auto bestand = [&] {
         return zeile(S("select coalesce(sum(AMOUNT), 0) from MOV_PAYMENTS where CASHBOOKID = -100"))
@@ -86,10 +78,7 @@ TEST_F(KassenbuchWegTest, IncomeAndExpenseArePrintedAndExportedOnce)
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    ui::test::trigger(*haupt, S("ActionKunden"));
-    ui::test::processEvents(20);
-    ASSERT_TRUE(ui::test::trigger(*haupt, S("ActionKassenbuch")));
-    ui::test::processEvents(20);
+    ASSERT_TRUE(rahmenZeigen(*haupt, "ActionKassenbuch"));
     const auto neu = [&](const char* aktion, Eintrag e) {
         eintrag = e;
         gespeichert = false;
@@ -106,7 +95,7 @@ TEST_F(KassenbuchWegTest, IncomeAndExpenseArePrintedAndExportedOnce)
     EXPECT_TRUE(gespeichert) << protokoll().toStdString();
     // more than the till holds is refused and stores nothing
     antworten = { { S("Der Kassenbestand reicht dafür nicht aus"), ui::Ok } };
-    const QString mehr = geld(vorher + 230.01 + 0.01);
+    const QString mehr = kommaBetrag(vorher + 230.01 + 0.01);
     const QByteArray mehrText = mehr.toUtf8();
     neu("ActionNeueAusgabe", { mehrText.constData(), "Möbelhaus", "Regal" });
     EXPECT_FALSE(gespeichert);
@@ -129,7 +118,7 @@ TEST_F(KassenbuchWegTest, IncomeAndExpenseArePrintedAndExportedOnce)
         if (l->isVisible())
             ende = l;
     ASSERT_TRUE(ende);
-    EXPECT_TRUE(ende->text().startsWith(geld(nachher))) << ende->text().toStdString();
+    EXPECT_TRUE(ende->text().startsWith(kommaBetrag(nachher))) << ende->text().toStdString();
     ui::test::grabTo(haupt, ausgabe("kassenbuch", S("kassenbuch.png")));
 
     // the month's list as PDF
@@ -139,7 +128,7 @@ TEST_F(KassenbuchWegTest, IncomeAndExpenseArePrintedAndExportedOnce)
     ui::test::processEvents(20);
     ASSERT_TRUE(QFile::exists(pdf)) << protokoll().toStdString();
     const QString text = pdfText(pdf);
-    for (const QString& s : { S("Wechselgeld"), S("250,00"), S("Bürobedarf Koch"), S("19,99"), geld(nachher) })
+    for (const QString& s : { S("Wechselgeld"), S("250,00"), S("Bürobedarf Koch"), S("19,99"), kommaBetrag(nachher) })
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
 
     // the day's cash book for the tax adviser

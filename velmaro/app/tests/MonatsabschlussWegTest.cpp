@@ -8,14 +8,12 @@
 // discount's VAT at the rate of its invoice.
 #include "velmaro/app/tests/FibuExportWeg.h"
 
-#include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
 #include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
 #include "velmaro/receivables/uFormZahlungseingang.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 
-#include "platform/rtl/IniFile.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/data/DbNumberEdit.h"
 
@@ -39,18 +37,11 @@ class MonatsabschlussWegTest : public ProgrammWegTest
 {
 };
 
-QString betrag(double wert)
-{
-    return QString::number(wert, 'f', 2).replace(u'.', u',');
-}
-
 } // namespace
 
 TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythingOnce)
 {
-    // the bookkeeping is part of this installation (the service console's switch)
-    rtl::IniFile::write(
-        TAnwendungsparameter::FeatureSwitchDatei(), S("FUNKTIONSBEREICHE"), S("FUNKTIONSBEREICH_FIBUKONTEN"), S("1"));
+    fibuFreischalten();
     const QDate heute = QDate::currentDate();
     const QVariantList muster = zeile(S("select ID, INVNO, TOTALGROSS from MOV_INVOICES"));
     ASSERT_EQ(muster.size(), 3);
@@ -124,7 +115,7 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
     bool gespeichert = false;
     dialoge[S("FormZahlungseingang")] = [&](QDialog& d) {
         auto& f = static_cast<TFormZahlungseingang&>(d);
-        ui::test::typeInto(f.EditBetrag, betrag(zahlung.betrag));
+        ui::test::typeInto(f.EditBetrag, kommaBetrag(zahlung.betrag));
         ui::test::pressKey(f.EditBetrag, Qt::Key_Tab);
         const int herkunft = f.ComboBoxHerkunft->findData(zahlung.herkunft);
         ASSERT_GE(herkunft, 0);

@@ -249,13 +249,16 @@ inline ui::GridView* sichtbareListe(QWidget& haupt, const QString& name)
     return nullptr;
 }
 
-// the frame of that action shown in the main window (switched away first, so it is built anew)
-inline void rahmenZeigen(TFormMain& haupt, const char* aktion)
+// the frame of that action shown in the main window (switched away first, so it is built anew);
+// false when the action is not there
+inline bool rahmenZeigen(TFormMain& haupt, const char* aktion)
 {
     ui::test::trigger(haupt, S("ActionKunden"));
     ui::test::processEvents(20);
-    EXPECT_TRUE(ui::test::trigger(haupt, S(aktion))) << aktion;
+    const bool gezeigt = ui::test::trigger(haupt, S(aktion));
+    EXPECT_TRUE(gezeigt) << aktion;
     ui::test::processEvents(20);
+    return gezeigt;
 }
 
 // a new record begun in a list as a user begins it: the main window's entry of the list, then the
