@@ -58,9 +58,10 @@ fi
 # Nothing to build: the last build of these targets in this configuration succeeded, no file of
 # the sources has changed since it began (a file added or removed changes its folder), no Debian
 # package has changed the system's libraries and headers, no other build has run in the folder
-# since, and nothing was removed from it (a removal changes its folder; the folders the tests
-# write into are not looked at). Then ninja is not asked at all: its own check re-reads every
-# source glob of the configuration, which takes a second.
+# since, and no program or library was removed from it (a removal changes its folder; the
+# folders of object files and generated sources, which the program does not need, and those the
+# tests write into are not looked at). Then ninja is not asked at all: its own check re-reads
+# every source glob of the configuration, which takes a second.
 begun="$dir/.build-begun-by-build.sh"
 finished="$dir/.build-finished-by-build.sh"
 wantedBuild="$(printf '%s\n' "$wanted" "targets: ${targets[*]}")"
@@ -69,8 +70,8 @@ if [[ -f "$begun" && -f "$finished" && "$(<"$finished")" == "$wantedBuild" && ! 
     # (a folder find cannot read counts as changed)
     if changed="$(find "$root" \( -path "$root/.git" -o -path "$root/build" -o -path "$root/run" \
         -o -path "$root/.ccache" -o -path "$dir" \) -prune -o -newer "$begun" -print -quit)" && [[ -z "$changed" ]] \
-        && changed="$(find "$dir" \( -path "$dir/Testing" -o -path "$dir/test-output" \) -prune \
-            -o -type d -newer "$finished" -print -quit)" && [[ -z "$changed" ]]; then
+        && changed="$(find "$dir" \( -name CMakeFiles -o -name '*_autogen' -o -path "$dir/Testing" \
+            -o -path "$dir/test-output" \) -prune -o -type d -newer "$finished" -print -quit)" && [[ -z "$changed" ]]; then
         exit 0
     fi
 fi
