@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,11 +65,11 @@ QString besitzerDatei(const QString& ordner)
     return ordner + QStringLiteral(".prozess");
 }
 
-// whether another program of this user that still runs made the folder: its files may be
-// waiting for the mail program or being written, so they stay
-bool gehoertLaufendemProgramm(const QFileInfo& ordner)
+// whether another program of this user that still runs made the folder, or claimed its name and
+// is about to make it: its files may be waiting for the mail program or being written, so they stay
+bool gehoertLaufendemProgramm(const QString& ordner)
 {
-    QFile f(besitzerDatei(ordner.absoluteFilePath()));
+    QFile f(besitzerDatei(ordner));
     if (!f.open(QIODevice::ReadOnly))
         return false;
     bool ok = false;
@@ -87,12 +88,20 @@ QString weitererTempOrdner()
     for (int n = 1; n <= kMaxTempOrdner; ++n) {
         const QString pfad
             = basis + QLatin1Char('/') + kTempPrefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-        if (::mkdir(QFile::encodeName(pfad).constData(), 0700) == 0) {
-            QFile besitzer(besitzerDatei(pfad));
-            if (besitzer.open(QIODevice::WriteOnly))
-                besitzer.write(QByteArray::number(static_cast<qint64>(::getpid())));
+        // The name is claimed by its owner file before the folder is made, so that another
+        // program clearing up in between finds the owner and leaves the new folder alone. A name
+        // whose owner file is there belongs to someone else, or to an ended program whose folder
+        // the clearing up could not remove.
+        const QByteArray besitzer = QFile::encodeName(besitzerDatei(pfad));
+        const int fd = ::open(besitzer.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
+        const bool geschrieben = ::write(fd, pid.constData(), static_cast<size_t>(pid.size())) == pid.size();
+        ::close(fd);
+        if (geschrieben && ::mkdir(QFile::encodeName(pfad).constData(), 0700) == 0)
             return pfad;
-        }
+        ::unlink(besitzer.constData());
     }
     return QString();
 }
@@ -131,11 +140,19 @@ void DeleteTempDir()
              { kTempPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         // only real folders of this user that no other running program of the user made;
         // errors leave what cannot be removed
-        if (!fi.fileName().startsWith(kTempPrefix) || !eigenerOrdner(fi) || gehoertLaufendemProgramm(fi))
+        if (!fi.fileName().startsWith(kTempPrefix) || !eigenerOrdner(fi)
+            || gehoertLaufendemProgramm(fi.absoluteFilePath()))
             continue;
         DeleteFiles(fi.absoluteFilePath() + QLatin1Char('/'), QStringLiteral("*"), true);
         if (QDir().rmdir(fi.absoluteFilePath()))
             QFile::remove(besitzerDatei(fi.absoluteFilePath()));
+    }
+    // the owner files of names that an ended program claimed and made no folder for
+    for (const QFileInfo& fi :
+        d.entryInfoList({ kTempPrefix + QStringLiteral("*.prozess") }, QDir::Files | QDir::Hidden)) {
+        const QString ordner = fi.absoluteFilePath().chopped(8);
+        if (!QFileInfo::exists(ordner) && !gehoertLaufendemProgramm(ordner))
+            QFile::remove(fi.absoluteFilePath());
     }
 }
 

@@ -148,6 +148,41 @@ TEST_F(TempOrdner, OrdnerEinesAnderenLaufendenProgrammsBleiben)
     EXPECT_TRUE(QFile::exists(laufend + QStringLiteral("/Rechnung.pdf")));
 }
 
+// Another program has claimed the first name and is about to make its folder: the name stays its
+// own. The claim of an ended program that made no folder is cleared away.
+TEST_F(TempOrdner, EinNameDenEinLaufendesProgrammBeanspruchtBleibtIhm)
+{
+    QProcess vorbei;
+    vorbei.start(QStringLiteral("true"));
+    ASSERT_TRUE(vorbei.waitForStarted());
+    const qint64 totePid = vorbei.processId();
+    ASSERT_TRUE(vorbei.waitForFinished());
+    const QString b = TempOrdnerBasis();
+    ASSERT_EQ(b, basis());
+    const auto beanspruchen = [&](const char* name, qint64 pid) {
+        QFile besitzer(b + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".prozess"));
+        EXPECT_TRUE(besitzer.open(QIODevice::WriteOnly));
+        besitzer.write(QByteArray::number(pid));
+        return besitzer.fileName();
+    };
+    const QString laufend = beanspruchen("RTemp001", ::getppid());
+    const QString beendet = beanspruchen("RTemp002", totePid);
+
+    const QString eigener = CreateTempDir();
+    EXPECT_EQ(eigener, basis() + QStringLiteral("/RTemp002"));
+    EXPECT_FALSE(QFileInfo::exists(basis() + QStringLiteral("/RTemp001")));
+    QFile f(laufend);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::number(::getppid()));
+    QFile g(beendet);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), QByteArray::number(static_cast<qint64>(::getpid()))) << "the new folder's own claim";
+    DeleteTempDir();
+    EXPECT_FALSE(QFileInfo::exists(eigener));
+    EXPECT_FALSE(QFileInfo::exists(beendet));
+    EXPECT_TRUE(QFileInfo::exists(laufend));
+}
+
 TEST_F(TempOrdner, DateienNachMaske)
 {
     const QString o = CreateTempDir() + QLatin1Char('/');
