@@ -80,7 +80,7 @@ TEST_F(EinkaufWegTest, AQuantityTypedAfterTheArticleIsStoredAs125Net)
     ASSERT_EQ(vorher.size(), 2);
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    EXPECT_TRUE(neuInListe(*haupt, "ActionBestellungen")) << protokoll().toStdString();
+    ASSERT_TRUE(neuInListe(*haupt, "ActionBestellungen")) << protokoll().toStdString();
     // the goods arrive: the new order, selected in the list, received complete
     QAction* eingang = sichtbareAktion(*haupt, S("ActionBestellungKomplettlieferung"));
     EXPECT_TRUE(eingang);

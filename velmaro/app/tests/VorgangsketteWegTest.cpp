@@ -134,7 +134,7 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
 
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
-    EXPECT_TRUE(neuInListe(*haupt, "ActionAngebote")) << protokoll().toStdString();
+    ASSERT_TRUE(neuInListe(*haupt, "ActionAngebote")) << protokoll().toStdString();
     beenden();
 
     const std::string log = protokoll().toStdString();
