@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -90,17 +91,18 @@ public:
     }
 
     // false when there is no memory for the checks
-    bool Ready() const { return jobs.Ready(); }
+    bool Ready() const
+    {
+        return jobs.Ready()
+            && std::all_of(jobs.Jobs().begin(), jobs.Jobs().end(), [](const Job& j) { return j.data != nullptr; });
+    }
     // the buffer (kBlockBuffer bytes) to read the next block into; when every job is taken,
     // once the oldest one is done
     uint8_t* NextBuffer()
     {
         if (!jobs.HasFree())
             TakeOldest();
-        std::unique_ptr<uint8_t[]>& data = jobs.NextFree().data;
-        if (!data)
-            data.reset(new uint8_t[kBlockBuffer]);
-        return data.get();
+        return jobs.NextFree().data.get();
     }
     // The block just read into NextBuffer's buffer, to be checked: against its digest when
     // it has one, and whether it decompresses to its length where decompress is set.
@@ -142,7 +144,7 @@ private:
     enum Verdict : uint8_t { Sound, DigestMismatch, NotDecompressed };
     struct Job
     {
-        std::unique_ptr<uint8_t[]> data;
+        std::unique_ptr<uint8_t[]> data { new (std::nothrow) uint8_t[kBlockBuffer] };
         uint32_t number = 0;
         BlockReadResult block;
         uint8_t digest[checksum::kMaxBlockDigestSize] {};
