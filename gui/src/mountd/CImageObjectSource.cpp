@@ -1,5 +1,6 @@
 #include "gui/src/mountd/CImageObjectSource.h"
 
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageBlockQueue.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/format/ImageFileAccess.h"
@@ -536,9 +537,12 @@ native::NTSTATUS CImageObjectSource::Process(Block& b)
     d.storedLength = r.dataLength;
     CoderSet last;
     native::NTSTATUS why = native::STATUS_SUCCESS;
+    // blocks are decoded on several threads at once: a failed coder's error record stays
+    // here rather than in the process-wide one; the status below says it
+    basement::ErrorInformation failure {};
     uint8_t* data = b.data.get();
     uint8_t* work = spareBuffer.get();
-    if (DecodeBlockData(&d, last, data, work, &why) != 0 || d.recordFlags != BlockRecordPlain
+    if (DecodeBlockData(&d, last, data, work, &why, &failure) != 0 || d.recordFlags != BlockRecordPlain
         || d.storedLength != d.length)
         return native::STATUS_IO_DEVICE_ERROR;
     if (data != b.data.get())
