@@ -31,14 +31,14 @@ int32_t CheckBlockDigest(BlockDescriptor* d, NTSTATUS* status);
 // (111, 113, 114); *status then holds the status to end with. failure: where the error
 // record of a failed compression routine goes; null: the process-wide error record.
 int32_t EncodeBlock(BlockDescriptor* d, const ProcessThreadParameter& p, uint8_t* work, NTSTATUS* status,
-    basement::ErrorInformation* failure = nullptr);
+    basement::ErrorInformation* failure);
 int32_t DecodeBlock(
-    BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status, basement::ErrorInformation* failure = nullptr);
+    BlockDescriptor* d, CoderSet& last, uint8_t* work, NTSTATUS* status, basement::ErrorInformation* failure);
 // The same decoding between two buffers of BlockEntryBufferSize bytes: data holds the stored
 // bytes; each step writes into work and the two change places, so that data points at the
 // decoded bytes in the end without their being copied back.
 int32_t DecodeBlockData(BlockDescriptor* d, CoderSet& last, uint8_t*& data, uint8_t*& work, NTSTATUS* status,
-    basement::ErrorInformation* failure = nullptr);
+    basement::ErrorInformation* failure);
 
 // Thread routine; the argument is a ProcessThreadParameter.
 uint32_t ProcessThread(void* parameter);

@@ -73,7 +73,7 @@ TEST(ProcessBlocks, EncodeAndDecodeEachKindOfBlock)
         p.compression = c.compress ? &lznt1 : nullptr;
         p.encryption = c.encipher ? &aes : nullptr;
         NTSTATUS st = 0;
-        ASSERT_EQ(EncodeBlock(e.d(), p, work.data(), &st), 0) << c.what;
+        ASSERT_EQ(EncodeBlock(e.d(), p, work.data(), &st, nullptr), 0) << c.what;
         EXPECT_EQ(e.d()->recordFlags, c.encoded) << c.what;
         if (c.encoded == BlockRecordAllZero) {
             EXPECT_EQ(e.d()->storedLength, 0u) << c.what;
@@ -88,7 +88,7 @@ TEST(ProcessBlocks, EncodeAndDecodeEachKindOfBlock)
         CoderSet coders { p.encryption, &lznt1 };
         e.d()->coderSet = &coders;
         CoderSet last;
-        ASSERT_EQ(DecodeBlock(e.d(), last, work.data(), &st), 0) << c.what;
+        ASSERT_EQ(DecodeBlock(e.d(), last, work.data(), &st, nullptr), 0) << c.what;
         EXPECT_EQ(e.d()->recordFlags, BlockRecordPlain) << c.what;
         EXPECT_EQ(e.d()->storedLength, 65536u) << c.what;
         EXPECT_EQ(std::memcmp(e.buffer.data(), data.data(), 65536), 0) << c.what;
@@ -107,9 +107,9 @@ TEST(ProcessBlocks, GapsAndReferencesPassUnchanged)
         ProcessThreadParameter p;
         p.compression = &lznt1;
         NTSTATUS st = 0;
-        EXPECT_EQ(EncodeBlock(e.d(), p, work.data(), &st), 0);
+        EXPECT_EQ(EncodeBlock(e.d(), p, work.data(), &st, nullptr), 0);
         CoderSet last { nullptr, &lznt1 };
-        EXPECT_EQ(DecodeBlock(e.d(), last, work.data(), &st), 0);
+        EXPECT_EQ(DecodeBlock(e.d(), last, work.data(), &st, nullptr), 0);
         EXPECT_EQ(e.d()->recordFlags, flags);
         EXPECT_EQ(e.d()->length, 4096u);
         EXPECT_EQ(e.d()->storedLength, 0u);
@@ -129,11 +129,11 @@ TEST(ProcessBlocks, ADecodedBlockOfTheWrongLengthFails)
     ProcessThreadParameter p;
     p.compression = &lznt1;
     NTSTATUS st = 0;
-    ASSERT_EQ(EncodeBlock(e.d(), p, work.data(), &st), 0);
+    ASSERT_EQ(EncodeBlock(e.d(), p, work.data(), &st, nullptr), 0);
     ASSERT_EQ(e.d()->recordFlags, BlockRecordCompressed | BlockRecordPlain);
     e.d()->length = 8192 + 512; // the record claims more than its data holds
     CoderSet last { nullptr, &lznt1 };
-    EXPECT_EQ(DecodeBlock(e.d(), last, work.data(), &st), PipelineCompressFailed);
+    EXPECT_EQ(DecodeBlock(e.d(), last, work.data(), &st, nullptr), PipelineCompressFailed);
 }
 
 struct Feed : PipelineThreadParameter
@@ -288,7 +288,7 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
             std::memcpy(e.buffer.data(), Pattern("text", 4096).data(), 4096);
             e.buffer[4095] = static_cast<uint8_t>('a' + i % 26);
             NTSTATUS st = 0;
-            ASSERT_EQ(EncodeBlock(e.d(), encode, work.data(), &st), 0);
+            ASSERT_EQ(EncodeBlock(e.d(), encode, work.data(), &st, nullptr), 0);
             ASSERT_EQ(e.d()->recordFlags, BlockRecordCompressed | BlockRecordPlain);
             if (i >= kFirstBad && (i == kFirstBad) != c.digestFirst) {
                 std::memcpy(e.buffer.data(), undecodable, sizeof undecodable);
