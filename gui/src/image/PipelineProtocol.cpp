@@ -129,16 +129,19 @@ NTSTATUS WaitForNextPass(
     return native::STATUS_UNSUCCESSFUL;
 }
 
+uint32_t UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<uint32_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 uint32_t HelperThreadCount()
 {
     constexpr uint32_t kMaxHelpers = 4;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    uint32_t processors = 0;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        processors = static_cast<uint32_t>(CPU_COUNT(&set));
-    if (processors == 0)
-        processors = std::thread::hardware_concurrency();
+    const uint32_t processors = UsableProcessors();
     return std::clamp<uint32_t>(processors > 1 ? processors - 1 : 1, 1, kMaxHelpers);
 }
 

@@ -96,6 +96,9 @@ BlockDescriptor* WaitForReadEntry(CImageBlockQueue* queue, native::HANDLE produc
 NTSTATUS WaitForNextPass(
     native::HANDLE passDone, native::HANDLE nextPass, windows_system::CThreadObject* thread, int32_t fileId);
 
+// the processors this process may run on (its affinity), else those of the machine; 0 when
+// neither can be told
+uint32_t UsableProcessors();
 // Helper threads for the work on blocks that a stage hands out beside its own: one fewer
 // than the processors this process may run on, 1 to 4.
 uint32_t HelperThreadCount();

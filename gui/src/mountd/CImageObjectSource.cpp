@@ -2,6 +2,7 @@
 
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageBlockQueue.h"
+#include "gui/src/image/PipelineProtocol.h"
 #include "gui/src/image/ProcessThread.h"
 #include "gui/src/image/format/ImageFileAccess.h"
 #include "gui/src/image/format/SegmentNames.h"
@@ -12,7 +13,6 @@
 #include "platform/native/layout/DriveLayout.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,17 +25,6 @@
 namespace image {
 
 namespace {
-
-// the cores this process may run on: a service confined to some of the machine's cores
-// decodes on those, without more helpers than they can run
-unsigned UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
 
 constexpr uint32_t kSectorSize = 512;
 constexpr size_t kMbrEntries = 4;
@@ -166,7 +155,9 @@ native::NTSTATUS CImageObjectSource::Open(const std::vector<imgmount::RegisterEn
         s->plain = s->plain && image->header && image->header->compression == 0 && image->header->encryption == 0;
     s->stream = ReadStream(s->size, kStreamSlack, kAheadBytes, kAheadStep);
     s->partFiles = std::make_shared<PartFiles>();
-    const unsigned cores = UsableCores();
+    // a service confined to some of the machine's cores decodes on those, without more
+    // helpers than they can run
+    const uint32_t cores = UsableProcessors();
     for (unsigned i = 0; i + 1 < cores && i < kMaxHelpers; ++i)
         s->helpers.emplace_back([raw = s.get()] { raw->Help(); });
     source = std::move(s);
