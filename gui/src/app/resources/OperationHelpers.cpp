@@ -34,19 +34,6 @@ ProgramServices& Services()
     return services;
 }
 
-// a slot added to ProgramServices is named in EmptySlots() too, so that the start-up test sees it
-static_assert(sizeof(ProgramServices) == 2 * sizeof(std::function<void()>), "name the new slot in EmptySlots()");
-
-QStringList ProgramServices::EmptySlots() const
-{
-    QStringList empty;
-    if (!engine)
-        empty << QStringLiteral("engine");
-    if (!singleInstance)
-        empty << QStringLiteral("singleInstance");
-    return empty;
-}
-
 image::CImageEngine* Engine()
 {
     const ProgramServices& services = Services();

@@ -8,7 +8,6 @@
 #include "platform/ui/core/Message.h"
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -35,9 +34,6 @@ struct ProgramServices
     std::function<image::CImageEngine*()> engine;
     // the single-instance lock a running operation holds (CGuiApp::singleInstance)
     std::function<CSingleInstance*()> singleInstance;
-
-    // the names of the slots that are empty
-    QStringList EmptySlots() const;
 };
 ProgramServices& Services();
 

@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -164,22 +166,39 @@ TEST(Startup, RefusalsShowTheirMessageAndEndWithFailure)
     }
 }
 
+namespace {
+
+// the names of the services' slots that are empty
+QStringList EmptySlots(const ProgramServices& services)
+{
+    // a slot added to ProgramServices is named here too, so that the test below sees it
+    static_assert(sizeof(ProgramServices) == 2 * sizeof(std::function<void()>), "name the new slot in EmptySlots()");
+    QStringList empty;
+    if (!services.engine)
+        empty << QStringLiteral("engine");
+    if (!services.singleInstance)
+        empty << QStringLiteral("singleInstance");
+    return empty;
+}
+
+} // namespace
+
 // The layers below the application object reach it only through the services it lends them:
 // every slot is filled while it lives (an empty one would leave a window without its engine)
 // and empty again after its end.
 TEST(Startup, TheApplicationObjectFillsEveryServiceWhileItLives)
 {
     AppEnvironment env;
-    const QStringList all = ProgramServices().EmptySlots();
-    EXPECT_EQ(Services().EmptySlots(), all) << "no application object yet";
+    const QStringList all = EmptySlots(ProgramServices());
+    EXPECT_EQ(EmptySlots(Services()), all) << "no application object yet";
     {
         RecordingApp r;
-        EXPECT_EQ(Services().EmptySlots(), QStringList()) << "empty slots while the application object lives";
+        EXPECT_EQ(EmptySlots(Services()), QStringList()) << "empty slots while the application object lives";
         image::CImageEngine* engine = r.app.CreateEngine();
         EXPECT_NE(engine, nullptr);
         EXPECT_EQ(Engine(), engine) << "the helpers' engine is the application object's";
     }
-    EXPECT_EQ(Services().EmptySlots(), all);
+    EXPECT_EQ(EmptySlots(Services()), all);
     EXPECT_EQ(Engine(), nullptr);
 }
 
