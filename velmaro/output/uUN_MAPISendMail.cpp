@@ -59,10 +59,13 @@ QString dateiName(const QString& anzeige)
     return n == QLatin1String(".") || n == QLatin1String("..") ? QString() : n;
 }
 
-// the file beside a temporary folder ("RTemp001.prozess") that names the process which made it
+// the ending of the file beside a temporary folder ("RTemp001.prozess") that names the process
+// which made it
+const QLatin1String kBesitzerEndung(".prozess");
+
 QString besitzerDatei(const QString& ordner)
 {
-    return ordner + QStringLiteral(".prozess");
+    return ordner + kBesitzerEndung;
 }
 
 // whether another program of this user that still runs made the folder, or claimed its name and
@@ -149,8 +152,8 @@ void DeleteTempDir()
     }
     // the owner files of names that an ended program claimed and made no folder for
     for (const QFileInfo& fi :
-        d.entryInfoList({ kTempPrefix + QStringLiteral("*.prozess") }, QDir::Files | QDir::Hidden)) {
-        const QString ordner = fi.absoluteFilePath().chopped(8);
+        d.entryInfoList({ kTempPrefix + QLatin1Char('*') + kBesitzerEndung }, QDir::Files | QDir::Hidden)) {
+        const QString ordner = fi.absoluteFilePath().chopped(kBesitzerEndung.size());
         if (!QFileInfo::exists(ordner) && !gehoertLaufendemProgramm(ordner))
             QFile::remove(fi.absoluteFilePath());
     }
