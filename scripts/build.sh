@@ -48,6 +48,9 @@ if [[ -z "${CXX:-}" ]] && command -v clang++ >/dev/null; then
 fi
 # later arguments win: the caller's -DVELMARO_WERROR=ON overrides the default
 configure=(-G Ninja -DVELMARO_WERROR=OFF "${options[@]}")
+# the time the build begins, taken before the configuration reads the CMakeLists: a file changed
+# from here on counts as changed the next time
+t_begun="$(date +%s.%N)"
 stamp="$dir/.configured-by-build.sh"
 wanted="$(printf '%s\n' "CC=${CC:-}" "CXX=${CXX:-}" "${configure[@]}")"
 if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(<"$stamp")" != "$wanted" ]]; then
@@ -80,8 +83,8 @@ fi
 exec {lock}>"$dir/.build-lock-by-build.sh"
 flock "$lock"
 rm -f "$finished"
-# the time the build begins: a file changed while it runs counts as changed the next time
 : >"$begun.new"
+touch -d "@$t_begun" "$begun.new"
 build=(cmake --build "$dir" --parallel "${jobs:-$(nproc)}")
 if [[ ${#targets[@]} -gt 0 ]]; then
     build+=(--target "${targets[@]}")
