@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reading one key (the last one) of a 40 MB settings file: the one-shot read and a
 # settings object, next to awk finding the same key. Best wall time and the peak memory
-# of five runs each.
+# of seven runs each, the three taken in turns so that a change of the machine's load falls on
+# all of them alike.
 # Usage: bench/ini_bench.sh [work folder, default /tmp/ini-bench]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -13,9 +14,11 @@ file="$work/big.ini"
 [[ -f "$file" ]] || "$build/bench/bench_ini_read" make "$file" 40
 
 awkprog='/^\[/{s=tolower($0)} s=="[last]\r" && tolower($0) ~ /^key=/{sub(/\r$/,""); print substr($0,5); exit}'
-bench_best 5 awk awk "$awkprog" "$file"
-bench_best 5 read "$build/bench/bench_ini_read" read "$file"
-bench_best 5 object "$build/bench/bench_ini_read" object "$file"
+for ((i = 0; i < 7; i++)); do
+    bench_take awk awk "$awkprog" "$file"
+    bench_take read "$build/bench/bench_ini_read" read "$file"
+    bench_take object "$build/bench/bench_ini_read" object "$file"
+done
 aw=${bench_wall[awk]} am=${bench_mem[awk]} rw=${bench_wall[read]} rm=${bench_mem[read]}
 ow=${bench_wall[object]} om=${bench_mem[object]}
 printf 'file: %s (%s bytes)\n' "$file" "$(stat -c %s "$file")"

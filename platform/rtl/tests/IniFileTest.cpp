@@ -285,3 +285,52 @@ TEST(IniFile, ObjectEditsAndSaves)
     bad.writeString("S", "K", "V");
     EXPECT_FALSE(bad.save());
 }
+
+// An object answers from the file's bytes until its first change and from its lines after it:
+// both give the same answers, in Windows-1252 and in UTF-8 (names of more bytes than letters)
+TEST(IniFile, AnswersTheSameBeforeAndAfterTheFirstChange)
+{
+    TempDir t;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "Windows-1252", kSample },
+        { "brackets inside lines",
+            "x=[[Login Settings]\r\n  [Login Settings]  \r\nShowLogin=[1]\r\n"
+            "NoEquals\r\n[database 0]\r\nName=[x]\r\n" },
+        { "UTF-8",
+            "[Gr\xC3\xB6\xC3\x9F"
+            "e]\nK=\xC3\xA4\n[gr\xC3\x96\xC3\x9F"
+            "E]\nK=zweite\n[Login Settings]\nShowLogin=1\n" },
+    };
+    const char* const sections[] = { "Login Settings", "database 0",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e",
+        "GR\xC3\x96\xC3\x9F"
+        "E",
+        "none" };
+    const char* const keys[] = { "ShowLogin", "NoEquals", "Name", "K", "Spaced Key", "none" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = t.writeFile("both.ini", c.bytes);
+        const IniFile untouched(q(p));
+        IniFile changed(q(p));
+        ASSERT_TRUE(changed.writeString("Added", "k", "v"));
+        changed.deleteKey("Added", "k");
+        EXPECT_EQ(untouched.toBytes(), QByteArray::fromStdString(c.bytes));
+        EXPECT_EQ(untouched.sections() + QStringList { "Added" }, changed.sections());
+        for (const char* s : sections) {
+            const QString section = QString::fromUtf8(s);
+            SCOPED_TRACE(s);
+            EXPECT_EQ(untouched.sectionExists(section), changed.sectionExists(section));
+            EXPECT_EQ(untouched.keys(section), changed.keys(section));
+            for (const char* k : keys) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(untouched.valueExists(section, k), changed.valueExists(section, k));
+                EXPECT_EQ(untouched.readString(section, k, "<def>"), changed.readString(section, k, "<def>"));
+            }
+        }
+    }
+}
