@@ -128,7 +128,7 @@ def _hand_endian(code):
 # by a regular expression, a date or a number by a pattern or reader of its own
 _FILTER_TREE = re.compile(r"\bFilterNode\b|\bNode::Like\b")
 _OWN_FILTER_READING = re.compile(
-    r"\bQRegularExpression\b|\bQ(?:Date|DateTime|Time)::fromString\b|\b(?:StrToFloat\w*|StrToDate\w*)\s*\("
+    r"\bQRegularExpression\b|\bQ(?:Date|DateTime|Time)::fromString\b|\b(?:StrToFloat\w*|StrToDate(?!Time\b)\w*)\s*\("
     r"|[=!]=\s*(?:(?:QLatin1Char|QChar)\s*\(\s*u?'[%_]'\s*\)|u?'[%_]')")
 
 
@@ -193,8 +193,8 @@ RULES = [
          message="an amount of a sales line computed outside the line arithmetic (PositionsBetraegeErrechnen in "
          "velmaro/documents/engine/uPositionsBetraege.h)"),
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
-         message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterDateLiteral, "
-         "rtl::FilterNumberLiteral in platform/rtl/FilterSyntax.h)"),
+         message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
+         "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "

@@ -111,15 +111,7 @@ double parseNumber(const QString& s, bool* ok)
 
 QDateTime parseDateTime(const QString& s)
 {
-    const QString t = s.trimmed();
-    static const char* forms[] = { "dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy",
-        "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd" };
-    for (const char* f : forms) {
-        QDateTime d = QDateTime::fromString(t, QLatin1String(f));
-        if (d.isValid())
-            return d;
-    }
-    return {};
+    return rtl::StrToDateTime(s);
 }
 
 [[noreturn]] void conversionError(const Column& c, const QVariant& v)

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Identifier.h"
 #include "platform/rtl/FilterSyntax.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QDateTime>
 
@@ -59,7 +60,7 @@ int compare(const QVariant& a, const QVariant& b, bool ci)
             return v.toDateTime();
         if (v.typeId() == QMetaType::QDate)
             return QDateTime(v.toDate(), QTime(0, 0));
-        return rtl::FilterDateLiteral(v.toString());
+        return rtl::StrToDateTime(v.toString());
     };
     const bool da = a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate;
     const bool db = b.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDate;
@@ -187,6 +188,21 @@ struct SqlWriter
             return true;
         return n.kind == Node::Literal && n.value.typeId() == QMetaType::QString;
     }
+    // the value a text literal names for a column of a date or number type (itself for other
+    // columns); invalid when it names none
+    static QVariant typedLiteral(const Node& literal, const Column& c)
+    {
+        const QString text = literal.value.toString();
+        if (c.type == FieldType::Date || c.type == FieldType::TimeStamp) {
+            const QDateTime d = rtl::StrToDateTime(text);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        if (c.isNumeric() && !c.isText()) {
+            const auto v = rtl::FilterNumberLiteral(text);
+            return v ? QVariant(*v) : QVariant();
+        }
+        return literal.value;
+    }
     QString operand(const Node& n, bool upper)
     {
         QString s;
@@ -234,6 +250,16 @@ struct SqlWriter
             return QLatin1Char('(') + operand(*n.a, false) + QStringLiteral(" IS NOT NULL)");
         default:
             break;
+        }
+        // a text compared with a date or number column is bound as the value it names, read as
+        // the rows are tested; one that names none matches no row, as in the rows
+        if (n.kind == Node::Compare) {
+            const Node* field = n.a->kind == Node::Field ? n.a.get() : (n.b->kind == Node::Field ? n.b.get() : nullptr);
+            const Node* text = n.a->kind == Node::Literal && n.a->value.typeId() == QMetaType::QString
+                ? n.a.get()
+                : (n.b->kind == Node::Literal && n.b->value.typeId() == QMetaType::QString ? n.b.get() : nullptr);
+            if (field && text && !typedLiteral(*text, cols[size_t(field->field)]).isValid())
+                return QStringLiteral("(1 = 0)");
         }
         const bool up = ci && n.kind != Node::Containing && isTextOperand(*n.a) && isTextOperand(*n.b);
         QString a = operand(*n.a, up);

@@ -1,6 +1,7 @@
 // Moving through the rows of a data set, reading its values, finding a row by field values
 // and filtering the rows it shows.
 #include "platform/fb/Query.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 
 namespace fb {
@@ -38,7 +39,9 @@ bool valueMatches(
         return values::asDouble(c, row) == *w;
     }
     if (c.type == FieldType::Date || c.type == FieldType::TimeStamp) {
-        QDateTime w = want.typeId() == QMetaType::QDate ? QDateTime(want.toDate(), QTime(0, 0)) : want.toDateTime();
+        const QDateTime w = want.typeId() == QMetaType::QDate ? QDateTime(want.toDate(), QTime(0, 0))
+            : want.typeId() == QMetaType::QString             ? rtl::StrToDateTime(want.toString())
+                                                              : want.toDateTime();
         return values::asDateTime(c, row) == w;
     }
     const QString have = values::asString(c, row, blobs);

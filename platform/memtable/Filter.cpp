@@ -2,6 +2,7 @@
 
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/FilterSyntax.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QDateTime>
 
@@ -50,7 +51,7 @@ std::optional<QDateTime> moment(const QVariant& v)
         return QDateTime(v.toDate(), QTime(0, 0));
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
-    const QDateTime d = rtl::FilterDateLiteral(v.toString());
+    const QDateTime d = rtl::StrToDateTime(v.toString());
     return d.isValid() ? std::optional<QDateTime>(d) : std::nullopt;
 }
 
@@ -86,7 +87,8 @@ std::optional<int> compareOperands(
     }
 }
 
-// ci: comparisons and "like" without regard to case; "starting" and "containing" always are
+// ci: comparisons, "like" and "starting" without regard to case; "containing" always is (as the
+// database's CONTAINING)
 bool test(const Node& n, const Table& t, int row, bool ci)
 {
     switch (n.kind) {
@@ -98,9 +100,9 @@ bool test(const Node& n, const Table& t, int row, bool ci)
         return !test(*n.a, t, row, ci);
     case Node::IsNull:
     case Node::IsNotNull: {
+        // an empty text is a value, as in the database
         const QVariant v = evaluate(*n.a, t, row);
-        const bool isNull = v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-        return (n.kind == Node::IsNull) == isNull;
+        return (n.kind == Node::IsNull) == (v.isNull() || !v.isValid());
     }
     default:
         break;
@@ -114,7 +116,7 @@ bool test(const Node& n, const Table& t, int row, bool ci)
     case Node::Like:
         return rtl::FilterLike(va.toString(), vb.toString(), ci);
     case Node::Starting:
-        return va.toString().startsWith(vb.toString(), Qt::CaseInsensitive);
+        return va.toString().startsWith(vb.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
     case Node::Containing:
         return va.toString().contains(vb.toString(), Qt::CaseInsensitive);
     default: {

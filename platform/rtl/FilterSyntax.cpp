@@ -306,23 +306,6 @@ bool FilterLike(const QString& text, const QString& pattern, bool caseInsensitiv
     return pi == p.size();
 }
 
-QDateTime FilterDateLiteral(const QString& text)
-{
-    const QString t = text.trimmed();
-    const QDate tag = StrToDate(t);
-    if (tag.isValid())
-        return QDateTime(tag, QTime(0, 0));
-    for (const char* form : { "d.M.yyyy hh:mm:ss", "d.M.yyyy hh:mm", "d.M.yyyy h:mm:ss", "d.M.yyyy h:mm" }) {
-        const QDateTime d = QDateTime::fromString(t, QLatin1String(form));
-        if (d.isValid())
-            return d;
-    }
-    const QDate iso = QDate::fromString(t, Qt::ISODate);
-    if (iso.isValid())
-        return QDateTime(iso, QTime(0, 0));
-    return QDateTime::fromString(t, Qt::ISODate);
-}
-
 std::optional<double> FilterNumberLiteral(const QString& text)
 {
     return StrToFloatPlainOrGerman(text);

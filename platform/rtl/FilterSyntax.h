@@ -5,8 +5,9 @@
 // [with]", "containing", each also after "not", "is [not] null", upper(...). Operands: field
 // names (plain, qualified "T.NAME" or "quoted"), 'text' literals ('' for a quote), numbers.
 // The data-access layer writes the tree as a WHERE condition and tests fetched rows with it,
-// the in-memory tables test their rows; both match "like" and read date and number literals
-// with the routines below, so a filter selects the same rows in either.
+// the in-memory tables test their rows; both match "like" and read number literals with the
+// routines below and date literals with rtl::StrToDateTime, so a filter selects the same rows in
+// either.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -51,9 +52,6 @@ std::unique_ptr<FilterNode> ParseFilter(const QString& text, const FilterFieldRe
 
 // "like": "%" stands for any run of characters, "_" for one; the whole text must match
 bool FilterLike(const QString& text, const QString& pattern, bool caseInsensitive);
-// the moment a text compared with a date or time names: "1.2.2026", "01.02.2026 14:30[:15]",
-// "2026-02-01" or "2026-02-01T14:30:15"; an invalid one when it names none
-QDateTime FilterDateLiteral(const QString& text);
 // the number a text compared with a number names: "12.5" as written in a filter, or "12,5" and
 // "1.234,5" as typed; nullopt when it names none
 std::optional<double> FilterNumberLiteral(const QString& text);

@@ -25,6 +25,26 @@ QDate StrToDate(const QString& text)
     return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
 }
 
+QDateTime StrToDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate day = StrToDate(t);
+    if (day.isValid())
+        return QDateTime(day, QTime(0, 0));
+    const QDate iso = QDate::fromString(t, Qt::ISODate);
+    if (iso.isValid())
+        return QDateTime(iso, QTime(0, 0));
+    // a date and a time of day, apart by a blank (German and ISO) or a 'T' (ISO)
+    static const char* const forms[] = { "d.M.yyyy H:mm", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm:ss.zzz", "yyyy-MM-dd H:mm",
+        "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd H:mm:ss.zzz" };
+    for (const char* form : forms) {
+        const QDateTime d = QDateTime::fromString(t, QLatin1String(form));
+        if (d.isValid())
+            return d;
+    }
+    return QDateTime::fromString(t, Qt::ISODate);
+}
+
 namespace {
 // the local clock: localtime_r converts with the zone the C library holds (unlike mktime and
 // tzset, it does not look at the zone file again)

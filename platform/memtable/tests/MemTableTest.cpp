@@ -266,7 +266,7 @@ TEST(MemTableFilter, FilterTextsSelectTheRowsTheySay)
         const char* names;
     } cases[] = {
         { "", "Müller,O'Brien,maier,Adler" }, { "NAME1 like 'M%'", "Müller" },
-        { "NAME1 starting with 'm'", "Müller,maier" }, // without regard to case
+        { "NAME1 starting with 'm'", "maier" }, // with regard to case, as the flag says
         { "NAME1 containing 'BRI'", "O'Brien" },
         { "NAME1 = 'O''Brien'", "O'Brien" }, // a doubled quote is one quote, never more
         { "upper(NAME1) = 'MAIER'", "maier" }, { "AMOUNT >= 99.99 and AMOUNT < 2000", "Müller,Adler" },
