@@ -202,8 +202,11 @@ RULES = [
 ]
 
 # a hook's accessor in a header: a struct of slots or a single slot (a class's static member is no hook)
-HOOK_ACCESSOR = re.compile(r"^[ \t]*(?:inline[ \t]+)?(?:T\w*Dienste|std::function<[^;{}]*>)\s*&\s*(\w+)\s*\(\s*\)"
-                           r"\s*[;{]", re.M)
+HOOK_ACCESSOR = r"^[ \t]*(?:inline[ \t]+)?(?:T\w*Dienste|std::function<[^;{{}}]*>{aliases})\s*&\s*(\w+)\s*\(\s*\)\s*[;{{]"
+# a name given to a slot's type: "using TDrucker = std::function<...>;"
+HOOK_ALIAS = re.compile(r"^[ \t]*using[ \t]+(\w+)[ \t]*=[ \t]*std::function<", re.M)
+# a slot filled through a setter of its own at namespace scope: "void setOpener(std::function<...> f);"
+HOOK_SETTER = r"^(?:inline[ \t]+)?void[ \t]+(set\w+)\s*\(\s*(?:const\s+)?(?:std::function<[^;{{}}]*>{aliases})\s*&?\s*\w*\s*\)\s*[;{{]"
 HOOK_REGISTER = re.compile(r"\bVELMARO_(?:DIENSTE|PLATZ)_VERZEICHNEN\s*\(")
 HOOK_FOLDERS = ("velmaro/",)
 # slots that a test replaces and that the program leaves empty on purpose, each with the program's own behaviour
@@ -238,15 +241,27 @@ def unregistered_hooks(root, paths):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             texts[path] = strip_comments(f.read())
     names = registered_hooks(texts)
+    aliases = sorted({a for path, code in texts.items() if path.startswith(HOOK_FOLDERS)
+                      for a in HOOK_ALIAS.findall(code)})
+    alternatives = "".join("|" + a for a in aliases)
+    accessor = re.compile(HOOK_ACCESSOR.format(aliases=alternatives), re.M)
+    setter = re.compile(HOOK_SETTER.format(aliases=alternatives), re.M)
     problems = []
     for path, code in texts.items():
         if not path.endswith(".h") or is_test(path) or not path.startswith(HOOK_FOLDERS):
             continue
-        for m in HOOK_ACCESSOR.finditer(code):
+        for m in accessor.finditer(code):
             name = m.group(1)
             if name not in names and name not in HOOK_SEAMS:
                 problems.append(f"{path}:{line_of(code, m.start())}: {name}: a hook the register does not hold "
                                 "(VELMARO_DIENSTE_VERZEICHNEN or VELMARO_PLATZ_VERZEICHNEN beside its definition, "
+                                "velmaro/core/routines/uDiensteVerzeichnis.h)")
+        # a setter's slot lies in its source file, which registers it under a name of its own
+        source = texts.get(path[:-2] + ".cpp", "")
+        for m in setter.finditer(code):
+            if not HOOK_REGISTER.search(source) and m.group(1) not in HOOK_SEAMS:
+                problems.append(f"{path}:{line_of(code, m.start())}: {m.group(1)}: a hook the register does not hold "
+                                "(VELMARO_PLATZ_VERZEICHNEN beside the slot in the setter's source file, "
                                 "velmaro/core/routines/uDiensteVerzeichnis.h)")
     return problems
 

@@ -9,7 +9,7 @@
 # avoided (root, loop devices, FUSE, the server, the print queue, SANE, Xvfb, a package of
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
 # Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, only
-# the assembly test run; warnings are errors), so that a warning only GCC gives fails here and
+# the assembly test run, which is built first and always; warnings are errors), so that a warning only GCC gives fails here and
 # not a user's build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of 80 of the 90 minutes a run may
 # take (VELMARO_TIME_BUDGET seconds): with a filled compiler cache it takes minutes, with an
 # empty one on two cores more than an hour; cut short, the cache keeps what it compiled and
@@ -143,27 +143,40 @@ if [[ "${VELMARO_GCC_CHECK:-1}" == 0 ]]; then
 elif [[ -n "${gcc_missing:-}" ]]; then
     :
 elif [[ $gcc_left -lt 60 ]]; then
-    echo "test.sh: no build with GCC: the time of the run is up"
+    fail "no time left to build the assembly test with GCC"
 else
     gcc_build="${VELMARO_GCC_BUILD:-$root/build/gcc}"
     mkdir -p "$gcc_build"
-    CC=gcc CXX=g++ timeout --signal=INT --kill-after=60 "$gcc_left" bash scripts/build.sh -k "$gcc_build" \
-        -DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" 2>&1 \
-        | tee "$gcc_build/build.log"
-    gcc_status=${PIPESTATUS[0]}
-    # a step that failed before the time ran out fails the run all the same
-    if grep -q '^FAILED: ' "$gcc_build/build.log"; then
-        fail "the build with GCC failed (the steps marked FAILED above)"
-    elif [[ $gcc_status -eq 124 || $gcc_status -eq 137 ]]; then
-        echo "test.sh: the build with GCC did not finish in the $gcc_left s left of the run; the compiler cache keeps what it compiled, the next run goes on from there"
-    elif [[ $gcc_status -ne 0 ]]; then
-        fail "the build with GCC failed (above)"
+    gcc_configure=(-DVELMARO_SANITIZE=OFF -DVELMARO_TESTS=ON -DVELMARO_BENCH=ON -DVELMARO_WERROR=ON
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+    # first the assembled program's test, whatever the time: the hooks' register names its slots
+    # from their declarations with either compiler, and the program assembled by GCC must leave
+    # none of them empty either; a run that cannot build it fails
+    CC=gcc CXX=g++ timeout --signal=INT --kill-after=60 "$gcc_left" bash scripts/build.sh "$gcc_build" \
+        "${gcc_configure[@]}" --target velmaro_assembly_test 2>&1 | tee "$gcc_build/assembly-build.log"
+    if [[ ${PIPESTATUS[0]} -ne 0 ]]; then
+        fail "the assembly test could not be built with GCC (above)"
     else
-        # the hooks' register names its slots from their declarations with either compiler: the
-        # program assembled by GCC must leave none of them empty either
         QT_QPA_PLATFORM=offscreen "$gcc_build/velmaro/app/velmaro_assembly_test" \
             --gtest_output="xml:$gcc_build/assembly-test.xml" || fail "the program built with GCC leaves slots empty (above)"
+    fi
+    # then every other target with the time left
+    gcc_left=$((${VELMARO_TIME_BUDGET:-4800} - SECONDS))
+    if [[ $gcc_left -lt 60 ]]; then
+        echo "test.sh: the rest of the build with GCC left out: the time of the run is up"
+    else
+        CC=gcc CXX=g++ timeout --signal=INT --kill-after=60 "$gcc_left" bash scripts/build.sh -k "$gcc_build" \
+            "${gcc_configure[@]}" 2>&1 | tee "$gcc_build/build.log"
+        gcc_status=${PIPESTATUS[0]}
+        # a step that failed before the time ran out fails the run all the same
+        if grep -q '^FAILED: ' "$gcc_build/build.log"; then
+            fail "the build with GCC failed (the steps marked FAILED above)"
+        elif [[ $gcc_status -eq 124 || $gcc_status -eq 137 ]]; then
+            echo "test.sh: the build with GCC did not finish in the $gcc_left s left of the run; the compiler cache keeps what it compiled, the next run goes on from there"
+        elif [[ $gcc_status -ne 0 ]]; then
+            fail "the build with GCC failed (above)"
+        fi
     fi
 fi
 t_gcc=$((SECONDS - t_gcc))

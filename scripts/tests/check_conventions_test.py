@@ -108,6 +108,22 @@ class CheckConventions(unittest.TestCase):
             ("a single slot nobody registered",
              {"velmaro/interchange/uB.h": "// a slot\nstd::function<int(const QString& s)>& FormularDienst();\n"},
              "velmaro/interchange/uB.h:2: FormularDienst: a hook"),
+            ("a slot of a named type nobody registered",
+             {"velmaro/documents/routing/uL.h": "using TDrucker = std::function<void(const Doc& d)>;\n"
+                                                "TDrucker& Drucker();\n"},
+             "velmaro/documents/routing/uL.h:2: Drucker: a hook"),
+            ("a slot of a named type registered",
+             {"velmaro/documents/routing/uL.h": "using TDrucker = std::function<void(const Doc& d)>;\n"
+                                                "TDrucker& Drucker();\n",
+              "velmaro/documents/routing/uL.cpp": "VELMARO_PLATZ_VERZEICHNEN(Drucker, bool(Drucker()))\n"}, None),
+            ("a setter whose slot nobody registered",
+             {"velmaro/calendar/uK.h": "using Opener = std::function<void(int id)>;\nvoid setOpener(Opener o);\n",
+              "velmaro/calendar/uK.cpp": "void setOpener(Opener o) { opener() = std::move(o); }\n"},
+             "velmaro/calendar/uK.h:2: setOpener: a hook"),
+            ("a setter whose slot is registered, and a class's setter",
+             {"velmaro/calendar/uK.h": "void setOpener(std::function<void(int id)> o);\n"
+                                       "class T {\n    void setQuelle(std::function<int()> q);\n};\n",
+              "velmaro/calendar/uK.cpp": "VELMARO_PLATZ_VERZEICHNEN(KOeffnen, bool(opener()))\n"}, None),
             ("a class's own seam and a test's slot",
              {"velmaro/core/uC.h": "class C {\n    static std::function<QDateTime()>& Uhr();\n};\n",
               "velmaro/core/tests/T.h": "std::function<void()>& Attrappe();\n"}, None),

@@ -11,6 +11,7 @@
 #include "velmaro/articles/uFormArtikelZeichnungen.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -264,6 +265,7 @@ TLaufzettelDrucker& LaufzettelDrucker()
     };
     return drucker;
 }
+VELMARO_PLATZ_VERZEICHNEN(LaufzettelDrucker, bool(LaufzettelDrucker()))
 
 int ZeichnungenDrucken(fb::Transaction& transaktion, int artikelID)
 {
