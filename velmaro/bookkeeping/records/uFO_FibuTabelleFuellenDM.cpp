@@ -5,7 +5,9 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
+#include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -994,8 +996,46 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
     return ergebnis;
 }
 
+bool KontenplanDesBuchungsjahresAnbieten()
+{
+    const int jahr = parameter().AktuellesBuchungsjahr;
+    int frueher = 0;
+    {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &t);
+        q.setSql(QStringLiteral("SELECT FIRST 1 ID FROM BAS_FINACC_PLAN WHERE BOOKINGYEAR = :JAHR"));
+        q.paramByName(QStringLiteral("JAHR")).setInteger(jahr);
+        q.open();
+        const bool vorhanden = !q.eof();
+        q.close();
+        frueher = vorhanden ? 0 : bookkeeping::LetzterKontenplanVor(t, jahr);
+        t.commit();
+    }
+    if (frueher < 1 || !(Global->User && Global->User->StammdatenAendern))
+        return false;
+    // the same question the chart window asks when it opens on a year without a chart
+    ui::MessageRequest frage;
+    frage.icon = ui::Icon::Question;
+    frage.text = QStringLiteral("Für das Buchungsjahr %1 ist noch kein Kontenplan angelegt.\r\n\r\nSoll der "
+                                "Kontenplan des Buchungsjahres %2 übernommen werden?")
+                     .arg(jahr)
+                     .arg(frueher);
+    frage.buttons = ui::buttons(ui::Yes, ui::No);
+    return ui::showMessage(frage) == ui::Yes && uFO_KontenplanBearbeitenDM::KontenplanAusJahrUebernehmen(frueher, jahr);
+}
+
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren)
 {
+    try {
+        KontenplanDesBuchungsjahresAnbieten();
+    } catch (const std::exception& e) {
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Error;
+        r.text = QString::fromUtf8(e.what());
+        ui::showMessage(r);
+        return -1;
+    }
     auto dm = std::make_unique<TFO_FibuTabelleFuellenDM>();
     try {
         dm->DebitorenUebergeben = debitoren;

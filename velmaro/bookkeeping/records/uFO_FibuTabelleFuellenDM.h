@@ -142,8 +142,14 @@ private:
     std::unique_ptr<fb::Transaction> transaktion_;
 };
 
+// A current booking year without a chart of accounts: asks whether the chart of the latest
+// earlier year is to be taken over, as the chart window does, and copies it on "Ja"; true
+// when it was taken over.
+bool KontenplanDesBuchungsjahresAnbieten();
+
 // Generates the records of the period [von, bis] (both days inclusive) for the chosen kinds:
 // 1 committed, -1 failed (the errors were shown, nothing changed). A document whose bookings
 // were exported once is left out, whatever the period; one entered late with a date inside
 // the stretch already exported (this year or the last) is taken into this run.
+// A booking year without a chart is offered the chart of an earlier year first.
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren);

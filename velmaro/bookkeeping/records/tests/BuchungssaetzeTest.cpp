@@ -12,6 +12,8 @@
 #include "testing/TestEnv.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 #include "velmaro/bookkeeping/records/uFO_FibuTabelleFuellenDM.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -436,3 +438,36 @@ TEST_F(BuchungsTest, AnInvoiceWhoseBookingsDifferFromItsTotalsStopsTheRun)
     EXPECT_EQ(anzahl(QStringLiteral("MOV_FINACC_ACCRECORDS")), 0);
 }
 
+// A booking year without a chart (a new client, a new year): the run offers the chart of the
+// year before, as the chart window does; "Ja" copies it and the invoice is booked, "Nein"
+// leaves the year without chart and the run stops at the missing account
+TEST_F(BuchungsTest, ABookingYearWithoutChartIsOfferedTheChartOfTheYearBefore)
+{
+    const QString frage = QStringLiteral("Für das Buchungsjahr 2009 ist noch kein Kontenplan angelegt.\r\n\r\nSoll der "
+                                         "Kontenplan des Buchungsjahres 2008 übernommen werden?");
+    struct Fall
+    {
+        ui::Button antwort;
+        short ergebnis;
+        int konten2009;
+    };
+    for (const Fall& fall : { Fall { ui::No, -1, 0 }, Fall { ui::Yes, 1, 25 } }) {
+        SCOPED_TRACE(int(fall.antwort));
+        sql(QStringLiteral("delete from BAS_FINACC_PLAN where BOOKINGYEAR = 2009; delete from MOV_INVOICES_POSITIONS; "
+                           "delete from MOV_INVOICES; delete from MOV_ORDERS_POSITIONS where ID = 70101;"));
+        option(14, QStringLiteral("2009"));
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = 2009;
+        rechnung(701, kKunde, QDate(2009, 1, 10), { { kArtikel, 1, 100, 119 } });
+        ui::test::MessageScript meldungen;
+        meldungen.expect(frage, fall.antwort);
+        Fehlerfenster fenster(fall.antwort == ui::No);
+        EXPECT_EQ(FibuTabelleFuellen(true, false, false, QDate(2009, 1, 1), QDate(2009, 1, 31), false), fall.ergebnis);
+        EXPECT_EQ(
+            zahl(QStringLiteral("select count(*) from BAS_FINACC_PLAN where BOOKINGYEAR = 2009")), fall.konten2009);
+        if (fall.antwort == ui::No)
+            EXPECT_TRUE(fenster.text.contains(QStringLiteral("Kontonummer: 8400 wurde im Kontenplan nicht gefunden!")))
+                << fenster.text.toStdString();
+        else
+            EXPECT_EQ(anzahl(QStringLiteral("MOV_FINACC_ACCRECORDS")), 2);
+    }
+}
