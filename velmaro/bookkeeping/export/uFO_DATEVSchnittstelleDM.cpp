@@ -233,6 +233,15 @@ int TFO_DATEVSchnittstelleDM::anzahlDebitoren()
     return n;
 }
 
+bool TFO_DATEVSchnittstelleDM::DatenVorhanden()
+{
+    const bool bewegung = Bewegungsdaten && anzahlBuchungen(buchungenAb(), DatumBis) > 0;
+    transBewegung_->rollback();
+    const bool stamm = Stammdaten && anzahlDebitoren() > 0;
+    transDebCred_->rollback();
+    return bewegung || stamm;
+}
+
 bool TFO_DATEVSchnittstelleDM::GeneriereDaten()
 {
     FehlerTabelle.clear();
@@ -489,6 +498,14 @@ short DATEVExport(bool bewegungsdaten, bool stammdaten, const QString& ordner, c
         QString meldung;
         if (!dm.SetDatevSettings(stammdaten, bewegungsdaten, von, bis, pfad, &meldung)) {
             zeigen(meldung);
+            return -1;
+        }
+        if (!dm.DatenVorhanden()) {
+            // an empty report would look like an export that wrote nothing by mistake
+            ui::MessageRequest m;
+            m.icon = ui::Icon::Information;
+            m.text = QStringLiteral("Es liegen keine Datensätze zum Export bereit.");
+            ui::showMessage(m);
             return -1;
         }
         short ergebnis = 0;
