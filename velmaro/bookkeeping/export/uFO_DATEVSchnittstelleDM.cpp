@@ -508,6 +508,8 @@ short DATEVExport(bool bewegungsdaten, bool stammdaten, const QString& ordner, c
             ui::showMessage(m);
             return -1;
         }
+        // the files of this run alone: earlier batches left in the folder are not sent again
+        const QStringList vorher = DatevExportdateien(dm.Pfad);
         short ergebnis = 0;
         if (dm.GeneriereDaten()) {
             Global->FIBUExport->SetExportDatumBis(bis.startOfDay());
@@ -515,7 +517,9 @@ short DATEVExport(bool bewegungsdaten, bool stammdaten, const QString& ordner, c
         }
         ErzeugeFehlerFenster(dm.Bericht, dm.FehlerVorhanden, dm.FehlerTabelle);
         if (ergebnis == 1)
-            dateiliste << DatevExportdateien(dm.Pfad);
+            for (const QString& d : DatevExportdateien(dm.Pfad))
+                if (!vorher.contains(d))
+                    dateiliste << d;
         return ergebnis;
     } catch (const std::exception& e) {
         zeigen(QString::fromUtf8(e.what()));

@@ -102,7 +102,7 @@ private:
 
 // The export of the DATEV settings of the active bookkeeping system into `ordner` (created
 // when missing): 1 when every requested piece was exported (the file list then names the
-// folder's DATEV files and option 501 holds the to-date), 0 when a piece failed (the report
+// files this run wrote and option 501 holds the to-date), 0 when a piece failed (the report
 // says which), -1 when the run did not start, broke off or found nothing to export (the
 // reason was shown: "Es liegen keine Datensätze zum Export bereit."). The report window
 // shows the outcome of a run that wrote. `writer` stands in for the DATEV-Format writer when

@@ -383,6 +383,25 @@ TEST_F(DatevExportTest, NothingToExportSaysSo)
     EXPECT_EQ(dateien(), (QStringList { "ED00001", "notiz.csv" }));
 }
 
+// an earlier batch left in the folder is not listed with the files of the run (the mail to the
+// tax adviser carries only what is new)
+TEST_F(DatevExportTest, TheFileListNamesOnlyTheFilesOfTheRun)
+{
+    ASSERT_TRUE(QDir().mkpath(exportOrdner()));
+    {
+        QFile f(exportOrdner() + QStringLiteral("/EXTF_Buchungsstapel_WJ2008_20080301000000000.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"),
+        [&](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionSchliessen")); });
+    QStringList liste;
+    ASSERT_EQ(exportieren(true, false, liste), 1);
+    ASSERT_EQ(liste.size(), 1) << liste.join(u' ').toStdString();
+    EXPECT_NE(QFileInfo(liste[0]).fileName(), QStringLiteral("EXTF_Buchungsstapel_WJ2008_20080301000000000.csv"));
+    EXPECT_EQ(dateien().size(), 2);
+}
+
 // refused requests end the run before anything is written and say why
 TEST_F(DatevExportTest, RefusedRequestsAreShownAndEndTheRun)
 {
