@@ -233,6 +233,15 @@ int TFO_DATEVSchnittstelleDM::anzahlDebitoren()
     return n;
 }
 
+bool TFO_DATEVSchnittstelleDM::DatenVorhanden()
+{
+    const bool bewegung = Bewegungsdaten && anzahlBuchungen(buchungenAb(), DatumBis) > 0;
+    transBewegung_->rollback();
+    const bool stamm = Stammdaten && anzahlDebitoren() > 0;
+    transDebCred_->rollback();
+    return bewegung || stamm;
+}
+
 bool TFO_DATEVSchnittstelleDM::GeneriereDaten()
 {
     FehlerTabelle.clear();
@@ -491,6 +500,16 @@ short DATEVExport(bool bewegungsdaten, bool stammdaten, const QString& ordner, c
             zeigen(meldung);
             return -1;
         }
+        if (!dm.DatenVorhanden()) {
+            // an empty report would look like an export that wrote nothing by mistake
+            ui::MessageRequest m;
+            m.icon = ui::Icon::Information;
+            m.text = QStringLiteral("Es liegen keine Datensätze zum Export bereit.");
+            ui::showMessage(m);
+            return -1;
+        }
+        // the files of this run alone: earlier batches left in the folder are not sent again
+        const QStringList vorher = DatevExportdateien(dm.Pfad);
         short ergebnis = 0;
         if (dm.GeneriereDaten()) {
             Global->FIBUExport->SetExportDatumBis(bis.startOfDay());
@@ -498,7 +517,9 @@ short DATEVExport(bool bewegungsdaten, bool stammdaten, const QString& ordner, c
         }
         ErzeugeFehlerFenster(dm.Bericht, dm.FehlerVorhanden, dm.FehlerTabelle);
         if (ergebnis == 1)
-            dateiliste << DatevExportdateien(dm.Pfad);
+            for (const QString& d : DatevExportdateien(dm.Pfad))
+                if (!vorher.contains(d))
+                    dateiliste << d;
         return ergebnis;
     } catch (const std::exception& e) {
         zeigen(QString::fromUtf8(e.what()));

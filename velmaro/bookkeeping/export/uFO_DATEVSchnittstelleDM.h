@@ -53,6 +53,8 @@ public:
     bool SetDatevSettings(bool stammdaten, bool bewegungsdaten, const QDate& von, const QDate& bis, const QString& pfad,
         QString* meldung = nullptr);
     void ResetDatevSettings();
+    // whether a requested piece has rows to export
+    bool DatenVorhanden();
     // runs the requested pieces and builds the report; false when a piece failed
     bool GeneriereDaten();
     // one piece each; throw with the message for the report. The booking data of a period
@@ -100,9 +102,11 @@ private:
 
 // The export of the DATEV settings of the active bookkeeping system into `ordner` (created
 // when missing): 1 when every requested piece was exported (the file list then names the
-// folder's DATEV files and option 501 holds the to-date), 0 when a piece failed (the report
-// says which), -1 when the run did not start or broke off (the reason was shown). The report
-// window shows the outcome. `writer` stands in for the DATEV-Format writer when given.
+// files this run wrote and option 501 holds the to-date), 0 when a piece failed (the report
+// says which), -1 when the run did not start, broke off or found nothing to export (the
+// reason was shown: "Es liegen keine Datensätze zum Export bereit."). The report window
+// shows the outcome of a run that wrote. `writer` stands in for the DATEV-Format writer when
+// given.
 // The DATEV files of a folder (the file list of an export, the old files an export may
 // delete first) and their deletion; false when a file could not be deleted.
 QStringList DatevExportdateien(const QString& ordner);

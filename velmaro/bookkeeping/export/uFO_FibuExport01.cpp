@@ -18,6 +18,7 @@
 #include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uFussBereich.h"
 #include "velmaro/output/uUN_MAPISendMail.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,6 +49,8 @@ namespace {
 const QString kDatev = QStringLiteral("DATEV");
 const QString kDiamant = QStringLiteral("Diamant/2");
 const QString kFehlendeDaten = QStringLiteral("Fehlende Daten...");
+// the subfolder of the export folder where the files of earlier exports are kept
+const QString kFruehereExporte = QStringLiteral("Frühere Exporte");
 
 QString ordnerPfad(QString pfad)
 {
@@ -221,7 +225,11 @@ TFO_FibuExport01::TFO_FibuExport01(QWidget* parent)
     for (QCheckBox* b : { CheckBoxRechnungen, CheckBoxZahlungseingaengeBank, CheckBoxKassenbuch, CheckBoxDebitoren,
              CheckBoxAlteDateienLoeschen, CheckBoxEmail })
         zustand_->add(b->objectName(), "checked");
-    zustand_->add(EditExportPfad->objectName(), "text");
+    // the folder is the client's own: each client keeps the one chosen for it
+    ordnerZustand_
+        = std::make_unique<ui::PropertyStore>(this, QDir(ordner).filePath(QStringLiteral("FormFibuExport.INI")),
+            objectName() + QStringLiteral(" ") + MandantenOrdnername(AktuellerMandantenname));
+    ordnerZustand_->add(EditExportPfad->objectName(), "text");
 
     // the period proposal follows the last export
     Global->FIBUExport->HoleDaten();
@@ -230,8 +238,9 @@ TFO_FibuExport01::TFO_FibuExport01(QWidget* parent)
     EditVon->setValue(von);
     EditBis->setValue(heute > von ? heute : von.addDays(1));
     zustand_->restore();
+    ordnerZustand_->restore();
     if (EditExportPfad->text().trimmed().isEmpty())
-        EditExportPfad->setText(QDir::toNativeSeparators(rtl::programFolder() + QStringLiteral("/FibuExport")));
+        EditExportPfad->setText(QDir::toNativeSeparators(StandardExportordner(AktuellerMandantenname)));
     CheckBoxEmailClick();
     // the active system, without the tick the user's choice of DATEV sets
     const QSignalBlocker still(ComboBoxFormat);
@@ -242,6 +251,7 @@ TFO_FibuExport01::TFO_FibuExport01(QWidget* parent)
 TFO_FibuExport01::~TFO_FibuExport01()
 {
     zustand_->store();
+    ordnerZustand_->store();
     try {
         if (transaktion_->inTransaction())
             transaktion_->rollback();
@@ -281,13 +291,9 @@ QString TFO_FibuExport01::Exportpfad() const
 
 void TFO_FibuExport01::ComboBoxFormatChange()
 {
-    if (Format() == kDatev) {
-        // DATEV files of an earlier run would be sent again: they always go
-        CheckBoxAlteDateienLoeschen->setChecked(true);
-        CheckBoxAlteDateienLoeschen->setEnabled(false);
-    } else {
-        CheckBoxAlteDateienLoeschen->setEnabled(true);
-    }
+    // earlier files go only when the user confirms they were handed over (FruehereExportdateienAbraeumen),
+    // whatever the format: the box stays the user's choice
+    CheckBoxAlteDateienLoeschen->setEnabled(true);
 }
 
 void TFO_FibuExport01::CheckBoxEmailClick()
@@ -396,22 +402,102 @@ bool TFO_FibuExport01::ErneutExportierenPruefen()
     return true;
 }
 
-QStringList AlteExportdateienLoeschen(const QString& format, const QString& ordner)
+QString MandantenOrdnername(const QString& mandant)
+{
+    // a folder name of its own, whatever the client's name holds: no separator, no "..", no
+    // character a file system may refuse
+    QString name;
+    for (const QChar c : mandant.trimmed())
+        name += c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u'.' ? c : QChar(u'_');
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Mandant") : name;
+}
+
+QString StandardExportordner(const QString& mandant)
+{
+    return QDir::cleanPath(rtl::programFolder() + QStringLiteral("/FibuExport/") + MandantenOrdnername(mandant));
+}
+
+QStringList FruehereExportdateien(const QString& format, const QString& ordner)
 {
     QStringList dateien;
     if (format == kDatev) {
-        dateien = DatevExportdateien(ordner);
+        for (const QString& d : DatevExportdateien(ordner))
+            dateien << ordnerPfad(d);
     } else if (format == kDiamant) {
         const QDir dir(ordnerPfad(ordner));
         for (const QString& n : dir.entryList({ QStringLiteral("*.ER2") }, QDir::Files | QDir::Hidden, QDir::Name))
             dateien << dir.filePath(n);
     }
+    return dateien;
+}
+
+QStringList AlteExportdateienLoeschen(const QString& format, const QString& ordner)
+{
     QStringList geloescht;
     // a file that cannot be deleted stays; the export goes on regardless
-    for (const QString& d : dateien)
-        if (QFile::remove(ordnerPfad(d)))
+    for (const QString& d : FruehereExportdateien(format, ordner))
+        if (QFile::remove(d))
             geloescht << d;
     return geloescht;
+}
+
+QStringList AlteExportdateienAufbewahren(const QString& format, const QString& ordner)
+{
+    const QStringList dateien = FruehereExportdateien(format, ordner);
+    if (dateien.isEmpty())
+        return {};
+    const QDir ziel(ordnerPfad(ordner) + u'/' + kFruehereExporte);
+    if (!QDir().mkpath(ziel.path()))
+        return {};
+    QStringList verschoben;
+    for (const QString& d : dateien) {
+        const QFileInfo alt(d);
+        // never over a file kept before: a name taken gets a number
+        QString neu = ziel.filePath(alt.fileName());
+        for (int n = 2; QFileInfo::exists(neu); ++n)
+            neu = ziel.filePath(alt.completeBaseName() + QStringLiteral(" (%1).").arg(n) + alt.suffix());
+        if (QFile::rename(d, neu))
+            verschoben << neu;
+    }
+    return verschoben;
+}
+
+bool FruehereExportdateienAbraeumen(const QString& format, const QString& ordner)
+{
+    const QStringList dateien = FruehereExportdateien(format, ordner);
+    if (dateien.isEmpty())
+        return true;
+    QStringList namen;
+    for (const QString& d : dateien)
+        namen << QFileInfo(d).fileName();
+    ui::MessageRequest frage;
+    frage.icon = ui::Icon::Question;
+    frage.caption = QStringLiteral("Alte Exportdateien...");
+    frage.text = QStringLiteral("Im Exportordner liegen %1 Dateien früherer Exporte:\r\n\r\n").arg(dateien.size())
+        + namen.join(QStringLiteral("\r\n"))
+        + QStringLiteral("\r\n\r\nWurden diese Dateien bereits an Ihren Steuerberater übergeben?\r\n\r\nJa: Die "
+                         "Dateien werden gelöscht.\r\nNein: Die Dateien bleiben im Unterordner \"")
+        + kFruehereExporte + QStringLiteral("\" erhalten.");
+    frage.buttons = ui::buttons(ui::Yes, ui::No, ui::Cancel);
+    frage.defaultButton = ui::No;
+    switch (ui::showMessage(frage)) {
+    case ui::Yes:
+        AlteExportdateienLoeschen(format, ordner);
+        return true;
+    case ui::No:
+        if (AlteExportdateienAufbewahren(format, ordner).size() == dateien.size())
+            return true;
+        ui::showMessage({ ui::Icon::Error, QStringLiteral("Alte Exportdateien..."),
+            QStringLiteral("Die Dateien früherer Exporte konnten nicht in den Unterordner \"") + kFruehereExporte
+                + QStringLiteral("\" verschoben werden. Der Export wird nicht ausgeführt."),
+            ui::buttons(ui::Ok) });
+        return false;
+    default:
+        return false;
+    }
 }
 
 short FibuExport()
@@ -437,8 +523,10 @@ short FibuExport()
         const QString empfaenger = form.EditEmpfaenger->text().trimmed();
 
         if (QDir(ordner).exists()) {
-            if (form.CheckBoxAlteDateienLoeschen->isChecked())
-                AlteExportdateienLoeschen(format, ordner);
+            // earlier batches may not have reached the tax adviser yet: deleted only when the
+            // user says they were handed over, else kept aside
+            if (form.CheckBoxAlteDateienLoeschen->isChecked() && !FruehereExportdateienAbraeumen(format, ordner))
+                return 0;
         } else {
             QDir().mkpath(ordner);
         }

@@ -5,7 +5,9 @@
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
+#include "velmaro/bookkeeping/chart/uKontenplanDaten.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -19,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -392,132 +397,237 @@ int TFO_FibuTabelleFuellenDM::debitorFuer(const QString& debitorNummer, const ch
     return KontoDebitor;
 }
 
+qint64 TRechnungsBuchung::netto() const
+{
+    qint64 n = 0;
+    for (const TRechnungsAnteil& a : anteile)
+        n += a.netto;
+    return n;
+}
+
+qint64 TRechnungsBuchung::brutto() const
+{
+    qint64 n = 0;
+    for (const TRechnungsAnteil& a : anteile)
+        n += a.brutto();
+    return n;
+}
+
+TRechnungsBuchung TFO_FibuTabelleFuellenDM::RechnungsAnteile(int rechnung)
+{
+    TRechnungsBuchung r;
+    fb::Cursor kopf(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    kopf.setSql(QStringLiteral("SELECT TOTALNET, TOTALGROSS, VAT1, VAT2 FROM MOV_INVOICES WHERE ID = :ID"));
+    kopf.paramByName(QStringLiteral("ID")).setInteger(rechnung);
+    kopf.open();
+    if (kopf.eof())
+        return r;
+    auto cent = [&](const char* n) {
+        const fb::Field f = kopf.fieldByName(QLatin1String(n));
+        return f.isNull() ? qint64(0) : rtl::AmountToCents(f.asDouble());
+    };
+    r.gespeichertNetto = cent("TOTALNET");
+    r.gespeichertBrutto = cent("TOTALGROSS");
+    r.mitMwSt = r.gespeichertBrutto != r.gespeichertNetto;
+    // the VAT the invoice states for its codes 1 and 2; the codes 3 and 4 have no column
+    const qint64 gespeicherteMwSt[3] { 0, cent("VAT1"), cent("VAT2") };
+    kopf.close();
+
+    // the invoice's own lines, each rounded to cents as the invoice's totals add them
+    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
+    q.setSql(
+        QStringLiteral("SELECT IP.VATCODE, IP.TOTAL, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, "
+                       "A.FINANCIALACCOUNTVAT2 FROM MOV_INVOICES_POSITIONS IP "
+                       "LEFT OUTER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID WHERE IP.INVID = :INVID ORDER BY IP.ID"));
+    q.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+    for (q.open(); !q.eof(); q.next()) {
+        auto zahl = [&](const char* n) {
+            const fb::Field f = q.fieldByName(QLatin1String(n));
+            return f.isNull() ? 0 : f.asInteger();
+        };
+        const fb::Field summe = q.fieldByName(QStringLiteral("TOTAL"));
+        TRechnungsAnteil zeile;
+        zeile.code = zahl("VATCODE");
+        zeile.konto[0] = zahl("FINANCIALACCOUNTVAT0");
+        zeile.konto[1] = zahl("FINANCIALACCOUNTVAT1");
+        zeile.konto[2] = zahl("FINANCIALACCOUNTVAT2");
+        zeile.netto = summe.isNull() ? 0 : rtl::AmountToCents(summe.asDouble());
+        auto gleich = [&](const TRechnungsAnteil& a) {
+            return a.code == zeile.code && std::equal(std::begin(a.konto), std::end(a.konto), std::begin(zeile.konto));
+        };
+        const auto vorhanden = std::find_if(r.anteile.begin(), r.anteile.end(), gleich);
+        if (vorhanden != r.anteile.end())
+            vorhanden->netto += zeile.netto;
+        else
+            r.anteile << zeile;
+    }
+    q.close();
+    std::sort(r.anteile.begin(), r.anteile.end(), [](const TRechnungsAnteil& a, const TRechnungsAnteil& b) {
+        return std::tie(a.code, a.konto[0], a.konto[1], a.konto[2])
+            < std::tie(b.code, b.konto[0], b.konto[1], b.konto[2]);
+    });
+    if (!r.mitMwSt)
+        return r;
+
+    // the VAT of each code over its shares by their net amounts; the last share takes the rest
+    for (int code = 1; code <= 4; ++code) {
+        qint64 nettoDesCodes = 0;
+        QList<int> anteileDesCodes;
+        for (int i = 0; i < r.anteile.size(); ++i)
+            if (r.anteile.at(i).code == code) {
+                nettoDesCodes += r.anteile.at(i).netto;
+                anteileDesCodes << i;
+            }
+        if (anteileDesCodes.isEmpty())
+            continue;
+        const qint64 mwst
+            = code <= 2 ? gespeicherteMwSt[code] : std::llround(double(nettoDesCodes) * satz(code) / 100.0);
+        qint64 bisher = 0;
+        for (int j = 0; j < anteileDesCodes.size(); ++j) {
+            TRechnungsAnteil& a = r.anteile[anteileDesCodes.at(j)];
+            const bool letzter = j + 1 == anteileDesCodes.size();
+            a.mwst = letzter || nettoDesCodes == 0
+                ? (letzter ? mwst - bisher : 0)
+                : std::llround(double(mwst) * double(a.netto) / double(nettoDesCodes));
+            bisher += a.mwst;
+        }
+    }
+    return r;
+}
+
 int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
 {
     int ergebnis = 1;
     try {
+        // the invoices of the period and those entered late, each until its bookings were exported
         fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
-        q.setSql(QStringLiteral(
-            "SELECT SUM(OP.TOTALNET_AD) AS NETTO, SUM(OP.TOTALGROSS_AD - OP.TOTALNET_AD) AS MWST, "
-            "SUM(OP.TOTALGROSS_AD) AS BRUTTO, SUM(I.TOTALGROSS - I.TOTALNET) AS BRUTTORECHNUNG, OP.VATCODE, IP.INVID, "
-            "A.FINANCIALACCOUNTVAT0 AS ACCOUNTNO_VAT0, A.FINANCIALACCOUNTVAT1 AS ACCOUNTNO_VAT1, "
-            "A.FINANCIALACCOUNTVAT2 AS ACCOUNTNO_VAT2, C.DEBITORNO AS ACCOUNTNO, C.VATID, I.INVDATE, I.INVNO AS "
-            "UDF_INVID, I.NAME1, I.ZIPCODE, I.CITY FROM MOV_INVOICES_POSITIONS IP "
-            "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID "
-            "INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
-            "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID "
-            "INNER JOIN BAS_CUSTOMERS C ON I.CUSTID = C.ID "
+        const QString bedingung = QStringLiteral(
+            " FROM MOV_INVOICES I INNER JOIN BAS_CUSTOMERS C ON I.CUSTID = C.ID "
             "WHERE (I.LOCKED > 0) AND (((I.INVDATE >= :VON) AND (I.INVDATE < :BIS)) OR ((I.INVDATE >= :NACHVON) "
             "AND (I.INVDATE < :NACHBIS))) AND NOT EXISTS (SELECT 1 FROM MOV_FINACC_ACCRECORDS R WHERE (R.INVID = "
-            "I.ID) AND (R.PAYMENTID IS NULL) AND (R.EXPORT_JOBNO IS NOT NULL)) "
-            "GROUP BY OP.VATCODE, IP.INVID, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2, "
-            "C.DEBITORNO, C.VATID, I.INVDATE, I.INVNO, I.NAME1, I.ZIPCODE, I.CITY ORDER BY IP.INVID"));
+            "I.ID) AND (R.PAYMENTID IS NULL) AND (R.EXPORT_JOBNO IS NOT NULL))");
+        q.setSql(QStringLiteral("SELECT I.ID AS INVID, C.DEBITORNO AS ACCOUNTNO, C.VATID, I.INVDATE, I.INVNO AS "
+                                "UDF_INVID, I.NAME1, I.ZIPCODE, I.CITY")
+            + bedingung + QStringLiteral(" ORDER BY I.ID"));
         zeitraumSetzen(q, *this);
         q.open();
         if (q.eof())
             return 1;
-        // the row count for the progress window
         fb::Statement anzahl(DataModuleMain->IB_ConnectionMain, transaktion_.get());
-        anzahl.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + q.sql() + u')');
+        anzahl.setSql(QStringLiteral("SELECT COUNT(*)") + bedingung);
         zeitraumSetzen(anzahl, *this);
         anzahl.execute();
         Fortschritt fortschritt(
             anzahl.fields(0).asInteger(), QStringLiteral("Buchungssätze Rechnungen werden erstellt..."));
 
-        int buchungsId = NeueBuchungsID();
-        int rechnung = q.fieldByName(QStringLiteral("INVID")).asInteger();
         for (; !q.eof(); q.next(), weiter()) {
             auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
-            const qint64 netto = rtl::AmountToCents(f("NETTO").asDouble());
-            if (netto == 0)
-                continue;
-            const qint64 mwst = rtl::AmountToCents(f("MWST").asDouble());
-            const qint64 brutto = rtl::AmountToCents(f("BRUTTO").asDouble());
-            const int meldungenVorher = int(Verarbeitungsmeldungen.size());
-            const int debitor
-                = debitorFuer(f("ACCOUNTNO").asString(), "Standardkonto für Debitoren ist nicht definiert!");
-
-            const bool mitMwSt = rtl::AmountToCents(f("BRUTTORECHNUNG").asDouble()) != 0;
-            const int code = f("VATCODE").asInteger();
-            int erloes = 0;
-            int schluessel = 0;
-            auto artikelKonto = [&](int c, int artikel) {
-                if (artikel >= 1)
-                    return artikel;
-                if (KontoErloese[c] < 1)
-                    Verarbeitungsmeldungen
-                        << QStringLiteral("Standardkonto für Erlöse (MwSt %1) ist nicht definiert!").arg(c);
-                return KontoErloese[c];
-            };
-            if (!mitMwSt) {
-                erloes = artikelKonto(0, f("ACCOUNTNO_VAT0").asInteger());
-                schluessel = 1;
-            } else if (code == 0) {
-                erloes = artikelKonto(0, f("ACCOUNTNO_VAT0").asInteger());
-                schluessel = 1;
-            } else if (code == 1) {
-                erloes = artikelKonto(1, f("ACCOUNTNO_VAT1").asInteger());
-                schluessel = 3;
-            } else if (code == 2) {
-                erloes = artikelKonto(2, f("ACCOUNTNO_VAT2").asInteger());
-                schluessel = 2;
-            } else if (code == 3 || code == 4) {
-                erloes = artikelKonto(code, 0);
-            }
-            if (int(Verarbeitungsmeldungen.size()) != meldungenVorher)
-                ergebnis = -2;
-            if (erloes < 1 || debitor < 1)
-                continue;
-            bool automatik = false;
-            int ustCode = 0;
-            if (!KontenFunktion(erloes, automatik, ustCode)) {
-                ergebnis = -2;
-                continue;
-            }
-            if (automatik || ustCode != 1)
-                schluessel = 0;
-
             const int id = f("INVID").asInteger();
-            if (id != rechnung) {
-                rechnung = id;
-                buchungsId = NeueBuchungsID();
-            }
-            TDatensatzZahlungsEingang d;
-            d.ACCOUNTING_DATE = f("INVDATE").asDateTime();
-            d.ACCOUNTINGID = buchungsId;
-            d.ACCOUNTNO = netto > 0 ? debitor : erloes;
-            d.CONTRA_ACCOUNTNO = netto > 0 ? erloes : debitor;
-            d.INVID = id;
-            d.ACCOUNTING_TEXT = f("NAME1").asString();
-            d.REFERENCENO = f("UDF_INVID").asString();
-            d.AMOUNTNET = rtl::CentsToAmount(std::llabs(netto));
-            d.AMOUNTNET_NULL = false;
-            d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(mitMwSt ? brutto : netto));
-            d.AMOUNTGROSS_NULL = false;
-            d.VATID = f("VATID").asString();
-            d.DATEVUSE = 1;
-            d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
-            if (!BuchungsDatensatzSchreiben(d))
+            const TRechnungsBuchung rechnung = RechnungsAnteile(id);
+            if (!rechnung.stimmt()) {
+                // booked otherwise than it was issued: the tax adviser would get other amounts
+                // than the customer; nothing of the invoice is booked and the run stops
+                auto betrag = [](qint64 cent) {
+                    return rtl::FormatFloat(QStringLiteral("#,##0.00"), rtl::CentsToAmount(cent));
+                };
+                Verarbeitungsmeldungen << QStringLiteral("Rechnung %1: Die Buchungen (netto %2, brutto %3) weichen von "
+                                                         "den Summen der Rechnung (netto %4, brutto %5) ab!")
+                                              .arg(f("UDF_INVID").asString(), betrag(rechnung.netto()),
+                                                  betrag(rechnung.brutto()), betrag(rechnung.gespeichertNetto),
+                                                  betrag(rechnung.gespeichertBrutto));
                 ergebnis = -2;
+                continue;
+            }
+            const int buchungsId = NeueBuchungsID();
+            std::optional<int> debitorGelesen;
+            for (const TRechnungsAnteil& anteil : rechnung.anteile) {
+                const qint64 netto = anteil.netto;
+                const qint64 mwst = rechnung.mitMwSt ? anteil.mwst : 0;
+                const qint64 brutto = netto + mwst;
+                if (netto == 0 && mwst == 0)
+                    continue;
+                const int meldungenVorher = int(Verarbeitungsmeldungen.size());
+                if (!debitorGelesen)
+                    debitorGelesen
+                        = debitorFuer(f("ACCOUNTNO").asString(), "Standardkonto für Debitoren ist nicht definiert!");
+                const int debitor = *debitorGelesen;
 
-            if (mitMwSt && mwst != 0 && code >= 1 && code <= 4) {
-                const int mwstKonto = KontoMwSt[code];
-                if (mwstKonto < 1) {
-                    Verarbeitungsmeldungen << QStringLiteral("Konto für MwSt. (%1) ist nicht definiert!").arg(code);
+                const int code = anteil.code;
+                int erloes = 0;
+                int schluessel = 0;
+                auto artikelKonto = [&](int c, int artikel) {
+                    if (artikel >= 1)
+                        return artikel;
+                    if (KontoErloese[c] < 1)
+                        Verarbeitungsmeldungen
+                            << QStringLiteral("Standardkonto für Erlöse (MwSt %1) ist nicht definiert!").arg(c);
+                    return KontoErloese[c];
+                };
+                if (!rechnung.mitMwSt || code == 0) {
+                    erloes = artikelKonto(0, anteil.konto[0]);
+                    schluessel = 1;
+                } else if (code == 1) {
+                    erloes = artikelKonto(1, anteil.konto[1]);
+                    schluessel = 3;
+                } else if (code == 2) {
+                    erloes = artikelKonto(2, anteil.konto[2]);
+                    schluessel = 2;
+                } else if (code == 3 || code == 4) {
+                    erloes = artikelKonto(code, 0);
+                }
+                if (int(Verarbeitungsmeldungen.size()) != meldungenVorher)
+                    ergebnis = -2;
+                if (erloes < 1 || debitor < 1)
+                    continue;
+                bool automatik = false;
+                int ustCode = 0;
+                if (!KontenFunktion(erloes, automatik, ustCode)) {
                     ergebnis = -2;
                     continue;
                 }
-                TDatensatzZahlungsEingang u = d;
-                u.ID = -1;
-                u.ACCOUNTNO = mwst > 0 ? debitor : mwstKonto;
-                u.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : debitor;
-                u.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
-                u.AMOUNTGROSS_NULL = true;
-                u.AMOUNTGROSS = 0;
-                u.DATEVVATKEY = -1;
-                u.DATEVUSE = 0;
-                if (!BuchungsDatensatzSchreiben(u))
+                if (automatik || ustCode != 1)
+                    schluessel = 0;
+
+                // the revenue row carries the gross amount and the key; a negative amount (a
+                // credit note) swaps the accounts
+                const qint64 betrag = netto != 0 ? netto : brutto;
+                TDatensatzZahlungsEingang d;
+                d.ACCOUNTING_DATE = f("INVDATE").asDateTime();
+                d.ACCOUNTINGID = buchungsId;
+                d.ACCOUNTNO = betrag > 0 ? debitor : erloes;
+                d.CONTRA_ACCOUNTNO = betrag > 0 ? erloes : debitor;
+                d.INVID = id;
+                d.ACCOUNTING_TEXT = f("NAME1").asString();
+                d.REFERENCENO = f("UDF_INVID").asString();
+                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(netto));
+                d.AMOUNTNET_NULL = false;
+                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(brutto));
+                d.AMOUNTGROSS_NULL = false;
+                d.VATID = f("VATID").asString();
+                d.DATEVUSE = 1;
+                d.DATEVVATKEY = schluessel > 0 ? schluessel : -1;
+                if (!BuchungsDatensatzSchreiben(d))
                     ergebnis = -2;
+
+                if (mwst != 0 && code >= 1 && code <= 4) {
+                    const int mwstKonto = KontoMwSt[code];
+                    if (mwstKonto < 1) {
+                        Verarbeitungsmeldungen << QStringLiteral("Konto für MwSt. (%1) ist nicht definiert!").arg(code);
+                        ergebnis = -2;
+                        continue;
+                    }
+                    TDatensatzZahlungsEingang u = d;
+                    u.ID = -1;
+                    u.ACCOUNTNO = mwst > 0 ? debitor : mwstKonto;
+                    u.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : debitor;
+                    u.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
+                    u.AMOUNTGROSS_NULL = true;
+                    u.AMOUNTGROSS = 0;
+                    u.DATEVVATKEY = -1;
+                    u.DATEVUSE = 0;
+                    if (!BuchungsDatensatzSchreiben(u))
+                        ergebnis = -2;
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -773,21 +883,19 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
 
 QList<std::pair<int, qint64>> TFO_FibuTabelleFuellenDM::SkontoAnteile(int rechnung, qint64 betrag, int schluessel)
 {
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
-    q.setSql(QStringLiteral("SELECT OP.VATCODE, SUM(OP.TOTALGROSS_AD) AS BRUTTO FROM MOV_INVOICES_POSITIONS IP "
-                            "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID WHERE IP.INVID = :INVID "
-                            "GROUP BY OP.VATCODE ORDER BY OP.VATCODE"));
-    q.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
+    // the gross amount of each VAT code of the invoice, from its own lines and stored VAT
     QList<std::pair<int, qint64>> saetze;
     qint64 summe = 0;
-    for (q.open(); !q.eof(); q.next()) {
-        const qint64 brutto = rtl::AmountToCents(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
-        if (brutto == 0)
+    for (const TRechnungsAnteil& a : RechnungsAnteile(rechnung).anteile) {
+        if (a.brutto() == 0)
             continue;
-        saetze.append({ q.fieldByName(QStringLiteral("VATCODE")).asInteger(), brutto });
-        summe += brutto;
+        const auto gleich = [&](const std::pair<int, qint64>& s) { return s.first == a.code; };
+        if (const auto s = std::find_if(saetze.begin(), saetze.end(), gleich); s != saetze.end())
+            s->second += a.brutto();
+        else
+            saetze.append({ a.code, a.brutto() });
+        summe += a.brutto();
     }
-    q.close();
     if (saetze.size() < 2 || summe == 0) {
         // one rate: its key, the rate of a code the keys do not know stays as it was
         const int code = saetze.isEmpty() ? -1 : saetze.first().first;
@@ -812,31 +920,16 @@ QList<std::pair<int, qint64>> TFO_FibuTabelleFuellenDM::SkontoAnteile(int rechnu
 int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
     const TDatensatzZahlungsEingang& zahlung, bool richtung, int splitKonto)
 {
-    fb::Cursor q(DataModuleMain->IB_ConnectionMain, transaktion_.get());
-    q.setSql(QStringLiteral(
-        "SELECT OP.VATCODE, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2, "
-        "SUM(OP.TOTALGROSS) AS BRUTTO, MAX(I.TOTALGROSS) AS BETRAGRECHNUNG FROM MOV_INVOICES_POSITIONS IP "
-        "INNER JOIN MOV_ORDERS_POSITIONS OP ON IP.ORDPOSID = OP.ID INNER JOIN MOV_INVOICES I ON IP.INVID = I.ID "
-        "INNER JOIN BAS_ARTICLES A ON IP.ARTID = A.ID WHERE IP.INVID = :INVID "
-        "GROUP BY OP.VATCODE, A.FINANCIALACCOUNTVAT0, A.FINANCIALACCOUNTVAT1, A.FINANCIALACCOUNTVAT2"));
-    q.paramByName(QStringLiteral("INVID")).setInteger(zahlung.INVID);
     struct Gruppe
     {
         int code, konto[3];
         qint64 brutto, rechnung;
     };
     QList<Gruppe> gruppen;
-    for (q.open(); !q.eof(); q.next()) {
-        const qint64 brutto = rtl::AmountToCents(q.fieldByName(QStringLiteral("BRUTTO")).asDouble());
-        if (brutto == 0)
-            continue;
-        gruppen << Gruppe { q.fieldByName(QStringLiteral("VATCODE")).asInteger(),
-            { q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT0")).asInteger(),
-                q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT1")).asInteger(),
-                q.fieldByName(QStringLiteral("FINANCIALACCOUNTVAT2")).asInteger() },
-            brutto, rtl::AmountToCents(q.fieldByName(QStringLiteral("BETRAGRECHNUNG")).asDouble()) };
-    }
-    q.close();
+    const TRechnungsBuchung r = RechnungsAnteile(zahlung.INVID);
+    for (const TRechnungsAnteil& a : r.anteile)
+        if (a.brutto() != 0)
+            gruppen << Gruppe { a.code, { a.konto[0], a.konto[1], a.konto[2] }, a.brutto(), r.gespeichertBrutto };
     // an invoice of no gross amount has no shares to transfer
     if (gruppen.isEmpty() || gruppen.first().rechnung == 0)
         return 0;
@@ -903,8 +996,46 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
     return ergebnis;
 }
 
+bool KontenplanDesBuchungsjahresAnbieten()
+{
+    const int jahr = parameter().AktuellesBuchungsjahr;
+    int frueher = 0;
+    {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        fb::Cursor q(DataModuleMain->IB_ConnectionMain, &t);
+        q.setSql(QStringLiteral("SELECT FIRST 1 ID FROM BAS_FINACC_PLAN WHERE BOOKINGYEAR = :JAHR"));
+        q.paramByName(QStringLiteral("JAHR")).setInteger(jahr);
+        q.open();
+        const bool vorhanden = !q.eof();
+        q.close();
+        frueher = vorhanden ? 0 : bookkeeping::LetzterKontenplanVor(t, jahr);
+        t.commit();
+    }
+    if (frueher < 1 || !(Global->User && Global->User->StammdatenAendern))
+        return false;
+    // the same question the chart window asks when it opens on a year without a chart
+    ui::MessageRequest frage;
+    frage.icon = ui::Icon::Question;
+    frage.text = QStringLiteral("Für das Buchungsjahr %1 ist noch kein Kontenplan angelegt.\r\n\r\nSoll der "
+                                "Kontenplan des Buchungsjahres %2 übernommen werden?")
+                     .arg(jahr)
+                     .arg(frueher);
+    frage.buttons = ui::buttons(ui::Yes, ui::No);
+    return ui::showMessage(frage) == ui::Yes && uFO_KontenplanBearbeitenDM::KontenplanAusJahrUebernehmen(frueher, jahr);
+}
+
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren)
 {
+    try {
+        KontenplanDesBuchungsjahresAnbieten();
+    } catch (const std::exception& e) {
+        ui::MessageRequest r;
+        r.icon = ui::Icon::Error;
+        r.text = QString::fromUtf8(e.what());
+        ui::showMessage(r);
+        return -1;
+    }
     auto dm = std::make_unique<TFO_FibuTabelleFuellenDM>();
     try {
         dm->DebitorenUebergeben = debitoren;

@@ -23,6 +23,29 @@ class Cursor;
 class Transaction;
 } // namespace fb
 
+// one invoice's share of one VAT code and one set of article revenue accounts (for codes 0,
+// 1 and 2), in cents: the net amount of the invoice's own lines, the VAT of the code as the
+// invoice stores it, split over the shares of the code by their net amounts
+struct TRechnungsAnteil
+{
+    int code = 0;
+    int konto[3] {};
+    qint64 netto = 0, mwst = 0;
+    qint64 brutto() const { return netto + mwst; }
+};
+
+// an invoice as it books: its shares and the totals it stores, in cents
+struct TRechnungsBuchung
+{
+    QList<TRechnungsAnteil> anteile;
+    bool mitMwSt = false; // the invoice charges VAT (its gross total differs from its net total)
+    qint64 gespeichertNetto = 0, gespeichertBrutto = 0;
+    qint64 netto() const;
+    qint64 brutto() const;
+    // the shares add up to the stored totals
+    bool stimmt() const { return netto() == gespeichertNetto && brutto() == gespeichertBrutto; }
+};
+
 // one booking row in memory; -1: not set, a null amount is flagged
 struct TDatensatzZahlungsEingang
 {
@@ -74,7 +97,9 @@ public:
     void EinstellungenPruefen(bool rechnungen, bool bank, bool kasse);
     void KontenplanPruefen(bool rechnungen, bool bank, bool kasse);
 
-    int FuelleRechnungsdaten(); // 1, -2 data errors, -1 exception
+    // 1, -2 data errors, -1 exception; an invoice whose bookings would not add up to its
+    // stored net and gross totals gets none and is named in the processing messages
+    int FuelleRechnungsdaten();
     int FuelleZahlungseingaenge(bool bank, bool kasse);
     int DebitorUebergeben(int konto); // 1 written, 0 not; throws on database errors
     void AlleDebitorenUebergeben();
@@ -100,6 +125,10 @@ public:
 
     int NeueBuchungsID();
 
+    // the shares of invoice `rechnung` from its own lines (MOV_INVOICES_POSITIONS) and the
+    // VAT and totals stored with it; an invoice is booked from these alone
+    TRechnungsBuchung RechnungsAnteile(int rechnung);
+
     // a discount of `betrag` cents on invoice `rechnung` split by the gross amounts of the
     // invoice's VAT rates: DATEV key and cents of each share, adding up to `betrag`
     // (`schluessel`: the key of a rate the keys do not cover)
@@ -113,8 +142,14 @@ private:
     std::unique_ptr<fb::Transaction> transaktion_;
 };
 
+// A current booking year without a chart of accounts: asks whether the chart of the latest
+// earlier year is to be taken over, as the chart window does, and copies it on "Ja"; true
+// when it was taken over.
+bool KontenplanDesBuchungsjahresAnbieten();
+
 // Generates the records of the period [von, bis] (both days inclusive) for the chosen kinds:
 // 1 committed, -1 failed (the errors were shown, nothing changed). A document whose bookings
 // were exported once is left out, whatever the period; one entered late with a date inside
 // the stretch already exported (this year or the last) is taken into this run.
+// A booking year without a chart is offered the chart of an earlier year first.
 short FibuTabelleFuellen(bool rechnungen, bool bank, bool kasse, const QDate& von, const QDate& bis, bool debitoren);

@@ -252,15 +252,19 @@ print('ok')
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
 
-    // a second run has nothing left: empty report, the files of the folder listed again
-    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
-        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+    // a second run has nothing left: it says so, shows no report and lists no file (the
+    // batches of the first are not handed over again)
+    bool nochEinBericht = false;
+    modals.always(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        nochEinBericht = true;
         ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
     });
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Es liegen keine Datensätze zum Export bereit."), ui::Button::Ok);
     QStringList wieder;
-    EXPECT_EQ(exportieren(true, true, wieder), 1);
-    EXPECT_EQ(bericht, QString());
-    EXPECT_EQ(wieder, liste);
+    EXPECT_EQ(exportieren(true, true, wieder), -1);
+    EXPECT_FALSE(nochEinBericht);
+    EXPECT_TRUE(wieder.isEmpty()) << wieder.join(u' ').toStdString();
     EXPECT_EQ(dateien().size(), 2);
 }
 
@@ -350,9 +354,9 @@ TEST_F(DatevExportTest, FailedMasterDataPieceStampsNoDebtor)
     EXPECT_TRUE(namen[0].startsWith("EXTF_Buchungsstapel_"));
 }
 
-// master data only and no debtor left: an empty report, success, and the DATEV files already
-// in the folder are listed (old files of another kind are not)
-TEST_F(DatevExportTest, NothingToExportSucceedsWithAnEmptyReport)
+// master data only and no debtor left: the user is told that there is nothing to export
+// instead of an empty report; nothing is listed, the period does not count as exported
+TEST_F(DatevExportTest, NothingToExportSaysSo)
 {
     sql(QStringLiteral("update MOV_FINACC_DEBTCRED set PROCEEDING_JOBNO = 3;"));
     ASSERT_TRUE(QDir().mkpath(exportOrdner()));
@@ -360,22 +364,42 @@ TEST_F(DatevExportTest, NothingToExportSucceedsWithAnEmptyReport)
         QFile f(ordner_.path() + "/Export/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QString bericht = "x";
+    bool bericht = false;
     ui::test::ModalScript modals;
-    modals.on(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
-        bericht = ui::test::find<QPlainTextEdit>(d, QStringLiteral("MemoStatus"))->toPlainText();
+    modals.always(QStringLiteral("FO_DATEVFehlerMemo"), [&](QDialog& d) {
+        bericht = true;
         ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
     });
+    ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Es liegen keine Datensätze zum Export bereit."), ui::Button::Ok);
     QStringList liste;
-    EXPECT_EQ(exportieren(false, true, liste), 1);
-    EXPECT_EQ(bericht, QString());
-    ASSERT_EQ(liste.size(), 1);
-    EXPECT_EQ(QFileInfo(liste[0]).fileName(), QStringLiteral("EXTF_Buchungsstapel_alt.csv"));
-    EXPECT_EQ(option501(), QStringLiteral("31.03.2008 00:00:00"));
+    EXPECT_EQ(exportieren(false, true, liste), -1);
+    EXPECT_FALSE(bericht);
+    EXPECT_TRUE(liste.isEmpty()) << liste.join(u' ').toStdString();
+    EXPECT_EQ(option501(), QString());
 
     // the deletion of old export files takes the DATEV files and nothing else
     EXPECT_TRUE(DatevExportdateienLoeschen(exportOrdner()));
     EXPECT_EQ(dateien(), (QStringList { "ED00001", "notiz.csv" }));
+}
+
+// an earlier batch left in the folder is not listed with the files of the run (the mail to the
+// tax adviser carries only what is new)
+TEST_F(DatevExportTest, TheFileListNamesOnlyTheFilesOfTheRun)
+{
+    ASSERT_TRUE(QDir().mkpath(exportOrdner()));
+    {
+        QFile f(exportOrdner() + QStringLiteral("/EXTF_Buchungsstapel_WJ2008_20080301000000000.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ui::test::ModalScript modals;
+    modals.on(QStringLiteral("FO_DATEVFehlerMemo"),
+        [&](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionSchliessen")); });
+    QStringList liste;
+    ASSERT_EQ(exportieren(true, false, liste), 1);
+    ASSERT_EQ(liste.size(), 1) << liste.join(u' ').toStdString();
+    EXPECT_NE(QFileInfo(liste[0]).fileName(), QStringLiteral("EXTF_Buchungsstapel_WJ2008_20080301000000000.csv"));
+    EXPECT_EQ(dateien().size(), 2);
 }
 
 // refused requests end the run before anything is written and say why

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -174,9 +175,10 @@ TEST_F(FibuExportDialogTest, FormatUndGespeicherteHaken)
             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_TRUE(loeschen->isEnabled());
         loeschen->setChecked(false);
+        // DATEV leaves the box to the user: earlier batches go only when confirmed handed over
         format->setCurrentText(QStringLiteral("DATEV"));
-        EXPECT_TRUE(loeschen->isChecked());
-        EXPECT_FALSE(loeschen->isEnabled());
+        EXPECT_FALSE(loeschen->isChecked());
+        EXPECT_TRUE(loeschen->isEnabled());
         format->setCurrentText(QStringLiteral("Diamant/2"));
         EXPECT_TRUE(loeschen->isEnabled());
         loeschen->setChecked(false);
@@ -294,6 +296,8 @@ TEST_F(FibuExportDialogTest, EinTagMitMailAnDenSteuerberater)
     }
 
     ui::test::MessageScript meldungen;
+    // the earlier file was handed over: it may go
+    meldungen.expect(QStringLiteral("Wurden diese Dateien bereits an Ihren Steuerberater übergeben?"), ui::Yes);
     meldungen.expect(QStringLiteral("Daten wurden erfolgreich exportiert!"), ui::Ok);
     ui::test::ModalScript fenster;
     fenster.on(kName, [&](QDialog& d) {
@@ -384,6 +388,7 @@ TEST_F(FibuExportDialogTest, DatevExportUeberDenDialog)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ui::test::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("Wurden diese Dateien bereits an Ihren Steuerberater übergeben?"), ui::No);
     ui::test::ModalScript fenster;
     fenster.on(kName, [&](QDialog& d) {
         ausfuellen(d);
@@ -393,9 +398,13 @@ TEST_F(FibuExportDialogTest, DatevExportUeberDenDialog)
     fenster.on(QStringLiteral("FO_DATEVFehlerMemo"),
         [&](QDialog& d) { ui::test::trigger(d, QStringLiteral("ActionSchliessen")); });
     EXPECT_EQ(FibuExport(), 1);
-    // the old DATEV set is gone, the DIAMANT file of the folder stays; the new set is there
+    // the old DATEV batch was not handed over: it is kept in "Frühere Exporte", the DIAMANT
+    // file of the folder stays where it is; the new batch is there
+    ASSERT_EQ(meldungen.shown().size(), 1);
+    EXPECT_TRUE(meldungen.shown()[0].text.contains(QStringLiteral("EXTF_alt.csv")));
     const QStringList da = dateien();
     EXPECT_FALSE(da.contains(QStringLiteral("EXTF_alt.csv"))) << da.join(u' ').toStdString();
+    EXPECT_TRUE(QFile::exists(exportOrdner() + QStringLiteral("/Frühere Exporte/EXTF_alt.csv")));
     EXPECT_TRUE(da.contains(QStringLiteral("4711_20080201_10H00.ER2")));
     EXPECT_GE(da.filter(QStringLiteral("EXTF_")).size(), 1) << da.join(u' ').toStdString();
     // DATEV becomes the active system, its export date the end of the period
@@ -412,9 +421,12 @@ TEST_F(FibuExportDialogTest, JedeBuchungGenauEinmalNachtraegeImNaechstenExport)
     rechnung(1, kKunde, QDate(2008, 3, 5), { { kArtikel, 1, 100, 119 } });
     rechnung(2, kKunde, QDate(2008, 3, 7), { { kArtikel, 2, 100, 107 } });
     zahlung(11, QDate(2008, 3, 7), 119, kKunde, 1, kBank, 0, 0);
-    // a DATEV export through the dialog; the batches it wrote (the next export deletes them)
+    // a DATEV export through the dialog; the batches it wrote (the next export keeps the
+    // earlier ones aside: they were not handed over)
     const auto exportieren = [&](const QDate& von, const QDate& bis) {
         ui::test::MessageScript meldungen;
+        if (!dateien().filter(QStringLiteral("EXTF_")).isEmpty())
+            meldungen.expect(QStringLiteral("Wurden diese Dateien bereits an Ihren Steuerberater übergeben?"), ui::No);
         ui::test::ModalScript fenster;
         fenster.on(kName, [&](QDialog& d) {
             ausfuellen(d, von, bis);
@@ -465,4 +477,38 @@ TEST_F(FibuExportDialogTest, JedeBuchungGenauEinmalNachtraegeImNaechstenExport)
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from (select INVID, PAYMENTID from MOV_FINACC_ACCRECORDS where "
                                   "DATEVUSE = 1 group by INVID, PAYMENTID having count(distinct EXPORT_JOBNO) > 1)")),
         0);
+    // the batches of the first two exports are still on disk
+    EXPECT_EQ(QDir(exportOrdner() + QStringLiteral("/Frühere Exporte"))
+                  .entryList({ QStringLiteral("EXTF_Buchungsstapel_*.csv") }, QDir::Files)
+                  .size(),
+        2);
+}
+
+// Kept files never take the place of others: a name taken in "Frühere Exporte" gets a number
+TEST_F(FibuExportDialogTest, AufbewahrteDateienUeberschreibenNichts)
+{
+    testing_support::TempDir o;
+    o.writeFile("EXTF_Buchungsstapel_1.csv", "neu");
+    o.writeFile("Frühere Exporte/EXTF_Buchungsstapel_1.csv", "alt");
+    const QString ordner = QString::fromStdString(o.str());
+    const QStringList verschoben = AlteExportdateienAufbewahren(QStringLiteral("DATEV"), ordner);
+    ASSERT_EQ(verschoben.size(), 1);
+    EXPECT_EQ(QFileInfo(verschoben[0]).fileName(), QStringLiteral("EXTF_Buchungsstapel_1 (2).csv"));
+    QFile alt(ordner + QStringLiteral("/Frühere Exporte/EXTF_Buchungsstapel_1.csv"));
+    ASSERT_TRUE(alt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alt.readAll(), QByteArray("alt"));
+    EXPECT_TRUE(QDir(ordner).entryList(QDir::Files).isEmpty());
+}
+
+// Each client has its own default export folder, a name of its own that stays inside it
+TEST_F(FibuExportDialogTest, JederMandantHatSeinenExportordner)
+{
+    EXPECT_NE(
+        StandardExportordner(QStringLiteral("Beispieldaten")), StandardExportordner(QStringLiteral("Meine Firma")));
+    EXPECT_TRUE(
+        StandardExportordner(QStringLiteral("Meine Firma")).endsWith(QStringLiteral("/FibuExport/Meine Firma")));
+    for (const char* n : { "../..", "a/b", "", ".versteckt" }) {
+        const QString name = MandantenOrdnername(QString::fromUtf8(n));
+        EXPECT_FALSE(name.contains(u'/') || name.startsWith(u'.') || name.isEmpty()) << n;
+    }
 }

@@ -111,27 +111,30 @@ void BuchungsTest::option(int id, const QString& wert)
 
 void BuchungsTest::rechnung(int id, int kunde, const QDate& d, const QList<Position>& positionen, int gesperrt)
 {
-    double netto = 0, brutto = 0;
+    // the totals and the VAT of codes 1 and 2 as the invoice stores them
+    double netto = 0, brutto = 0, mwst[3] {};
     for (const Position& p : positionen) {
         netto += p.netto;
         brutto += p.brutto;
+        if (p.mwstCode >= 1 && p.mwstCode <= 2)
+            mwst[p.mwstCode] += p.brutto - p.netto;
     }
     QString s = QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, ZIPCODE, CITY, TOTALNET, "
-                               "TOTALGROSS, LOCKED) values (%1, %2, %3, %4, 'Rechnung %2', '10115', 'Berlin', %5, %6, "
-                               "%7);\n")
+                               "TOTALGROSS, VAT1, VAT2, LOCKED) values (%1, %2, %3, %4, 'Rechnung %2', '10115', "
+                               "'Berlin', %5, %6, %7, %8, %9);\n")
                     .arg(id)
                     .arg(id + 10000)
                     .arg(datum(d))
                     .arg(kunde)
-                    .arg(zahlText(netto), zahlText(brutto))
+                    .arg(zahlText(netto), zahlText(brutto), zahlText(mwst[1]), zahlText(mwst[2]))
                     .arg(gesperrt);
     int n = 0;
     for (const Position& p : positionen) {
         const int pos = id * 100 + ++n;
         s += QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ARTID, VATCODE, TOTALNET, TOTALNET_AD, TOTALGROSS, "
                             "TOTALGROSS_AD) values (%1, %2, %3, %4, %4, %5, %5);\n"
-                            "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ARTID, VATCODE) values "
-                            "(%1, %6, %7, %1, %2, %3);\n")
+                            "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ARTID, VATCODE, "
+                            "AMOUNT, TOTAL) values (%1, %6, %7, %1, %2, %3, 1, %4);\n")
                  .arg(pos)
                  .arg(p.artikel)
                  .arg(p.mwstCode)

@@ -12,6 +12,8 @@
 #include "testing/TestEnv.h"
 #include "velmaro/bookkeeping/records/uFO_FibuFehlerAnzeigen01.h"
 #include "velmaro/bookkeeping/records/uFO_FibuTabelleFuellenDM.h"
+#include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/core/data/uGlobalTeile.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -390,4 +392,82 @@ TEST_F(BuchungsTest, ErrorWindowSavesWhatItShows)
     QFile f(datei);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), (zeilen + QStringList { QStringLiteral("Notiz") }).join(u'\n') + u'\n');
+}
+
+// One order line of 100 x 0,25 (25,00 net, 29,75 gross) invoiced as 40 and as 60: each invoice
+// books its own lines and the VAT it states, so the two add up to the order line once
+TEST_F(BuchungsTest, PartialInvoicesBookTheirOwnLines)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS_POSITIONS (ID, ARTID, VATCODE, AMOUNT, PRICENET_AD, PRICEGROSS_AD, TOTALNET, "
+        "TOTALNET_AD, TOTALGROSS, TOTALGROSS_AD) values (9100, 9001, 1, 100, 0.25, 0.2975, 25, 25, 29.75, 29.75);\n"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALNET, VAT1, TOTALGROSS, LOCKED) values "
+        "(601, 10601, '2008-03-10', 9001, 'Teil 40', 10, 1.9, 11.9, 1);\n"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ARTID, VATCODE, AMOUNT, TOTAL) values "
+        "(60101, 601, 1, 9100, 9001, 1, 40, 10);\n"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, TOTALNET, VAT1, TOTALGROSS, LOCKED) values "
+        "(602, 10602, '2008-03-11', 9001, 'Teil 60', 15, 2.85, 17.85, 1);\n"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ARTID, VATCODE, AMOUNT, TOTAL) values "
+        "(60201, 602, 1, 9100, 9001, 1, 60, 15);\n"));
+    Fehlerfenster keins(false);
+    ASSERT_EQ(FibuTabelleFuellen(true, false, false, kVon, kBis, false), 1);
+    const QList<Buchung> b = buchungen();
+    vergleiche(b,
+        { { 12345, 8400, 10.0, 11.9, 3, 1 }, { 12345, 1775, 1.9, kNull, kNull, 0 }, { 12345, 8400, 15.0, 17.85, 3, 1 },
+            { 12345, 1775, 2.85, kNull, kNull, 0 } });
+    ASSERT_EQ(b.size(), 4);
+    EXPECT_EQ(b[0].invId, 601);
+    EXPECT_EQ(b[2].invId, 602);
+    EXPECT_NE(b[0].accountingId, b[2].accountingId);
+}
+
+// An invoice whose lines do not add up to the totals it states (a line changed behind its
+// back) is not booked: the run stops and names it, the other invoice is not booked either
+TEST_F(BuchungsTest, AnInvoiceWhoseBookingsDifferFromItsTotalsStopsTheRun)
+{
+    rechnung(611, kKunde, kTag, { { kArtikel, 1, 100, 119 } });
+    rechnung(612, kKunde, kTag, { { kArtikel, 1, 10, 11.9 } });
+    sql(QStringLiteral("update MOV_INVOICES_POSITIONS set TOTAL = 25 where INVID = 612;"));
+    Fehlerfenster fenster(true);
+    EXPECT_EQ(FibuTabelleFuellen(true, false, false, kVon, kBis, false), -1);
+    EXPECT_TRUE(fenster.text.contains(QStringLiteral("Rechnung 10612: Die Buchungen (netto 25,00, brutto 26,90) "
+                                                     "weichen von den Summen der Rechnung (netto 10,00, brutto 11,90) "
+                                                     "ab!")))
+        << fenster.text.toStdString();
+    EXPECT_FALSE(fenster.text.contains(QStringLiteral("10611"))) << fenster.text.toStdString();
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_FINACC_ACCRECORDS")), 0);
+}
+
+// A booking year without a chart (a new client, a new year): the run offers the chart of the
+// year before, as the chart window does; "Ja" copies it and the invoice is booked, "Nein"
+// leaves the year without chart and the run stops at the missing account
+TEST_F(BuchungsTest, ABookingYearWithoutChartIsOfferedTheChartOfTheYearBefore)
+{
+    const QString frage = QStringLiteral("Für das Buchungsjahr 2009 ist noch kein Kontenplan angelegt.\r\n\r\nSoll der "
+                                         "Kontenplan des Buchungsjahres 2008 übernommen werden?");
+    struct Fall
+    {
+        ui::Button antwort;
+        short ergebnis;
+        int konten2009;
+    };
+    for (const Fall& fall : { Fall { ui::No, -1, 0 }, Fall { ui::Yes, 1, 25 } }) {
+        SCOPED_TRACE(int(fall.antwort));
+        sql(QStringLiteral("delete from BAS_FINACC_PLAN where BOOKINGYEAR = 2009; delete from MOV_INVOICES_POSITIONS; "
+                           "delete from MOV_INVOICES; delete from MOV_ORDERS_POSITIONS where ID = 70101;"));
+        option(14, QStringLiteral("2009"));
+        Global->Anwendungsparameter->AktuellesBuchungsjahr = 2009;
+        rechnung(701, kKunde, QDate(2009, 1, 10), { { kArtikel, 1, 100, 119 } });
+        ui::test::MessageScript meldungen;
+        meldungen.expect(frage, fall.antwort);
+        Fehlerfenster fenster(fall.antwort == ui::No);
+        EXPECT_EQ(FibuTabelleFuellen(true, false, false, QDate(2009, 1, 1), QDate(2009, 1, 31), false), fall.ergebnis);
+        EXPECT_EQ(
+            zahl(QStringLiteral("select count(*) from BAS_FINACC_PLAN where BOOKINGYEAR = 2009")), fall.konten2009);
+        if (fall.antwort == ui::No)
+            EXPECT_TRUE(fenster.text.contains(QStringLiteral("Kontonummer: 8400 wurde im Kontenplan nicht gefunden!")))
+                << fenster.text.toStdString();
+        else
+            EXPECT_EQ(anzahl(QStringLiteral("MOV_FINACC_ACCRECORDS")), 2);
+    }
 }
