@@ -140,6 +140,8 @@ inline constexpr uint32_t kStrCancelQuestion = 607;
 inline constexpr uint32_t kStrNotContinued = 720;
 inline constexpr uint32_t kStrFileNotFound = 585;
 inline constexpr uint32_t kStrExclusiveRunning = 580;
+// after the engine's sentence on a restored disk's new identity
+inline constexpr uint32_t kStrNewDiskIdentityMeans = 883;
 
 // the message of an engine error code (the error string's first eight digits stand for
 // 0xC0000001 when given)
