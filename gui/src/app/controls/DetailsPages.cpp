@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -374,8 +373,7 @@ void CDetailsPageImage::FillTexts()
         const QDateTime when(
             QDate(t.fields[5], t.fields[4], t.fields[3]), QTime(t.fields[2], t.fields[1], t.fields[0]));
         if (when.isValid())
-            created = QLocale().toString(when.date(), QLocale::ShortFormat) + QStringLiteral(", ")
-                + QLocale().toString(when.time(), QLocale::LongFormat);
+            created = when.toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss")); // as the program's German texts write it
     }
     Set(7, 320, created);
     const QString computer = valid ? ImageText(*info, &image::CImageInformation::GetComputerName, 32767) : QString();

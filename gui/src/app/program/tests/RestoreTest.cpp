@@ -941,6 +941,11 @@ TEST(DetailsPages, AnImageAndItsObjectsAndTheDevicesOfThisMachine)
             << page->values[4].toStdString();
         EXPECT_GT(page->values[4].size(), yes.size() + 3) << page->values[4].toStdString();
         EXPECT_NE(page->values[6], unknown) << "the creation time";
+        // in the German form of the program's texts: day.month.year, hours:minutes:seconds
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d$"))
+                        .match(page->values[6])
+                        .hasMatch())
+            << page->values[6].toStdString();
         EXPECT_NE(page->values[5], "0") << "the format number";
         d.resize(520, 460);
         EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details-image.png"));
