@@ -311,7 +311,7 @@ void CDetailsPageDevice::FillDevice(const CDevice& d)
         Set(1, 305, d.name);
         Set(2, 307, d.number);
         Set(3, 302, Text(v.GetDeviceName()));
-        Set(4, 308, FileSystemName(v.fileSystem));
+        Set(4, 308, d.FileSystemText());
         Set(5, 303, Mib(d.Size()));
         Set(7, 310, U32(v.totalClusters));
         Set(8, 327, U32(v.freeClusters));
@@ -409,7 +409,7 @@ void CDetailsPageImageDevice::FillTexts()
         caption1 = MakeResString(kStrPartition);
         Set(1, 305, d.name);
         Set(2, 307, d.number);
-        Set(3, 308, FileSystemName(d.FileSystem()));
+        Set(3, 308, d.FileSystemText());
         Set(4, 303, Mib(d.Size()));
         Set(5, 309, Mib(d.Size() - std::min(d.Size(), d.volume->usedBytes)));
     } else if (d.parent) {

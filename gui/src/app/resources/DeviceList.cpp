@@ -8,6 +8,7 @@
 #include "platform/ui/core/Message.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QStyle>
 #include <map>
@@ -179,6 +180,43 @@ QIcon DeviceIcon(int kind)
     }
 }
 
+namespace {
+
+constexpr uint8_t kPartitionLinuxSwap = 0x82;
+constexpr qint64 kSwapPage = 4096;
+
+// whether the volume starting at `start` of the disk holds a Linux swap signature at the
+// end of its first page
+bool HoldsSwapSignature(const QString& disk, uint64_t start)
+{
+    if (disk.isEmpty())
+        return false;
+    QFile f(disk);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(start)))
+        return false;
+    const QByteArray page = f.read(kSwapPage);
+    if (page.size() != kSwapPage)
+        return false;
+    const QByteArray mark = page.mid(kSwapPage - 10);
+    return mark == "SWAPSPACE2" || mark == "SWAP-SPACE";
+}
+
+} // namespace
+
+QString FileSystemText(const storage::CVolume* volume, const storage::CDrive* drive)
+{
+    const uint16_t kind = volume ? volume->fileSystem : 0;
+    if (kind != 0 && kind != storage::FileSystemRaw)
+        return FileSystemName(kind);
+    // a swap area has no file system the storage knows
+    bool swap = volume && volume->partitionType == kPartitionLinuxSwap;
+    if (!swap && volume && drive && volume->GetRegionList().size() == 1)
+        swap = HoldsSwapSignature(Text(drive->GetDeviceName()), volume->GetRegionList().front()->start);
+    if (swap)
+        return MakeResString(kStrLinuxSwap);
+    return kind ? FileSystemName(kind) : MakeResString(kStrFileSystemUnknown);
+}
+
 QString DeviceDisplayText(int kind, const QString& name, const QString& number)
 {
     if (number.isEmpty())
@@ -220,6 +258,11 @@ uint64_t CDevice::Size() const
 uint16_t CDevice::FileSystem() const
 {
     return volume ? volume->fileSystem : 0;
+}
+
+QString CDevice::FileSystemText() const
+{
+    return gui::FileSystemText(volume, parent ? parent->drive : nullptr);
 }
 
 QString CDevice::ToolTip() const
@@ -535,6 +578,12 @@ uint64_t CImageDevice::Size() const
 uint16_t CImageDevice::FileSystem() const
 {
     return volume ? volume->fileSystem : 0;
+}
+
+QString CImageDevice::FileSystemText() const
+{
+    // an image's volume is named by what the image recorded: its partition type
+    return gui::FileSystemText(volume, nullptr);
 }
 
 bool CImageDevice::Matches(const CImageDevice& other) const

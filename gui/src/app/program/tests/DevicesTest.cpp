@@ -15,8 +15,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace gui;
@@ -184,6 +186,46 @@ TEST_F(TwoFixtureDisks, TheListShowsBothDisksWithVolumesAsTheToolsSeeThem)
     }
     // the copy's partition has the same identity, so the same letter
     EXPECT_EQ(dated, 2);
+}
+
+// A swap area is named, whether its partition type says so (d0's partition 5 typed 0x82)
+// or only its signature does (mkswap's area in d1's partition 5, typed 0x83); partition 6
+// holds nothing the program knows.
+TEST_F(TwoFixtureDisks, ASwapAreaIsNamedByItsTypeOrItsSignature)
+{
+    const auto& partitions = testing_support::MbrFixturePartitions();
+    const auto fifth = std::find_if(partitions.begin(), partitions.end(), [](const auto& p) { return p.number == 5; });
+    ASSERT_NE(fifth, partitions.end());
+    const uint64_t start = fifth->startSector * 512;
+    RunTool(QStringLiteral("sfdisk"),
+        { QStringLiteral("--part-type"), QString::fromStdString(d0), QStringLiteral("5"), QStringLiteral("82") });
+    const std::string area = (env.dir() / "swap.img").string();
+    std::ofstream(area).close();
+    std::filesystem::resize_file(area, fifth->sectors * 512);
+    RunTool(QStringLiteral("mkswap"), { QString::fromStdString(area) });
+    RunTool(QStringLiteral("dd"),
+        { QStringLiteral("if=") + QString::fromStdString(area), QStringLiteral("of=") + QString::fromStdString(d1),
+            QStringLiteral("bs=512"), QStringLiteral("seek=%1").arg(fifth->startSector),
+            QStringLiteral("conv=notrunc") });
+
+    CGuiDoc doc;
+    doc.RefreshDevices();
+    ASSERT_EQ(doc.status(), 0u);
+    int swaps = 0, others = 0;
+    for (const auto& e : doc.GetDeviceList()) {
+        if (e->kind != kDeviceVolume || !e->volume || e->volume->GetRegionList().empty())
+            continue;
+        const uint64_t at = e->volume->GetRegionList().front()->start;
+        if (at == start) {
+            EXPECT_EQ(e->FileSystemText(), QStringLiteral("Linux-Swap")) << e->ToolTip().toStdString();
+            ++swaps;
+        } else if (e->FileSystem() == 0 || e->FileSystem() == storage::FileSystemRaw) {
+            EXPECT_NE(e->FileSystemText(), QStringLiteral("Linux-Swap")) << e->ToolTip().toStdString();
+            ++others;
+        }
+    }
+    EXPECT_EQ(swaps, 2);
+    EXPECT_GT(others, 0);
 }
 
 TEST(DeviceList, AnImageDriveMatchesLiveDrivesWithinAFiftieth)
