@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QStyle>
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -404,6 +405,17 @@ int CDeviceList::Build(const storage::DriveList& drives)
         if (e->kind == kDeviceVolume)
             e->notSelectable = e->volume->size == 0 || (e->parent && e->parent->notSelectable) ? 1 : 0;
     }
+    // volumes of one display text on different disks are told apart by their disk
+    for (auto& e : entries_) {
+        if (e->kind != kDeviceVolume || !e->parent)
+            continue;
+        const QString text = e->DisplayText();
+        for (const auto& other : entries_)
+            if (other->kind == kDeviceVolume && other->volume != e->volume && other->DisplayText() == text) {
+                e->namesakeDisk = e->parent->DisplayText();
+                break;
+            }
+    }
     // the entries of one volume on several drives list each other
     for (auto& [volume, list] : byVolume) {
         if (list.size() < 2)
@@ -607,11 +619,16 @@ void CImageDevice::SetTargets(const CDeviceList* list)
         targets.AppendCopy(*e);
 }
 
+QString CDevice::TargetDisplayText() const
+{
+    return namesakeDisk.isEmpty() ? DisplayText() : QStringLiteral("%1 auf %2").arg(DisplayText(), namesakeDisk);
+}
+
 QString CImageDevice::TargetsText() const
 {
     QString text;
     for (const auto& t : targets)
-        text += QStringLiteral(" %1,").arg(t->DisplayText());
+        text += QStringLiteral(" %1,").arg(t->TargetDisplayText());
     if (text.endsWith(u','))
         text.chop(1);
     return text;
@@ -796,6 +813,18 @@ int CImageDeviceList::Collate(const CDeviceList& live)
     CDeviceList copies(live);
     for (const auto& c : copies)
         c->marked = 0;
+    // The disks the image was made from, when they are attached: a proposal never overwrites
+    // them (the user may still choose them), nor does it put a restored disk's volumes on it.
+    std::vector<const storage::CDrive*> sourceDisks;
+    for (const auto& c : copies)
+        if (c->drive && !c->parent)
+            for (const auto& e : entries_)
+                if (e->drive && c->Matches(*e))
+                    sourceDisks.push_back(c->drive);
+    auto onSourceDisk = [&sourceDisks](const CDevice& c) {
+        const storage::CDrive* disk = c.drive ? c.drive : c.parent ? c.parent->drive : nullptr;
+        return disk && std::find(sourceDisks.begin(), sourceDisks.end(), disk) != sourceDisks.end();
+    };
 
     struct Pair
     {
@@ -811,6 +840,8 @@ int CImageDeviceList::Collate(const CDeviceList& live)
 
     for (const auto& e : entries_) {
         for (const auto& c : copies) {
+            if (onSourceDisk(*c))
+                continue;
             const int s = Score(*e, *c);
             Pair& src = sources[e.get()];
             Pair& tgt = targets[c.get()];

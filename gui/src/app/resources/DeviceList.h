@@ -85,8 +85,13 @@ public:
     int notSelectable = 0;
     // the date of the last image of the device ("YYYYMMDDhhmmss"), empty when none
     QString lastBackup;
+    // a volume whose display text another volume of the list shares: the text of its
+    // disk, which names it as a target ("FIXFAT auf Festplatte 2"); empty otherwise
+    QString namesakeDisk;
 
     QString DisplayText() const { return DeviceDisplayText(kind, name, number); }
+    // how a target is named: the display text, with its disk when another volume shares it
+    QString TargetDisplayText() const;
     // bytes: drive size, the partition's length of a volume on one partition (else the
     // volume size), area length
     uint64_t Size() const;

@@ -629,7 +629,8 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
             select.accept();
         });
         p.wnd()->ChooseTarget(object, r.get());
-        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), target->DisplayText());
+        // d1's two overwritten volumes share a name: the target names its disk
+        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), target->TargetDisplayText());
         ++chosen;
     }
     EXPECT_EQ(chosen, 2);
@@ -719,6 +720,31 @@ TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
     const CDevice* second = p.SecondDisk();
     ASSERT_NE(second, nullptr);
     const QString secondName = second->DisplayText();
+
+    // "Ziele zuordnen" proposes d1's volumes, never those of d0, the disk the image was made
+    // from; the target column names the disk of a target whose name d0 shares
+    p.wnd()->AssignAll(&p.model()->imageDevices());
+    ui::test::processEvents();
+    int proposed = 0;
+    for (const auto& d : p.model()->imageDevices())
+        for (const auto& t : d->targets) {
+            ++proposed;
+            if (t->volume)
+                EXPECT_EQ(t->namesakeDisk, secondName) << t->DisplayText().toStdString();
+            else if (t->region)
+                EXPECT_EQ(t->region->GetOwner(), second->drive) << t->DisplayText().toStdString();
+            else
+                EXPECT_EQ(t->drive, second->drive);
+        }
+    EXPECT_GT(proposed, 0);
+    for (const auto& r : view->Records())
+        if (r->imageDevice && r->imageDevice->volume && !r->imageDevice->targets.empty())
+            EXPECT_TRUE(r->items.at(view->TargetColumn())->text().contains(QStringLiteral(" auf ") + secondName))
+                << r->items.at(view->TargetColumn())->text().toStdString();
+    EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/restore-proposed-targets.png"));
+    p.model()->imageDevices().ClearTargets();
+    p.doc->ExecuteCommand(kCmdRebuild, 0);
+    ui::test::processEvents();
 
     // FIXFAT alone first: both disks hold one, so the summary names d1's
     CDriveViewRecord* fatRow = nullptr;
