@@ -93,6 +93,23 @@ uint32_t ObjectNumber(const CImageDevice& d)
 
 // A target as the summary and the confirmation name it: a volume whose name another
 // volume of this machine has too, with the disk it lies on.
+// whether an image volume holds a Linux file system, swap or volume-manager area: volumes
+// that a system finds by their ids and labels, never by a drive letter
+bool IsLinuxVolume(const CImageDevice& device)
+{
+    if (!device.volume)
+        return false;
+    const uint16_t fs = device.volume->fileSystem;
+    if (fs == storage::FileSystemExt || fs == storage::FileSystemExt2)
+        return true;
+    const uint8_t type = device.volume->partitionType;
+    if (type == 0x82 || type == 0x8E || type == 0xFD) // swap, LVM, RAID
+        return true;
+    if (type == 0x83 && (fs == 0 || fs == storage::FileSystemRaw)) // a Linux file system we cannot read
+        return true;
+    return device.FileSystemText() == MakeResString(kStrLinuxSwap);
+}
+
 QString TargetText(const CDevice& target, const CDeviceList& live)
 {
     const QString text = target.DisplayText();
@@ -576,10 +593,12 @@ uint64_t CRestoreImage::StartRestore()
                 continue;
             }
             if (d->volume) {
+                // a Linux volume the image gave no letter gets none, and nothing is said of one
+                const bool lettered = d->volume->driveLetter || !IsLinuxVolume(*d);
                 const uint16_t letter
-                    = ChooseDriveLetter(t->volume ? t->DriveLetter() : 0, d->volume->driveLetter, free);
+                    = lettered ? ChooseDriveLetter(t->volume ? t->DriveLetter() : 0, d->volume->driveLetter, free) : 0;
                 link.SetDriveLetter(*d->volume, letter);
-                if (!d->volume->driveLetter && d->volume->GetLabel().GetLengthInChars() > 0) {
+                if (lettered && !d->volume->driveLetter && d->volume->GetLabel().GetLengthInChars() > 0) {
                     QString note = MakeResString(letter ? kNoteLetter : kNoteNoLetter);
                     note.replace(QStringLiteral("%s"), d->DisplayText());
                     if (letter)

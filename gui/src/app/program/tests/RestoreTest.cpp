@@ -678,6 +678,11 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
         EXPECT_TRUE(report.contains(QRegularExpression(
             QStringLiteral("Wiederhergestellt aus: \\d+ Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"))))
             << report.toStdString();
+        // a drive letter is spoken of for the FAT volume, never for the Linux one
+        EXPECT_TRUE(report.contains(QStringLiteral("Das Laufwerk FIXFAT erhält den Laufwerksbuchstaben")))
+            << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("FIXEXT erhält"))) << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("Für das Laufwerk FIXEXT"))) << report.toStdString();
     }
     EXPECT_TRUE(p.doc->LogText().contains(MakeResString(502) + ": " + image)) << p.doc->LogText().toStdString();
     EXPECT_FALSE(p.doc->LogText().contains(QStringLiteral("Geheim")));
