@@ -567,6 +567,7 @@ uint64_t CRestoreImage::StartRestore()
     std::vector<image::CTargetSourceLinkage> linkages;
     std::vector<std::vector<dev_t>> linkTargets;
     QString text, notes;
+    QHash<QString, QString> diskNames;
     for (const auto& d : imageDevices_) {
         if (d->targets.empty())
             continue;
@@ -616,8 +617,15 @@ uint64_t CRestoreImage::StartRestore()
             linkTargets.push_back(TargetDevices(*t, live));
             if (t->volume)
                 job.checkVolumes.push_back(Text(t->volume->GetDeviceName()));
-            else if (t->drive)
+            else if (t->drive) {
                 job.checkDrives.push_back(Text(t->drive->GetDeviceName()));
+                // the engine names a disk it clears by its display name; the question
+                // names it as the lists do, with its size
+                diskNames.insert(Text(t->drive->GetDisplayName()),
+                    QStringLiteral("%1 (%2, %3 MiB)")
+                        .arg(t->DisplayText(), Text(t->drive->GetDisplayName()))
+                        .arg(t->drive->size >> 20));
+            }
             job.validationList.push_back(ObjectNumber(*d));
         }
     }
@@ -659,18 +667,25 @@ uint64_t CRestoreImage::StartRestore()
         job.validationList.clear();
     int32_t guiStatus = 0, result = 0;
     QString resultText;
+    bool declined = false;
     {
         CDlgRestoreImage dialog(&job, text, notes, document_, document_->mainFrame());
+        dialog.SetDriveDescriptions(diskNames);
         dialog.OnInitDialog();
         ui::execModal(dialog);
         guiStatus = dialog.guiStatus();
         result = dialog.result();
         resultText = dialog.resultText();
+        declined = dialog.endedByDecline();
     }
     // the targets were written (or may have been): the devices are read anew, and the
     // targets, whose objects that reading replaces, are let go
     imageDevices_.ClearTargets();
     Execute(kCmdRefresh, 0);
+    if (declined) {
+        document_->AddLogLine(kLogRestoreFailed, resultText);
+        return kResultCancelled;
+    }
     if (guiStatus != 0 || result != 0) {
         document_->AddLogLine(kLogRestoreFailed, resultText);
         return guiStatus != 0 ? uint64_t(guiStatus) : uint64_t(uint32_t(result));
