@@ -13,8 +13,12 @@
 # A termination request (kill -TERM, Ctrl+C) closes the program without its question; it
 # writes its settings (registry/HKCU.reg) and ends with 0.
 # As root the image mount service halvard-mountd runs beside the program, with its socket in
-# runtime/ and the mounted image volumes under media/<letter>; it is stopped by its pid when
-# the program has ended, which releases every image still mounted.
+# runtime/ and the mounted image volumes under media/<letter>. When the program ends while
+# images are mounted (/m IMAGE, or the mount dialog), the service stays and keeps them
+# mounted until they are unmounted (/u LETTER, or the unmount dialog, in a later run, which
+# uses that service and stops it once nothing is mounted any more); its pid is kept in
+# runtime/mountd.pid. Otherwise, and on a termination request, it is stopped by its pid,
+# which releases every image it still holds.
 # Installs the Debian packages that are missing, builds the program without sanitizers
 # (build/release, or $HALVARD_BUILD_DIR) and sets up the program folder ($HALVARD_HOME, or
 # run/halvard in the repository): the string file halvardrs.txt and the folders registry/,
@@ -135,6 +139,50 @@ stop_mountd() {
         mountd_pid=""
     fi
 }
+# whether the service on runtime/ holds an image: each one shows as a virtual disk file in its
+# FUSE folder runtime/vdisk
+images_mounted() {
+    local f
+    for f in "$home/runtime/vdisk"/disk*; do
+        [[ -e "$f" ]] && return 0
+    done
+    return 1
+}
+# the pid of the service an earlier run left for its mounts, when it still runs as that service
+earlier_mountd() {
+    local pid
+    pid="$(cat "$home/runtime/mountd.pid" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ && "$(cat "/proc/$pid/comm" 2>/dev/null || true)" == halvard-mountd ]] || return 1
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$home/runtime" || return 1
+    echo "$pid"
+}
+# The service stays while it holds an image, unless the run was ended by a termination
+# request (which ends what the run started); a service of an earlier run is stopped once it
+# holds none.
+settle_mountd() {
+    local pid
+    if [[ $terminating -eq 0 ]] && images_mounted; then
+        if [[ -n "$mountd_pid" ]]; then
+            echo "$mountd_pid" >"$home/runtime/mountd.pid"
+            echo "run-halvard: images are still mounted; the mount service (pid $mountd_pid) runs until they are unmounted (run-halvard.sh /u LETTER)"
+            mountd_pid=""
+        fi
+        return
+    fi
+    stop_mountd
+    if ! images_mounted && pid="$(earlier_mountd)"; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "run-halvard: nothing is mounted any more; the mount service (pid $pid) was stopped"
+    fi
+    if ! earlier_mountd >/dev/null; then
+        rm -f "$home/runtime/mountd.pid"
+    fi
+}
+terminating=0
 xvfb_pid=""
 stop_xvfb() {
     if [[ -n "$xvfb_pid" ]]; then
@@ -144,7 +192,7 @@ stop_xvfb() {
     fi
 }
 cleanup() {
-    stop_mountd
+    settle_mountd
     stop_xvfb
     detach
 }
@@ -219,7 +267,11 @@ if [[ $(id -u) -eq 0 && -x "$mountd" ]]; then
     # a socket there already may belong to another service; the one started here binds a
     # new one (another inode) or ends because the other answers
     old_socket="$(stat -c %i "$socket" 2>/dev/null || true)"
-    "$mountd" --foreground --runtime-dir "$home/runtime" --media-dir "$home/media" &
+    # in a session of its own: it may outlive this script (for its mounts), and an interrupt
+    # at the terminal reaches only this script, which decides what ends; it writes to
+    # runtime/mountd.log, which outlives the terminal of this run
+    setsid "$mountd" --foreground --runtime-dir "$home/runtime" --media-dir "$home/media" \
+        </dev/null >>"$home/runtime/mountd.log" 2>&1 &
     mountd_pid=$!
     bound=0
     for _ in $(seq 100); do
@@ -274,7 +326,7 @@ fi
 # ended; a termination request to this script goes on to the program.
 "${run[@]}" &
 program_pid=$!
-trap 'kill -TERM "$program_pid" 2>/dev/null || true' TERM INT
+trap 'terminating=1; kill -TERM "$program_pid" 2>/dev/null || true' TERM INT
 status=0
 while true; do
     wait "$program_pid" && status=0 || status=$?

@@ -81,6 +81,19 @@ NTSTATUS VolumeMounter::RunTool(const std::string& tool, const std::string& devi
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? native::STATUS_SUCCESS : native::STATUS_UNRECOGNIZED_VOLUME;
 }
 
+std::string VolumeMounter::KernelOptions(const std::string& type)
+{
+    if (type == "ext2" || type == "ext3" || type == "ext4")
+        return "norecovery";
+    if (type == "xfs")
+        return "norecovery,nouuid";
+    if (type == "vfat")
+        return "shortname=mixed,utf8=1,tz=UTC";
+    if (type == "exfat")
+        return "iocharset=utf8";
+    return {};
+}
+
 NTSTATUS VolumeMounter::Mount(const std::string& device, const std::string& folder, std::string* type) const
 {
     const std::string found = ProbeType(device);
@@ -97,15 +110,17 @@ NTSTATUS VolumeMounter::Mount(const std::string& device, const std::string& fold
     std::string tool;
     if (found == "ext2" || found == "ext3" || found == "ext4") {
         kernelType = KernelHas(found) ? found : "ext4";
-        data = "norecovery";
+        data = KernelOptions(found);
     } else if (found == "xfs") {
         kernelType = found;
-        data = "norecovery,nouuid";
+        data = KernelOptions(found);
     } else if (found == "vfat" || found == "exfat") {
-        if (KernelHas(found))
+        if (KernelHas(found)) {
             kernelType = found;
-        else if (found == "vfat")
+            data = KernelOptions(found);
+        } else if (found == "vfat") {
             tool = tools_.fusefat;
+        }
     } else if (found == "ntfs") {
         if (KernelHas("ntfs3"))
             kernelType = "ntfs3";

@@ -22,6 +22,10 @@ public:
     VolumeMounter() = default;
     explicit VolumeMounter(Tools tools);
 
+    // The options of a kernel mount of a type: ext2/3/4 and xfs without journal recovery;
+    // FAT with its short names as stored (not upper-cased), UTF-8 long names and its times
+    // taken as they are stored (no time-zone shift); exFAT with UTF-8 names.
+    static std::string KernelOptions(const std::string& type);
     // the file system type libblkid finds on a device ("ext4", "vfat", "ntfs", ...); empty
     // when none
     static std::string ProbeType(const std::string& device);

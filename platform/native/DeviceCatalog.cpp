@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,10 +63,12 @@ uint32_t BusOf(const std::string& name, const std::string& devicePath)
 }
 
 // the kernel names the backing file of a loop whose file was deleted "<path> (deleted)"
+constexpr std::string_view kDeletedMark = " (deleted)";
+
 bool OverDeletedFile(const std::string& backing)
 {
-    static const std::string mark = " (deleted)";
-    return backing.size() > mark.size() && backing.compare(backing.size() - mark.size(), mark.size(), mark) == 0;
+    return backing.size() > kDeletedMark.size()
+        && backing.compare(backing.size() - kDeletedMark.size(), kDeletedMark.size(), kDeletedMark) == 0;
 }
 
 } // namespace
@@ -193,11 +197,10 @@ std::vector<CatalogDisk> SysfsCatalog::Disks()
         CatalogDisk disk;
         if (StartsWith(name, "loop")) {
             disk.backingFile = FirstLine(dir + "/loop/backing_file");
-            // a loop with nothing behind it is no disk, nor is one whose file is deleted:
-            // a copy left attached that nobody reaches by name and that repeats the ids
-            // of the disk it was copied from
-            if (disk.backingFile.empty() || OverDeletedFile(disk.backingFile))
+            // a loop with nothing behind it is no disk
+            if (disk.backingFile.empty())
                 continue;
+            disk.backingDeleted = OverDeletedFile(disk.backingFile);
         }
         char link[4096];
         const ssize_t n = readlink(dir.c_str(), link, sizeof link - 1);
@@ -211,6 +214,10 @@ std::vector<CatalogDisk> SysfsCatalog::Disks()
         disk.model = Trim(vendor + " " + model);
         if (disk.model.empty())
             disk.model = name;
+        if (disk.backingDeleted) {
+            const std::string file = disk.backingFile.substr(0, disk.backingFile.size() - kDeletedMark.size());
+            disk.model = name + " (Datei gelöscht: " + file + ")";
+        }
         out.push_back(disk);
     }
     return out;

@@ -40,6 +40,10 @@ struct CatalogDisk
     uint32_t heads = 255;
     uint32_t sectorsPerTrack = 63;
     std::string backingFile; // a loop device's file
+    // a loop device whose file was deleted: it may hold the last copy of that file's data,
+    // so it is listed (its display name says so), but its volumes repeat the ids of the disk
+    // the file was copied from and take no part in finding volumes by id
+    bool backingDeleted = false;
 };
 
 class DeviceCatalog

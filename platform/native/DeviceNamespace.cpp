@@ -301,6 +301,9 @@ std::vector<std::string> VolumeDevices()
 {
     std::vector<std::string> devices;
     for (const auto& disk : CatalogDisks()) {
+        // a loop over a deleted copy of a disk would answer for the ids of that disk
+        if (disk.backingDeleted)
+            continue;
         devices.push_back(disk.path);
         if (disk.isCdRom || disk.isFloppy)
             continue;

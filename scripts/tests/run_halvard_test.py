@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/run-halvard.sh --fixtures --loop without a display: the fixture disks are attached
 with their partition devices, and a termination request ends the program, the mount service,
-the X server the script started and the loops; nothing of the run stays behind.
+the X server the script started and the loops; nothing of the run stays behind. An image
+mounted in one run stays mounted until a later run unmounts it.
 Needs root (loop devices) and the build named by HALVARD_BUILD_DIR; elsewhere it skips."""
 import os
 import re
@@ -111,6 +112,84 @@ class RunScript(unittest.TestCase):
             path = os.path.join(self.home, "fixtures", disk)
             listed = subprocess.run(["losetup", "-j", path], capture_output=True, text=True).stdout
             self.assertEqual(listed, "", disk + " is still attached")
+
+
+class MountsOutliveTheRun(unittest.TestCase):
+    """An image mounted in one run stays mounted after the program has ended, until a later run
+    unmounts it; the service that kept it is stopped then. The program is a stand-in that hands
+    its arguments to the engine tool (mount and unmount through the real service)."""
+
+    def setUp(self):
+        build = os.environ.get("HALVARD_BUILD_DIR", "")
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        self.mountd = os.path.join(build, "gui/src/mountd/halvard-mountd")
+        self.tool = os.path.join(build, "gui/src/app/program/halvard_engine_tool")
+        for path in (self.mountd, self.tool):
+            if not os.access(path, os.X_OK):
+                self.skipTest(path + " was not built")
+        for tool in ("losetup", "sfdisk", "mkfs.fat", "mke2fs", "mcopy", "setsid"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " missing")
+        if not os.path.exists("/dev/fuse"):
+            self.skipTest("no /dev/fuse")
+        self.home = tempfile.mkdtemp(prefix="run-halvard-mounts.")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        # a build folder whose program is the stand-in and whose service is the real one
+        self.build = os.path.join(self.home, "build")
+        program = os.path.join(self.build, "gui/src/app/program/halvard")
+        os.makedirs(os.path.dirname(program))
+        with open(program, "w", encoding="utf-8") as f:
+            f.write('#!/bin/sh\nexec "%s" "$@"\n' % self.tool)
+        os.chmod(program, 0o755)
+        os.makedirs(os.path.join(self.build, "gui/src/mountd"))
+        os.symlink(self.mountd, os.path.join(self.build, "gui/src/mountd/halvard-mountd"))
+        self.runtime = os.path.join(self.home, "home/runtime")
+        self.addCleanup(self.stop_left)
+
+    def stop_left(self):
+        for pid, _ in processes_of(os.path.join(self.home, "home")):
+            os.kill(pid, signal.SIGTERM)
+        wait_for(lambda: not processes_of(os.path.join(self.home, "home")), 20)
+
+    def run_script(self, *arguments):
+        environment = dict(os.environ, HALVARD_NO_BUILD="1", HALVARD_BUILD_DIR=self.build,
+                           HALVARD_HOME=os.path.join(self.home, "home"), DISPLAY=":99")
+        done = subprocess.run(["bash", os.path.join(ROOT, "scripts/run-halvard.sh")] + list(arguments),
+                              env=environment, capture_output=True, text=True, timeout=240)
+        return done.returncode, done.stdout + done.stderr
+
+    def disks(self):
+        folder = os.path.join(self.runtime, "vdisk")
+        return sorted(n for n in os.listdir(folder) if n.startswith("disk")) if os.path.isdir(folder) else []
+
+    def test_a_mount_lasts_until_it_is_unmounted(self):
+        home = os.path.join(self.home, "home")
+        image = os.path.join(self.home, "fat.kzi")
+        # the fixture disks, and an image of d0's FAT volume made by the stand-in
+        status, output = self.run_script("--fixtures", "create", "--disk", os.path.join(home, "fixtures/d0.img"),
+                                         "--volume", "1", "--kind", "1", "--compression", "0",
+                                         "--encryption", "0", "--out", image)
+        self.assertEqual(status, 0, output)
+        self.assertFalse(processes_of(home), "a run without a mount leaves nothing running")
+
+        status, output = self.run_script("mount", image, "--volume", "1", "--letter", "M")
+        self.assertEqual(status, 0, output)
+        self.assertIn("images are still mounted", output)
+        with open(os.path.join(self.runtime, "mountd.pid"), encoding="utf-8") as f:
+            kept = int(f.read().strip())
+        self.assertIn((kept, "halvard-mountd"), processes_of(home), output)
+        self.assertEqual(self.disks(), ["disk1"], "the image is still there after the program ended")
+
+        # a run without mount or unmount keeps the service and its mount
+        status, output = self.run_script("info", image)
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.disks(), ["disk1"], output)
+
+        status, output = self.run_script("unmount", "M")
+        self.assertEqual(status, 0, output)
+        self.assertTrue(wait_for(lambda: not processes_of(home), 20), "left running: %s" % processes_of(home))
+        self.assertFalse(os.path.exists(os.path.join(self.runtime, "mountd.pid")), output)
 
 
 if __name__ == "__main__":

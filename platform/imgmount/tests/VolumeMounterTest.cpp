@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace imgmount;
 using testing_support::TempDir;
@@ -93,4 +94,25 @@ TEST(VolumeMounter, LeavesUnknownVolumesUnmounted)
     EXPECT_NE(VolumeMounter(tools).Mount(image, folder, &type), native::STATUS_SUCCESS);
     EXPECT_EQ(type, "vfat");
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// Where the kernel mounts FAT itself, its names and times come as the volume stores them:
+// short names in the case their flags give (not upper-cased), long names in UTF-8, times
+// without a shift by the machine's time zone.
+TEST(VolumeMounter, KernelOptionsShowNamesAndTimesAsStored)
+{
+    const struct
+    {
+        const char* type;
+        std::vector<std::string> options;
+    } cases[] = {
+        { "vfat", { "shortname=mixed", "utf8=1", "tz=UTC" } },
+        { "exfat", { "iocharset=utf8" } },
+        { "ext4", { "norecovery" } },
+        { "xfs", { "norecovery", "nouuid" } },
+    };
+    for (const auto& c : cases)
+        for (const std::string& option : c.options)
+            EXPECT_TRUE(HasOption(VolumeMounter::KernelOptions(c.type), option)) << c.type << ": " << option;
+    EXPECT_EQ(VolumeMounter::KernelOptions("btrfs"), "");
 }

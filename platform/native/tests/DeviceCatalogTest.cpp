@@ -79,9 +79,11 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
         uint32_t bus;
         const char* model;
     };
-    // in name order; loop1 has nothing behind it, loop2 a deleted file, ram0 is no disk
+    // in name order; loop1 has nothing behind it, ram0 is no disk; loop2's file is deleted,
+    // which its name says: it may hold the last copy of that file's data
     const Want want[] = {
         { "/dev/loop0", BusFileBackedVirtual, "loop0" },
+        { "/dev/loop2", BusFileBackedVirtual, "loop2 (Datei gelöscht: /data/d1.img)" },
         { "/dev/nvme0n1", BusNvme, "nvme0n1" },
         { "/dev/sda", BusSata, "ATA Fake Disk 1TB" },
         { "/dev/sdb", BusUsb, "sdb" },
@@ -95,7 +97,9 @@ TEST(DeviceCatalog, SysfsDisksWithTheirBus)
         EXPECT_EQ(disks[i].model, want[i].model);
     }
     EXPECT_EQ(disks[0].backingFile, "/data/d.img");
-    EXPECT_TRUE(disks[4].isCdRom);
+    EXPECT_FALSE(disks[0].backingDeleted);
+    EXPECT_TRUE(disks[1].backingDeleted);
+    EXPECT_TRUE(disks[5].isCdRom);
 }
 
 TEST(DeviceCatalog, TheMountServicesDisksFollowTheListedOnes)

@@ -1,6 +1,7 @@
 // The volumes of the catalog's loop disks next to other loops of the machine. Needs root
 // and loop devices; skips elsewhere.
 #include "platform/native/DeviceCatalog.h"
+#include "platform/native/DeviceNamespace.h"
 #include "platform/native/MountManager.h"
 #include "platform/native/VolumeIdentity.h"
 #include "testing/FixtureDisk.h"
@@ -75,13 +76,24 @@ TEST(VolumeDevicesLoop, ACatalogLoopWithoutPartitionDevicesBesideALoopOverADelet
         EXPECT_EQ(manager.ChangeDriveLetter(Wide(window), u'K', u'L'), STATUS_SUCCESS) << manager.LastFailure();
     }
 
-    // the machine's own disks: the catalog's loop, not the deleted copy
+    // the machine's own disks: the catalog's loop, and the deleted copy marked as such (it
+    // may hold the last copy of the file's data), whose volumes are not found by their ids
     const auto disks = SysfsCatalog().Disks();
-    auto listed = [&](const std::string& path) {
-        return std::any_of(disks.begin(), disks.end(), [&](const CatalogDisk& d) { return d.path == path; });
+    auto find = [&](const std::string& path) {
+        return std::find_if(disks.begin(), disks.end(), [&](const CatalogDisk& d) { return d.path == path; });
     };
-    EXPECT_TRUE(listed(loop));
-    EXPECT_FALSE(listed(stale.Device()));
+    ASSERT_NE(find(loop), disks.end());
+    EXPECT_FALSE(find(loop)->backingDeleted);
+    const auto copyDisk = find(stale.Device());
+    ASSERT_NE(copyDisk, disks.end());
+    EXPECT_TRUE(copyDisk->backingDeleted);
+    EXPECT_NE(copyDisk->model.find("Datei gelöscht: " + copy), std::string::npos) << copyDisk->model;
     unsetenv("HALVARD_DEVICE_CATALOG");
+    const auto devices = DeviceNamespace::VolumeDevices();
+    for (const std::string& d : devices) {
+        EXPECT_NE(d, stale.Device());
+        EXPECT_NE(d.rfind(stale.Device() + "p", 0), 0u) << d;
+        EXPECT_NE(d.rfind(stale.Device() + ":", 0), 0u) << d;
+    }
     unsetenv("HALVARD_STATE_DIR");
 }

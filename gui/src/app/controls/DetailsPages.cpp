@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -312,7 +311,7 @@ void CDetailsPageDevice::FillDevice(const CDevice& d)
         Set(1, 305, d.name);
         Set(2, 307, d.number);
         Set(3, 302, Text(v.GetDeviceName()));
-        Set(4, 308, FileSystemName(v.fileSystem));
+        Set(4, 308, d.FileSystemText());
         Set(5, 303, Mib(d.Size()));
         Set(7, 310, U32(v.totalClusters));
         Set(8, 327, U32(v.freeClusters));
@@ -374,8 +373,7 @@ void CDetailsPageImage::FillTexts()
         const QDateTime when(
             QDate(t.fields[5], t.fields[4], t.fields[3]), QTime(t.fields[2], t.fields[1], t.fields[0]));
         if (when.isValid())
-            created = QLocale().toString(when.date(), QLocale::ShortFormat) + QStringLiteral(", ")
-                + QLocale().toString(when.time(), QLocale::LongFormat);
+            created = when.toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss")); // as the program's German texts write it
     }
     Set(7, 320, created);
     const QString computer = valid ? ImageText(*info, &image::CImageInformation::GetComputerName, 32767) : QString();
@@ -411,7 +409,7 @@ void CDetailsPageImageDevice::FillTexts()
         caption1 = MakeResString(kStrPartition);
         Set(1, 305, d.name);
         Set(2, 307, d.number);
-        Set(3, 308, FileSystemName(d.FileSystem()));
+        Set(3, 308, d.FileSystemText());
         Set(4, 303, Mib(d.Size()));
         Set(5, 309, Mib(d.Size() - std::min(d.Size(), d.volume->usedBytes)));
     } else if (d.parent) {

@@ -35,7 +35,7 @@ QStandardItem* EmptyItem()
 
 // size, free and file-system items of a drive, volume or area
 void AddSizeItems(
-    QList<QStandardItem*>* items, bool isDrive, bool isVolume, uint64_t size, uint64_t used, uint16_t fileSystem)
+    QList<QStandardItem*>* items, bool isDrive, bool isVolume, uint64_t size, uint64_t used, const QString& fileSystem)
 {
     items->append(CDriveViewColNumber::FromBytes(size));
     if (isVolume && size > 0)
@@ -45,7 +45,7 @@ void AddSizeItems(
         items->append(TextItem(QString()));
     } else if (isVolume) {
         items->append(CDriveViewColNumber::FromBytes(size > used ? size - used : 0));
-        items->append(TextItem(fileSystem == 0 ? MakeResString(kStrNoFileSystem) : FileSystemName(fileSystem)));
+        items->append(TextItem(fileSystem));
     } else {
         items->append(CDriveViewColNumber::FromBytes(size));
         items->append(TextItem(QStringLiteral("-")));
@@ -169,7 +169,8 @@ CDriveViewRecord::CDriveViewRecord(CDevice* d, const QString& computerName, uint
     name->setToolTip(d->ToolTip());
     items << TextItem(computerName) << check << EmptyItem() << name;
     const uint64_t used = d->volume ? d->volume->usedBytes : 0;
-    AddSizeItems(&items, d->drive != nullptr, d->kind == kDeviceVolume, d->Size(), used, d->FileSystem());
+    AddSizeItems(&items, d->drive != nullptr, d->kind == kDeviceVolume, d->Size(), used,
+        d->kind == kDeviceVolume ? d->FileSystemText() : QString());
     items << EmptyItem();
     ApplyMetrics();
 }
@@ -192,7 +193,8 @@ CDriveViewRecord::CDriveViewRecord(CImageDevice* d, const QString& computerName)
     name->setIcon(DeviceIcon(d->kind));
     items << TextItem(computerName) << idItem << EmptyItem() << name;
     const uint64_t used = d->volume ? d->volume->usedBytes : 0;
-    AddSizeItems(&items, d->drive != nullptr, d->kind == kDeviceVolume, d->Size(), used, d->FileSystem());
+    AddSizeItems(&items, d->drive != nullptr, d->kind == kDeviceVolume, d->Size(), used,
+        d->kind == kDeviceVolume ? d->FileSystemText() : QString());
     items << new CDriveViewColTarget(d->targets.empty() ? 0 : 1, d->TargetsText().trimmed()) << EmptyItem();
     ApplyMetrics();
 }

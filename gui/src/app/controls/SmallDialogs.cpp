@@ -382,7 +382,7 @@ void CDlgBrowseDevices::OnSelection()
     const uint64_t capacity = volume->size;
     const uint64_t free = volume->freeClusters * volume->clusterSize;
     values_[0]->setText(selected_->DisplayText());
-    values_[1]->setText(volume->fileSystem ? FileSystemName(volume->fileSystem) : MakeResString(210));
+    values_[1]->setText(selected_->FileSystemText());
     values_[2]->setText(QString::number(capacity / mib));
     values_[3]->setText(QString::number((capacity > free ? capacity - free : 0) / mib));
 }

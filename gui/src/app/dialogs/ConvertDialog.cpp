@@ -35,7 +35,7 @@ void CDlgConvert::OnInitDialog()
     SetBaseCaption(LoadStringTitle(kCmdConvert));
     CDlgProcess::OnInitDialog();
     setWindowIcon(CommandIcon(IconCommand()));
-    SetHeading(MakeResString(kStrProgressLabel) + QLatin1Char(':'));
+    SetHeading(MakeResString(kStrImageFileLabel) + QLatin1Char(':'));
     SetPath(job_->targetPath);
     {
         std::lock_guard guard(texts_);

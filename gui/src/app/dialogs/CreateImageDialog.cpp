@@ -144,7 +144,7 @@ void CDlgCreateImage::OnInitDialog()
     if (!target.endsWith(u'/'))
         target += u'/';
     job_->targetPath = target;
-    SetHeading(MakeResString(kStrProgressLabel) + u':');
+    SetHeading(MakeResString(kStrImageFileLabel) + u':');
     SetPath(ProposeImageName(target, QDate::currentDate()));
 
     // the sources in the description box until the run is over; nothing runs yet

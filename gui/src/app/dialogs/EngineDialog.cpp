@@ -209,6 +209,18 @@ void CDlgEngineCom::showEvent(QShowEvent* e)
     visible_ = true;
 }
 
+QStringList CDlgEngineCom::DeclinedClears() const
+{
+    std::lock_guard guard(answersLock_);
+    return declinedClears_;
+}
+
+QStringList CDlgEngineCom::DeclinedActive() const
+{
+    std::lock_guard guard(answersLock_);
+    return declinedActive_;
+}
+
 int32_t CDlgEngineCom::OnEngineNotify(int32_t, int32_t, int32_t, int32_t, const QString&)
 {
     return 1;
@@ -299,17 +311,35 @@ int32_t CDlgEngineCom::OnEngineRequest(
         password.fill(QChar(0));
         return answer;
     }
-    case 11:
+    case 11: {
+        // the active flag the image gives a volume: "Nein" leaves the target inactive
+        QString label = engineText;
+        if (label.isEmpty())
+            label = MakeResString(kStrItemDefault);
+        const bool yes = RunOnGuiThread(
+            [&] { return Ask(kMsgQuestionItem, label, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+        if (!yes) {
+            std::lock_guard guard(answersLock_);
+            declinedActive_ << label;
+        }
+        return yes ? 1 : 0;
+    }
     case 12: {
-        const uint32_t id = type == 11 ? kMsgQuestionItem : kMsgQuestionItem2;
-        // a drive to be cleared that the engine cannot name is named by the restore's targets
-        QString insert = engineText;
-        if (insert.isEmpty() && type == 12)
-            insert = confirmationDetail_;
-        if (insert.isEmpty())
-            insert = MakeResString(type == 11 ? kStrItemDefault : kStrItemDefault2);
-        return RunOnGuiThread(
-            [&] { return Ask(id, insert, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+        // a whole disk to be cleared, by its number, name and size where the dialog knows them
+        QString disk = driveDescriptions_.value(engineText);
+        if (disk.isEmpty())
+            disk = engineText;
+        if (disk.isEmpty() && !confirmationDetail_.isEmpty())
+            disk = confirmationDetail_;
+        if (disk.isEmpty())
+            disk = MakeResString(kStrItemDefault2);
+        const bool yes = RunOnGuiThread(
+            [&] { return Ask(kMsgQuestionItem2, disk, ui::buttons(ui::Yes, ui::No), ui::Icon::Question) == ui::Yes; });
+        if (!yes) {
+            std::lock_guard guard(answersLock_);
+            declinedClears_ << disk;
+        }
+        return yes ? 1 : 0;
     }
     default:
         return 0;

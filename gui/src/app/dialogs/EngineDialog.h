@@ -11,7 +11,9 @@
 #include "gui/src/basement/CCommuncation.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -94,6 +96,13 @@ public:
     void SetPasswordRequestFlag(bool on) { passwordRequest_ = on; }
     // what the confirmation of a restore (request 6) names above its question: the targets
     void SetConfirmationDetail(const QString& detail) { confirmationDetail_ = detail; }
+    // how the question before a disk is cleared (request 12) names it: the engine's drive
+    // name -> "Festplatte 2 (d1.img, 512 MiB)"
+    void SetDriveDescriptions(const QHash<QString, QString>& descriptions) { driveDescriptions_ = descriptions; }
+    // what the user declined so far: the disks not cleared (as the questions named them)
+    // and the volumes not made active
+    QStringList DeclinedClears() const;
+    QStringList DeclinedActive() const;
     // how long a request waits for the dialog to become visible (3 × 500 ms)
     void SetVisibleWait(int stepMs) { visibleWaitMs_ = stepMs; }
 
@@ -107,6 +116,10 @@ protected:
     bool fileRequest_ = false;
     bool passwordRequest_ = false;
     QString confirmationDetail_;
+    QHash<QString, QString> driveDescriptions_;
+    mutable std::mutex answersLock_;
+    QStringList declinedClears_;
+    QStringList declinedActive_;
     bool initialised_ = false;
     int visibleWaitMs_ = 500;
 };
@@ -140,6 +153,8 @@ inline constexpr uint32_t kStrCancelQuestion = 607;
 inline constexpr uint32_t kStrNotContinued = 720;
 inline constexpr uint32_t kStrFileNotFound = 585;
 inline constexpr uint32_t kStrExclusiveRunning = 580;
+// after the engine's sentence on a restored disk's new identity
+inline constexpr uint32_t kStrNewDiskIdentityMeans = 883;
 
 // the message of an engine error code (the error string's first eight digits stand for
 // 0xC0000001 when given)

@@ -15,6 +15,8 @@ class CBaseImageParameter;
 namespace gui {
 
 inline constexpr uint32_t kStrProgressLabel = 333;
+// the label of the field that names the image file written
+inline constexpr uint32_t kStrImageFileLabel = 332;
 inline constexpr uint32_t kStrValidateTitle = 440;
 inline constexpr uint32_t kStrValidatingNew = 612;
 inline constexpr uint32_t kStrValidationCancelled = 613;

@@ -404,8 +404,9 @@ int32_t CDlgProcess::OnEngineNotify(
 {
     const bool logMode = modes_ & (kModeLog | kModeOemText);
     if (messageId == image::kMessageNewDiskIdentity && !text.isEmpty()) {
-        // the engine's own sentence: a restored disk got a new identity
-        AddEventLine(text);
+        // the engine's own sentence: a restored disk got a new identity; what that means for
+        // the names a system finds its volumes by follows it
+        AddEventLine(text + u' ' + MakeResString(kStrNewDiskIdentityMeans));
         return cancelRequested_ ? 1 : 0;
     }
     QString message;

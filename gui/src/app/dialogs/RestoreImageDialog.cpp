@@ -24,6 +24,9 @@ namespace gui {
 
 namespace {
 
+// the engine's code for a linkage whose source found no target (a disk left uncleared)
+constexpr int32_t kCodeNoTargetForSource = 142;
+
 enum class FileSystemKind { Unknown, Fat, Ntfs, Ext };
 
 // the file system by its boot sector or superblock
@@ -147,6 +150,35 @@ bool CDlgRestoreImage::StartOperation()
 void CDlgRestoreImage::ShowErrorReport()
 {
     const bool ok = guiStatus_ == 0 && result_ == 0;
+    const QStringList notCleared = DeclinedClears();
+    auto lines = [](uint32_t id, const QStringList& items) {
+        QString out;
+        for (const QString& item : items)
+            out += QStringLiteral("\r\n") + MakeResString(id).replace(QStringLiteral("%s"), item);
+        return out;
+    };
+    // A disk the user would not have cleared: a whole-disk image then ends before it writes
+    // (the engine finds no target for it), which is the user's choice, not a failure.
+    if (!ok && !notCleared.isEmpty() && engine_ && engine_->HasError()
+        && engine_->GetErrorCode() == kCodeNoTargetForSource) {
+        endedByDecline_ = true;
+        {
+            std::lock_guard guard(texts_);
+            status_ = MakeResString(kStrOperationCancelled);
+            resultText_ = status_;
+            report_ += QStringLiteral("\r\n") + lines(kStrLeftUnchanged, notCleared);
+        }
+        SetBaseCaption(LoadStringTitle(kPageRestoreImage));
+        return;
+    }
+    if (ok) {
+        // what differs from the image because the user chose so
+        const QString declined = lines(kStrNotCleared, notCleared) + lines(kStrNotMadeActive, DeclinedActive());
+        if (!declined.isEmpty()) {
+            std::lock_guard guard(texts_);
+            report_ += QStringLiteral("\r\n") + declined;
+        }
+    }
     if (ok) {
         std::lock_guard guard(texts_);
         status_ = MakeResString(job_->checkWarnings ? kStrRestoredWithWarnings : kStrSucceeded);

@@ -26,6 +26,9 @@ inline constexpr uint32_t kStrValidationSkipped = 614;
 inline constexpr uint32_t kStrNothingValidated = 616;
 inline constexpr uint32_t kStrRestoredWithWarnings = 721;
 inline constexpr uint32_t kStrCheckReportsErrors = 722;
+inline constexpr uint32_t kStrNotMadeActive = 880;
+inline constexpr uint32_t kStrNotCleared = 881;
+inline constexpr uint32_t kStrLeftUnchanged = 882;
 
 // What the restore model hands to the dialog; the model owns it while the dialog runs.
 struct _RESTORE_PROPERTIES
@@ -72,10 +75,13 @@ public:
     // the image and the images it builds on that lie beside it, newest first
     QStringList ImageChain() const;
     const QString& notes() const { return notes_; }
+    // the restore ended before it wrote because the user declined to clear a disk
+    bool endedByDecline() const { return endedByDecline_; }
 
 private:
     _RESTORE_PROPERTIES* job_;
     QString notes_;
+    bool endedByDecline_ = false;
 };
 
 // The worker: validation (when asked), restore, read-only checks. Returns 0 or the failing

@@ -151,7 +151,11 @@ QString CImageOperation::Tip() const
 uint8_t CImageOperation::CommandState(uint32_t id) const
 {
     auto it = states_.find(id);
-    return it == states_.end() ? 0 : it->second;
+    const uint8_t state = it == states_.end() ? 0 : it->second;
+    // a helper program that is not installed is not offered
+    if (id == kCmdHelperProgram && !HelperProgramInstalled())
+        return state & ~kStateEnabled;
+    return state;
 }
 
 void CImageOperation::EnableCommand(uint32_t id, bool enable)
@@ -298,7 +302,8 @@ CStartPage::CStartPage(CGuiDoc* document)
     AddLink(tasks, kPageCreateImage, kStyleShown);
     AddLink(tasks, kPageRestoreImage, kStyleShown);
     AddLink(tasks, kCmdMountImage, kStyleShown);
-    AddLink(tasks, kCmdHelperProgram, kStyleHelperLink, kStrHelperLink);
+    if (HelperProgramInstalled())
+        AddLink(tasks, kCmdHelperProgram, kStyleHelperLink, kStrHelperLink);
     CTaskPanelGroup* help = AddGroup(kGroupHelp);
     AddLink(help, kCmdHelp, kStyleShown);
 }

@@ -93,6 +93,23 @@ uint32_t ObjectNumber(const CImageDevice& d)
 
 // A target as the summary and the confirmation name it: a volume whose name another
 // volume of this machine has too, with the disk it lies on.
+// whether an image volume holds a Linux file system, swap or volume-manager area: volumes
+// that a system finds by their ids and labels, never by a drive letter
+bool IsLinuxVolume(const CImageDevice& device)
+{
+    if (!device.volume)
+        return false;
+    const uint16_t fs = device.volume->fileSystem;
+    if (fs == storage::FileSystemExt || fs == storage::FileSystemExt2)
+        return true;
+    const uint8_t type = device.volume->partitionType;
+    if (type == 0x82 || type == 0x8E || type == 0xFD) // swap, LVM, RAID
+        return true;
+    if (type == 0x83 && (fs == 0 || fs == storage::FileSystemRaw)) // a Linux file system we cannot read
+        return true;
+    return device.FileSystemText() == MakeResString(kStrLinuxSwap);
+}
+
 QString TargetText(const CDevice& target, const CDeviceList& live)
 {
     const QString text = target.DisplayText();
@@ -550,6 +567,7 @@ uint64_t CRestoreImage::StartRestore()
     std::vector<image::CTargetSourceLinkage> linkages;
     std::vector<std::vector<dev_t>> linkTargets;
     QString text, notes;
+    QHash<QString, QString> diskNames;
     for (const auto& d : imageDevices_) {
         if (d->targets.empty())
             continue;
@@ -576,10 +594,12 @@ uint64_t CRestoreImage::StartRestore()
                 continue;
             }
             if (d->volume) {
+                // a Linux volume the image gave no letter gets none, and nothing is said of one
+                const bool lettered = d->volume->driveLetter || !IsLinuxVolume(*d);
                 const uint16_t letter
-                    = ChooseDriveLetter(t->volume ? t->DriveLetter() : 0, d->volume->driveLetter, free);
+                    = lettered ? ChooseDriveLetter(t->volume ? t->DriveLetter() : 0, d->volume->driveLetter, free) : 0;
                 link.SetDriveLetter(*d->volume, letter);
-                if (!d->volume->driveLetter && d->volume->GetLabel().GetLengthInChars() > 0) {
+                if (lettered && !d->volume->driveLetter && d->volume->GetLabel().GetLengthInChars() > 0) {
                     QString note = MakeResString(letter ? kNoteLetter : kNoteNoLetter);
                     note.replace(QStringLiteral("%s"), d->DisplayText());
                     if (letter)
@@ -597,8 +617,15 @@ uint64_t CRestoreImage::StartRestore()
             linkTargets.push_back(TargetDevices(*t, live));
             if (t->volume)
                 job.checkVolumes.push_back(Text(t->volume->GetDeviceName()));
-            else if (t->drive)
+            else if (t->drive) {
                 job.checkDrives.push_back(Text(t->drive->GetDeviceName()));
+                // the engine names a disk it clears by its display name; the question
+                // names it as the lists do, with its size
+                diskNames.insert(Text(t->drive->GetDisplayName()),
+                    QStringLiteral("%1 (%2, %3 MiB)")
+                        .arg(t->DisplayText(), Text(t->drive->GetDisplayName()))
+                        .arg(t->drive->size >> 20));
+            }
             job.validationList.push_back(ObjectNumber(*d));
         }
     }
@@ -640,18 +667,25 @@ uint64_t CRestoreImage::StartRestore()
         job.validationList.clear();
     int32_t guiStatus = 0, result = 0;
     QString resultText;
+    bool declined = false;
     {
         CDlgRestoreImage dialog(&job, text, notes, document_, document_->mainFrame());
+        dialog.SetDriveDescriptions(diskNames);
         dialog.OnInitDialog();
         ui::execModal(dialog);
         guiStatus = dialog.guiStatus();
         result = dialog.result();
         resultText = dialog.resultText();
+        declined = dialog.endedByDecline();
     }
     // the targets were written (or may have been): the devices are read anew, and the
     // targets, whose objects that reading replaces, are let go
     imageDevices_.ClearTargets();
     Execute(kCmdRefresh, 0);
+    if (declined) {
+        document_->AddLogLine(kLogRestoreFailed, resultText);
+        return kResultCancelled;
+    }
     if (guiStatus != 0 || result != 0) {
         document_->AddLogLine(kLogRestoreFailed, resultText);
         return guiStatus != 0 ? uint64_t(guiStatus) : uint64_t(uint32_t(result));

@@ -87,7 +87,8 @@ void CStartPageMainWnd::OnInitialUpdate()
         }
     }
     addEntry(kCmdMountImage, LoadStringLine1(kCmdMountImage), kStrMountDescription);
-    addEntry(kCmdHelperProgram, LoadStringLine1(kCmdHelperProgram), kStrHelperDescription);
+    if (HelperProgramInstalled())
+        addEntry(kCmdHelperProgram, LoadStringLine1(kCmdHelperProgram), kStrHelperDescription);
     CImageOperationWnd::OnInitialUpdate();
     Layout();
     FitWindowToEntries();

@@ -8,8 +8,10 @@
 #include "platform/ui/core/Message.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QStyle>
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -179,6 +181,43 @@ QIcon DeviceIcon(int kind)
     }
 }
 
+namespace {
+
+constexpr uint8_t kPartitionLinuxSwap = 0x82;
+constexpr qint64 kSwapPage = 4096;
+
+// whether the volume starting at `start` of the disk holds a Linux swap signature at the
+// end of its first page
+bool HoldsSwapSignature(const QString& disk, uint64_t start)
+{
+    if (disk.isEmpty())
+        return false;
+    QFile f(disk);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(start)))
+        return false;
+    const QByteArray page = f.read(kSwapPage);
+    if (page.size() != kSwapPage)
+        return false;
+    const QByteArray mark = page.mid(kSwapPage - 10);
+    return mark == "SWAPSPACE2" || mark == "SWAP-SPACE";
+}
+
+} // namespace
+
+QString FileSystemText(const storage::CVolume* volume, const storage::CDrive* drive)
+{
+    const uint16_t kind = volume ? volume->fileSystem : 0;
+    if (kind != 0 && kind != storage::FileSystemRaw)
+        return FileSystemName(kind);
+    // a swap area has no file system the storage knows
+    bool swap = volume && volume->partitionType == kPartitionLinuxSwap;
+    if (!swap && volume && drive && volume->GetRegionList().size() == 1)
+        swap = HoldsSwapSignature(Text(drive->GetDeviceName()), volume->GetRegionList().front()->start);
+    if (swap)
+        return MakeResString(kStrLinuxSwap);
+    return kind ? FileSystemName(kind) : MakeResString(kStrFileSystemUnknown);
+}
+
 QString DeviceDisplayText(int kind, const QString& name, const QString& number)
 {
     if (number.isEmpty())
@@ -220,6 +259,11 @@ uint64_t CDevice::Size() const
 uint16_t CDevice::FileSystem() const
 {
     return volume ? volume->fileSystem : 0;
+}
+
+QString CDevice::FileSystemText() const
+{
+    return gui::FileSystemText(volume, parent ? parent->drive : nullptr);
 }
 
 QString CDevice::ToolTip() const
@@ -360,6 +404,17 @@ int CDeviceList::Build(const storage::DriveList& drives)
     for (auto& e : entries_) {
         if (e->kind == kDeviceVolume)
             e->notSelectable = e->volume->size == 0 || (e->parent && e->parent->notSelectable) ? 1 : 0;
+    }
+    // volumes of one display text on different disks are told apart by their disk
+    for (auto& e : entries_) {
+        if (e->kind != kDeviceVolume || !e->parent)
+            continue;
+        const QString text = e->DisplayText();
+        for (const auto& other : entries_)
+            if (other->kind == kDeviceVolume && other->volume != e->volume && other->DisplayText() == text) {
+                e->namesakeDisk = e->parent->DisplayText();
+                break;
+            }
     }
     // the entries of one volume on several drives list each other
     for (auto& [volume, list] : byVolume) {
@@ -537,6 +592,12 @@ uint16_t CImageDevice::FileSystem() const
     return volume ? volume->fileSystem : 0;
 }
 
+QString CImageDevice::FileSystemText() const
+{
+    // an image's volume is named by what the image recorded: its partition type
+    return gui::FileSystemText(volume, nullptr);
+}
+
 bool CImageDevice::Matches(const CImageDevice& other) const
 {
     if (drive)
@@ -558,11 +619,16 @@ void CImageDevice::SetTargets(const CDeviceList* list)
         targets.AppendCopy(*e);
 }
 
+QString CDevice::TargetDisplayText() const
+{
+    return namesakeDisk.isEmpty() ? DisplayText() : QStringLiteral("%1 auf %2").arg(DisplayText(), namesakeDisk);
+}
+
 QString CImageDevice::TargetsText() const
 {
     QString text;
     for (const auto& t : targets)
-        text += QStringLiteral(" %1,").arg(t->DisplayText());
+        text += QStringLiteral(" %1,").arg(t->TargetDisplayText());
     if (text.endsWith(u','))
         text.chop(1);
     return text;
@@ -747,6 +813,18 @@ int CImageDeviceList::Collate(const CDeviceList& live)
     CDeviceList copies(live);
     for (const auto& c : copies)
         c->marked = 0;
+    // The disks the image was made from, when they are attached: a proposal never overwrites
+    // them (the user may still choose them), nor does it put a restored disk's volumes on it.
+    std::vector<const storage::CDrive*> sourceDisks;
+    for (const auto& c : copies)
+        if (c->drive && !c->parent)
+            for (const auto& e : entries_)
+                if (e->drive && c->Matches(*e))
+                    sourceDisks.push_back(c->drive);
+    auto onSourceDisk = [&sourceDisks](const CDevice& c) {
+        const storage::CDrive* disk = c.drive ? c.drive : c.parent ? c.parent->drive : nullptr;
+        return disk && std::find(sourceDisks.begin(), sourceDisks.end(), disk) != sourceDisks.end();
+    };
 
     struct Pair
     {
@@ -762,6 +840,8 @@ int CImageDeviceList::Collate(const CDeviceList& live)
 
     for (const auto& e : entries_) {
         for (const auto& c : copies) {
+            if (onSourceDisk(*c))
+                continue;
             const int s = Score(*e, *c);
             Pair& src = sources[e.get()];
             Pair& tgt = targets[c.get()];

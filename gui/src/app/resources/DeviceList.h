@@ -43,12 +43,17 @@ inline constexpr uint32_t kStrVolumeNoLabelLetter = 202;
 inline constexpr uint32_t kStrAreaName = 337;
 inline constexpr uint32_t kStrMixedFileSystems = 338;
 inline constexpr uint32_t kMsgReplaceEntry = 509;
+inline constexpr uint32_t kStrFileSystemUnknown = 210;
+inline constexpr uint32_t kStrLinuxSwap = 884;
 
 // the name of a file-system kind ("RAW", "NTFS", "FAT", "FAT32", "CDFS", "UDF", "EXT",
 // "EXT2", else "UNKNOWN")
 QString FileSystemName(uint16_t kind);
 // the standard icon of a device kind: CD/DVD, floppy, other area, else a hard disk
 QIcon DeviceIcon(int kind);
+// the file-system text of a volume on a drive (either may be null): the kind's name, else
+// "Linux-Swap" for a swap area (by its partition type or its signature), else string 210
+QString FileSystemText(const storage::CVolume* volume, const storage::CDrive* drive);
 // the display text: the name alone without number, "name (E:)" for a volume with a letter,
 // else "name number"
 QString DeviceDisplayText(int kind, const QString& name, const QString& number);
@@ -80,13 +85,20 @@ public:
     int notSelectable = 0;
     // the date of the last image of the device ("YYYYMMDDhhmmss"), empty when none
     QString lastBackup;
+    // a volume whose display text another volume of the list shares: the text of its
+    // disk, which names it as a target ("FIXFAT auf Festplatte 2"); empty otherwise
+    QString namesakeDisk;
 
     QString DisplayText() const { return DeviceDisplayText(kind, name, number); }
+    // how a target is named: the display text, with its disk when another volume shares it
+    QString TargetDisplayText() const;
     // bytes: drive size, the partition's length of a volume on one partition (else the
     // volume size), area length
     uint64_t Size() const;
     // the file-system kind of a volume, else 0
     uint16_t FileSystem() const;
+    // the file-system text of a volume (FileSystemText)
+    QString FileSystemText() const;
     // the device path and the places where the volume is mounted ("/dev/sdb1 — /media/x")
     QString ToolTip() const;
     // whether this live entry stands for the image entry (never on a virtual disk)
@@ -162,6 +174,7 @@ public:
     QString DisplayText() const { return DeviceDisplayText(kind, name, number); }
     uint64_t Size() const;
     uint16_t FileSystem() const;
+    QString FileSystemText() const;
     // the same rules between two image entries (names, kinds and buses of drives)
     bool Matches(const CImageDevice& other) const;
     // copies of the list's entries, or none

@@ -268,6 +268,12 @@ QString MakeResString(uint32_t id)
     return text;
 }
 
+bool HelperProgramInstalled()
+{
+    const QFileInfo info(rtl::executableFolder() + QStringLiteral("halvardbw"));
+    return info.isFile() && info.isExecutable();
+}
+
 bool StartHelperProgram()
 {
     const QString path = rtl::executableFolder() + QStringLiteral("halvardbw");

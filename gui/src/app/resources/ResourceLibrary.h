@@ -85,5 +85,8 @@ QString MakeResString(uint32_t id);
 // Starts the helper program "halvardbw" of the program folder by its absolute path;
 // message 582 when it is not there, 583 when it cannot be started. True when started.
 bool StartHelperProgram();
+// whether the helper program is in the program folder and can be started; the program offers
+// it only then (it is not part of this system and not installed with it)
+bool HelperProgramInstalled();
 
 } // namespace gui

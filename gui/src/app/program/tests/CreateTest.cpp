@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -637,6 +638,10 @@ TEST(CreateDialog, TheProposalCountsUpAndTheStartChecksRefuse)
         QStringLiteral("\r\nQuelle"), p.doc.get());
     dialog.OnInitDialog();
     EXPECT_TRUE(dialog.GetTargetPath().startsWith(other + "/tiefer/Sicherung")) << dialog.GetTargetPath().toStdString();
+    // the field names the file it holds
+    const auto* heading = dialog.findChild<QLabel*>(QStringLiteral("heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Image-Datei:"));
 }
 
 // The user's whole path on the fixture disk: options, ticks, password, proposal, Start.

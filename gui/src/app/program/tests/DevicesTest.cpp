@@ -15,8 +15,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace gui;
@@ -186,6 +188,46 @@ TEST_F(TwoFixtureDisks, TheListShowsBothDisksWithVolumesAsTheToolsSeeThem)
     EXPECT_EQ(dated, 2);
 }
 
+// A swap area is named, whether its partition type says so (d0's partition 5 typed 0x82)
+// or only its signature does (mkswap's area in d1's partition 5, typed 0x83); partition 6
+// holds nothing the program knows.
+TEST_F(TwoFixtureDisks, ASwapAreaIsNamedByItsTypeOrItsSignature)
+{
+    const auto& partitions = testing_support::MbrFixturePartitions();
+    const auto fifth = std::find_if(partitions.begin(), partitions.end(), [](const auto& p) { return p.number == 5; });
+    ASSERT_NE(fifth, partitions.end());
+    const uint64_t start = fifth->startSector * 512;
+    RunTool(QStringLiteral("sfdisk"),
+        { QStringLiteral("--part-type"), QString::fromStdString(d0), QStringLiteral("5"), QStringLiteral("82") });
+    const std::string area = (env.dir() / "swap.img").string();
+    std::ofstream(area).close();
+    std::filesystem::resize_file(area, fifth->sectors * 512);
+    RunTool(QStringLiteral("mkswap"), { QString::fromStdString(area) });
+    RunTool(QStringLiteral("dd"),
+        { QStringLiteral("if=") + QString::fromStdString(area), QStringLiteral("of=") + QString::fromStdString(d1),
+            QStringLiteral("bs=512"), QStringLiteral("seek=%1").arg(fifth->startSector),
+            QStringLiteral("conv=notrunc") });
+
+    CGuiDoc doc;
+    doc.RefreshDevices();
+    ASSERT_EQ(doc.status(), 0u);
+    int swaps = 0, others = 0;
+    for (const auto& e : doc.GetDeviceList()) {
+        if (e->kind != kDeviceVolume || !e->volume || e->volume->GetRegionList().empty())
+            continue;
+        const uint64_t at = e->volume->GetRegionList().front()->start;
+        if (at == start) {
+            EXPECT_EQ(e->FileSystemText(), QStringLiteral("Linux-Swap")) << e->ToolTip().toStdString();
+            ++swaps;
+        } else if (e->FileSystem() == 0 || e->FileSystem() == storage::FileSystemRaw) {
+            EXPECT_NE(e->FileSystemText(), QStringLiteral("Linux-Swap")) << e->ToolTip().toStdString();
+            ++others;
+        }
+    }
+    EXPECT_EQ(swaps, 2);
+    EXPECT_GT(others, 0);
+}
+
 TEST(DeviceList, AnImageDriveMatchesLiveDrivesWithinAFiftieth)
 {
     AppEnvironment env;
@@ -300,7 +342,7 @@ TEST(DeviceList, MarkMatchesMarksTheSourcesOfAnIncrementalImage)
     EXPECT_TRUE(live.at(5)->marked);
 }
 
-TEST(DeviceList, CollationProposesTheSameNamedDiskOfTwoIdenticalOnes)
+TEST(DeviceList, CollationProposesTheOtherOfTwoIdenticalDisksNeverTheSource)
 {
     AppEnvironment env;
     ASSERT_TRUE(env.UseStrings());
@@ -318,20 +360,25 @@ TEST(DeviceList, CollationProposesTheSameNamedDiskOfTwoIdenticalOnes)
     ASSERT_EQ(image.at(1)->targets.size(), 1u);
     EXPECT_EQ(image.at(1)->targets.at(0)->volume, &a.volume);
 
-    // with both disks in the image each goes to the live disk of its name
+    // the image of the first disk goes to the second; never back onto the disk it was made
+    // from while that is attached (the user may still choose it)
     ImageDisk imageA(a);
+    CImageDeviceList first;
+    ASSERT_EQ(first.Build({ imageA.drive.get() }), 0);
+    ASSERT_EQ(first.Collate(live), 0);
+    ASSERT_EQ(first.at(1)->targets.size(), 1u);
+    EXPECT_EQ(first.at(1)->targets.at(0)->volume, &b.volume);
+
+    // with both disks in the image, both are sources: nothing is proposed
     CImageDeviceList both;
     ASSERT_EQ(both.Build({ imageA.drive.get(), imageB.drive.get() }), 0);
     ASSERT_EQ(both.Collate(live), 0);
-    EXPECT_EQ(both.CountWithTargets(), 4); // two volumes, two areas
-    EXPECT_EQ(both.at(1)->targets.at(0)->volume, &a.volume);
-    EXPECT_EQ(both.at(4)->targets.at(0)->volume, &b.volume);
-    EXPECT_EQ(both.at(1)->TargetsText(), " " + live.at(1)->DisplayText());
+    EXPECT_EQ(both.CountWithTargets(), 0);
 
     // nothing on either side assigns nothing
     CDeviceList none;
-    EXPECT_EQ(both.Collate(none), 0);
-    EXPECT_EQ(both.CountWithTargets(), 0);
+    EXPECT_EQ(first.Collate(none), 0);
+    EXPECT_EQ(first.CountWithTargets(), 0);
 }
 
 TEST(DeviceList, PruneAndRemoveKeepDrivesOnlyWithChildren)
@@ -545,13 +592,19 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
 {
     AppEnvironment env;
     ASSERT_TRUE(env.UseStrings());
+    // the image of a, proposed onto b (never back onto a, its source); both volumes have the
+    // same name, so the target names its disk
     LiveDisk a(1 << 24, u"a");
+    LiveDisk b(1 << 24, u"b", 1);
     CDeviceList live;
-    ASSERT_EQ(live.Build({ &a.drive }), 0);
+    ASSERT_EQ(live.Build({ &a.drive, &b.drive }), 0);
     ImageDisk ia(a);
     CImageDeviceList image;
     ASSERT_EQ(image.Build({ ia.drive.get() }), 0);
     ASSERT_EQ(image.Collate(live), 0);
+    ASSERT_EQ(live.at(4)->volume, &b.volume);
+    ASSERT_EQ(live.at(4)->DisplayText(), live.at(1)->DisplayText());
+    EXPECT_EQ(live.at(4)->TargetDisplayText(), live.at(4)->DisplayText() + " auf " + live.at(3)->DisplayText());
 
     CRestoreImageDeviceView view;
     view.Initialize(0);
@@ -560,7 +613,7 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
     view.Populate();
     view.show();
     CDriveViewRecord* volume = view.Records().at(1).get();
-    EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(1)->DisplayText());
+    EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(4)->TargetDisplayText());
     // a row without a target says it is not restored
     EXPECT_EQ(view.Records().at(0)->items.at(view.TargetColumn())->text(), u' ' + MakeResString(kStrNoTarget));
 

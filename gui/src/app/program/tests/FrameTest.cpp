@@ -11,6 +11,7 @@
 #include "gui/src/app/program/tests/AppTestSupport.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
 #include "platform/registry/Store.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QToolBar>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace gui;
@@ -523,9 +526,47 @@ TEST(CMainFrame, RestoringAfterADialogMinimisedItGivesTheDialogTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
+// A helper program in the program folder (the test program's) while it lives.
+struct InstalledHelper
+{
+    const std::string path = rtl::executableFolder().toStdString() + "halvardbw";
+    InstalledHelper()
+    {
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    ~InstalledHelper() { std::filesystem::remove(path); }
+};
+
+// Without the helper program in the program folder, neither the start page's list nor its
+// tasks offer it, and its command is off.
+TEST(CStartPage, AHelperProgramThatIsNotInstalledIsNotOffered)
+{
+    ui::test::MessageScript none;
+    ASSERT_FALSE(HelperProgramInstalled());
+    Program p;
+    p.Start();
+    auto* view = qobject_cast<CStartPageMainView*>(p.frame->OperationView(kPageStart));
+    ASSERT_NE(view, nullptr);
+    CTreeCtrlEx* list = view->MainWnd()->EntryList();
+    std::vector<uint32_t> commands;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        commands.push_back(list->topLevelItem(i)->data(0, Qt::UserRole).toUInt());
+    EXPECT_EQ(commands, (std::vector<uint32_t> { 33002, 33003, 33006 }));
+    CTaskPanelGroup* tasks = p.frame->taskPanel()->FindGroup(33506);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->FindItem(33037), nullptr);
+    EXPECT_FALSE(p.doc->GetCurrentOperation()->CommandState(33037) & kStateEnabled);
+    QAction* helper = p.frame->CommandAction(33037);
+    p.frame->UpdateCommandStates();
+    EXPECT_FALSE(helper->isEnabled());
+    EXPECT_TRUE(none.shown().isEmpty());
+}
+
 TEST(CStartPage, EntriesTaskPanelAndBars)
 {
     ui::test::MessageScript none;
+    const InstalledHelper helper;
     Program p;
     p.Start();
     auto* view = qobject_cast<CStartPageMainView*>(p.frame->OperationView(kPageStart));

@@ -13,6 +13,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageEngineLib.h"
+#include "gui/src/image/DiskIdentity.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -381,6 +382,27 @@ TEST_F(ProcessTest, ARunShowsLinesBarsAndEventsAndEndsWithTheReport)
     EXPECT_TRUE(d.reportText().contains("\r\n2) " + MakeResString(834)));
     d.cancelButton()->click();
     EXPECT_EQ(d.guiStatus(), 0);
+}
+
+// A restored disk that got a new identity because its source is attached: the engine's
+// sentence, and what it means for the names a system finds its volumes by.
+TEST_F(ProcessTest, ANewDiskIdentitySaysWhatStaysAndWhatPointsAtTheOldDisk)
+{
+    const std::u16string sentence = u"Der Datenträger d1.img hat eine neue Kennung erhalten.";
+    TestProcess d(engine, [&] {
+        basement::CCommuncation::GetInstance().Notify(image::kMessageNewDiskIdentity, -1, -1, -1, sentence.c_str());
+        return 0;
+    });
+    d.OnInitDialog();
+    d.show();
+    d.startButton()->click();
+    WaitForEnd(d);
+    EXPECT_EQ(d.eventCount(), 1);
+    const QString report = d.reportText();
+    EXPECT_TRUE(report.contains(QString::fromStdU16String(sentence))) << report.toStdString();
+    for (const char* said : { "neue PARTUUIDs", "behalten ihre UUIDs und Bezeichnungen", "/etc/fstab",
+             "verweisen weiter auf den ursprünglichen Datenträger" })
+        EXPECT_TRUE(report.contains(QString::fromUtf8(said))) << said << "\n" << report.toStdString();
 }
 
 TEST_F(ProcessTest, CancelYesStopsTheRunAtTheNextNotification)

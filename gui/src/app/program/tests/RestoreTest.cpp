@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -629,7 +630,8 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
             select.accept();
         });
         p.wnd()->ChooseTarget(object, r.get());
-        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), target->DisplayText());
+        // d1's two overwritten volumes share a name: the target names its disk
+        EXPECT_EQ(r->items.at(view->TargetColumn())->text(), target->TargetDisplayText());
         ++chosen;
     }
     EXPECT_EQ(chosen, 2);
@@ -654,12 +656,12 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
     }
     EXPECT_TRUE(testing_support::FileDataPicture(p.d1) == before) << "d1 changed";
 
-    // the right one: validation, restore (the engine asks once before it overwrites),
-    // checks
+    // the right one: validation, restore (the engine asks whether the boot partition stays
+    // active on its target), checks
     {
         ui::test::ModalScript modals;
         ui::test::MessageScript boxes;
-        boxes.expect(QStringLiteral("Möchten Sie fortfahren?"), ui::Yes);
+        boxes.expect(QStringLiteral("FIXFAT als aktive Partition setzen?"), ui::Yes);
         modals.on("CDlgPassword", [](QDialog& d) {
             auto& password = static_cast<CDlgPassword&>(d);
             password.edit()->setText(QStringLiteral("Geheim"));
@@ -677,6 +679,11 @@ TEST(RestoreEndToEnd, AnEncipheredSplitImageOfD0BackOntoD1)
         EXPECT_TRUE(report.contains(QRegularExpression(
             QStringLiteral("Wiederhergestellt aus: \\d+ Teile, [\\d.]+ Bytes, Dauer \\d\\d:\\d\\d:\\d\\d"))))
             << report.toStdString();
+        // a drive letter is spoken of for the FAT volume, never for the Linux one
+        EXPECT_TRUE(report.contains(QStringLiteral("Das Laufwerk FIXFAT erhält den Laufwerksbuchstaben")))
+            << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("FIXEXT erhält"))) << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("Für das Laufwerk FIXEXT"))) << report.toStdString();
     }
     EXPECT_TRUE(p.doc->LogText().contains(MakeResString(502) + ": " + image)) << p.doc->LogText().toStdString();
     EXPECT_FALSE(p.doc->LogText().contains(QStringLiteral("Geheim")));
@@ -719,6 +726,31 @@ TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
     const CDevice* second = p.SecondDisk();
     ASSERT_NE(second, nullptr);
     const QString secondName = second->DisplayText();
+
+    // "Ziele zuordnen" proposes d1's volumes, never those of d0, the disk the image was made
+    // from; the target column names the disk of a target whose name d0 shares
+    p.wnd()->AssignAll(&p.model()->imageDevices());
+    ui::test::processEvents();
+    int proposed = 0;
+    for (const auto& d : p.model()->imageDevices())
+        for (const auto& t : d->targets) {
+            ++proposed;
+            if (t->volume)
+                EXPECT_EQ(t->namesakeDisk, secondName) << t->DisplayText().toStdString();
+            else if (t->region)
+                EXPECT_EQ(t->region->GetOwner(), second->drive) << t->DisplayText().toStdString();
+            else
+                EXPECT_EQ(t->drive, second->drive);
+        }
+    EXPECT_GT(proposed, 0);
+    for (const auto& r : view->Records())
+        if (r->imageDevice && r->imageDevice->volume && !r->imageDevice->targets.empty())
+            EXPECT_TRUE(r->items.at(view->TargetColumn())->text().contains(QStringLiteral(" auf ") + secondName))
+                << r->items.at(view->TargetColumn())->text().toStdString();
+    EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/restore-proposed-targets.png"));
+    p.model()->imageDevices().ClearTargets();
+    p.doc->ExecuteCommand(kCmdRebuild, 0);
+    ui::test::processEvents();
 
     // FIXFAT alone first: both disks hold one, so the summary names d1's
     CDriveViewRecord* fatRow = nullptr;
@@ -778,54 +810,104 @@ std::string Layout(const std::string& disk)
 } // namespace
 
 // The whole of d0 onto d1, a blank disk of its size, from the restore page: the disk row of
-// the image with the blank disk as its target. The restore writes d0's partition table and
-// every volume; outside readers find the table equal, clean file systems and every file.
-TEST(RestoreEndToEnd, AWholeDiskImageOntoABlankDisk)
+// the image with the blank disk as its target. The engine asks before it clears the disk and
+// before it marks the boot partition; each question says what it asks. Yes to both writes
+// d0's partition table and every volume (outside readers find the table equal, clean file
+// systems and every file); "Nein" to the active flag leaves FIXFAT inactive and the report
+// says so; "Nein" to clearing the disk writes nothing and ends as cancelled.
+TEST(RestoreEndToEnd, AWholeDiskImageOntoABlankDiskAsTheAnswersSay)
 {
-    TwoDisks p(TwoDisks::Blank);
-    HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
-    const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
-    QDir().mkpath(folder);
-    const QString image = p.CreateDriveImage(folder);
-    ASSERT_FALSE(image.isEmpty());
-    p.LoadOnRestorePage(image);
-    const CDevice* second = p.SecondDisk();
-    ASSERT_NE(second, nullptr);
-    CDriveViewRecord* driveRow = nullptr;
-    for (const auto& r : p.wnd()->DeviceView()->Records())
-        if (r->imageDevice && r->imageDevice->drive)
-            driveRow = r.get();
-    ASSERT_NE(driveRow, nullptr);
-    p.ChooseTargetByClick(driveRow, [&](const CDevice& d) { return !d.parent && d.drive == second->drive; });
-    p.model()->Execute(kCmdImageChanged, 0);
-    ASSERT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
-
-    QString status, report;
+    const struct
     {
-        ui::test::ModalScript modals;
-        ui::test::MessageScript boxes;
-        // the engine asks before it clears the disk and before it marks the boot partition
-        boxes.expect(QStringLiteral("d1.img"), ui::Yes).expect(QStringLiteral("FIXFAT"), ui::Yes);
-        modals.on("CDlgRestoreImage",
-            [&](QDialog& d) { RunRestoreDialog(d, QStringLiteral("restore-blank-disk"), &status, &report); });
-        EXPECT_EQ(p.model()->Execute(kCmdRestoreImage, 0), 0u) << p.doc->LogText().toStdString();
-    }
-    EXPECT_TRUE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString() << report.toStdString();
+        const char* name;
+        ui::Button clear;
+        ui::Button active; // asked only when the disk is cleared
+    } cases[] = {
+        { "both yes", ui::Yes, ui::Yes },
+        { "not active", ui::Yes, ui::No },
+        { "not cleared", ui::No, ui::No },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoDisks p(TwoDisks::Blank);
+        HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
+        const QString folder = QString::fromStdString((p.env.dir().path() / "images").string());
+        QDir().mkpath(folder);
+        const QString image = p.CreateDriveImage(folder);
+        ASSERT_FALSE(image.isEmpty());
+        p.LoadOnRestorePage(image);
+        const CDevice* second = p.SecondDisk();
+        ASSERT_NE(second, nullptr);
+        CDriveViewRecord* driveRow = nullptr;
+        for (const auto& r : p.wnd()->DeviceView()->Records())
+            if (r->imageDevice && r->imageDevice->drive)
+                driveRow = r.get();
+        ASSERT_NE(driveRow, nullptr);
+        p.ChooseTargetByClick(driveRow, [&](const CDevice& d) { return !d.parent && d.drive == second->drive; });
+        p.model()->Execute(kCmdImageChanged, 0);
+        ASSERT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
+        const std::string before = testing_support::FileDataPicture(p.d1);
 
-    // outside readers: d0's table, clean file systems, every file with d0's SHA-256
-    EXPECT_EQ(Layout(p.d1), Layout(p.d0));
-    const fs::path out = p.env.dir().path() / "check";
-    fs::create_directories(out);
-    for (uint32_t number : { 1u, 2u, 6u }) {
-        SCOPED_TRACE("partition " + std::to_string(number));
-        const std::string n = std::to_string(number);
-        const std::string restored = PartitionFile(p.d1, number, out / ("d1-" + n));
-        const std::string source = PartitionFile(p.d0, number, out / ("d0-" + n));
-        const auto check = image_test::CheckFixtureFileSystem(number, restored);
-        EXPECT_EQ(check.exitCode, 0) << check.output;
-        const auto expected = image_test::FixtureFileDigests(number, source, out / ("files-d0-" + n));
-        EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(image_test::FixtureFileDigests(number, restored, out / ("files-d1-" + n)), expected);
+        QString status, report;
+        uint64_t result = 0;
+        {
+            ui::test::ModalScript modals;
+            ui::test::MessageScript boxes;
+            const QString disk = QStringLiteral("Alle Daten auf %1 (d1.img, %2 MiB) werden überschrieben.")
+                                     .arg(second->DisplayText())
+                                     .arg(fs::file_size(p.d1) >> 20);
+            boxes.expect(disk, c.clear);
+            if (c.clear == ui::Yes)
+                boxes.expect(QStringLiteral("FIXFAT als aktive Partition setzen?"), c.active);
+            modals.on("CDlgRestoreImage", [&](QDialog& d) {
+                RunRestoreDialog(d,
+                    QStringLiteral("restore-blank-disk-%1").arg(QString::fromUtf8(c.name)).replace(u' ', u'-'), &status,
+                    &report);
+            });
+            result = p.model()->Execute(kCmdRestoreImage, 0);
+            EXPECT_EQ(boxes.pending(), 0) << "a question was not asked as it should be";
+        }
+
+        if (c.clear == ui::No) {
+            EXPECT_EQ(result, kResultCancelled) << p.doc->LogText().toStdString();
+            EXPECT_EQ(status, MakeResString(kStrOperationCancelled)) << status.toStdString();
+            EXPECT_TRUE(report.contains(QStringLiteral("wurde nicht verändert"))) << report.toStdString();
+            EXPECT_TRUE(testing_support::FileDataPicture(p.d1) == before) << "d1 changed";
+            continue;
+        }
+        EXPECT_EQ(result, 0u) << p.doc->LogText().toStdString();
+        EXPECT_TRUE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString() << report.toStdString();
+        const QString notActive
+            = QStringLiteral("FIXFAT wurde nicht als aktive Partition gesetzt; im Image ist sie aktiv.");
+        if (c.active == ui::Yes) {
+            // d0's table as it is
+            EXPECT_EQ(Layout(p.d1), Layout(p.d0));
+            EXPECT_FALSE(report.contains(notActive)) << report.toStdString();
+        } else {
+            // d0's table without the boot flag the user declined, and the report says so
+            std::string expected = Layout(p.d0);
+            const size_t flag = expected.find(", bootable");
+            ASSERT_NE(flag, std::string::npos) << expected;
+            expected.erase(flag, std::strlen(", bootable"));
+            EXPECT_EQ(Layout(p.d1), expected);
+            EXPECT_TRUE(report.contains(notActive)) << report.toStdString();
+            continue;
+        }
+
+        // outside readers: clean file systems, every file with d0's SHA-256
+        const fs::path out = p.env.dir().path() / "check";
+        fs::create_directories(out);
+        for (uint32_t number : { 1u, 2u, 6u }) {
+            SCOPED_TRACE("partition " + std::to_string(number));
+            const std::string n = std::to_string(number);
+            const std::string restored = PartitionFile(p.d1, number, out / ("d1-" + n));
+            const std::string source = PartitionFile(p.d0, number, out / ("d0-" + n));
+            const auto check = image_test::CheckFixtureFileSystem(number, restored);
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            const auto expected = image_test::FixtureFileDigests(number, source, out / ("files-d0-" + n));
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(image_test::FixtureFileDigests(number, restored, out / ("files-d1-" + n)), expected);
+        }
     }
 }
 
@@ -941,6 +1023,11 @@ TEST(DetailsPages, AnImageAndItsObjectsAndTheDevicesOfThisMachine)
             << page->values[4].toStdString();
         EXPECT_GT(page->values[4].size(), yes.size() + 3) << page->values[4].toStdString();
         EXPECT_NE(page->values[6], unknown) << "the creation time";
+        // in the German form of the program's texts: day.month.year, hours:minutes:seconds
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d$"))
+                        .match(page->values[6])
+                        .hasMatch())
+            << page->values[6].toStdString();
         EXPECT_NE(page->values[5], "0") << "the format number";
         d.resize(520, 460);
         EXPECT_TRUE(ui::test::grabTo(&d, halvard_test::OutputFolder() + "/details-image.png"));
