@@ -813,18 +813,6 @@ int CImageDeviceList::Collate(const CDeviceList& live)
     CDeviceList copies(live);
     for (const auto& c : copies)
         c->marked = 0;
-    // The disks the image was made from, when they are attached: a proposal never overwrites
-    // them (the user may still choose them), nor does it put a restored disk's volumes on it.
-    std::vector<const storage::CDrive*> sourceDisks;
-    for (const auto& c : copies)
-        if (c->drive && !c->parent)
-            for (const auto& e : entries_)
-                if (e->drive && c->Matches(*e))
-                    sourceDisks.push_back(c->drive);
-    auto onSourceDisk = [&sourceDisks](const CDevice& c) {
-        const storage::CDrive* disk = c.drive ? c.drive : c.parent ? c.parent->drive : nullptr;
-        return disk && std::find(sourceDisks.begin(), sourceDisks.end(), disk) != sourceDisks.end();
-    };
 
     struct Pair
     {
@@ -840,8 +828,6 @@ int CImageDeviceList::Collate(const CDeviceList& live)
 
     for (const auto& e : entries_) {
         for (const auto& c : copies) {
-            if (onSourceDisk(*c))
-                continue;
             const int s = Score(*e, *c);
             Pair& src = sources[e.get()];
             Pair& tgt = targets[c.get()];

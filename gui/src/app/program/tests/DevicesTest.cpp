@@ -342,7 +342,7 @@ TEST(DeviceList, MarkMatchesMarksTheSourcesOfAnIncrementalImage)
     EXPECT_TRUE(live.at(5)->marked);
 }
 
-TEST(DeviceList, CollationProposesTheOtherOfTwoIdenticalDisksNeverTheSource)
+TEST(DeviceList, CollationProposesTheSameNamedDiskOfTwoIdenticalOnes)
 {
     AppEnvironment env;
     ASSERT_TRUE(env.UseStrings());
@@ -360,25 +360,21 @@ TEST(DeviceList, CollationProposesTheOtherOfTwoIdenticalDisksNeverTheSource)
     ASSERT_EQ(image.at(1)->targets.size(), 1u);
     EXPECT_EQ(image.at(1)->targets.at(0)->volume, &a.volume);
 
-    // the image of the first disk goes to the second; never back onto the disk it was made
-    // from while that is attached (the user may still choose it)
+    // with both disks in the image each goes to the live disk of its name; the two volumes share
+    // their name, so a target names its disk
     ImageDisk imageA(a);
-    CImageDeviceList first;
-    ASSERT_EQ(first.Build({ imageA.drive.get() }), 0);
-    ASSERT_EQ(first.Collate(live), 0);
-    ASSERT_EQ(first.at(1)->targets.size(), 1u);
-    EXPECT_EQ(first.at(1)->targets.at(0)->volume, &b.volume);
-
-    // with both disks in the image, both are sources: nothing is proposed
     CImageDeviceList both;
     ASSERT_EQ(both.Build({ imageA.drive.get(), imageB.drive.get() }), 0);
     ASSERT_EQ(both.Collate(live), 0);
-    EXPECT_EQ(both.CountWithTargets(), 0);
+    EXPECT_EQ(both.CountWithTargets(), 4); // two volumes, two areas
+    EXPECT_EQ(both.at(1)->targets.at(0)->volume, &a.volume);
+    EXPECT_EQ(both.at(4)->targets.at(0)->volume, &b.volume);
+    EXPECT_EQ(both.at(1)->TargetsText(), " " + live.at(1)->DisplayText() + " auf " + live.at(0)->DisplayText());
 
     // nothing on either side assigns nothing
     CDeviceList none;
-    EXPECT_EQ(first.Collate(none), 0);
-    EXPECT_EQ(first.CountWithTargets(), 0);
+    EXPECT_EQ(both.Collate(none), 0);
+    EXPECT_EQ(both.CountWithTargets(), 0);
 }
 
 TEST(DeviceList, PruneAndRemoveKeepDrivesOnlyWithChildren)
@@ -592,8 +588,8 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
 {
     AppEnvironment env;
     ASSERT_TRUE(env.UseStrings());
-    // the image of a, proposed onto b (never back onto a, its source); both volumes have the
-    // same name, so the target names its disk
+    // the image of a, proposed back onto a, the first of two disks that match it alike; both
+    // volumes have the same name, so the target names its disk
     LiveDisk a(1 << 24, u"a");
     LiveDisk b(1 << 24, u"b", 1);
     CDeviceList live;
@@ -602,9 +598,9 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
     CImageDeviceList image;
     ASSERT_EQ(image.Build({ ia.drive.get() }), 0);
     ASSERT_EQ(image.Collate(live), 0);
-    ASSERT_EQ(live.at(4)->volume, &b.volume);
+    ASSERT_EQ(live.at(1)->volume, &a.volume);
     ASSERT_EQ(live.at(4)->DisplayText(), live.at(1)->DisplayText());
-    EXPECT_EQ(live.at(4)->TargetDisplayText(), live.at(4)->DisplayText() + " auf " + live.at(3)->DisplayText());
+    EXPECT_EQ(live.at(1)->TargetDisplayText(), live.at(1)->DisplayText() + " auf " + live.at(0)->DisplayText());
 
     CRestoreImageDeviceView view;
     view.Initialize(0);
@@ -613,7 +609,7 @@ TEST(DriveView, TheRestoreLayoutShowsTargetsWithTheirButton)
     view.Populate();
     view.show();
     CDriveViewRecord* volume = view.Records().at(1).get();
-    EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(4)->TargetDisplayText());
+    EXPECT_EQ(volume->items.at(view.TargetColumn())->text(), live.at(1)->TargetDisplayText());
     // a row without a target says it is not restored
     EXPECT_EQ(view.Records().at(0)->items.at(view.TargetColumn())->text(), u' ' + MakeResString(kStrNoTarget));
 
