@@ -71,6 +71,11 @@ QString GuthabenNotiz()
     return QStringLiteral("Guthaben des Kunden");
 }
 
+QString VerrechnetesGuthabenNotiz()
+{
+    return QStringLiteral("Verrechnetes Guthaben (automatisch erfasst)");
+}
+
 QString RueckbuchungNotiz(const QDate& zahlungsdatum)
 {
     return QStringLiteral("Rückbuchung der Zahlung vom ") + rtl::DateToStr(zahlungsdatum);

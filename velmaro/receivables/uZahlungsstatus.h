@@ -46,6 +46,7 @@ QString ZuschlagNotiz(int rechnungsNr, bool automatisch);
 QString ProvisionNotiz(int rechnungsNr);
 QString BankgebuehrNotiz(int rechnungsNr);
 QString GuthabenNotiz(); // "Guthaben des Kunden"
+QString VerrechnetesGuthabenNotiz(); // "Verrechnetes Guthaben (automatisch erfasst)"
 QString RueckbuchungNotiz(const QDate& zahlungsdatum); // "Rückbuchung der Zahlung vom dd.mm.yyyy"
 QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum);
 

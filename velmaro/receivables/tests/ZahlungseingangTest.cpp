@@ -338,6 +338,48 @@ TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
     }
 }
 
+// A customer with 364,87 open and 20,00 of credit owes 344,87: the account list says so, and a
+// collective payment of that sum settles the invoice with the credit, leaving neither credit
+// nor an open rest. The credit row moves onto the invoice; no money moves.
+TEST_F(ZahlungseingangTest, ACollectivePaymentUsesTheCustomersCredit)
+{
+    rechnung(21, KundeA, 364.87);
+    zahlung(9901, 9901, kGuthabenRechnungID, KundeA, 20);
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormZahlungseingangRechnungsUebersicht"), [&](QDialog& d) {
+        auto& p = static_cast<TFormZahlungseingangRechnungsUebersicht&>(d);
+        p.PageControl->setActivePageIndex(1);
+        ui::GridView* v = p.GridKundenkontenView;
+        int zeile = -1;
+        for (int i = 0; i < v->viewRowCount(); ++i)
+            if (v->cellValue(i, QStringLiteral("ID")).toInt() == KundeA)
+                zeile = i;
+        ASSERT_GE(zeile, 0);
+        ASSERT_TRUE(v->focusRow(zeile));
+        EXPECT_EQ(v->cellText(zeile, QStringLiteral("OFFENERSALDO")), "344,87");
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    modals.on(Editor, [&](QDialog& d) {
+        TFormZahlungseingang& e = editor(d);
+        e.EditBetrag->setValue(344.87);
+        e.ComboBoxHerkunft->setCurrentIndex(e.ComboBoxHerkunft->findData(Hausbank));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionRechnungFinden")));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+        EXPECT_FALSE(d.isVisible());
+    });
+    const int gruppe = Neu(nullptr);
+    EXPECT_EQ(status(21), 30);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 21")), 364.87);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and CUSTID = %1").arg(KundeA)), 0);
+    // the money received is the payment's group; the credit row now pays the invoice, its money
+    // (booked when it came in) unchanged
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 344.87);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("ACCOUNTNOID = %1").arg(Hausbank)), 364.87);
+    EXPECT_EQ(anzahl(QStringLiteral("ID = 9901 and INVID = 21 and AMOUNT = 20 and NOTES = 'Verrechnetes Guthaben "
+                                    "(automatisch erfasst)'")),
+        1);
+}
+
 TEST_F(ZahlungseingangTest, TheRestOfAnOverpaymentSkipsDrafts)
 {
     // 150.00 on an invoice of 119.00, the rest set against the customer's further invoices: the
