@@ -392,6 +392,21 @@ void TFormZahlungseingang::KassenbucheintragAnlegen(int zahlungID, int herkunft)
     s.execute();
 }
 
+TSkontoBedingung TFormZahlungseingang::SkontoDerRechnung(int rechnungID)
+{
+    TSkontoBedingung b;
+    b.Zahlungsdatum = Zahlungsdatum();
+    fb::Statement s(transaktion_.connection(), &transaktion_);
+    s.setSql(QStringLiteral("select INVDATE, CASHDISCDAYS, CASHDISCPERC from MOV_INVOICES where ID = :ID"));
+    s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
+    s.execute();
+    if (!s.hasRow() || s.fields(2).isNull() || s.fields(0).isNull())
+        return b;
+    b.Prozent = s.fields(2).asDouble();
+    b.LetzterTag = s.fields(0).asDate().addDays(s.fields(1).isNull() ? 0 : s.fields(1).asInteger());
+    return b;
+}
+
 double TFormZahlungseingang::BereitsGezahlt(int rechnungID)
 {
     fb::Statement s(transaktion_.connection(), &transaktion_);
@@ -441,8 +456,10 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
 
     int mwst = -1;
     if (rtl::AmountToCents(offen) > rtl::AmountToCents(betrag)) {
-        // underpayment
-        const int antwort = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt);
+        // underpayment: a discount only as the invoice's payment term grants it, or confirmed
+        const TSkontoBedingung skonto = SkontoDerRechnung(rechnungID_);
+        const int antwort
+            = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt, &skonto);
         if (antwort == 0)
             return false;
         StatusSetzen(rechnungID_, antwort == 1 ? zsTeilweiseBezahlt : zsVollstaendigBezahlt);
