@@ -311,6 +311,12 @@ TEST_F(LastschriftenTest, DTAUSWritesOneFilePerKindAndBooksEveryDebit)
     // deleting the job of the direct debit: its payment goes, the invoice is due again and the
     // one-collection account is active again, all in one transaction
     const int job = anzahl(QStringLiteral("select JOBID from MOV_BANKINGRECORDS where INVID = 801"));
+    // not while the bookkeeping has its payment: nothing changes
+    sql(QStringLiteral("insert into MOV_FINACC_ACCRECORDS (ID, PAYMENTID, EXPORT_JOBNO) select first 1 1, ID, 2 from "
+                       "MOV_PAYMENTS where INVID = 801;"));
+    EXPECT_THROW(JobLoeschen(job), std::runtime_error);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 1);
+    sql(QStringLiteral("delete from MOV_FINACC_ACCRECORDS;"));
     JobLoeschen(job);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS where JOBID = %1").arg(job)), 0);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
