@@ -454,7 +454,9 @@ TEST_F(LastschriftenTest, TheNextRunKeepsTheFileOfTheLastOne)
     lastschrift(804, KundeA, 99.99);
     lauf("Die vorherige Datei");
     lastschrift(805, KundeA, 1);
-    lauf("DTAUS1.002");
+    // kept under its own name in a folder of the day: a bank's upload takes it as it is
+    const QString tag = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    lauf(QStringLiteral("Aufbewahrt/%1_002/DTAUS1").arg(tag).toUtf8().constData());
 
     struct Datei
     {
@@ -462,8 +464,9 @@ TEST_F(LastschriftenTest, TheNextRunKeepsTheFileOfTheLastOne)
         qsizetype anzahl;
         std::int64_t cent;
     };
-    const Datei dateien[] = { { datei + QStringLiteral(".001"), 3, 6265 }, { datei + QStringLiteral(".002"), 1, 9999 },
-        { datei, 1, 100 } };
+    const QString ordner = banking_->DTAUSExportPfad + QStringLiteral("/Lastschriften/Aufbewahrt/") + tag;
+    const Datei dateien[] = { { ordner + QStringLiteral("_001/DTAUS1"), 3, 6265 },
+        { ordner + QStringLiteral("_002/DTAUS1"), 1, 9999 }, { datei, 1, 100 } };
     for (const Datei& erwartet : dateien) {
         SCOPED_TRACE(erwartet.pfad.toStdString());
         const dtaus_leser::Datei gelesen = dtaus_leser::LesenDatei(erwartet.pfad);
