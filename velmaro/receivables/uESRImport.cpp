@@ -25,11 +25,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -142,6 +144,57 @@ QString vollstaendigkeitPruefen(const QStringList& zeilen, bool lang)
     return {};
 }
 
+// The total records name the number and the sum of the records of their kind: the credits
+// ("999", in the layout of 128 "99") and the reversals ("995", "98"). A file whose records do
+// not add up to them lost or gained a record, or an amount was changed.
+QString totalPruefen(const QStringList& zeilen, bool lang)
+{
+    struct Summe
+    {
+        qint64 anzahl = 0, cents = 0;
+        bool total = false;
+    };
+    Summe saetze[2], totale[2]; // 0 credits, 1 reversals
+    auto zahl = [](const QString& text, bool& ok) { return text.trimmed().toLongLong(&ok); };
+    for (int i = 0; i < zeilen.size(); ++i) {
+        const QString& z = zeilen.at(i);
+        if (z.trimmed().isEmpty())
+            continue;
+        bool ok = true, ok2 = true;
+        if (lang ? (z.startsWith(QLatin1String("99")) || z.startsWith(QLatin1String("98")))
+                 : (z.startsWith(QLatin1String("999")) || z.startsWith(QLatin1String("995")))) {
+            Summe& t = totale[lang ? z.startsWith(QLatin1String("98")) : z.startsWith(QLatin1String("995"))];
+            t.total = true;
+            t.cents += zahl(lang ? feld(z, 43, 54) : feld(z, 40, 51), ok);
+            t.anzahl += zahl(lang ? feld(z, 55, 66) : feld(z, 52, 63), ok2);
+            if (!ok || !ok2)
+                return QStringLiteral("Der Totalrecord in Zeile %1 ist ungültig.").arg(i + 1);
+            continue;
+        }
+        if (lang ? !z.startsWith(QLatin1String("11")) : z.startsWith(QLatin1Char('9')))
+            continue;
+        Summe& s = saetze[feld(z, 3, 3) == (lang ? QLatin1String("2") : QLatin1String("5")) ? 1 : 0];
+        ++s.anzahl;
+        // an amount that is no number is the reader's error
+        s.cents += zahl(lang ? feld(z, 46, 57) : feld(z, 40, 49), ok);
+    }
+    const char* art[2] = { "Gutschriften", "Stornobuchungen" };
+    for (int k = 0; k < 2; ++k) {
+        if (!totale[k].total && saetze[k].anzahl == 0)
+            continue;
+        if (totale[k].anzahl == saetze[k].anzahl && totale[k].cents == saetze[k].cents)
+            continue;
+        const QString format = QStringLiteral("#,##0.00");
+        return QStringLiteral("Der Totalrecord nennt %1 %2 über %3, die Datei enthält %4 über %5.")
+            .arg(totale[k].anzahl)
+            .arg(QString::fromLatin1(art[k]))
+            .arg(rtl::FormatFloat(format, rtl::CentsToAmount(totale[k].cents)))
+            .arg(saetze[k].anzahl)
+            .arg(rtl::FormatFloat(format, rtl::CentsToAmount(saetze[k].cents)));
+    }
+    return {};
+}
+
 } // namespace
 
 TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::Transaction& transaktion)
@@ -159,6 +212,11 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
     }
     const bool lang = zeilen.first().size() > 126;
     d.Unvollstaendig = vollstaendigkeitPruefen(zeilen, lang);
+    if (d.Unvollstaendig.isEmpty())
+        d.Unvollstaendig = totalPruefen(zeilen, lang);
+    // what the records before have paid on an invoice, in cents: each record is matched with
+    // the amount still open after them
+    QHash<int, qint64> vorher;
     const QString waehrung = belegArt == QLatin1String("01") ? QStringLiteral("CHF")
         : belegArt == QLatin1String("21")                    ? QStringLiteral("EUR")
                                                              : QString();
@@ -260,7 +318,7 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         s.paramByName(QStringLiteral("INVID")).setInteger(r.RechnungID);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        r.OffenerBetrag = runden(r.Rechnungsbetrag - bezahlt);
+        r.OffenerBetrag = runden(r.Rechnungsbetrag - bezahlt - rtl::CentsToAmount(vorher.value(r.RechnungID)));
         if (paystate >= zsVollstaendigBezahlt) {
             r.Fehlermeldung = QStringLiteral("Rechnung ist bereits vollständig bezahlt!");
             ++d.Fehler;
@@ -269,6 +327,7 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
                 ? esrTeilzahlung
                 : esrVollstaendigBezahlt;
             r.Importieren = true;
+            vorher[r.RechnungID] += cents;
         }
         d.Zeilen.append(r);
     }
@@ -339,16 +398,28 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
         try {
             fb::Connection& v = transaktion.connection();
             const int gruppe = int(v.genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
-            const double offen = runden(z.OffenerBetrag), betrag = runden(z.Zahlungsbetrag);
+            // the amount open now, after the records booked before this one; a shortfall takes the
+            // row's choice only when the row was shown as one
+            fb::Statement s(v, &transaktion);
+            s.setSql(QStringLiteral(
+                "select sum(AMOUNT) as ZAHLSUMME from MOV_PAYMENTS where (CUSTID=:CUSTID) and (INVID = :INVID)"));
+            s.paramByName(QStringLiteral("CUSTID")).setInteger(z.KundeID);
+            s.paramByName(QStringLiteral("INVID")).setInteger(z.RechnungID);
+            s.execute();
+            const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
+            const double offen = runden(z.Rechnungsbetrag - bezahlt), betrag = runden(z.Zahlungsbetrag);
+            const bool unterzahlt = rtl::AmountToCents(offen) > rtl::AmountToCents(betrag);
+            const bool gezeigtUnterzahlt = rtl::AmountToCents(z.OffenerBetrag) > rtl::AmountToCents(betrag);
             int skontogruppe = 0;
             int status = zsVollstaendigBezahlt;
-            if (z.DifferenzAktion == esrTeilzahlung) {
+            if (unterzahlt && (z.DifferenzAktion == esrTeilzahlung || !gezeigtUnterzahlt)) {
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
                 status = ZahlungsstatusErmitteln(z.Rechnungsbetrag, z.Rechnungsbetrag - offen + betrag);
             } else if (rtl::AmountToCents(betrag) > rtl::AmountToCents(offen)) {
                 // the surplus stays on the invoice as surcharge
-                w.zeile(gruppe, z, offen, -1, ZahlungNotiz(z.RechnungsNr, true));
-                w.zeile(gruppe, z, betrag - offen, zpZuschlag, ZuschlagNotiz(z.RechnungsNr, true));
+                if (rtl::AmountToCents(offen) > 0)
+                    w.zeile(gruppe, z, offen, -1, ZahlungNotiz(z.RechnungsNr, true));
+                w.zeile(gruppe, z, betrag - std::max(offen, 0.0), zpZuschlag, ZuschlagNotiz(z.RechnungsNr, true));
             } else {
                 // what was received is the payment, a shortfall the cash discount
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
@@ -357,7 +428,6 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
                     w.zeile(skontogruppe, z, offen - betrag, zpSkonto, SkontoNotiz(z.RechnungsNr, true));
                 }
             }
-            fb::Statement s(v, &transaktion);
             s.setSql(QStringLiteral("update MOV_INVOICES set PAYSTATE = :PAYSTATE where ID = :ID"));
             s.paramByName(QStringLiteral("PAYSTATE")).setInteger(status);
             s.paramByName(QStringLiteral("ID")).setInteger(z.RechnungID);

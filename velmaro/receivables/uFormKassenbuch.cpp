@@ -18,6 +18,7 @@
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
+#include "velmaro/receivables/uKassenbestand.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
@@ -458,12 +459,7 @@ bool TFormKassenbuch::KassenbestandReicht()
     const qint64 betrag = rtl::AmountToCents(DBEditBetrag->value()) * (art_ == kaAusgabe ? -1 : 1);
 
     // the entry as it is stored now, when it is changed
-    struct Bewegung
-    {
-        QDateTime zeit;
-        qint64 betrag;
-    };
-    std::optional<Bewegung> bisher;
+    std::optional<TKassenbewegung> bisher;
     fb::Statement s(t.connection(), &t);
     if (id > 0) {
         s.setSql(L("select PAYDATE, AMOUNT from MOV_PAYMENTS where (ID = :ID) and (CASHBOOKID = :KB)"));
@@ -471,49 +467,13 @@ bool TFormKassenbuch::KassenbestandReicht()
         s.paramByName(L("KB")).setInteger(kassenbuch);
         s.execute();
         if (s.hasRow())
-            bisher = Bewegung { s.fields(0).asDateTime(), rtl::AmountToCents(s.fields(1).asDouble()) };
+            bisher = TKassenbewegung { s.fields(0).asDateTime(), rtl::AmountToCents(s.fields(1).asDouble()) };
     }
-    const QDateTime von = bisher && bisher->zeit < zeitpunkt ? bisher->zeit : zeitpunkt;
-    s.setSql(L("select sum(AMOUNT) from MOV_PAYMENTS where (CASHBOOKID = :KB) and (PAYDATE < :VON) and (ID <> :ID)"));
-    s.paramByName(L("KB")).setInteger(kassenbuch);
-    s.paramByName(L("VON")).setDateTime(von);
-    s.paramByName(L("ID")).setInteger(id);
-    s.execute();
-    const qint64 anfang = s.hasRow() && !s.fields(0).isNull() ? rtl::AmountToCents(s.fields(0).asDouble()) : 0;
-
-    // the running balance from there on, once with the entry as typed, once as it was
-    qint64 mit = anfang, ohne = anfang;
-    qint64 tiefstMit = std::numeric_limits<qint64>::max(), tiefstOhne = tiefstMit;
-    bool neuGebucht = false, altGebucht = !bisher;
-    auto buchen = [&](qint64& saldo, qint64& tiefst, qint64 b) {
-        saldo += b;
-        tiefst = std::min(tiefst, saldo);
-    };
-    fb::Cursor c(t.connection(), &t);
-    c.setSql(L("select PAYDATE, AMOUNT from MOV_PAYMENTS where (CASHBOOKID = :KB) and (PAYDATE >= :VON) and "
-               "(ID <> :ID) order by PAYDATE, ID"));
-    c.paramByName(L("KB")).setInteger(kassenbuch);
-    c.paramByName(L("VON")).setDateTime(von);
-    c.paramByName(L("ID")).setInteger(id);
-    for (c.open(); !c.eof(); c.next()) {
-        const QDateTime zeit = c.fields(0).asDateTime();
-        if (!neuGebucht && zeit > zeitpunkt) {
-            buchen(mit, tiefstMit, betrag);
-            neuGebucht = true;
-        }
-        if (!altGebucht && zeit > bisher->zeit) {
-            buchen(ohne, tiefstOhne, bisher->betrag);
-            altGebucht = true;
-        }
-        const qint64 b = rtl::AmountToCents(c.fields(1).asDouble());
-        buchen(mit, tiefstMit, b);
-        buchen(ohne, tiefstOhne, b);
-    }
-    c.close();
-    if (!neuGebucht)
-        buchen(mit, tiefstMit, betrag);
-    if (!altGebucht)
-        buchen(ohne, tiefstOhne, bisher->betrag);
+    // the lowest balance from there on, once with the entry as typed, once as it was
+    const QDateTime von = bisher && bisher->zeitpunkt < zeitpunkt ? bisher->zeitpunkt : zeitpunkt;
+    const qint64 tiefstMit = KassenTiefststand(t, kassenbuch, von, id, { { zeitpunkt, betrag } });
+    const qint64 tiefstOhne = KassenTiefststand(
+        t, kassenbuch, von, id, bisher ? QList<TKassenbewegung> { *bisher } : QList<TKassenbewegung> {});
     if (tiefstMit >= 0 || tiefstMit >= tiefstOhne)
         return true;
     ui::showMessage({ ui::Icon::Error, L("Kassenbestand..."),
@@ -652,8 +612,71 @@ int TFormKassenbuch::Neu(TKassenbuchArt art)
     }
 }
 
+namespace {
+
+// the entry and what belongs to it: its group's other rows (a counter-entry) and its export
+struct TEintragsstand
+{
+    bool gefunden = false;
+    int gruppe = 0, kassenbuch = 0, rechnung = 0;
+    qint64 cents = 0;
+    QDateTime zeitpunkt;
+    int weitere = 0; // other rows of the group: a cancelled entry, or a counter-entry
+    int exportNr = 0;
+};
+
+TEintragsstand eintragsstand(fb::Transaction& t, int id)
+{
+    TEintragsstand e;
+    fb::Statement s(t.connection(), &t);
+    s.setSql(L("select MAINPAYMENTID, CASHBOOKID, INVID, AMOUNT, PAYDATE from MOV_PAYMENTS where ID = :ID"));
+    s.paramByName(L("ID")).setInteger(id);
+    s.execute();
+    if (!s.hasRow())
+        return e;
+    e.gefunden = true;
+    e.gruppe = s.fields(0).isNull() ? 0 : s.fields(0).asInteger();
+    e.kassenbuch = s.fields(1).isNull() ? 0 : s.fields(1).asInteger();
+    e.rechnung = s.fields(2).isNull() ? 0 : s.fields(2).asInteger();
+    e.cents = s.fields(3).isNull() ? 0 : rtl::AmountToCents(s.fields(3).asDouble());
+    e.zeitpunkt = s.fields(4).asDateTime();
+    s.setSql(L("select count(*) from MOV_PAYMENTS where (MAINPAYMENTID = :G) and (ID <> :ID)"));
+    s.paramByName(L("G")).setInteger(e.gruppe);
+    s.paramByName(L("ID")).setInteger(id);
+    s.execute();
+    e.weitere = e.gruppe > 0 && s.hasRow() ? s.fields(0).asInteger() : 0;
+    e.exportNr = ExportNummerDerZahlung(t, id);
+    return e;
+}
+
+void kassenbuchHinweis(const QString& text)
+{
+    ui::showMessage({ ui::Icon::Information, L("Kassenbuch"), text, ui::buttons(ui::Ok) });
+}
+
+} // namespace
+
 int TFormKassenbuch::Bearbeiten(int id)
 {
+    {
+        // an entry the bookkeeping has, and the two rows of a cancellation, stay as they are
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        const TEintragsstand e = eintragsstand(t, id);
+        t.rollback();
+        if (e.weitere > 0) {
+            kassenbuchHinweis(L("Dieser Eintrag ist bereits storniert oder selbst die Gegenbuchung einer Stornierung "
+                                "und wird nicht mehr geändert."));
+            return 0;
+        }
+        if (e.exportNr > 0) {
+            const ui::Button b = ui::showMessage({ ui::Icon::Question, L("Bereits exportiert..."),
+                BereitsExportiertText(L("Dieser Eintrag"), e.exportNr, L("geändert"))
+                    + L("\n\nSoll der Eintrag jetzt durch eine Gegenbuchung von heute storniert werden? Danach "
+                        "erfassen Sie ihn richtig neu."),
+                ui::buttons(ui::Yes, ui::No), ui::No });
+            return b == ui::Yes ? KassenbucheintragStornieren(id, false) : 0;
+        }
+    }
     std::unique_ptr<TFormKassenbuch> form;
     try {
         {
@@ -692,32 +715,74 @@ int TFormKassenbuch::Bearbeiten(int id)
     }
 }
 
+int KassenbucheintragStornieren(int id, bool fragen)
+{
+    fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+    t.setIsolation(fb::Isolation::Concurrency);
+    try {
+        const TEintragsstand e = eintragsstand(t, id);
+        if (!e.gefunden || e.kassenbuch == 0) {
+            t.rollback();
+            return 0;
+        }
+        if (e.weitere > 0) {
+            kassenbuchHinweis(L("Dieser Eintrag ist bereits storniert oder selbst die Gegenbuchung einer Stornierung "
+                                "und wird nicht mehr geändert."));
+            t.rollback();
+            return 0;
+        }
+        const QDateTime jetzt = QDateTime::currentDateTime();
+        if (fragen
+            && ui::showMessage({ ui::Icon::Question, L("Löschbestätigung..."),
+                   L("Ein Eintrag des Kassenbuchs wird nicht gelöscht: Er bleibt stehen und wird durch eine "
+                     "Gegenbuchung vom ")
+                       + rtl::DateToStr(jetzt.date())
+                       + L(" storniert.\n\nSoll der ausgewählte Eintrag storniert werden?"),
+                   ui::buttons(ui::Yes, ui::No) })
+                != ui::Yes) {
+            t.rollback();
+            return 0;
+        }
+        if (!KassenbestandReichtFuer(t, e.kassenbuch, jetzt, { { jetzt, -e.cents } }, L("die Stornierung"))) {
+            t.rollback();
+            return 0;
+        }
+        const int benutzer = Global && Global->User ? Global->User->ID : 0;
+        fb::Statement s(t.connection(), &t);
+        s.setSql(L("select NAME1 from BAS_EMPLOYEES where ID = :ID"));
+        s.paramByName(L("ID")).setInteger(benutzer);
+        s.execute();
+        const QString name = s.hasRow() ? s.fields(0).asString().left(30) : QString();
+        const int neu = int(t.connection().genId(L("MOV_PAYM_PRIMARYKEY")));
+        s.setSql(L("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, LOCATION, EDITUSER, EDITDATE, EMPLID, EMPLNAME, "
+                   "PAYDATE, INVID, CUSTID, AMOUNT, ACCOUNTNOID, CASHBOOKID, ACCOUNTNO, VATCODE, DOCNO, CONTACT, "
+                   "MAINCATEGORY, SUBCATEGORY, NOTES) select :NEU, MAINPAYMENTID, LOCATION, :BENUTZER, :JETZT, "
+                   ":BENUTZER, :NAME, :JETZT, INVID, CUSTID, -AMOUNT, ACCOUNTNOID, CASHBOOKID, ACCOUNTNO, VATCODE, "
+                   "DOCNO, CONTACT, MAINCATEGORY, SUBCATEGORY, :NOTIZ from MOV_PAYMENTS where ID = :ID"));
+        s.paramByName(L("NEU")).setInteger(neu);
+        s.paramByName(L("BENUTZER")).setInteger(benutzer);
+        s.paramByName(L("JETZT")).setDateTime(jetzt);
+        s.paramByName(L("NAME")).setString(name);
+        s.paramByName(L("NOTIZ"))
+            .setString(L("Storno des Eintrags vom ") + e.zeitpunkt.toString(L("dd.MM.yyyy hh:mm")));
+        s.paramByName(L("ID")).setInteger(id);
+        s.execute();
+        t.commit();
+        return neu;
+    } catch (...) {
+        if (t.inTransaction())
+            t.rollback();
+        throw;
+    }
+}
+
 bool KassenbuchLoeschen(int id, int rechnungID, double betrag)
 {
     (void)betrag;
-    if (ui::showMessage({ ui::Icon::Question, L("Löschbestätigung..."),
-            L("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::buttons(ui::Yes, ui::No) })
-        != ui::Yes)
-        return false;
-    fb::Transaction& t = DataModuleMain->IB_TransactionMain();
-    if (!t.inTransaction())
-        t.start();
-    fb::Statement s(DataModuleMain->IB_ConnectionMain, &t);
     if (rechnungID > 0) {
-        // the entry's own payment group, not any group of the invoice with the same sum
-        s.setSql(L("select MAINPAYMENTID from MOV_PAYMENTS where ID = :ID"));
-        s.paramByName(L("ID")).setInteger(id);
-        s.execute();
-        const int gruppe = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
-        if (gruppe > 0) {
-            int status = 0;
-            LoeschenKomplett(gruppe, status, false, t);
-        }
+        kassenbuchHinweis(L("Die Barzahlung einer Rechnung wird nicht im Kassenbuch gelöscht, sondern in den "
+                            "Zahlungseingängen zurückgebucht; die Rückbuchung erscheint dann hier als Gegenbuchung."));
+        return false;
     }
-    s.setSql(L("delete from MOV_PAYMENTS where ID = :ID"));
-    s.paramByName(L("ID")).setInteger(id);
-    s.execute();
-    if (t.inTransaction())
-        t.commit();
-    return true;
+    return KassenbucheintragStornieren(id, true) > 0;
 }

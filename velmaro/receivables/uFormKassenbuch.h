@@ -55,7 +55,9 @@ public:
 
     // a new entry of the kind: its id, -1000 when cancelled, -1 after an error
     static int Neu(TKassenbuchArt art);
-    // changes the entry: its id after OK, 0 when cancelled, -1 after an error
+    // changes the entry: its id after OK, 0 when cancelled, -1 after an error. An entry handed to
+    // the bookkeeping, a cancelled entry and a counter-entry are not changed (said so); the first
+    // may be cancelled instead (then the counter-entry's id).
     static int Bearbeiten(int id);
 
     // whether the entries pass the four checks and the till holds enough for the entry (each
@@ -109,5 +111,13 @@ private:
     QLabel* ImageFooter = nullptr;
 };
 
-// asks and deletes the entry; an entry of an invoice takes its own payment group with it
+// "Löschen" of an entry: a cash book only grows, so the entry is cancelled by a counter-entry of
+// today (after asking); an invoice's cash payment is reversed among the incoming payments
+// instead (said so). True when the counter-entry was written.
 bool KassenbuchLoeschen(int id, int rechnungID, double betrag);
+
+// Cancels the entry by a counter-entry of now in the entry's own group: the negated amount with
+// the entry's account, VAT code, voucher and counterparty. Refused (shown) for an entry cancelled
+// already or a counter-entry, or when the till cannot pay it back. fragen: ask first. The
+// counter-entry's id, 0 when nothing was written.
+int KassenbucheintragStornieren(int id, bool fragen);

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,17 +171,24 @@ bool eigeneBankdatenGueltig(const TEigenesKonto& konto)
     return false;
 }
 
-// an older file at the place of a new one may not have reached the bank yet: it moves aside to the
-// first free numbered name beside it ("DTAUS1.001", "DTAUS1.002", ...); the name it got, empty when
-// there was none, or nullopt when it could not be moved
+// an older file at the place of a new one may not have reached the bank yet: it moves, under its
+// own name (the name a bank's upload expects), into a folder of its own beside it, named after the
+// day with the first free number ("Aufbewahrt/2026-12-17_001/DTAUS1"); the path it got, empty
+// when there was none, or nullopt when it could not be moved
 std::optional<QString> aelterDateiAufbewahren(const QString& pfad)
 {
-    if (!QFileInfo::exists(pfad))
+    const QFileInfo alt(pfad);
+    if (!alt.exists())
         return QString();
+    const QDir aufbewahrt(alt.absolutePath() + QStringLiteral("/Aufbewahrt"));
+    const QString tag = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     for (int n = 1; n < 1000; ++n) {
-        const QString neu = pfad + QStringLiteral(".%1").arg(n, 3, 10, QChar(u'0'));
-        if (QFileInfo::exists(neu))
+        const QString ordner = tag + QStringLiteral("_%1").arg(n, 3, 10, QChar(u'0'));
+        if (aufbewahrt.exists(ordner))
             continue;
+        if (!QDir().mkpath(aufbewahrt.filePath(ordner)))
+            break;
+        const QString neu = aufbewahrt.filePath(ordner) + u'/' + alt.fileName();
         if (QFile::rename(pfad, neu))
             return neu;
         break;

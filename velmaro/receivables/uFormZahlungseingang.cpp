@@ -392,6 +392,21 @@ void TFormZahlungseingang::KassenbucheintragAnlegen(int zahlungID, int herkunft)
     s.execute();
 }
 
+TSkontoBedingung TFormZahlungseingang::SkontoDerRechnung(int rechnungID)
+{
+    TSkontoBedingung b;
+    b.Zahlungsdatum = Zahlungsdatum();
+    fb::Statement s(transaktion_.connection(), &transaktion_);
+    s.setSql(QStringLiteral("select INVDATE, CASHDISCDAYS, CASHDISCPERC from MOV_INVOICES where ID = :ID"));
+    s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
+    s.execute();
+    if (!s.hasRow() || s.fields(2).isNull() || s.fields(0).isNull())
+        return b;
+    b.Prozent = s.fields(2).asDouble();
+    b.LetzterTag = s.fields(0).asDate().addDays(s.fields(1).isNull() ? 0 : s.fields(1).asInteger());
+    return b;
+}
+
 double TFormZahlungseingang::BereitsGezahlt(int rechnungID)
 {
     fb::Statement s(transaktion_.connection(), &transaktion_);
@@ -441,8 +456,10 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
 
     int mwst = -1;
     if (rtl::AmountToCents(offen) > rtl::AmountToCents(betrag)) {
-        // underpayment
-        const int antwort = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt);
+        // underpayment: a discount only as the invoice's payment term grants it, or confirmed
+        const TSkontoBedingung skonto = SkontoDerRechnung(rechnungID_);
+        const int antwort
+            = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt, &skonto);
         if (antwort == 0)
             return false;
         StatusSetzen(rechnungID_, antwort == 1 ? zsTeilweiseBezahlt : zsVollstaendigBezahlt);
@@ -548,6 +565,28 @@ void TFormZahlungseingang::KundenkontoSpeichern()
     const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
     fb::Statement s(transaktion_.connection(), &transaktion_);
+    // the customer's credit settles his invoices first, as the account list sets it against them:
+    // a credit row that fits an invoice's open amount moves onto it (oldest first), as the document
+    // engine sets credit against a new invoice. The money was booked when it came in; only what
+    // it pays changes, so neither the cash book nor the bookkeeping sees money move.
+    struct Guthaben
+    {
+        int id;
+        double betrag;
+    };
+    QList<Guthaben> guthaben;
+    if (rtl::AmountToCents(rest) > 0) {
+        fb::Cursor g(transaktion_.connection(), &transaktion_);
+        g.setSql(QStringLiteral("select ID, AMOUNT from MOV_PAYMENTS where (CUSTID = :CUSTID) and ((INVID <= 0) or "
+                                "(INVID is null)) and (AMOUNT > 0) order by PAYDATE, ID"));
+        g.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
+        for (g.open(); !g.eof(); g.next())
+            guthaben.append({ g.fields(0).asInteger(), runden(g.fields(1).asDouble()) });
+        g.close();
+    }
+    fb::Statement umbuchen(transaktion_.connection(), &transaktion_);
+    umbuchen.setSql(QStringLiteral("update MOV_PAYMENTS set INVID = :INVID, NOTES = :NOTES, EDITUSER = :EDITUSER, "
+                                   "EDITDATE = :EDITDATE where ID = :ID"));
     qsizetype i = 0;
     while (rtl::AmountToCents(rest) > 0) {
         if (i >= rechnungen.size()) {
@@ -565,7 +604,26 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         s.paramByName(QStringLiteral("INVID")).setInteger(r.id);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        const double offen = runden(r.brutto - bezahlt);
+        double offen = runden(r.brutto - bezahlt);
+        const bool vorher = !guthaben.isEmpty();
+        for (auto g = guthaben.begin(); g != guthaben.end() && rtl::AmountToCents(offen) > 0;) {
+            if (rtl::AmountToCents(g->betrag) > rtl::AmountToCents(offen)) {
+                ++g;
+                continue;
+            }
+            umbuchen.paramByName(QStringLiteral("INVID")).setInteger(r.id);
+            umbuchen.paramByName(QStringLiteral("NOTES")).setString(VerrechnetesGuthabenNotiz());
+            umbuchen.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzerID());
+            umbuchen.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
+            umbuchen.paramByName(QStringLiteral("ID")).setInteger(g->id);
+            umbuchen.execute();
+            offen = runden(offen - g->betrag);
+            g = guthaben.erase(g);
+        }
+        if (vorher && rtl::AmountToCents(offen) == 0) {
+            StatusSetzen(r.id, zsVollstaendigBezahlt);
+            continue;
+        }
         Zeile z = NeueZeile(r.id, r.kunde, offen);
         z.notiz = memo.isEmpty() ? ZahlungNotiz(r.nummer, true) : memo;
         if (rtl::AmountToCents(runden(rest - offen)) >= 0) {

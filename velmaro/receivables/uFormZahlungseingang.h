@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 struct TOffeneRechnungenAuswahl;
+struct TSkontoBedingung;
 namespace fb {
 class Transaction;
 }
@@ -73,6 +74,8 @@ private:
     void StatusSetzen(int rechnungID, int status);
     void KassenbucheintragAnlegen(int zahlungID, int herkunft);
     double BereitsGezahlt(int rechnungID);
+    // the cash discount of the invoice's payment term, for a payment on the editor's date
+    TSkontoBedingung SkontoDerRechnung(int rechnungID);
     // the saving on "OK": false keeps the editor open
     bool Speichern();
     bool EinzelneRechnungSpeichern();

@@ -1,6 +1,8 @@
 #include "velmaro/receivables/uFormZahlungseingangOptionen.h"
 
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
@@ -19,15 +21,27 @@
 
 using namespace zahlungsdialoge;
 
+qint64 TSkontoBedingung::ZustehendCents(double rechnungsbetrag) const
+{
+    if (Prozent <= 0 || !LetzterTag.isValid() || (Zahlungsdatum.isValid() && Zahlungsdatum > LetzterTag))
+        return 0;
+    return rtl::AmountToCents(rechnungsbetrag * Prozent / 100);
+}
+
 TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int anzahlOffeneRechnungen,
-    double rechnungsbetrag, double zahlungsbetrag, double offenerBetrag, double bezahlt, QWidget* parent)
+    double rechnungsbetrag, double zahlungsbetrag, double offenerBetrag, double bezahlt, QWidget* parent,
+    const TSkontoBedingung* skonto)
     : ui::DialogBase(parent)
+    , rechnungsbetrag_(rechnungsbetrag)
 {
     setObjectName(QStringLiteral("FormZahlungseingangOptionen"));
     setWindowTitle(QStringLiteral("Abgleich..."));
     minderbetrag_ = !kundenkonto && zahlungsbetrag < offenerBetrag;
     const bool ohneRechnungen = kundenkonto && anzahlOffeneRechnungen < 1;
     const double differenz = mySimpleRoundTo(std::fabs(offenerBetrag - zahlungsbetrag), -2);
+    differenz_ = differenz;
+    if (skonto && minderbetrag_)
+        skonto_ = *skonto;
 
     QWidget* c = clientArea();
     auto* spalte = new QVBoxLayout(c);
@@ -105,7 +119,10 @@ TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int
             r->hide();
     const bool dreiVorwaehlen
         = kundenkonto && !ohneRechnungen && rtl::AmountToCents(zahlungsbetrag) == rtl::AmountToCents(offenerBetrag);
-    RadioButtonOption[dreiVorwaehlen ? 2 : 0]->setChecked(true);
+    // a shortfall that is exactly the discount the term grants is proposed as discount
+    const bool skontoVorschlagen = skonto_ && skonto_->ZustehendCents(rechnungsbetrag) > 0
+        && skonto_->ZustehendCents(rechnungsbetrag) == rtl::AmountToCents(differenz);
+    RadioButtonOption[dreiVorwaehlen ? 2 : skontoVorschlagen ? 1 : 0]->setChecked(true);
 
     // the VAT rate of a credit (overpayment layout only)
     spalte->addSpacing(6);
@@ -145,9 +162,46 @@ int TFormZahlungseingangOptionen::MehrwertsteuerCode() const
     return zahlungsdialoge::MehrwertsteuerCode(*ComboBoxMehrwertsteuer);
 }
 
+bool TFormZahlungseingangOptionen::SkontoBestaetigt()
+{
+    if (!skonto_)
+        return true;
+    const qint64 differenz = rtl::AmountToCents(differenz_);
+    const qint64 zusteht = skonto_->ZustehendCents(rechnungsbetrag_);
+    if (zusteht > 0 && differenz <= zusteht)
+        return true;
+    const QString prozent = QStringLiteral("0.00");
+    QString bedingung;
+    if (skonto_->Prozent <= 0)
+        bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt kein Skonto.");
+    else if (zusteht == 0)
+        bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt ")
+            + rtl::FormatFloat(prozent, skonto_->Prozent) + QStringLiteral(" % Skonto nur bis zum ")
+            + rtl::DateToStr(skonto_->LetzterTag) + QStringLiteral("; gezahlt wurde am ")
+            + rtl::DateToStr(skonto_->Zahlungsdatum) + QStringLiteral(".");
+    else
+        bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt ")
+            + rtl::FormatFloat(prozent, skonto_->Prozent) + QStringLiteral(" % Skonto, das sind ")
+            + Betrag(rtl::CentsToAmount(zusteht)) + QStringLiteral(".");
+    const double anteil = rechnungsbetrag_ != 0 ? differenz_ / std::fabs(rechnungsbetrag_) * 100 : 0.0;
+    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Skontoabzug..."),
+               QStringLiteral("Der Minderbetrag von ") + Betrag(differenz_) + QStringLiteral(" sind ")
+                   + rtl::FormatFloat(prozent, anteil) + QStringLiteral(" % des Rechnungsbetrags. ") + bedingung
+                   + QStringLiteral("\n\nSoll der Minderbetrag trotzdem als Skontoabzug behandelt werden?"),
+               ui::buttons(ui::Yes, ui::No) })
+        == ui::Yes;
+}
+
 void TFormZahlungseingangOptionen::FormShow()
 {
     FussGestalten(RzBackgroundFrameFooter, ImageFooter);
+}
+
+void TFormZahlungseingangOptionen::FormCloseQuery(int result, bool& canClose)
+{
+    // "OK" with a discount the term does not grant asks first; "Nein" keeps the choice open
+    if (result == mrOk && minderbetrag_ && Auswahl() == 2 && !SkontoBestaetigt())
+        canClose = false;
 }
 
 void TFormZahlungseingangOptionen::OptionClick()
@@ -157,7 +211,7 @@ void TFormZahlungseingangOptionen::OptionClick()
 }
 
 int ZahlungseingangoptionenAnzeigen(bool kundenkonto, int& mwstCode, int anzahlOffeneRechnungen, double rechnungsbetrag,
-    double zahlungsbetrag, double offenerBetrag, double bezahlt)
+    double zahlungsbetrag, double offenerBetrag, double bezahlt, const TSkontoBedingung* skonto)
 {
     zahlungsbetrag = mySimpleRoundTo(zahlungsbetrag, -2);
     offenerBetrag = mySimpleRoundTo(offenerBetrag, -2);
@@ -165,8 +219,8 @@ int ZahlungseingangoptionenAnzeigen(bool kundenkonto, int& mwstCode, int anzahlO
     std::unique_ptr<TFormZahlungseingangOptionen> form;
     {
         ui::WaitCursor warten;
-        form = std::make_unique<TFormZahlungseingangOptionen>(
-            kundenkonto, anzahlOffeneRechnungen, rechnungsbetrag, zahlungsbetrag, offenerBetrag, bezahlt);
+        form = std::make_unique<TFormZahlungseingangOptionen>(kundenkonto, anzahlOffeneRechnungen, rechnungsbetrag,
+            zahlungsbetrag, offenerBetrag, bezahlt, nullptr, skonto);
     }
     if (ui::execModal(*form) != ui::DialogBase::mrOk)
         return 0;

@@ -3,6 +3,10 @@
 // amount of an invoice or of a customer account is to be booked, and the VAT rate of a credit.
 #include "platform/ui/core/DialogBase.h"
 
+#include <QDate>
+
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -10,13 +14,25 @@ namespace ui {
 class GradientPanel;
 }
 
+// the cash discount the invoice's payment term grants, for an underpayment of one invoice
+struct TSkontoBedingung
+{
+    double Prozent = 0; // of the invoice total; 0: the term grants none
+    QDate LetzterTag; // the last day it may be taken
+    QDate Zahlungsdatum;
+
+    // the discount in cents the term grants on the total, 0 after its last day or without one
+    qint64 ZustehendCents(double rechnungsbetrag) const;
+};
+
 class TFormZahlungseingangOptionen : public ui::DialogBase
 {
     Q_OBJECT
 public:
     // amounts already rounded to cents
     TFormZahlungseingangOptionen(bool kundenkonto, int anzahlOffeneRechnungen, double rechnungsbetrag,
-        double zahlungsbetrag, double offenerBetrag, double bezahlt, QWidget* parent = nullptr);
+        double zahlungsbetrag, double offenerBetrag, double bezahlt, QWidget* parent = nullptr,
+        const TSkontoBedingung* skonto = nullptr);
 
     // the underpayment layout of a single invoice (no VAT choice)
     bool Minderbetrag() const { return minderbetrag_; }
@@ -34,13 +50,20 @@ public:
     QComboBox* ComboBoxMehrwertsteuer = nullptr;
     QAction *ActionOK = nullptr, *ActionAbbrechen = nullptr;
 
+    // with the choice "Skontoabzug": whether the shortfall is the term's discount, else whether
+    // the user confirms it (the question names amount and percentage)
+    bool SkontoBestaetigt();
+
 protected:
     void FormShow() override;
+    void FormCloseQuery(int result, bool& canClose) override;
 
 private:
     void OptionClick();
 
     bool minderbetrag_ = false;
+    std::optional<TSkontoBedingung> skonto_;
+    double rechnungsbetrag_ = 0, differenz_ = 0;
     ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
     QLabel* ImageFooter = nullptr;
 };
@@ -48,5 +71,8 @@ private:
 // Shows the dialog: the chosen way 1 to 3, 0 when cancelled. Payment, open and paid amounts
 // are rounded to cents first. The VAT code is handed out only in the overpayment layout and
 // for the choices 1 and 3; otherwise mwstCode keeps its value.
+// With the invoice's cash-discount term (skonto) an underpayment that is exactly the term's
+// discount inside its days is proposed as discount, and a discount beyond the term's percentage
+// or after its days is asked about before the dialog closes.
 int ZahlungseingangoptionenAnzeigen(bool kundenkonto, int& mwstCode, int anzahlOffeneRechnungen, double rechnungsbetrag,
-    double zahlungsbetrag, double offenerBetrag, double bezahlt);
+    double zahlungsbetrag, double offenerBetrag, double bezahlt, const TSkontoBedingung* skonto = nullptr);

@@ -416,8 +416,9 @@ void TFormZahlungseingangRechnungsUebersicht::KundenkontenLaden()
         Kundenkonten.setValue(QStringLiteral("SUMMEALLERRECHNUNGEN"), konto.summe);
         Kundenkonten.setValue(QStringLiteral("OFFENERBETRAG"), offen);
         Kundenkonten.setValue(QStringLiteral("GUTHABEN"), konto.guthaben);
-        // the credit is added to the open amount, as the account list has always shown it
-        Kundenkonten.setValue(QStringLiteral("OFFENERSALDO"), mySimpleRoundTo(offen + konto.guthaben, -2));
+        // what the customer still owes: the open invoices less the money he has paid in advance
+        // (a negative credit, a debt, raises it)
+        Kundenkonten.setValue(QStringLiteral("OFFENERSALDO"), mySimpleRoundTo(offen - konto.guthaben, -2));
         Kundenkonten.post();
     }
     k.close();

@@ -3,6 +3,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/report/data/Pipeline.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
@@ -561,10 +562,35 @@ void TFrameZahlungseingang::Bearbeiten()
     DetailsLaden();
 }
 
+bool TFrameZahlungseingang::ExportiertZurueckbuchen(int gruppe, const QString& verweigert)
+{
+    int nr = 0;
+    {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        nr = ExportNummerDerGruppe(t, gruppe);
+        t.rollback();
+    }
+    if (nr == 0)
+        return false;
+    // what the bookkeeping has is corrected by a reversal, which goes with the next export
+    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Bereits exportiert..."),
+            BereitsExportiertText(QStringLiteral("Dieser Zahlungseingang"), nr, verweigert)
+                + QStringLiteral("\n\nSoll der Zahlungseingang jetzt zurückgebucht werden?"),
+            ui::buttons(ui::Yes, ui::No), ui::No })
+        == ui::Yes) {
+        const int neu = ZahlungseingangZurueckbuchen(gruppe, raKorrektur);
+        if (neu != kRueckbuchungAbgebrochen)
+            listeOeffnen(neu);
+    }
+    return true;
+}
+
 void TFrameZahlungseingang::LoeschenGruppe()
 {
     const int gruppe = AktuelleGruppe();
     if (gruppe == 0)
+        return;
+    if (ExportiertZurueckbuchen(gruppe, QStringLiteral("gelöscht")))
         return;
     if (Details->shown()) {
         Details->setShown(false);
@@ -599,6 +625,8 @@ void TFrameZahlungseingang::LoeschenZeile()
     fb::Query& d = *IBOQueryMOV_PAYMENTS_Details;
     if (!d.active() || d.isEmpty() || d.recNo() < 0)
         return;
+    if (ExportiertZurueckbuchen(AktuelleGruppe(), QStringLiteral("gelöscht")))
+        return;
     try {
         if (LoeschenEinzeln(d.fieldByName(QStringLiteral("ID")).asInteger()) == 1)
             listeOeffnen(AktuelleGruppe());
@@ -622,6 +650,8 @@ void TFrameZahlungseingang::HerkunftAendern()
 {
     const int gruppe = AktuelleGruppe();
     if (gruppe == 0)
+        return;
+    if (ExportiertZurueckbuchen(gruppe, QStringLiteral("geändert")))
         return;
     const int alt = IBOQueryMOV_PAYMENTS->fieldByName(QStringLiteral("ACCOUNTNOID")).asInteger();
     const int konto = uFormZahlungseingangsHerkunft::Auswaehlen(alt, false);

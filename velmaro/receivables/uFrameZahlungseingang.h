@@ -75,6 +75,9 @@ public:
     void Neu();
     void Bearbeiten();
     void LoeschenGruppe();
+    // a group the bookkeeping has already is neither deleted nor changed: said so, with the
+    // reversal offered; false when the group was not exported
+    bool ExportiertZurueckbuchen(int gruppe, const QString& verweigert);
     void LoeschenZeile();
     void Rueckbuchung();
     void HerkunftAendern();

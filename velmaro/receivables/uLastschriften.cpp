@@ -10,6 +10,7 @@
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -266,6 +267,12 @@ void JobLoeschen(int jobID)
                 for (g.open(); !g.eof(); g.next())
                     gruppen.append(g.fields(0).asInteger());
             }
+            // a payment the bookkeeping has would vanish from the books without a trace
+            for (int gruppe : gruppen)
+                if (const int nr = ExportNummerDerGruppe(t, gruppe); nr > 0)
+                    throw std::runtime_error(BereitsExportiertText(
+                        QStringLiteral("Ein Zahlungseingang dieses Jobs"), nr, QStringLiteral("gelöscht"))
+                                                 .toStdString());
             for (int gruppe : gruppen) {
                 int status = 0;
                 LoeschenKomplett(gruppe, status, false, t);

@@ -8,12 +8,14 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingangRueckbuchungGebuehren.h"
+#include "velmaro/receivables/uKassenbestand.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,10 +46,70 @@ int statusNeu(fb::Transaction& t, int rechnungID)
     return status;
 }
 
+int exportNummer(fb::Transaction& t, const QString& sql, int id)
+{
+    fb::Statement s(t.connection(), &t);
+    s.setSql(sql);
+    s.paramByName(QStringLiteral("ID")).setInteger(id);
+    s.execute();
+    return s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
+}
+
+void exportiertMelden(const QString& was, int nr, const QString& verweigert)
+{
+    ui::showMessage({ ui::Icon::Information, QStringLiteral("Bereits exportiert..."),
+        BereitsExportiertText(was, nr, verweigert), ui::buttons(ui::Ok) });
+}
+
 } // namespace
+
+int ExportNummerDerZahlung(fb::Transaction& t, int zahlungID)
+{
+    return exportNummer(t,
+        QStringLiteral("select max(EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS where (PAYMENTID = :ID) and (EXPORT_JOBNO "
+                       "is not null)"),
+        zahlungID);
+}
+
+int ExportNummerDerGruppe(fb::Transaction& t, int hauptzahlungID)
+{
+    return exportNummer(t,
+        QStringLiteral("select max(R.EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS R inner join MOV_PAYMENTS P on "
+                       "R.PAYMENTID = P.ID where (R.EXPORT_JOBNO is not null) and ((P.MAINPAYMENTID = :ID) or "
+                       "((P.FINANCIALACCOUNTING in (1, 2, 3, 4)) and P.INVID in (select G.INVID from MOV_PAYMENTS G "
+                       "where (G.MAINPAYMENTID = :ID) and (G.INVID > 0))))"),
+        hauptzahlungID);
+}
+
+QString BereitsExportiertText(const QString& was, int exportNr, const QString& verweigert)
+{
+    return was
+        + QStringLiteral(" wurde bereits mit dem Export Nr. %1 an die Finanzbuchhaltung übergeben und kann "
+                         "nicht mehr %2 werden: Die Buchhaltung erführe davon nichts.\n\nKorrigieren Sie "
+                         "ihn durch eine Rückbuchung; deren Gegenbuchung wird mit dem nächsten Export "
+                         "übergeben.")
+              .arg(exportNr)
+              .arg(verweigert);
+}
 
 int LoeschenEinzeln(int zahlungID)
 {
+    {
+        // the row, or the difference rows of its invoice that go with it, handed over already
+        fb::Transaction pruefen(DataModuleMain->IB_ConnectionMain);
+        const int nr = std::max(ExportNummerDerZahlung(pruefen, zahlungID),
+            exportNummer(pruefen,
+                QStringLiteral("select max(R.EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS R inner join MOV_PAYMENTS P on "
+                               "R.PAYMENTID = P.ID where (R.EXPORT_JOBNO is not null) and (P.FINANCIALACCOUNTING in "
+                               "(1, 2, 3, 4)) and P.INVID = (select Z.INVID from MOV_PAYMENTS Z where Z.ID = :ID) and "
+                               "P.INVID > 0"),
+                zahlungID));
+        pruefen.rollback();
+        if (nr > 0) {
+            exportiertMelden(QStringLiteral("Dieser Zahlungseingang"), nr, QStringLiteral("gelöscht"));
+            return 0;
+        }
+    }
     if (!loeschenBestaetigt())
         return 0;
     ui::showMessage({ ui::Icon::Information, QStringLiteral("Betrag des gelöschten Zahlungseingangs"),
@@ -81,8 +143,14 @@ int LoeschenEinzeln(int zahlungID)
 
 int LoeschenKomplett(int hauptzahlungID, int& status, bool fragen, fb::Transaction& transaktion)
 {
-    if (fragen && !loeschenBestaetigt())
-        return 0;
+    if (fragen) {
+        if (const int nr = ExportNummerDerGruppe(transaktion, hauptzahlungID); nr > 0) {
+            exportiertMelden(QStringLiteral("Dieser Zahlungseingang"), nr, QStringLiteral("gelöscht"));
+            return 0;
+        }
+        if (!loeschenBestaetigt())
+            return 0;
+    }
     struct Zeile
     {
         int id, zeile, rechnung;
@@ -116,9 +184,30 @@ int LoeschenKomplett(int hauptzahlungID, int& status, bool fragen, fb::Transacti
     return 1;
 }
 
-int ZahlungseingangZurueckbuchen(int hauptzahlungID)
+int ZahlungseingangZurueckbuchen(int hauptzahlungID, TRueckbuchungsArt art)
 {
-    const double gebuehr = RueckbuchungGebuehren();
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    {
+        // the cash the reversal takes out of each cash book must be in the till, today and after
+        fb::Transaction pruefen(DataModuleMain->IB_ConnectionMain);
+        fb::Cursor c(pruefen.connection(), &pruefen);
+        c.setSql(QStringLiteral("select CASHBOOKID, sum(AMOUNT) from MOV_PAYMENTS where (MAINPAYMENTID = "
+                                ":MAINPAYMENTID) and (CASHBOOKID <> 0) group by CASHBOOKID"));
+        c.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(hauptzahlungID);
+        QList<std::pair<int, qint64>> kassen;
+        for (c.open(); !c.eof(); c.next())
+            kassen.append({ c.fields(0).asInteger(), rtl::AmountToCents(c.fields(1).asDouble()) });
+        c.close();
+        for (const auto& [kassenbuch, cents] : kassen)
+            if (cents > 0
+                && !KassenbestandReichtFuer(
+                    pruefen, kassenbuch, jetzt, { { jetzt, -cents } }, QStringLiteral("die Rückbuchung"))) {
+                pruefen.rollback();
+                return kRueckbuchungAbgebrochen;
+            }
+        pruefen.rollback();
+    }
+    const double gebuehr = art == raRueckgabe ? RueckbuchungGebuehren() : 0.0;
     if (gebuehr < 0)
         return kRueckbuchungAbgebrochen;
     fb::Transaction t(DataModuleMain->IB_ConnectionMain);
@@ -164,7 +253,10 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
             n.standort = ort;
             n.benutzer = n.mitarbeiter = benutzer;
             n.mitarbeiterName = name;
-            n.datum = QDate::currentDate();
+            // the counter-rows bear the moment of the reversal: in the cash book they follow what
+            // came in before them on the same day
+            n.datum = jetzt.date();
+            n.zeitpunkt = jetzt;
             n.kunde = kunde;
             n.rechnung = rechnung;
             n.kassenbuch = kassenbuch;
@@ -203,7 +295,7 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
                 }
                 statusNeu(t, rechnung);
             }
-            if (!gezaehlt.contains(rechnung)) {
+            if (art == raRueckgabe && !gezaehlt.contains(rechnung)) {
                 gezaehlt.insert(rechnung);
                 s.setSql(QStringLiteral(
                     "UPDATE MOV_INVOICES SET ATTEMPTSFAIL=0 WHERE (ID=:INVID) AND (ATTEMPTSFAIL is null)"));
@@ -214,13 +306,8 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID)
                 s.execute();
             }
         }
-        // the reversed payment and its counter-rows leave the cash book; the invoice's other payments,
-        // cash among them, stay where they are
-        s.setSql(QStringLiteral(
-            "update MOV_PAYMENTS set CASHBOOKID = 0 where (MAINPAYMENTID = :ALT) or (MAINPAYMENTID = :NEU)"));
-        s.paramByName(QStringLiteral("ALT")).setInteger(hauptzahlungID);
-        s.paramByName(QStringLiteral("NEU")).setInteger(gruppe);
-        s.execute();
+        // the reversed payment stays in the cash book; its counter-rows carry the cash-book number
+        // with them, so the book shows the cash going out again today
         if (gebuehr > 0) {
             schreiben(erste ? erste->kunde : QVariant(), erste ? erste->rechnung : QVariant(), 0,
                 erste ? erste->konto : QVariant(), int(zpBankgebuehr), -gebuehr,

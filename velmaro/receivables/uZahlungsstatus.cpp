@@ -71,6 +71,11 @@ QString GuthabenNotiz()
     return QStringLiteral("Guthaben des Kunden");
 }
 
+QString VerrechnetesGuthabenNotiz()
+{
+    return QStringLiteral("Verrechnetes Guthaben (automatisch erfasst)");
+}
+
 QString RueckbuchungNotiz(const QDate& zahlungsdatum)
 {
     return QStringLiteral("Rückbuchung der Zahlung vom ") + rtl::DateToStr(zahlungsdatum);
@@ -129,9 +134,9 @@ int ZahlungszeileEinfuegen(fb::Transaction& transaktion, const TNeueZahlungszeil
     const int id = int(v.genId(QStringLiteral("MOV_PAYM_PRIMARYKEY")));
     std::vector<std::pair<const char*, QVariant>> spalten { { "ID", id }, { "MAINPAYMENTID", z.gruppe },
         { "LOCATION", z.standort }, { "EDITUSER", z.benutzer }, { "EDITDATE", QDateTime::currentDateTime() },
-        { "EMPLID", z.mitarbeiter }, { "PAYDATE", z.datum }, { "CUSTID", z.kunde }, { "INVID", z.rechnung },
-        { "AMOUNT", z.betrag }, { "FINANCIALACCOUNTING", z.art }, { "ACCOUNTNOID", z.konto },
-        { "CASHBOOKID", z.kassenbuch }, { "NOTES", z.notiz } };
+        { "EMPLID", z.mitarbeiter }, { "PAYDATE", z.zeitpunkt.isValid() ? QVariant(z.zeitpunkt) : QVariant(z.datum) },
+        { "CUSTID", z.kunde }, { "INVID", z.rechnung }, { "AMOUNT", z.betrag }, { "FINANCIALACCOUNTING", z.art },
+        { "ACCOUNTNOID", z.konto }, { "CASHBOOKID", z.kassenbuch }, { "NOTES", z.notiz } };
     if (z.mitarbeiterName)
         spalten.emplace_back("EMPLNAME", z.mitarbeiterName->left(30));
     if (z.mwst)

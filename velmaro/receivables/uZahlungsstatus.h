@@ -3,6 +3,7 @@
 // generated notes, the payment states of MOV_INVOICES with their texts, and the one routine
 // that recomputes an invoice's state from its rows.
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,7 @@ QString ZuschlagNotiz(int rechnungsNr, bool automatisch);
 QString ProvisionNotiz(int rechnungsNr);
 QString BankgebuehrNotiz(int rechnungsNr);
 QString GuthabenNotiz(); // "Guthaben des Kunden"
+QString VerrechnetesGuthabenNotiz(); // "Verrechnetes Guthaben (automatisch erfasst)"
 QString RueckbuchungNotiz(const QDate& zahlungsdatum); // "Rückbuchung der Zahlung vom dd.mm.yyyy"
 QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum);
 
@@ -68,6 +70,7 @@ struct TNeueZahlungszeile
     int mitarbeiter = 0; // EMPLID
     std::optional<QString> mitarbeiterName; // EMPLNAME, its first 30 characters
     QDate datum; // PAYDATE
+    QDateTime zeitpunkt; // PAYDATE with its time (a movement of the till); when valid it replaces datum
     QVariant kunde, rechnung; // CUSTID, INVID
     double betrag = 0; // AMOUNT
     QVariant art, konto, kassenbuch; // FINANCIALACCOUNTING, ACCOUNTNOID, CASHBOOKID

@@ -13,6 +13,7 @@
 #include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/receivables/uESRImport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -62,12 +63,42 @@ QString satz100(const QString& ref, qint64 cents, const QString& datum = "260301
     return z;
 }
 
-// the file of the records, ended by a total record of the first record's length unless the
-// records end with one already or `total` is false (a file cut short)
+// the total record of a layout's credits or reversals: their number and sum
+QString totalrecord(bool lang, bool storno, qint64 anzahl, qint64 cents)
+{
+    QString z(lang ? 128 : 100, QLatin1Char('0'));
+    const auto zahl = [](qint64 n) { return QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0')); };
+    if (lang) {
+        z.replace(0, 2, storno ? QStringLiteral("98") : QStringLiteral("99"));
+        z.replace(42, 12, zahl(cents));
+        z.replace(54, 12, zahl(anzahl));
+    } else {
+        z.replace(0, 3, storno ? QStringLiteral("995") : QStringLiteral("999"));
+        z.replace(39, 12, zahl(cents));
+        z.replace(51, 12, zahl(anzahl));
+    }
+    return z;
+}
+
+// the file of the records, ended by the total records that add them up (credits, and
+// reversals when there are any) unless the records end with one already or `total` is false
+// (a file cut short)
 QByteArray datei(QStringList zeilen, bool total = true)
 {
-    if (total && !zeilen.isEmpty() && !zeilen.last().startsWith(QLatin1String("99")))
-        zeilen << QStringLiteral("999") + QString(zeilen.first().size() - 3, QLatin1Char('0'));
+    if (total && !zeilen.isEmpty() && !zeilen.last().startsWith(QLatin1String("99"))) {
+        const bool lang = zeilen.first().size() > 126;
+        qint64 anzahl[2] = {}, cents[2] = {};
+        for (const QString& z : zeilen) {
+            if (z.isEmpty() || (lang ? !z.startsWith(QLatin1String("11")) : z.startsWith(QLatin1Char('9'))))
+                continue;
+            const int k = z.mid(2, 1) == (lang ? QLatin1String("2") : QLatin1String("5")) ? 1 : 0;
+            ++anzahl[k];
+            cents[k] += (lang ? z.mid(45, 12) : z.mid(39, 10)).toLongLong();
+        }
+        zeilen << totalrecord(lang, false, anzahl[0], cents[0]);
+        if (anzahl[1] > 0)
+            zeilen << totalrecord(lang, true, anzahl[1], cents[1]);
+    }
     return (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
@@ -138,8 +169,9 @@ protected:
 
 TEST_F(ESRImportTest, TheHundredCharacterLayoutSkipsTheTotalRecord)
 {
-    const TESRDatei d = lesen(datei({ satz100(referenz(17), 9500), QString(), satz100(referenz(18), 10000),
-        QStringLiteral("999") + QString(97, QLatin1Char('0')) }));
+    const TESRDatei d = lesen(datei(
+        { satz100(referenz(17), 9500), QString(), satz100(referenz(18), 10000), totalrecord(false, false, 2, 19500) }));
+    EXPECT_TRUE(d.Unvollstaendig.isEmpty()) << d.Unvollstaendig.toStdString();
     EXPECT_EQ(d.Datensaetze, 3); // the empty line counts, the total record does not
     ASSERT_EQ(d.Zeilen.size(), 2);
     EXPECT_EQ(d.Fehler, 0);
@@ -371,4 +403,86 @@ TEST_F(ESRImportTest, AFileCutShortIsRefusedBeforeAnythingIsBooked)
         EXPECT_DOUBLE_EQ(summe(QStringLiteral("1 = 1")), 0);
     }
     EXPECT_TRUE(lesen(ganz).Unvollstaendig.isEmpty());
+}
+
+// Two credits for one invoice in one file: the second is matched with what the first left
+// open, so together they pay the invoice and the surplus becomes a surcharge.
+TEST_F(ESRImportTest, TheSecondRecordOfAnInvoiceSeesWhatTheFirstLeftOpen)
+{
+    const QByteArray inhalt = datei({ satz100(referenz(17), 6000), satz100(referenz(17), 6000) });
+    const TESRDatei d = lesen(inhalt);
+    ASSERT_EQ(d.Zeilen.size(), 2);
+    EXPECT_DOUBLE_EQ(d.Zeilen.at(0).OffenerBetrag, 100);
+    EXPECT_EQ(d.Zeilen.at(0).DifferenzAktion, esrTeilzahlung);
+    EXPECT_DOUBLE_EQ(d.Zeilen.at(1).OffenerBetrag, 40);
+    EXPECT_EQ(d.Zeilen.at(1).DifferenzAktion, esrVollstaendigBezahlt);
+
+    EXPECT_EQ(importieren(schreiben(inhalt)), 1);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING is null")), 100);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING = 2")), 20);
+    EXPECT_EQ(status(17), 30);
+}
+
+// The booking reads the open amount again: with the first record left out, the second (shown
+// as paying the rest) is a part payment, not a full payment with a discount.
+TEST_F(ESRImportTest, ARecordLeftOutLeavesTheNextAPartPayment)
+{
+    const QString pfad = schreiben(datei({ satz100(referenz(17), 6000), satz100(referenz(17), 6000) }));
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormESRImport"), [&](QDialog& d) {
+        auto* import = t::find<QCheckBox>(d, QStringLiteral("Import0"));
+        ASSERT_TRUE(import);
+        import->setChecked(false);
+        t::trigger(d, QStringLiteral("ActionImportieren"));
+    });
+    EXPECT_EQ(ESRDateiImportieren(pfad), 1);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17")), 60);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING is not null")), 0);
+    EXPECT_EQ(status(17), 20);
+}
+
+// A file whose total record does not add up its records (one repeated, one amount changed,
+// a total of the wrong kind) is refused like a file cut short: nothing is booked.
+TEST_F(ESRImportTest, AFileWhoseTotalRecordDisagreesIsRefused)
+{
+    const QString a = satz100(referenz(17), 6000), b = satz100(referenz(18), 4000);
+    QString geaendert = b;
+    geaendert.replace(39, 10, QStringLiteral("0000004100"));
+    struct Fall
+    {
+        const char* name;
+        QByteArray inhalt;
+        const char* grund;
+    };
+    const Fall faelle[] = {
+        { "record repeated", datei({ a, b, b, totalrecord(false, false, 2, 10000) }),
+            "Der Totalrecord nennt 2 Gutschriften über 100,00, die Datei enthält 3 über 140,00." },
+        { "amount changed", datei({ a, geaendert, totalrecord(false, false, 2, 10000) }),
+            "Der Totalrecord nennt 2 Gutschriften über 100,00, die Datei enthält 2 über 101,00." },
+        { "reversals without their total",
+            datei(
+                { a, satz100(referenz(18), 500, QStringLiteral("260301"), "005"), totalrecord(false, false, 1, 6000) }),
+            "Der Totalrecord nennt 0 Stornobuchungen über 0,00, die Datei enthält 1 über 5,00." },
+        { "128 characters",
+            datei({ satz128(referenz(17), QStringLiteral("CHF"), 1000), totalrecord(true, false, 1, 999) }),
+            "Der Totalrecord nennt 1 Gutschriften über 9,99, die Datei enthält 1 über 10,00." },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(lesen(f.inhalt).Unvollstaendig, QString::fromUtf8(f.grund));
+        t::MessageScript m;
+        m.expect(QStringLiteral("Die ESR-Datei ist unvollständig und wird nicht importiert"), ui::Ok);
+        t::ModalScript modals;
+        bool gezeigt = false;
+        modals.always(QStringLiteral("FormESRImport"), [&](QDialog& d) {
+            gezeigt = true;
+            t::trigger(d, QStringLiteral("ActionImportieren"));
+        });
+        EXPECT_EQ(ESRDateiImportieren(schreiben(f.inhalt)), 0);
+        EXPECT_EQ(m.pending(), 0);
+        EXPECT_FALSE(gezeigt);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("1 = 1")), 0);
+    }
+    // the same records with a total that adds them up are taken
+    EXPECT_TRUE(lesen(datei({ a, b, b })).Unvollstaendig.isEmpty());
 }

@@ -207,14 +207,17 @@ TEST_F(FrameKassenbuchTest, AnEntryAnotherUserHoldsIsNeitherChangedNorDeleted)
     offen.rollback();
     EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9102")).toInt(), 1);
 
-    // free again: deleting moves to the next row
+    // free again: "Löschen" cancels it by a counter-entry of today; March keeps its figures and
+    // the focus moves to the next row
     {
         t::MessageScript meldungen;
-        meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
+        meldungen.expect(QStringLiteral("Soll der ausgewählte Eintrag storniert werden?"), ui::Yes);
         f.ActionLoeschen->trigger();
     }
-    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9102")).toInt(), 0);
-    EXPECT_DOUBLE_EQ(f.Salden().Ende, 130.0);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9102")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        wert(QStringLiteral("select sum(AMOUNT) from MOV_PAYMENTS where MAINPAYMENTID = 9102")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(f.Salden().Ende, 80.0);
     EXPECT_EQ(v.focusedKey().toInt(), 9103);
 }
 

@@ -227,8 +227,11 @@ TEST_F(FrameZahlungseingangTest, TheEsrImportRunsFromTheFrameForSwissFirms)
         QFile d(pfad);
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
         d.write(satz.toLatin1() + "\r\n");
-        // the total record that ends every file the bank sends
-        d.write("999" + QByteArray(97, '0') + "\r\n");
+        // the total record that ends every file the bank sends: one credit of 80,00
+        QByteArray total = "999" + QByteArray(97, '0');
+        total.replace(39, 12, "000000008000");
+        total.replace(51, 12, "000000000001");
+        d.write(total + "\r\n");
     }
     t::ModalScript modals;
     modals.on(QStringLiteral("OpenFileDialog"), [&](QDialog& d) {

@@ -297,22 +297,78 @@ TEST_F(KassenbuchTest, Edition3AsksForAKnownCategoryAndTakesItsVat)
     EXPECT_EQ(z.at("VATCODE").toInt(), 2);
 }
 
-TEST_F(KassenbuchTest, DeletingAnInvoicesCashEntryTakesItsOwnGroupOnly)
+// "Löschen" never takes an entry out of the book: it is cancelled by a counter-entry of now in
+// its own group, so March keeps its figures. A cancellation the till cannot pay, a second one,
+// the counter-entry itself and an invoice's cash payment are refused.
+TEST_F(KassenbuchTest, DeletingAnEntryCancelsItByACounterEntryOfToday)
 {
-    rechnung(801, KundeA, 100, 20);
-    // two groups of equal sum; the cash entry belongs to the second
-    zahlung(9201, 71, 801, KundeA, 40);
-    zahlung(9202, 72, 801, KundeA, 40, -1, 0);
-    sql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = -100 where ID = 9202;"));
-    t::MessageScript meldungen;
-    meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::Yes);
-    EXPECT_TRUE(KassenbuchLoeschen(9202, 801, 40));
-    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9201")).toInt(), 1);
-    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where MAINPAYMENTID = 72")).toInt(), 0);
+    eintrag(9101, 100, QStringLiteral("2026-03-01 08:00"));
+    eintrag(9102, -80, QStringLiteral("2026-03-02 09:00"));
+    rechnung(801, KundeA, 40, 30);
+    zahlung(9103, 72, 801, KundeA, 40, -1, 0, QStringLiteral("2026-03-03 10:00"));
+    sql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = -100 where ID = 9103;"));
+    const TKassenbuchSalden maerz = salden(3, 2026);
+    const auto anzahl = [this] { return wert(QStringLiteral("select count(*) from MOV_PAYMENTS")).toInt(); };
 
-    meldungen.expect(QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"), ui::No);
-    EXPECT_FALSE(KassenbuchLoeschen(9201, 801, 40));
-    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS where ID = 9201")).toInt(), 1);
+    t::MessageScript meldungen;
+    // the income is spent in part: taking it back would leave the till at 60,00 less 100,00
+    meldungen.expect(QStringLiteral("Soll der ausgewählte Eintrag storniert werden?"), ui::Yes)
+        .expect(QStringLiteral("Der Kassenbestand reicht für die Stornierung nicht aus"), ui::Ok);
+    EXPECT_FALSE(KassenbuchLoeschen(9101, 0, 100));
+    EXPECT_EQ(anzahl(), 3);
+    // the expense is cancelled: a counter-entry of +80,00 now, the expense stays
+    meldungen.expect(QStringLiteral("Soll der ausgewählte Eintrag storniert werden?"), ui::No);
+    EXPECT_FALSE(KassenbuchLoeschen(9102, 0, -80));
+    meldungen.expect(QStringLiteral("Soll der ausgewählte Eintrag storniert werden?"), ui::Yes);
+    EXPECT_TRUE(KassenbuchLoeschen(9102, 0, -80));
+    EXPECT_EQ(meldungen.pending(), 0);
+    ASSERT_EQ(anzahl(), 4);
+    const auto gegen = zeile(QStringLiteral("select * from MOV_PAYMENTS where ID not in (9101, 9102, 9103)"));
+    EXPECT_DOUBLE_EQ(gegen.at("AMOUNT").toDouble(), 80);
+    EXPECT_EQ(gegen.at("MAINPAYMENTID").toInt(), 9102);
+    EXPECT_EQ(gegen.at("CASHBOOKID").toInt(), -100);
+    EXPECT_EQ(gegen.at("NOTES").toString(), "Storno des Eintrags vom 02.03.2026 09:00");
+    EXPECT_EQ(gegen.at("PAYDATE").toDateTime().date(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = 9102")).toDouble(), -80);
+    EXPECT_DOUBLE_EQ(salden(3, 2026).Anfang, maerz.Anfang);
+    EXPECT_DOUBLE_EQ(salden(3, 2026).Ende, maerz.Ende);
+
+    // once cancelled is cancelled; the counter-entry is not cancelled either
+    meldungen.expect(QStringLiteral("bereits storniert"), ui::Ok).expect(QStringLiteral("bereits storniert"), ui::Ok);
+    EXPECT_FALSE(KassenbuchLoeschen(9102, 0, -80));
+    EXPECT_FALSE(KassenbuchLoeschen(gegen.at("ID").toInt(), 0, 80));
+    // an invoice's cash payment is reversed among the incoming payments
+    meldungen.expect(QStringLiteral("in den Zahlungseingängen zurückgebucht"), ui::Ok);
+    EXPECT_FALSE(KassenbuchLoeschen(9103, 801, 40));
+    EXPECT_EQ(anzahl(), 4);
+}
+
+// An entry handed to the bookkeeping is not changed: the dialog does not open, the cancellation
+// is offered instead and its counter-entry is new (so it goes with the next export).
+TEST_F(KassenbuchTest, AnExportedEntryIsCancelledInsteadOfChanged)
+{
+    eintrag(9101, 100, QStringLiteral("2026-03-01 08:00"));
+    eintrag(9102, -50, QStringLiteral("2026-03-02 09:00"));
+    sql(QStringLiteral("insert into MOV_FINACC_ACCRECORDS (ID, PAYMENTID, EXPORT_JOBNO) values (1, 9102, 4);"));
+    t::ModalScript modals; // the dialog may not open
+    t::MessageScript meldungen;
+    meldungen.expect(QStringLiteral("wurde bereits mit dem Export Nr. 4 an die Finanzbuchhaltung übergeben und kann "
+                                    "nicht mehr geändert werden"),
+        ui::No);
+    EXPECT_EQ(TFormKassenbuch::Bearbeiten(9102), 0);
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_PAYMENTS")).toInt(), 2);
+    meldungen.expect(QStringLiteral("Export Nr. 4"), ui::Yes);
+    const int gegen = TFormKassenbuch::Bearbeiten(9102);
+    ASSERT_GT(gegen, 0);
+    ASSERT_NE(gegen, 9102);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = %1").arg(gegen)).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(wert(QStringLiteral("select AMOUNT from MOV_PAYMENTS where ID = 9102")).toDouble(), -50);
+    EXPECT_EQ(
+        wert(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS where PAYMENTID = %1").arg(gegen)).toInt(), 0);
+    // the two rows of a cancellation stay as they are
+    meldungen.expect(QStringLiteral("bereits storniert"), ui::Ok);
+    EXPECT_EQ(TFormKassenbuch::Bearbeiten(gegen), 0);
+    EXPECT_EQ(meldungen.pending(), 0);
 }
 
 TEST_F(KassenbuchTest, TheCloseBoxAsksAndSavesOnlyWhatPassesTheChecks)

@@ -311,6 +311,12 @@ TEST_F(LastschriftenTest, DTAUSWritesOneFilePerKindAndBooksEveryDebit)
     // deleting the job of the direct debit: its payment goes, the invoice is due again and the
     // one-collection account is active again, all in one transaction
     const int job = anzahl(QStringLiteral("select JOBID from MOV_BANKINGRECORDS where INVID = 801"));
+    // not while the bookkeeping has its payment: nothing changes
+    sql(QStringLiteral("insert into MOV_FINACC_ACCRECORDS (ID, PAYMENTID, EXPORT_JOBNO) select first 1 1, ID, 2 from "
+                       "MOV_PAYMENTS where INVID = 801;"));
+    EXPECT_THROW(JobLoeschen(job), std::runtime_error);
+    EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 1);
+    sql(QStringLiteral("delete from MOV_FINACC_ACCRECORDS;"));
     JobLoeschen(job);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_BANKINGRECORDS where JOBID = %1").arg(job)), 0);
     EXPECT_EQ(anzahl(QStringLiteral("select count(*) from MOV_PAYMENTS where INVID = 801")), 0);
@@ -448,7 +454,9 @@ TEST_F(LastschriftenTest, TheNextRunKeepsTheFileOfTheLastOne)
     lastschrift(804, KundeA, 99.99);
     lauf("Die vorherige Datei");
     lastschrift(805, KundeA, 1);
-    lauf("DTAUS1.002");
+    // kept under its own name in a folder of the day: a bank's upload takes it as it is
+    const QString tag = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    lauf(QStringLiteral("Aufbewahrt/%1_002/DTAUS1").arg(tag).toUtf8().constData());
 
     struct Datei
     {
@@ -456,8 +464,9 @@ TEST_F(LastschriftenTest, TheNextRunKeepsTheFileOfTheLastOne)
         qsizetype anzahl;
         std::int64_t cent;
     };
-    const Datei dateien[] = { { datei + QStringLiteral(".001"), 3, 6265 }, { datei + QStringLiteral(".002"), 1, 9999 },
-        { datei, 1, 100 } };
+    const QString ordner = banking_->DTAUSExportPfad + QStringLiteral("/Lastschriften/Aufbewahrt/") + tag;
+    const Datei dateien[] = { { ordner + QStringLiteral("_001/DTAUS1"), 3, 6265 },
+        { ordner + QStringLiteral("_002/DTAUS1"), 1, 9999 }, { datei, 1, 100 } };
     for (const Datei& erwartet : dateien) {
         SCOPED_TRACE(erwartet.pfad.toStdString());
         const dtaus_leser::Datei gelesen = dtaus_leser::LesenDatei(erwartet.pfad);

@@ -159,3 +159,93 @@ TEST_F(LoeschenTest, ACancelledFeeDialogWritesNothing)
     EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 1);
     EXPECT_TRUE(versuche(17).isNull());
 }
+
+// A cash payment reversed stays in the cash book: the reversal is a counter-entry of the moment
+// it is made, so a month already printed keeps its figures and the book equals the cash that
+// came in and went out. A reversal the till cannot pay out is refused before anything is asked.
+TEST_F(LoeschenTest, ACashPaymentReversedStaysInTheCashBookAsACounterEntry)
+{
+    struct Fall
+    {
+        const char* name;
+        double ausgabe; // spent from the till after the payment came in
+        bool gebucht;
+    };
+    const Fall faelle[] = {
+        { "the till holds the money", 0, true },
+        { "the money is spent", 100, false },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        rechnung(17, KundeA, 119, 30);
+        zahlung(101, 5, 17, KundeA, 119, -1, 0, QStringLiteral("2026-03-02 10:00"));
+        if (f.ausgabe > 0)
+            zahlung(102, 6, 0, 0, -f.ausgabe, -1, 0, QStringLiteral("2026-03-03 10:00"));
+        sql(QStringLiteral("update MOV_PAYMENTS set CASHBOOKID = -100"));
+        const double maerz = summe(QStringLiteral("CASHBOOKID = -100 and PAYDATE < '2026-04-01'"));
+        t::ModalScript modals;
+        if (f.gebucht)
+            gebuehr(modals, 0);
+        t::MessageScript meldungen;
+        if (!f.gebucht)
+            meldungen.expect(QStringLiteral("Der Kassenbestand reicht für die Rückbuchung nicht aus"), ui::Ok);
+        const int gruppe = ZahlungseingangZurueckbuchen(5);
+        EXPECT_EQ(meldungen.pending(), 0);
+        if (f.gebucht) {
+            ASSERT_GT(gruppe, 0);
+            EXPECT_DOUBLE_EQ(summe(QStringLiteral("MAINPAYMENTID = %1 and CASHBOOKID = -100").arg(gruppe)), -119);
+            EXPECT_EQ(status(17), 10);
+        } else {
+            EXPECT_EQ(gruppe, kRueckbuchungAbgebrochen);
+            EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 2);
+            EXPECT_EQ(status(17), 30);
+        }
+        // the payment keeps its place in March; the book is the cash, never below zero
+        EXPECT_EQ(anzahl(QStringLiteral("ID = 101 and CASHBOOKID = -100")), 1);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("CASHBOOKID = -100 and PAYDATE < '2026-04-01'")), maerz);
+        EXPECT_DOUBLE_EQ(summe(QStringLiteral("CASHBOOKID = -100")), summe(QStringLiteral("ACCOUNTNOID = 0")));
+        EXPECT_GE(summe(QStringLiteral("CASHBOOKID = -100")), 0);
+        sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
+    }
+}
+
+// A payment whose bookings were exported is neither deleted (group or row) nor moved; the
+// correction is a reversal without fee or failed-collection count, whose rows are new and so go
+// with the next export.
+TEST_F(LoeschenTest, AnExportedPaymentIsOnlyReversed)
+{
+    rechnung(17, KundeA, 119, 30);
+    zahlung(101, 5, 17, KundeA, 100);
+    zahlung(102, 6, 17, KundeA, 19, 1); // its discount
+    sql(QStringLiteral("insert into MOV_FINACC_ACCRECORDS (ID, PAYMENTID, EXPORT_JOBNO) values (1, 102, 3);"));
+    fb::Transaction tr(DataModuleMain->IB_ConnectionMain);
+    int status = -1;
+    {
+        // the group's discount row was handed over: the group stays
+        t::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("wurde bereits mit dem Export Nr. 3 an die Finanzbuchhaltung übergeben und "
+                                        "kann nicht mehr gelöscht werden"),
+            ui::Ok);
+        EXPECT_EQ(LoeschenKomplett(5, status, true, tr), 0);
+        meldungen.expect(QStringLiteral("Export Nr. 3"), ui::Ok);
+        EXPECT_EQ(LoeschenEinzeln(101), 0);
+    }
+    tr.commit();
+    EXPECT_EQ(anzahl(QStringLiteral("INVID = 17")), 2);
+    EXPECT_EQ(this->status(17), 30);
+
+    t::ModalScript modals; // no fee dialog may open
+    const int gruppe = ZahlungseingangZurueckbuchen(5, raKorrektur);
+    ASSERT_GT(gruppe, 0);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("MAINPAYMENTID = %1 and FINANCIALACCOUNTING is null").arg(gruppe)), -100);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING = 1")), 0);
+    EXPECT_EQ(anzahl(QStringLiteral("ID in (101, 102)")), 2);
+    EXPECT_EQ(this->status(17), 10);
+    EXPECT_TRUE(versuche(17).isNull());
+    // none of the counter-rows is booked yet
+    EXPECT_EQ(wert(QStringLiteral("select count(*) from MOV_FINACC_ACCRECORDS R inner join MOV_PAYMENTS P on "
+                                  "R.PAYMENTID = P.ID where P.MAINPAYMENTID = %1")
+                       .arg(gruppe))
+                  .toInt(),
+        0);
+}

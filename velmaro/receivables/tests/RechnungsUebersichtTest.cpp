@@ -127,7 +127,7 @@ TEST_F(RechnungsUebersichtTest, NoAmountListsEveryInvoiceWithARest)
     EXPECT_FALSE(a.Kundenkonto);
 }
 
-TEST_F(RechnungsUebersichtTest, CustomerAccountsAddTheCreditToTheOpenAmount)
+TEST_F(RechnungsUebersichtTest, CustomerAccountsSetTheCreditAgainstTheOpenAmount)
 {
     sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
     rechnung(7101, KundeA, 100);
@@ -141,10 +141,11 @@ TEST_F(RechnungsUebersichtTest, CustomerAccountsAddTheCreditToTheOpenAmount)
         // a customer with credit only is an open account too
         EXPECT_EQ(werte(v, "ID"), (std::set<int> { KundeA, KundeB }));
         ASSERT_TRUE(fokussieren(v, "ID", KundeA));
-        EXPECT_EQ(v->cellText(v->focusedRow(), "OFFENERSALDO"), "130,00");
+        // 100,00 open less 30,00 paid in advance
+        EXPECT_EQ(v->cellText(v->focusedRow(), "OFFENERSALDO"), "70,00");
         EXPECT_EQ(v->cellValue(v->focusedRow(), "ANZAHLDERRECHNUNGEN").toInt(), 1);
         ASSERT_TRUE(fokussieren(v, "ID", KundeB));
-        EXPECT_EQ(v->cellText(v->focusedRow(), "OFFENERSALDO"), "20,00");
+        EXPECT_EQ(v->cellText(v->focusedRow(), "OFFENERSALDO"), "-20,00");
         EXPECT_EQ(v->cellValue(v->focusedRow(), "ANZAHLDERRECHNUNGEN").toInt(), 0);
         t::click(f.RadioButtonAlleKundenkonten);
         EXPECT_TRUE(werte(v, "ID").count(503));

@@ -114,10 +114,13 @@ TEST_F(ZahlungseingangTest, OneInvoiceWithTheUnderAndOverpaymentAnswers)
         double zahlung; // the row in the main group on the invoice
         const char* weitere; // the other rows as "<where>=<amount>"
         double weitererBetrag;
+        const char* frage = nullptr; // a question answered "Ja"
     };
     const Fall faelle[] = {
         { "exact", 119, 0, "Die Rechnung ist vollständig bezahlt.", 30, 119, nullptr, 0 },
-        { "cash discount", 100, 2, nullptr, 30, 100, "FINANCIALACCOUNTING = 1 and MAINPAYMENTID <> %1", 19 },
+        // the invoice's term grants no discount: the user confirms it
+        { "cash discount", 100, 2, nullptr, 30, 100, "FINANCIALACCOUNTING = 1 and MAINPAYMENTID <> %1", 19,
+            "Soll der Minderbetrag trotzdem als Skontoabzug behandelt werden?" },
         { "bank fee", 100, 3, nullptr, 30, 100, "FINANCIALACCOUNTING = 4 and MAINPAYMENTID <> %1", 19 },
         { "part payment", 100, 1, nullptr, 20, 100, nullptr, 0 },
         { "credit", 150, 1, "als Guthaben des Kunden vermerkt", 30, 119,
@@ -132,6 +135,8 @@ TEST_F(ZahlungseingangTest, OneInvoiceWithTheUnderAndOverpaymentAnswers)
         t::MessageScript meldungen;
         if (f.meldung)
             meldungen.expect(QString::fromUtf8(f.meldung), ui::Ok);
+        if (f.frage)
+            meldungen.expect(QString::fromUtf8(f.frage), ui::Yes);
         TOffeneRechnungenAuswahl a = einzelneRechnung(rechnung, KundeA, 119, QStringLiteral("Anna Amsel"));
         a.RechnungsNr = 17; // the number shown in the notes
         const int gruppe = neu(f.betrag, a, f.wahl);
@@ -157,6 +162,86 @@ TEST_F(ZahlungseingangTest, OneInvoiceWithTheUnderAndOverpaymentAnswers)
         EXPECT_EQ(anzahl(r + QStringLiteral(" and BANKINGPAYMENTID > 0 and CASHBOOKID = 0")), 1);
         sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
         ++rechnung;
+    }
+}
+
+// A shortfall is a discount only as the invoice's payment term grants it (2 % within 10 days
+// of 1 March): exactly that discount in time is proposed; more, or after the days, or without
+// a term, is asked about first with amount and percentage, and "Nein" keeps the choice open.
+TEST_F(ZahlungseingangTest, AShortfallIsADiscountOnlyAsTheTermGrantsIt)
+{
+    struct Fall
+    {
+        const char* name;
+        double prozent; // the term's discount, 0 none
+        double betrag;
+        const char* datum;
+        int vorgeschlagen; // the choice preselected
+        const char* frage; // the question, nullptr none
+        ui::Button antwort;
+        double skonto; // the discount row written, -1 nothing saved
+    };
+    const Fall faelle[] = {
+        { "the term's discount in time", 2, 98, "2026-03-05", 2, nullptr, ui::NoButton, 2 },
+        { "the term's discount on its last day", 2, 98, "2026-03-11", 2, nullptr, ui::NoButton, 2 },
+        { "less than the term's discount", 2, 99, "2026-03-05", 1, nullptr, ui::NoButton, 1 },
+        { "more than the term's discount", 2, 95, "2026-03-05", 1,
+            "Der Minderbetrag von 5,00 EUR sind 5,00 % des Rechnungsbetrags. Die Zahlungsbedingung der Rechnung "
+            "gewährt 2,00 % Skonto, das sind 2,00 EUR.",
+            ui::Yes, 5 },
+        { "after the days", 2, 98, "2026-03-12", 1,
+            "Die Zahlungsbedingung der Rechnung gewährt 2,00 % Skonto nur bis zum 11.03.2026; gezahlt wurde am "
+            "12.03.2026.",
+            ui::Yes, 2 },
+        { "no discount in the term", 0, 50, "2026-03-05", 1,
+            "Der Minderbetrag von 50,00 EUR sind 50,00 % des Rechnungsbetrags. Die Zahlungsbedingung der Rechnung "
+            "gewährt kein Skonto.",
+            ui::Yes, 50 },
+        { "refused", 0, 50, "2026-03-05", 1, "Soll der Minderbetrag trotzdem als Skontoabzug behandelt werden?", ui::No,
+            -1 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        rechnung(17, KundeA, 100);
+        if (f.prozent > 0)
+            sql(QStringLiteral("update MOV_INVOICES set CASHDISCPERC = %1, CASHDISCDAYS = 10 where ID = 17")
+                    .arg(f.prozent, 0, 'f', 2));
+        t::MessageScript meldungen;
+        if (f.frage)
+            meldungen.expect(QString::fromUtf8(f.frage), f.antwort);
+        t::ModalScript modals;
+        int vorgeschlagen = 0;
+        modals.on(Abgleich, [&](QDialog& d) {
+            for (int i = 1; i <= 3; ++i)
+                if (t::find<QRadioButton>(d, QStringLiteral("RadioButtonOption%1").arg(i))->isChecked())
+                    vorgeschlagen = i;
+            t::click(t::find<QRadioButton>(d, QStringLiteral("RadioButtonOption2")));
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            EXPECT_EQ(d.isVisible(), f.skonto < 0);
+            if (d.isVisible())
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        modals.on(Editor, [&](QDialog& d) {
+            TFormZahlungseingang& e = editor(d);
+            e.DateEditZahlungsdatum->setValue(QDate::fromString(QString::fromLatin1(f.datum), Qt::ISODate));
+            e.EditBetrag->setValue(f.betrag);
+            e.ComboBoxHerkunft->setCurrentIndex(e.ComboBoxHerkunft->findData(Hausbank));
+            e.AuswahlAnwenden(einzelneRechnung(17, KundeA, 100, QStringLiteral("Anna Amsel")));
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+            if (d.isVisible())
+                EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+        });
+        Neu(nullptr);
+        EXPECT_EQ(vorgeschlagen, f.vorgeschlagen);
+        EXPECT_EQ(meldungen.pending(), 0);
+        if (f.skonto < 0) {
+            EXPECT_EQ(anzahl(QStringLiteral("1 = 1")), 0);
+            EXPECT_EQ(status(17), 10);
+        } else {
+            EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 17 and FINANCIALACCOUNTING = 1")), f.skonto);
+            EXPECT_EQ(status(17), 30);
+        }
+        sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
     }
 }
 
@@ -336,6 +421,48 @@ TEST_F(ZahlungseingangTest, ACustomerAccountIsSettledOldestFirst)
         }
         sql(QStringLiteral("delete from MOV_PAYMENTS; delete from MOV_INVOICES;"));
     }
+}
+
+// A customer with 364,87 open and 20,00 of credit owes 344,87: the account list says so, and a
+// collective payment of that sum settles the invoice with the credit, leaving neither credit
+// nor an open rest. The credit row moves onto the invoice; no money moves.
+TEST_F(ZahlungseingangTest, ACollectivePaymentUsesTheCustomersCredit)
+{
+    rechnung(21, KundeA, 364.87);
+    zahlung(9901, 9901, kGuthabenRechnungID, KundeA, 20);
+    t::ModalScript modals;
+    modals.on(QStringLiteral("FormZahlungseingangRechnungsUebersicht"), [&](QDialog& d) {
+        auto& p = static_cast<TFormZahlungseingangRechnungsUebersicht&>(d);
+        p.PageControl->setActivePageIndex(1);
+        ui::GridView* v = p.GridKundenkontenView;
+        int zeile = -1;
+        for (int i = 0; i < v->viewRowCount(); ++i)
+            if (v->cellValue(i, QStringLiteral("ID")).toInt() == KundeA)
+                zeile = i;
+        ASSERT_GE(zeile, 0);
+        ASSERT_TRUE(v->focusRow(zeile));
+        EXPECT_EQ(v->cellText(zeile, QStringLiteral("OFFENERSALDO")), "344,87");
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+    });
+    modals.on(Editor, [&](QDialog& d) {
+        TFormZahlungseingang& e = editor(d);
+        e.EditBetrag->setValue(344.87);
+        e.ComboBoxHerkunft->setCurrentIndex(e.ComboBoxHerkunft->findData(Hausbank));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionRechnungFinden")));
+        EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+        EXPECT_FALSE(d.isVisible());
+    });
+    const int gruppe = Neu(nullptr);
+    EXPECT_EQ(status(21), 30);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = 21")), 364.87);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("INVID = -100 and CUSTID = %1").arg(KundeA)), 0);
+    // the money received is the payment's group; the credit row now pays the invoice, its money
+    // (booked when it came in) unchanged
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("MAINPAYMENTID = %1").arg(gruppe)), 344.87);
+    EXPECT_DOUBLE_EQ(summe(QStringLiteral("ACCOUNTNOID = %1").arg(Hausbank)), 364.87);
+    EXPECT_EQ(anzahl(QStringLiteral("ID = 9901 and INVID = 21 and AMOUNT = 20 and NOTES = 'Verrechnetes Guthaben "
+                                    "(automatisch erfasst)'")),
+        1);
 }
 
 TEST_F(ZahlungseingangTest, TheRestOfAnOverpaymentSkipsDrafts)
