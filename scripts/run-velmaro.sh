@@ -324,6 +324,12 @@ if [[ -d "$build/velmaro/app/templates/Samples" ]]; then
     kopieren "$build/velmaro/app/templates/Samples" "$home/Samples"
 fi
 
+# the web shop connection's mapping file; a mapping the user has adapted stays
+if [[ ! -f "$home/WebShop/Config/XMLVelmaroZuordnung.txt" ]]; then
+    mkdir -p "$home/WebShop/Config"
+    cp "$root/velmaro/interchange/webshop/XMLVelmaroZuordnung.txt" "$home/WebShop/Config/"
+fi
+
 [[ $nurEinrichten -eq 1 ]] && exit 0
 
 export VELMARO_HOME="$home"

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace banking {
 
@@ -528,6 +529,14 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         return fehlerAntwort(RC_ERROR, fehler, true);
     }
 
+    // each line's statement, where the lines read stand in the order of the statement text
+    bool mitAuszug = !auszug.leer && auszug.zeilen.size() == zeilen.size();
+    for (size_t i = 0; mitAuszug && i < zeilen.size(); ++i) {
+        const AB_VALUE* v = AB_Transaction_GetValue(zeilen[i]);
+        mitAuszug
+            = v && std::llabs(rtl::AmountToCents(AB_Value_GetValueAsDouble(v))) == std::llabs(auszug.zeilen[i].cent);
+    }
+
     Antwort a;
     a.kopf(RC_OK, {});
     a.startTransaktion(RC_OK, {});
@@ -552,7 +561,8 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
         w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
     }
-    for (const AB_TRANSACTION* t : zeilen) {
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const AB_TRANSACTION* t = zeilen[i];
         w.writeStartElement(QStringLiteral("Umsatz"));
         if (const QDate d = zuQDate(AB_Transaction_GetValutaDate(t)); d.isValid())
             w.writeTextElement(QStringLiteral("Wertstellungsdatum"), DateToXml(d));
@@ -576,6 +586,12 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         w.writeEndElement();
         for (const QString& z : zweckZeilen(fromC(AB_Transaction_GetPurpose(t))))
             w.writeTextElement(QStringLiteral("Zeile"), z);
+        if (mitAuszug && !auszug.zeilen[i].auszug.isEmpty()) {
+            w.writeStartElement(QStringLiteral("Auszug"));
+            w.writeAttribute(QStringLiteral("Nr"), QString::number(auszug.zeilen[i].nummer));
+            w.writeCharacters(auszug.zeilen[i].auszug);
+            w.writeEndElement();
+        }
         w.writeEndElement();
     }
     return a.fertig();

@@ -486,6 +486,10 @@ bool ParseXmlUmsatz(const QString& response, TUmsaetze& umsaetze, QString& meldu
             for (QDomElement l = e.firstChildElement(QStringLiteral("Zeile")); !l.isNull() && i < kUmsatzZeilen;
                  l = l.nextSiblingElement(QStringLiteral("Zeile")), ++i)
                 z.Zeilen[static_cast<std::size_t>(i)] = NonSqlCharToSpace(l.text()).left(kZeilenLaenge);
+            if (const QDomElement a = e.firstChildElement(QStringLiteral("Auszug")); !a.isNull()) {
+                z.Auszug = a.text();
+                z.AuszugNr = a.attribute(QStringLiteral("Nr")).toInt();
+            }
             umsaetze.Umsaetze << z;
             umsaetze.Anzahl = static_cast<std::int32_t>(umsaetze.Umsaetze.size());
         }

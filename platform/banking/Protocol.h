@@ -107,6 +107,11 @@ struct TUmsatz
     QString Kontonummer;
     QString Name;
     std::array<QString, kUmsatzZeilen> Zeilen {};
+    // the statement the line stands in (account, reference and statement number); empty when
+    // the bank names none. AuszugNr counts the statements of the answer: a statement the bank
+    // sends twice has the same Auszug under another AuszugNr.
+    QString Auszug;
+    int AuszugNr = 0;
 };
 
 struct TUmsaetze

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
@@ -314,6 +315,17 @@ int ganz(const TImportZeile& z, const QString& feld)
     return z.value(feld).toInt();
 }
 
+// the fields of an ordered line; every other field belongs to the order and its buyer
+bool positionsFeld(const QString& feld)
+{
+    static const QStringList felder { QStringLiteral("ID"), QStringLiteral("Positionsnummer"),
+        QStringLiteral("Artikelnummer"), QStringLiteral("ArtikelnummerShop"), QStringLiteral("Menge"),
+        QStringLiteral("abweichenderEinzelpreisNetto"), QStringLiteral("abweichenderEinzelpreisBrutto"),
+        QStringLiteral("abweichendeMwStProzent"), QStringLiteral("abweichenderArtikeltext"),
+        QStringLiteral("RabattProzent") };
+    return felder.contains(feld) || feld.startsWith(QLatin1String("ZusatzfeldPosition"));
+}
+
 // the salutation of a sex letter: m → "Herr", f or w → "Frau", any other letter → empty
 QString anredeAusGeschlecht(const QString& geschlecht)
 {
@@ -587,6 +599,47 @@ void TDataModuleWebShop::bestellungSchreiben(const std::vector<TImportZeile>& ze
     }
 }
 
+QStringList TDataModuleWebShop::BestellungPruefen(const std::vector<TImportZeile>& zeilen, size_t von, size_t bis)
+{
+    QStringList gruende;
+    // two orders of one number: the rows disagree on a field of the order or its buyer
+    std::map<QString, QString> kopfWerte;
+    for (size_t i = von; i < bis; ++i)
+        for (auto it = zeilen[i].cbegin(); it != zeilen[i].cend(); ++it) {
+            const QString wert = it.value().toString().trimmed();
+            if (positionsFeld(it.key()) || wert.isEmpty())
+                continue;
+            const auto [bekannt, neu] = kopfWerte.try_emplace(it.key(), wert);
+            if (!neu && bekannt->second != wert) {
+                gruende << QStringLiteral("Die Bestellnummer steht in der Datei für mehrere Bestellungen (%1: \"%2\" "
+                                          "und \"%3\").")
+                               .arg(it.key(), bekannt->second, wert);
+                bekannt->second = wert;
+            }
+        }
+    const TImportZeile& kopf = zeilen[von];
+    if (ganz(kopf, QStringLiteral("Kundennummer")) < 1 && text(kopf, QStringLiteral("Firmenname")).trimmed().isEmpty()
+        && text(kopf, QStringLiteral("PersonNachname")).trimmed().isEmpty())
+        gruende << QStringLiteral("Die Bestellung nennt keinen Käufer (Kundennummer, Firmenname oder Nachname).");
+    for (size_t i = von; i < bis; ++i) {
+        const TImportZeile& z = zeilen[i];
+        const int position = static_cast<int>(i - von) + 1;
+        if (!z.contains(QStringLiteral("Menge")) || zahl(z, QStringLiteral("Menge")) <= 0)
+            gruende << QStringLiteral("Position %1 hat keine Menge.").arg(position);
+        if (text(z, QStringLiteral("Artikelnummer")).trimmed().isEmpty()
+            && text(z, QStringLiteral("ArtikelnummerShop")).trimmed().isEmpty())
+            gruende << QStringLiteral("Position %1 nennt keinen Artikel.").arg(position);
+        // the database keeps Windows-1252: a letter outside it would be lost
+        for (auto it = z.cbegin(); it != z.cend(); ++it)
+            if (it.value().typeId() == QMetaType::QString && !rtl::fitsCp1252(it.value().toString())
+                && (i == von || positionsFeld(it.key())))
+                gruende << QStringLiteral("%1 \"%2\" enthält Zeichen, die nicht gespeichert werden können.")
+                               .arg(it.key(), it.value().toString());
+    }
+    gruende.removeDuplicates();
+    return gruende;
+}
+
 void TDataModuleWebShop::sperren()
 {
     if (sperre_ && sperre_->sperre.gesperrt())
@@ -633,10 +686,13 @@ bool TDataModuleWebShop::bereitsVorhanden(int bestellnummer)
 int TDataModuleWebShop::SQLMemTableImportKomplettVerarbeiten(int& vorhanden)
 {
     vorhanden = 0;
+    Abgelehnt = 0;
     int geschrieben = 0;
     try {
         BestellKoepfe.clear();
-        vollerSteuersatz_ = DataModuleMain->HoleOptionsWert(kOptionVollerSteuersatz).trimmed().toDouble();
+        // the option row keeps the rate with a decimal comma ("19,00")
+        vollerSteuersatz_
+            = rtl::StrToFloatStored(DataModuleMain->HoleOptionsWert(kOptionVollerSteuersatz).trimmed()).value_or(0);
         // the rows grouped by order number, in their order within each order
         std::vector<TImportZeile> zeilen = SQLMemTableImportKomplett.zeilen();
         std::stable_sort(zeilen.begin(), zeilen.end(), [](const TImportZeile& a, const TImportZeile& b) {
@@ -650,6 +706,17 @@ int TDataModuleWebShop::SQLMemTableImportKomplettVerarbeiten(int& vorhanden)
             size_t bis = i;
             while (bis < zeilen.size() && ganz(zeilen[bis], QStringLiteral("BestellnummerShop")) == nummer)
                 ++bis;
+            // an order the program cannot take as the shop sold it is named and left out
+            if (const QStringList gruende = BestellungPruefen(zeilen, i, bis); !gruende.isEmpty()) {
+                for (size_t n = i; n < bis; ++n)
+                    uFO_Statusanzeige01::Aktualisieren();
+                ++Abgelehnt;
+                meldung(QStringLiteral("Die Bestellnummer %1 wurde nicht übernommen:\r\n").arg(nummer)
+                        + gruende.join(QStringLiteral("\r\n")),
+                    ui::Icon::Warning);
+                i = bis;
+                continue;
+            }
             const QString sicherung = QStringLiteral("WEBSHOP_BESTELLUNG");
             bool gesichert = false;
             bool festgeschrieben = false;

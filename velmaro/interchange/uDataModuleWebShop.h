@@ -92,8 +92,14 @@ public:
     bool GruppeAn(const QString& gruppe) const;
 
     // The writer: the number of orders written, -1 after an unexpected failure. vorhanden:
-    // the orders skipped because their number is already in EXT_ORDERS.
+    // the orders skipped because their number is already in EXT_ORDERS. An order that
+    // BestellungPruefen refuses is named in a message and not written (counted in Abgelehnt).
     int SQLMemTableImportKomplettVerarbeiten(int& vorhanden);
+    // Why the rows von..bis of one order number cannot become the order the shop sold: two
+    // orders under one number, no buyer, a line without quantity or article, a text the
+    // database cannot keep. Empty when the order can be written.
+    static QStringList BestellungPruefen(const std::vector<TImportZeile>& zeilen, size_t von, size_t bis);
+    int Abgelehnt = 0; // the orders of the last run that were refused
     // SQLMemTableImportKomplettBeforePost: country codes from country names, salutations
     // from the sex letter
     void SQLMemTableImportKomplettBeforePost(TImportZeile& zeile);

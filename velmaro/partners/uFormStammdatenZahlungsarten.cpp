@@ -15,6 +15,7 @@
 #include "platform/ui/widgets/PageControl.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/documents/engine/uReportFuellen.h"
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
 #include "velmaro/partners/uPlatzhalterMenues.h"
 #include "velmaro/partners/uStammdatenEditoren.h"
@@ -250,6 +251,10 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
         StdZahlungsartSperren();
     });
     connect(ds, &ui::DataSource::fieldChanged, this, [this] { StdZahlungsartSperren(); });
+    // the invoice text proposed for the term shown, whenever its row or its days change
+    connect(ds, &ui::DataSource::scrolled, this, [this] { VorschlagZeigen(); });
+    connect(ds, &ui::DataSource::refreshed, this, [this] { VorschlagZeigen(); });
+    connect(ds, &ui::DataSource::fieldChanged, this, [this] { VorschlagZeigen(); });
     zahlungszielEintraege();
 }
 
@@ -291,6 +296,18 @@ void TFormStammdatenZahlungsarten::artGewechselt()
     FunktionenAktivieren();
     StdZahlungsartSperren();
     zahlungszielEintraege();
+    VorschlagZeigen();
+}
+
+void TFormStammdatenZahlungsarten::VorschlagZeigen()
+{
+    fb::Query& q = *IBOQuerySUP_PAYCONDITIONS;
+    const bool zeile = q.active() && (q.recNo() >= 0 || q.state() == fb::DataSetState::Insert);
+    const auto ganz = [&q](const char* feld) { return q.fieldByName(QString::fromLatin1(feld)).asInteger(); };
+    DBMemoText[kSeiteRechnung]->setPlaceholderText(zeile
+            ? StandardZahlungstext(ganz("KIND"), ganz("PAYDAYS"), ganz("CASHDISCDAYS"),
+                q.fieldByName(QStringLiteral("CASHDISCPERC")).asDouble())
+            : QString());
 }
 
 bool TFormStammdatenZahlungsarten::hatZeilen() const

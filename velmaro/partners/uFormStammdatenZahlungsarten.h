@@ -77,6 +77,9 @@ public:
     void MenuVarEinfuegen(const QString& platzhalter);
     void FunktionenAktivieren();
     void StdZahlungsartSperren();
+    // shows the sentence an invoice prints while "Text auf Rechnungen" is empty as that
+    // field's proposal
+    void VorschlagZeigen();
 
 protected:
     void FormCloseQuery(int result, bool& canClose) override;

@@ -156,6 +156,18 @@ Mt940Pruefung Mt940Pruefen(const QByteArray& text)
         Mt940Saldo anfang, ende;
         bool mitAnfang = false, mitEnde = false;
         qint64 summe = 0;
+        // the statement's identity: account, reference and statement number
+        QString konto, referenz, nummer;
+        for (const Feld& f : auszuege[i]) {
+            if (f.tag == QLatin1String("25"))
+                konto = f.wert.trimmed();
+            else if (f.tag == QLatin1String("20"))
+                referenz = f.wert.trimmed();
+            else if (f.tag == QLatin1String("28C") || f.tag == QLatin1String("28"))
+                nummer = f.wert.trimmed();
+        }
+        const QString identitaet
+            = referenz.isEmpty() && nummer.isEmpty() ? QString() : konto + u'/' + referenz + u'/' + nummer;
         for (const Feld& f : auszuege[i]) {
             if (f.tag == QLatin1String("60F") || f.tag == QLatin1String("60M")) {
                 if (!saldo(f.wert, anfang))
@@ -168,8 +180,10 @@ Mt940Pruefung Mt940Pruefen(const QByteArray& text)
                 if (!m.hasMatch() || !datum(m.captured(1)).isValid())
                     return fehler(QStringLiteral("Umsatz \"%1\" ungültig").arg(f.wert.section(u'\n', 0, 0)));
                 const qint64 c = betragCent(m.captured(5));
-                summe += m.captured(3).endsWith(u'D') ? -c : c;
+                const qint64 vorzeichen = m.captured(3).endsWith(u'D') ? -c : c;
+                summe += vorzeichen;
                 ++p.umsaetze;
+                p.zeilen.push_back({ identitaet, int(i), vorzeichen });
             } else if (f.tag == QLatin1String("86")) {
                 if (QString(f.wert).remove(u'\n').size() > kMaxFeld86)
                     return fehler(QStringLiteral("Verwendungszweck länger als %1 Zeichen").arg(kMaxFeld86));

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 namespace banking::intern {
 
 struct Mt940Saldo
@@ -17,12 +19,21 @@ struct Mt940Saldo
     QString waehrung;
 };
 
+// A :61: line and the statement it stands in.
+struct Mt940Zeile
+{
+    QString auszug; // ":25:/:20:/:28C:" of its statement; empty when the statement names none
+    int nummer = 0; // which statement of the text holds it, from 0: a repeated statement has another
+    qint64 cent = 0; // signed
+};
+
 struct Mt940Pruefung
 {
     QString fehler; // why the statement is malformed; empty when it is sound
     Mt940Saldo anfang; // :60F: of the first statement
     Mt940Saldo ende; // :62F: of the last statement
     int umsaetze = 0; // the :61: lines
+    std::vector<Mt940Zeile> zeilen; // the :61: lines in order
     bool leer = true; // no statement at all
 };
 

@@ -289,6 +289,53 @@ TEST_F(FakeBankTest, MalformedStatementsAreReportedAndBalancesComeFromTheStateme
     auszugZuruecksetzen();
 }
 
+// A statement the bank sends twice in one answer keeps its identity (account, :20:, :28C:) on
+// each line, and each copy is told apart, so the program can store it once.
+TEST_F(FakeBankTest, AStatementSentTwiceKeepsItsIdentityOnEveryLine)
+{
+    einrichten();
+    ASSERT_TRUE(eingerichtet_);
+    const QByteArray beispiel = [] {
+        QFile f(auszug_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // the example without its comment lines, twice, then a second statement of the account
+    QByteArray einmal;
+    for (const QByteArray& z : beispiel.split('\n'))
+        if (!z.startsWith('#'))
+            einmal += z + '\n';
+    QByteArray zweiter = QByteArray(einmal).replace(":20:1234567", ":20:1234568").replace(":28C:5/1", ":28C:6/1");
+    zweiter.replace("C021101EUR2187,95", "C021131EUR4387,95").replace("C021131EUR4387,95\n-", "C021131EUR6587,95\n-");
+    {
+        QFile datei(auszug_);
+        ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write(einmal.trimmed() + "\n" + einmal.trimmed() + "\n" + zweiter.trimmed() + "\n");
+    }
+    bool abgebrochen = false;
+    TUmsaetze u;
+    QString meldung;
+    const bool ok = ParseXmlUmsatz(
+        engine()->execute(CreateXmlUmsatz(kBlz, kKonto, QString::fromLatin1(kZugangsArtHbciPlus),
+            QString::fromLatin1(kKontoTypGiro), QString(), QString(), QDate(2002, 11, 1), QDate(2002, 11, 30))),
+        u, meldung, abgebrochen);
+    auszugZuruecksetzen();
+    ASSERT_TRUE(ok) << meldung.toStdString();
+    ASSERT_EQ(u.Anzahl, 6);
+    const QString erster = QStringLiteral("10020030/1234567/1234567/5/1");
+    const QString zweiterAuszug = QStringLiteral("10020030/1234567/1234568/6/1");
+    const struct
+    {
+        QString auszug;
+        int nr;
+    } soll[]
+        = { { erster, 0 }, { erster, 0 }, { erster, 1 }, { erster, 1 }, { zweiterAuszug, 2 }, { zweiterAuszug, 2 } };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(u.Umsaetze[i].Auszug, soll[i].auszug);
+        EXPECT_EQ(u.Umsaetze[i].AuszugNr, soll[i].nr);
+    }
+}
+
 // payments go out as one SEPA batch (AqBanking sends a single payment as a batch of one where the
 // bank takes batches); debits of both kinds alike
 TEST_F(FakeBankTest, PaymentsReachTheBankAsSepaOrders)

@@ -228,7 +228,12 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
         ":USERID, :BANK, :VALUTADATE, :BOOKINGDATE, :RECIEVERNAME, :RECIEVERBANKCODE, :RECIEVERBANKACCOUNT, "
         ":AMOUNT, :CURRENCY, :PAYMENTTEXT, :TEXTKEY, :KINDCODE, :ALLOCATION, :CATEGORY)"));
     int gespeichert = 0;
+    // a statement the bank sends twice in one answer is stored once: the lines of its first
+    // copy; equal lines within one statement are separate bookings and each is stored
+    std::map<QString, int> ersteKopie;
     for (const TUmsatz& u : umsaetze.Umsaetze) {
+        if (!u.Auszug.isEmpty() && ersteKopie.try_emplace(u.Auszug, u.AuszugNr).first->second != u.AuszugNr)
+            continue;
         const TZeile z = zeileAus(u);
         if (tagD.isValid() && u.Buchungsdatum == tagD) {
             auto it = vorhanden.find(z);

@@ -3,7 +3,8 @@
 // when there are several), the engine is asked for everything since the last stored booking
 // day, and the balances and every new statement line are stored in MOV_BANKINGBALANCES and
 // MOV_BANKINGPAYMENTS. The lines of the last stored day that the bank delivers again are
-// recognised by their content, so none is stored twice and none is lost.
+// recognised by their content, so none is stored twice and none is lost; a statement that one
+// answer holds twice (the same account, :20: and :28C:) is stored once.
 #include "platform/banking/Protocol.h"
 #include "platform/ui/core/DialogBase.h"
 

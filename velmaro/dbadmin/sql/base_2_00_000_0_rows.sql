@@ -70,34 +70,39 @@ SET GENERATOR SUP_CNTR_PRIMARYKEY TO 26;
 COMMIT WORK;
 
 /* the dunning texts: 5 to 8 the four levels (the texts every payment term names), 9 the
-   letter of a customer account */
+   letter of a customer account; each opens with the letter's salutation */
 INSERT INTO SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END,
     EDITUSER, EDITDATE)
   VALUES (5, 1000, 1, 5, 1, 'Zahlungserinnerung',
+    '<M_LETTERADDRESS>' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) ||
     'sicher haben Sie in der Hektik des Alltags übersehen, dass die folgende Rechnung noch nicht bezahlt ist. Wir bitten Sie, den offenen Betrag in den nächsten Tagen zu überweisen.',
     'Sollten Sie die Zahlung bereits veranlasst haben, betrachten Sie dieses Schreiben bitte als gegenstandslos.',
     -100, 'now');
 INSERT INTO SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END,
     EDITUSER, EDITDATE)
   VALUES (6, 1000, 1, 5, 1, '1. Mahnung',
+    '<M_LETTERADDRESS>' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) ||
     'leider konnten wir bis heute keinen Zahlungseingang zu der folgenden Rechnung feststellen. Bitte überweisen Sie den offenen Betrag umgehend.',
     'Sollten Sie die Zahlung inzwischen veranlasst haben, betrachten Sie dieses Schreiben bitte als gegenstandslos.',
     -100, 'now');
 INSERT INTO SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END,
     EDITUSER, EDITDATE)
   VALUES (7, 1000, 1, 5, 1, '2. Mahnung',
+    '<M_LETTERADDRESS>' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) ||
     'trotz unserer Mahnung ist die folgende Rechnung noch immer nicht bezahlt. Wir fordern Sie auf, den offenen Betrag innerhalb von 7 Tagen zu überweisen.',
     'Bitte haben Sie Verständnis dafür, dass wir für diese Mahnung eine Gebühr berechnen.',
     -100, 'now');
 INSERT INTO SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END,
     EDITUSER, EDITDATE)
   VALUES (8, 1000, 1, 5, 1, '3. Mahnung',
+    '<M_LETTERADDRESS>' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) ||
     'die folgende Rechnung ist trotz zweier Mahnungen noch immer nicht bezahlt. Dies ist unsere letzte Mahnung vor der Übergabe an ein Inkassobüro.',
     'Wir bitten Sie, den offenen Betrag sofort zu überweisen.',
     -100, 'now');
 INSERT INTO SYS_TEXTMODULES (ID, LOCATION, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END,
     EDITUSER, EDITDATE)
   VALUES (9, 1000, 1, 5, 0, 'Kontoauszug',
+    '<M_LETTERADDRESS>' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) ||
     'nach unseren Unterlagen sind die folgenden Rechnungen noch nicht oder nicht vollständig bezahlt:',
     'Bitte überweisen Sie den offenen Betrag in den nächsten Tagen. Sollten Sie die Zahlung bereits veranlasst haben, betrachten Sie dieses Schreiben bitte als gegenstandslos.',
     -100, 'now');

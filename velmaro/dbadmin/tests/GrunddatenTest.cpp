@@ -87,6 +87,12 @@ const Zeile kZeilen[] = {
     { "SYS_TEXTMODULES", "ID", "8", "TEXT_HEADER", "3. Mahnung" },
     { "SYS_TEXTMODULES", "ID", "8", "KIND", "5" },
     { "SYS_TEXTMODULES", "ID", "9", "KIND", "5" },
+    // every dunning letter opens with its salutation
+    { "SYS_TEXTMODULES", "ID", "5", "substring(TEXTMODULE_INTRO from 1 for 17)", "<M_LETTERADDRESS>" },
+    { "SYS_TEXTMODULES", "ID", "6", "substring(TEXTMODULE_INTRO from 1 for 17)", "<M_LETTERADDRESS>" },
+    { "SYS_TEXTMODULES", "ID", "7", "substring(TEXTMODULE_INTRO from 1 for 17)", "<M_LETTERADDRESS>" },
+    { "SYS_TEXTMODULES", "ID", "8", "substring(TEXTMODULE_INTRO from 1 for 17)", "<M_LETTERADDRESS>" },
+    { "SYS_TEXTMODULES", "ID", "9", "substring(TEXTMODULE_INTRO from 1 for 17)", "<M_LETTERADDRESS>" },
     { "SYS_TEXTMODULES", "LABEL", "DIN 5008", "KIND", "7" },
     { "SYS_TEXTMODULES", "LABEL", "Bestellung_01", "KIND", "8" },
     { "SYS_INDIVIDUAL_FIELDS", "ID", "1", "NAME", "Feld Kunden 1" },

@@ -91,6 +91,15 @@ int Mahnstufe(const QVariant& datum1, const QVariant& datum2, const QVariant& da
     return 4;
 }
 
+// The deadline a dunning letter names: its own date plus the days until the next level.
+QString MahnFristText(const QDate& briefdatum, int tage)
+{
+    if (tage < 1)
+        return QStringLiteral("Bitte überweisen Sie den offenen Betrag sofort.");
+    return QStringLiteral("Bitte überweisen Sie den offenen Betrag bis zum %1.")
+        .arg(rtl::DateToStr(briefdatum.addDays(tage)));
+}
+
 } // namespace
 
 struct TDataModuleVorgaenge::Mahnlauf
@@ -145,10 +154,9 @@ void TDataModuleVorgaenge::mahnzeile(Mahnlauf& lauf, const QVariantMap& r)
 
     const QDate rechnungsdatum = tag(r.value(L("INVDATE")));
     const QString zahlungsziel = rtl::DateToStr(rechnungsdatum.addDays(g(r, "PAYDAYS")));
-    QString bedingungsText = t(bedingung, "TEXT_INVOICE");
-    bedingungsText.replace(L("<ZAHLUNGSZIEL DATUM>"), zahlungsziel);
-    bedingungsText.replace(L("<SKONTO DATUM>"), rtl::DateToStr(rechnungsdatum.addDays(g(r, "CASHDISCDAYS"))));
-    bedingungsText.replace(L("<SKONTO PROZENT>"), rtl::FloatToStr(n(r, "CASHDISCPERC")));
+    // the letter sets a deadline of its own: its date plus the days until the next level; the
+    // invoice's payment text would repeat a due date that has passed
+    const QString bedingungsText = MahnFristText(lauf.heute, naechsteTage);
 
     memtable::Table& m = dxMemDataReport;
     m.append();

@@ -1,4 +1,6 @@
 // Filling the report record from the open document.
+#include "velmaro/documents/engine/uReportFuellen.h"
+
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
@@ -18,6 +20,9 @@ QString L(const char* name)
 {
     return QString::fromLatin1(name);
 }
+
+// the kinds of payment terms whose invoices name a due date (TZahlungsbedingungsArt)
+constexpr int kArtAufRechnung = 1, kArtSonstiges = 5;
 
 // Opens the positions and the article table beside them (following each position's
 // article); the article table closes again when the filling ends.
@@ -354,6 +359,10 @@ signed char TDataModuleVorgaenge::kettenbelegFuellen(Kettenart art)
                 tage = wert(kopf, "PAYDAYS");
                 skontoTage = wert(kopf, "CASHDISCDAYS");
                 skontoProzent = wert(kopf, "CASHDISCPERC");
+                // a term without its own text prints the sentence built from its days
+                if (zahlungstext.trimmed().isEmpty())
+                    zahlungstext = StandardZahlungstext(
+                        ganz(b, "KIND"), tage.toInt(), skontoTage.toInt(), skontoProzent.toDouble());
             }
             zahlungstext.replace(QStringLiteral("<ZAHLUNGSZIEL DATUM>"), rtl::DateToStr(basis.addDays(tage.toInt())));
             zahlungstext.replace(QStringLiteral("<SKONTO DATUM>"), rtl::DateToStr(basis.addDays(skontoTage.toInt())));
@@ -692,4 +701,16 @@ signed char TDataModuleVorgaenge::Bestellung_FillMemData()
         r.post();
     }
     return 1;
+}
+
+QString StandardZahlungstext(int art, int tage, int skontoTage, double skontoProzent)
+{
+    if (art != kArtAufRechnung && art != kArtSonstiges)
+        return {};
+    if (tage < 1)
+        return QStringLiteral("Zahlbar sofort ohne Abzug.");
+    if (skontoProzent > 0 && skontoTage > 0 && skontoTage < tage)
+        return QStringLiteral("Zahlbar bis <SKONTO DATUM> mit <SKONTO PROZENT> % Skonto, bis <ZAHLUNGSZIEL DATUM> ohne "
+                              "Abzug.");
+    return QStringLiteral("Zahlbar bis <ZAHLUNGSZIEL DATUM> ohne Abzug.");
 }

@@ -39,15 +39,19 @@ protected:
     void SetUp() override
     {
         ClientDatenbankTest::SetUp();
-        option(55, QStringLiteral("19"));
+        // the full rate as the option row keeps it, with a decimal comma
+        option(55, QStringLiteral("19,00"));
     }
 
+    // a row of the import table; a line of an article without a quantity given orders one
     static TImportZeile zeile(int bestellung, std::initializer_list<std::pair<const char*, QVariant>> werte)
     {
         TImportZeile z;
         z[QStringLiteral("BestellnummerShop")] = bestellung;
         for (const auto& [feld, wert] : werte)
             z[QLatin1String(feld)] = wert;
+        if (z.contains(QStringLiteral("Artikelnummer")) && !z.contains(QStringLiteral("Menge")))
+            z[QStringLiteral("Menge")] = 1.0;
         return z;
     }
 };
@@ -125,6 +129,57 @@ TEST_F(WebShopImportTest, WriterMapsBuyerFreightAndLines)
     }
     EXPECT_EQ(vorhanden, 3);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS where WS_PURCHASEID between 7001 and 7003")), 3);
+}
+
+// An order the program cannot take as the shop sold it is named with every reason and left out;
+// the orders beside it are written.
+TEST_F(WebShopImportTest, AnOrderThatCannotBeTakenAsSoldIsNamedAndLeftOut)
+{
+    TDataModuleWebShop dm;
+    dm.AlleGruppenEinschalten();
+    auto& tabelle = dm.SQLMemTableImportKomplett;
+    const auto kaeufer
+        = [](const char* name) { return std::pair<const char*, QVariant>("PersonNachname", QString::fromUtf8(name)); };
+    // two buyers under one order number
+    tabelle.anhaengen(zeile(7201, { kaeufer("Jäger"), { "Artikelnummer", QStringLiteral("A-1") } }));
+    tabelle.anhaengen(zeile(7201, { kaeufer("Öztürk"), { "Artikelnummer", QStringLiteral("A-2") } }));
+    // a line without quantity, one without article
+    TImportZeile ohneMenge = zeile(7202, { kaeufer("Kern"), { "Artikelnummer", QStringLiteral("A-1") } });
+    ohneMenge.remove(QStringLiteral("Menge"));
+    tabelle.anhaengen(ohneMenge);
+    tabelle.anhaengen(zeile(7202, { { "Menge", 2.0 } }));
+    // no buyer at all
+    tabelle.anhaengen(zeile(7203, { { "Artikelnummer", QStringLiteral("A-1") } }));
+    // a name the database cannot keep
+    tabelle.anhaengen(zeile(7204, { kaeufer("Yılmaz"), { "Artikelnummer", QStringLiteral("A-1") } }));
+    // sound
+    tabelle.anhaengen(zeile(7205, { kaeufer("Brandt"), { "Artikelnummer", QStringLiteral("A-1") } }));
+
+    const struct
+    {
+        int nummer;
+        const char* grund;
+    } abgelehnt[] = {
+        { 7201,
+            "Die Bestellnummer steht in der Datei für mehrere Bestellungen (PersonNachname: \"Jäger\" und "
+            "\"Öztürk\")." },
+        { 7202, "Position 1 hat keine Menge.\r\nPosition 2 nennt keinen Artikel." },
+        { 7203, "Die Bestellung nennt keinen Käufer (Kundennummer, Firmenname oder Nachname)." },
+        { 7204, "PersonNachname \"Yılmaz\" enthält Zeichen, die nicht gespeichert werden können." },
+    };
+    int vorhanden = -1;
+    {
+        ui::test::MessageScript s;
+        for (const auto& a : abgelehnt)
+            s.expect(QStringLiteral("Die Bestellnummer %1 wurde nicht übernommen:\r\n").arg(a.nummer)
+                    + QString::fromUtf8(a.grund),
+                ui::Ok);
+        EXPECT_EQ(dm.SQLMemTableImportKomplettVerarbeiten(vorhanden), 1);
+        EXPECT_EQ(s.pending(), 0);
+    }
+    EXPECT_EQ(dm.Abgelehnt, 4);
+    EXPECT_EQ(dm.BestellKoepfe, (std::vector<int> { 7205 }));
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from EXT_ORDERS where WS_PURCHASEID between 7201 and 7204")), 0);
 }
 
 TEST_F(WebShopImportTest, SexLetterGivesTheSalutation)

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -10,6 +11,7 @@
 #include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
@@ -26,6 +28,8 @@ namespace {
 std::unique_ptr<TDataModuleWebShop> instanz;
 
 const QString kFehler = QStringLiteral("Fehler...");
+// KonditionNachNamenErmitteln: the kind of payment terms and its answer for a name it does not know
+constexpr int kKonditionZahlung = 2, kKeineKondition = -1000;
 
 // a message of the processing: its first sentence, then why nothing more is done
 void meldung(const QString& satz, const QString& caption = StandardmeldungenAnwendungsname())
@@ -93,7 +97,7 @@ TAuftragsposition positionAusZeile(fb::RowSet& z, int artikel)
     p.ARTID = artikel;
     textWennDa(p.ARTDESCR, z, "ARTDESCRIPTION");
     if (const auto menge = feld(z, "AMOUNT"))
-        p.AMOUNT = menge->asDouble() > 0 ? menge->asDouble() : 1.0;
+        p.AMOUNT = menge->asDouble();
     const std::pair<double*, const char*> zahlen[]
         = { { &p.PRICENET, "PRICENET" }, { &p.PRICENET_AD, "PRICENET_AD" }, { &p.PRICEGROSS, "PRICEGROSS" },
               { &p.PRICEGROSS_AD, "PRICEGROSS_AD" }, { &p.TOTALNET, "TOTALNET" }, { &p.TOTALNET_AD, "TOTALNET_AD" },
@@ -109,12 +113,22 @@ TAuftragsposition positionAusZeile(fb::RowSet& z, int artikel)
     return p;
 }
 
-// a freight or surcharge line: one unit of the configured article at the shop's net amount
-void zuschlagAnhaengen(TAuftrag& auftrag, fb::RowSet& kopf, const char* betrag, const char* steuer, int artikel)
+// A freight or surcharge line: one unit of the configured article at the shop's net amount.
+// An amount without its article is not left out of the invoice: the processing stops and names
+// the setting.
+void zuschlagAnhaengen(
+    TAuftrag& auftrag, fb::RowSet& kopf, const char* betrag, const char* steuer, int artikel, const QString& was)
 {
     const double netto = zahl(kopf, betrag);
-    if (netto <= 0 || artikel < 1)
+    if (netto <= 0)
         return;
+    if (artikel < 1) {
+        meldung(QStringLiteral("Die Webshop-Bestellung enthält %1 von %2 (netto), für die in den "
+                               "Webshop-Einstellungen kein Artikel eingestellt ist!")
+                    .arg(was, rtl::FormatFixed(netto, 2)),
+            QStringLiteral("Ungültige Artikeldaten..."));
+        throw Ende { -1 };
+    }
     TAuftragsposition p;
     AuftragspositionRecordBearbeitungInitialisieren(p);
     p.ARTID = artikel;
@@ -336,6 +350,16 @@ int WebshopBestellungVerarbeiten(
         k.DELCONDITIONNAME = lieferart.isEmpty() ? einstellungen.GetStandardLieferart() : lieferart;
         const QString zahlungsart = text(kopf, "PAYCONDITION");
         k.PAYCONDITIONNAME = zahlungsart.isEmpty() ? einstellungen.GetStandardZahlungsart() : zahlungsart;
+        // the shop's payment kind decides what the invoice asks for: one that names no payment
+        // term is not replaced by the default term without a word
+        if (!zahlungsart.isEmpty()
+            && KonditionNachNamenErmitteln(&t, kKonditionZahlung, zahlungsart, false) == kKeineKondition) {
+            meldung(QStringLiteral("Die Zahlungsart \"%1\" der Webshop-Bestellung ist in den Stammdaten nicht als "
+                                   "Zahlungsbedingung angelegt!")
+                        .arg(zahlungsart),
+                QStringLiteral("Ungültige Bestelldaten..."));
+            throw Ende { -1 };
+        }
 
         // 9: the lines, each resolved to an article
         fb::Cursor zeilen(v, &t);
@@ -355,15 +379,25 @@ int WebshopBestellungVerarbeiten(
                     QStringLiteral("Ungültige Artikeldaten..."));
                 throw Ende { -1 };
             }
-            auftrag.POSITIONEN.push_back(positionAusZeile(zeilen, artikel));
+            const TAuftragsposition p = positionAusZeile(zeilen, artikel);
+            if (p.AMOUNT <= 0) {
+                meldung(QStringLiteral("Die Bestellposition %1 enthält keine Menge!").arg(ganz(zeilen, "POSNO")),
+                    QStringLiteral("Ungültige Artikeldaten..."));
+                throw Ende { -1 };
+            }
+            auftrag.POSITIONEN.push_back(p);
         }
         zeilen.close();
 
         // 10: freight and surcharges, only through a configured article
-        zuschlagAnhaengen(auftrag, kopf, "SHIPPING_NET", "SHIPPING_VATPERC", einstellungen.GetFrachtArtikelID());
-        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET1", "ADDCHARGE_VATPERC1", einstellungen.GetZuschlagArtikelID1());
-        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET2", "ADDCHARGE_VATPERC2", einstellungen.GetZuschlagArtikelID2());
-        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET3", "ADDCHARGE_VATPERC3", einstellungen.GetZuschlagArtikelID3());
+        zuschlagAnhaengen(auftrag, kopf, "SHIPPING_NET", "SHIPPING_VATPERC", einstellungen.GetFrachtArtikelID(),
+            QStringLiteral("Frachtkosten"));
+        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET1", "ADDCHARGE_VATPERC1", einstellungen.GetZuschlagArtikelID1(),
+            QStringLiteral("Zuschlag 1"));
+        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET2", "ADDCHARGE_VATPERC2", einstellungen.GetZuschlagArtikelID2(),
+            QStringLiteral("Zuschlag 2"));
+        zuschlagAnhaengen(auftrag, kopf, "ADDCHARGE_NET3", "ADDCHARGE_VATPERC3", einstellungen.GetZuschlagArtikelID3(),
+            QStringLiteral("Zuschlag 3"));
 
         // 11: the documents
         auftrag.KOPF.EXT_ORDERSID = bestellungID;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -53,6 +54,29 @@ QChar trennerAusText(const QString& t)
 [[noreturn]] void fehler(const QString& text)
 {
     throw std::runtime_error(text.toStdString());
+}
+
+// What shows a text to be UTF-8: its byte-order mark, or the first word that holds a
+// multi-byte sequence (as UTF-8 reads it) when the whole text is valid UTF-8; nothing for
+// plain ASCII or for text that is no UTF-8.
+std::optional<QString> utf8Beispiel(const QByteArray& roh)
+{
+    if (roh.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("mit Byte-Order-Mark");
+    const auto mehrbyte = std::find_if(roh.cbegin(), roh.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (mehrbyte == roh.cend())
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(roh);
+    if (utf8.hasError())
+        return std::nullopt;
+    const auto stelle = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    qsizetype anfang = stelle - text.cbegin(), ende = anfang;
+    while (anfang > 0 && text.at(anfang - 1).isLetterOrNumber())
+        --anfang;
+    while (ende < text.size() && text.at(ende).isLetterOrNumber())
+        ++ende;
+    return QStringLiteral("\"%1\"").arg(text.mid(anfang, ende - anfang));
 }
 
 } // namespace
@@ -122,6 +146,13 @@ std::vector<QStringList> ImportDateiLesen(const TImportVorlage& v)
     const QByteArray roh = f.readAll();
     if (roh.contains('\0'))
         fehler(QStringLiteral("Die Datei \"%1\" ist keine Textdatei.").arg(v.Datei));
+    // a UTF-8 file read with a one-byte encoding would import every umlaut garbled
+    if (v.Kodierung.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
+        if (const auto beispiel = utf8Beispiel(roh))
+            fehler(QStringLiteral("Die Datei \"%1\" ist in UTF-8 geschrieben (%2), gewählt ist die Kodierung %3. "
+                                  "Bitte wählen Sie die Kodierung UTF-8.")
+                       .arg(v.Datei, *beispiel, v.Kodierung));
+    }
     QStringDecoder decoder(v.Kodierung.toUtf8().constData());
     if (!decoder.isValid())
         fehler(QStringLiteral("Die Kodierung \"%1\" wird nicht unterstützt.").arg(v.Kodierung));

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 namespace {
@@ -218,6 +219,28 @@ TEST_F(ZahlungsartenTest, PlaceholdersGoIntoTheTextShownAndTheTargetDateOnlyInto
         EXPECT_FALSE(f.ArtZeigen(zbDebitorisch)); // refused without a name
         EXPECT_EQ(f.AktuelleArt(), zbKreditkarte);
         f.IBOQuerySUP_PAYCONDITIONS->cancel();
+        ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    });
+}
+
+// A term without "Text auf Rechnungen" shows the sentence its invoices print as the field's
+// proposal, built from its days and Skonto by the routine the invoices use.
+TEST_F(ZahlungsartenTest, AnEmptyInvoiceTextShowsTheStandardSentenceAsItsProposal)
+{
+    sql(QStringLiteral("insert into SUP_PAYCONDITIONS (ID, LOCATION, KIND, LABEL, PAYDAYS, CASHDISCDAYS, "
+                       "CASHDISCPERC) values (31, 1000, 1, '14 Tage, 2 % Skonto 7 Tage', 14, 7, 2);"
+                       "insert into SUP_PAYCONDITIONS (ID, LOCATION, KIND, LABEL, PAYDAYS, PAYED) values (32, 1000, "
+                       "2, 'Bar', 0, 1);"));
+    editor([&](TFormStammdatenZahlungsarten& f) {
+        f.ArtZeigen(zbDebitorisch);
+        ASSERT_TRUE(f.IBOQuerySUP_PAYCONDITIONS->locate(QStringLiteral("ID"), 31));
+        EXPECT_TRUE(f.DBMemoText[2]->toPlainText().isEmpty());
+        EXPECT_EQ(f.DBMemoText[2]->placeholderText(),
+            QStringLiteral(
+                "Zahlbar bis <SKONTO DATUM> mit <SKONTO PROZENT> % Skonto, bis <ZAHLUNGSZIEL DATUM> ohne Abzug."));
+        // a kind whose invoices need no deadline proposes none
+        f.ArtZeigen(zbDirekterAusgleich);
+        EXPECT_TRUE(f.DBMemoText[2]->placeholderText().isEmpty());
         ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
     });
 }

@@ -500,6 +500,8 @@ struct TestZeile
     QString blz, konto;
     QString name;
     QStringList zeilen;
+    QString auszug = {}; // the statement it stands in, and which statement of the answer
+    int auszugNr = 0;
 };
 
 // the published MT940 example of the fake bank, as the engine answers it
@@ -532,6 +534,8 @@ QString umsatzAntwort(const QList<TestZeile>& zeilen)
                       .arg(z.blz, z.konto, z.name);
         for (const QString& l : z.zeilen)
             inhalt += QStringLiteral("<Zeile>%1</Zeile>").arg(l);
+        if (!z.auszug.isEmpty())
+            inhalt += QStringLiteral("<Auszug Nr=\"%1\">%2</Auszug>").arg(z.auszugNr).arg(z.auszug);
         inhalt += QStringLiteral("</Umsatz>");
     }
     inhalt += QStringLiteral("</UMSAETZE>");
@@ -672,6 +676,39 @@ TEST_F(RetrievalTest, LinesOfTheLastDayAreRecognisedByContent)
     TOnlineParams p {};
     int tage = 0;
     EXPECT_EQ(uFO_KontoEinrichtung03::KontoEinrichtungAnzeigen(true, k, art, p, tage), 0);
+}
+
+// One answer that holds a statement twice (the same account, :20: and :28C:) stores its lines
+// once; two equal payments inside one statement stay two lines, and a second statement of the
+// answer is stored beside the first.
+TEST_F(RetrievalTest, AStatementSentTwiceInOneAnswerIsStoredOnce)
+{
+    ui::test::MessageScript boxes;
+    giroImTresor();
+    const QString a = QStringLiteral("10020030/1234567/1234567/5/1");
+    const QString b = QStringLiteral("10020030/1234567/1234568/6/1");
+    TestZeile miete = beispiel()[0], gehalt = beispiel()[1];
+    QList<TestZeile> antwort;
+    // statement 5/1 with the rent twice, the same statement again, then statement 6/1
+    for (int kopie = 0; kopie < 2; ++kopie)
+        for (TestZeile z : { miete, miete, gehalt }) {
+            z.auszug = a;
+            z.auszugNr = kopie;
+            antwort << z;
+        }
+    TestZeile neu = gehalt;
+    neu.zeilen = QStringList { QStringLiteral("Gehalt November") };
+    neu.auszug = b;
+    neu.auszugNr = 2;
+    antwort << neu;
+    bank_.addAnswer(umsatzAntwort(antwort));
+    EXPECT_EQ(uFO_KontenUmsaetzeAbrufenDM::Anzeigen(nullptr), 1);
+    const auto g = zeilen(9901);
+    ASSERT_EQ(g.size(), 4);
+    EXPECT_DOUBLE_EQ(g[0].betrag, -800);
+    EXPECT_DOUBLE_EQ(g[1].betrag, -800);
+    EXPECT_DOUBLE_EQ(g[2].betrag, 3000);
+    EXPECT_EQ(g[3].text, QStringLiteral("Gehalt November\r\n"));
 }
 
 // A bank that drops the line answers nothing, or half an answer: the run fails and says so,

@@ -166,7 +166,11 @@ TEST_F(MahnungenTest, YesRaisesEachInvoiceByTheLevelTable)
     // the fields of the first letter
     const QVariantMap z = gedrucktNr(8101);
     const std::vector<Soll> soll = {
-        { "M_PAYCONDITION", QStringLiteral("Zahlbar bis 24.01.2026, 2,5 % bis 18.01.2026") },
+        // a deadline from the letter's date and the days until the next level, not the
+        // invoice's due date that has passed
+        { "M_PAYCONDITION",
+            QStringLiteral("Bitte überweisen Sie den offenen Betrag bis zum %1.")
+                .arg(Heute.addDays(10 - 7).toString(QStringLiteral("dd.MM.yyyy"))) },
         { "P_ADDINFO01", QStringLiteral("24.01.2026") },
         { "PT_TOTALNET", 19.0 },
         { "P_TOTALGROSS", 119.0 },

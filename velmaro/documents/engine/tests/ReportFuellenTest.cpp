@@ -5,6 +5,7 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
+#include "velmaro/documents/engine/uReportFuellen.h"
 
 #include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/layout/Report.h"
@@ -442,3 +443,60 @@ TEST_F(ReportFuellenTest, SchweizerRechnungAlsPdf)
 }
 
 } // namespace
+
+// A payment term made in the master data without "Text auf Rechnungen" prints the standard
+// sentence built from the invoice's days and Skonto, as the built-in term's text reads; kinds
+// that need no deadline stay without one, and a term's own text wins.
+TEST_F(ReportFuellenTest, ATermWithoutItsOwnTextPrintsTheStandardSentence)
+{
+    auftragAnlegen(2003, { { 1, "A-1", 5, 10, 0, 1, 2 } });
+    sql(QStringLiteral(
+        "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS) values (902, 'ohne Text', 1, 14);"
+        "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS) values (903, 'Sonstiges', 5, 10);"
+        "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, PAYED) values (904, 'Bar', 2, 0, 1);"
+        "insert into SUP_PAYCONDITIONS (ID, LABEL, KIND, PAYDAYS, TEXT_INVOICE) values (905, 'eigen', 1, 14, "
+        "'Eigener Text bis <ZAHLUNGSZIEL DATUM>');"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1, PAYCONDITION, "
+        "TOTALNET, TOTALGROSS) values (4002, 9002, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Müller', 902, 100, "
+        "119);"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1) values "
+        "(3004, 7004, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Müller');"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values "
+        "(30041, 3004, 1, 20031, 6003, 2);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT, VATCODE) "
+        "values (40021, 4002, 1, 20031, 6003, 30041, 7004, 2, 1);"));
+    TDataModuleVorgaenge& e = engine();
+    const struct
+    {
+        int bedingung, tage, skontoTage;
+        double skonto;
+        const char* soll;
+    } faelle[] = {
+        { 902, 14, 7, 2, "Zahlbar bis 08.03.2026 mit 2 % Skonto, bis 15.03.2026 ohne Abzug." },
+        { 902, 14, 0, 0, "Zahlbar bis 15.03.2026 ohne Abzug." },
+        { 902, 0, 0, 0, "Zahlbar sofort ohne Abzug." },
+        { 903, 10, 3, 1.5, "Zahlbar bis 04.03.2026 mit 1,5 % Skonto, bis 11.03.2026 ohne Abzug." },
+        { 904, 0, 0, 0, "" },
+        { 905, 14, 7, 2, "Eigener Text bis 15.03.2026" },
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.soll);
+        e.IBOQueryMOV_INVOICES.close();
+        if (e.IB_TransactionVorgang.started())
+            e.IB_TransactionVorgang.commit();
+        sql(QStringLiteral("update MOV_INVOICES set PAYCONDITION=%1, PAYDAYS=%2, CASHDISCDAYS=%3, CASHDISCPERC=%4 "
+                           "where ID=4002;")
+                .arg(f.bedingung)
+                .arg(f.tage)
+                .arg(f.skontoTage)
+                .arg(f.skonto));
+        rechnungOeffnen(4002);
+        ASSERT_EQ(e.Report_DatenFuellen(), 1);
+        EXPECT_EQ(feld(0, "M_PAYCONDITION").toString(), QString::fromUtf8(f.soll));
+        e.Report_DatenSchliessen();
+    }
+    // the term editor proposes the same sentence
+    EXPECT_EQ(StandardZahlungstext(1, 14, 7, 2),
+        QStringLiteral(
+            "Zahlbar bis <SKONTO DATUM> mit <SKONTO PROZENT> % Skonto, bis <ZAHLUNGSZIEL DATUM> ohne Abzug."));
+}

@@ -88,10 +88,10 @@ TEST_F(WebshopBestellungVerarbeitenTest, ShopCustomerNumberFindsTheCustomerAndMa
                        "insert into EXT_CUSTOMERS (ID, WS_CUSTNO, NAME1) values (12, 4711, 'Neu GmbH');"
                        "insert into EXT_CUSTOMERS (ID, WS_CUSTNO, NAME1) values (13, 4712, 'Andere');"
                        "update BAS_CUSTOMERS set WS_CUSTNO = 4711 where ID = 501;"));
-    bestellung(1, QStringLiteral("11"), QStringLiteral("SHIPPING_NET=4.95"));
+    bestellung(1, QStringLiteral("11"));
     bestellung(2, QStringLiteral("12"), QStringLiteral("SHIPPING_NET=4.95"));
 
-    // freight without an article: no line for it
+    // an order without freight (freight without its article is refused: FailuresSayWhyAndLeaveNothing)
     const int ohneFracht = WebshopBestellungVerarbeiten(nullptr, 1, TWebshopBeleg::Auftrag);
     ASSERT_GT(ohneFracht, 0);
     engine_->IB_TransactionVorgang.commit();
@@ -216,7 +216,19 @@ TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
                        "insert into EXT_ORDERS (ID, CUSTNO) values (7, 123456);"
                        "insert into EXT_ORDERS (ID, CUSTID) values (8, 501);"
                        "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, ARTNO, WS_ARTICLENO) values (8, 1, "
-                       "'gibt es nicht', 'auch nicht');"));
+                       "'gibt es nicht', 'auch nicht');"
+                       // the shop's payment kind names no payment term
+                       "insert into EXT_ORDERS (ID, CUSTID, PAYCONDITION) values (9, 501, 'Vorkasse');"
+                       "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, WS_ARTICLENO, AMOUNT) values (9, 1, "
+                       "'WS-601', 1);"
+                       // a line without quantity
+                       "insert into EXT_ORDERS (ID, CUSTID) values (10, 501);"
+                       "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, WS_ARTICLENO) values (10, 1, 'WS-601');"
+                       // freight without a freight article in the settings
+                       "insert into EXT_ORDERS (ID, CUSTID, SHIPPING_NET, SHIPPING_VATPERC) values (11, 501, 5, 19);"
+                       "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, WS_ARTICLENO, AMOUNT) values (11, 1, "
+                       "'WS-601', 1);"));
+    option(802, QStringLiteral("0"));
     struct Fall
     {
         int bestellung;
@@ -231,6 +243,15 @@ TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
         { 8, -1,
             "Eine der Bestellpositionen enthält keinen Verweis auf einen der in den Stammdaten gespeicherten "
             "Artikel!",
+            "Ungültige Artikeldaten..." },
+        { 9, -1,
+            "Die Zahlungsart \"Vorkasse\" der Webshop-Bestellung ist in den Stammdaten nicht als Zahlungsbedingung "
+            "angelegt!",
+            "Ungültige Bestelldaten..." },
+        { 10, -1, "Die Bestellposition 1 enthält keine Menge!", "Ungültige Artikeldaten..." },
+        { 11, -1,
+            "Die Webshop-Bestellung enthält Frachtkosten von 5,00 (netto), für die in den Webshop-Einstellungen kein "
+            "Artikel eingestellt ist!",
             "Ungültige Artikeldaten..." },
     };
     for (const Fall& f : faelle) {

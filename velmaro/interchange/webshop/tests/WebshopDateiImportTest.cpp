@@ -107,6 +107,12 @@ TEST_F(WebshopDateiImportTest, ABrokenFileWritesNothing)
         { "gibt-es-nicht.csv", "Windows-1252", "kann nicht gelesen werden" },
         // Windows-1252 bytes are no UTF-8
         { "auftraege-cp1252.csv", "UTF-8", "nicht in der Kodierung UTF-8" },
+        // a UTF-8 file read as one byte per letter would import "WeiÃ\u009F": it is refused and named
+        { "auftraege-utf8.csv", "Windows-1252",
+            "Fehler beim Import Die Datei \""
+            "%1\" ist in UTF-8 geschrieben (\"Weiß\"), gewählt ist die Kodierung "
+            "Windows-1252. Bitte wählen Sie die Kodierung UTF-8." },
+        { "auftraege-utf8-bom.csv", "ISO-8859-1", "ist in UTF-8 geschrieben (mit Byte-Order-Mark)" },
     };
     TDataModuleWebShop dm;
     dm.AlleGruppenEinschalten();
@@ -117,7 +123,7 @@ TEST_F(WebshopDateiImportTest, ABrokenFileWritesNothing)
         v.Kodierung = QLatin1String(f.kodierung);
         v.Zuordnung = { { QStringLiteral("BestellnummerShop"), 1 }, { QStringLiteral("Menge"), 2 } };
         ui::test::MessageScript boxen;
-        boxen.expect(QString::fromUtf8(f.text), ui::Ok);
+        boxen.expect(QString::fromUtf8(f.text).replace(QStringLiteral("%1"), v.Datei), ui::Ok);
         EXPECT_EQ(WebShopDateiImportAusfuehren(dm, v), -2);
         ASSERT_EQ(boxen.shown().size(), 1);
         EXPECT_TRUE(boxen.shown().first().text.startsWith(QStringLiteral("Fehler beim Import ")));
@@ -127,7 +133,7 @@ TEST_F(WebshopDateiImportTest, ABrokenFileWritesNothing)
     QFile protokoll(ImportFehlerprotokoll());
     ASSERT_TRUE(protokoll.open(QIODevice::ReadOnly));
     const QStringList zeilen = QString::fromUtf8(protokoll.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(zeilen.size(), 3);
+    ASSERT_EQ(zeilen.size(), 5);
     EXPECT_TRUE(zeilen[0].endsWith(
         QStringLiteral("Zeile 3, Feld BestellnummerShop: \"keine Nummer\" ist kein gültiger Wert.")));
 }
