@@ -4,9 +4,10 @@
 # running the same row updates as a plain script, both embedded on fresh copies of one
 # client database. isql-fb's time is taken net of its attach (an empty script run in the
 # same pair); the save's is the time the tool reports for the save alone. The two take
-# turns, the ratio is taken pair by pair and the medians are printed. Afterwards both copies
-# of the last pair must hold the same prices: the number of list-0 prices, their sum and the
-# sum of the articles' default prices.
+# turns, the ratio is taken pair by pair and the medians are printed. Beside it the whole
+# processes: the tool (start, attach, save, detach) against the whole isql-fb run. Afterwards
+# the copies of the last pair must hold the same prices: the number of list-0 prices, their sum
+# and the sum of the articles' default prices.
 # Usage: bench/articles_price_bench.sh [work folder, default /tmp/articles-price-bench]
 #        [articles, default 10000, or "sweep" for 1000, 10000 and 100000] [pairs, default 3]
 # BENCH_CPUS=2,3 pins every run to those processors (taskset).
@@ -19,7 +20,7 @@ pairs="${3:-3}"
 build="$root/build/bench-articles"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/partners;velmaro/articles;tools/common;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/partners;velmaro/articles;tools/common;bench" \
     bench_articles_price
 tool="$build/bench/bench_articles_price"
 pin=()
@@ -44,18 +45,22 @@ printf '%-44s %8s\n' "" "wall s"
 for count in $counts; do
     "$tool" create "$work/base.fdb" "$count" >/dev/null
     "$tool" script "$work/base.fdb" "$work/updates.sql" >/dev/null
-    saves=() isqls=() ratios=()
+    saves=() isqls=() ratios=() wholes=() whole_isqls=() whole_ratios=()
     for ((p = 0; p < pairs; p++)); do
-        bench_copies "$work/base.fdb" "$work/tool.fdb" "$work/isql.fdb"
+        bench_copies "$work/base.fdb" "$work/tool.fdb" "$work/whole.fdb" "$work/isql.fdb"
         s=$("${pin[@]}" "$tool" save "$work/tool.fdb" | awk '{print $(NF-1)}')
         a=$(wall "${bench_isql[@]}" -i "$work/updates.sql" "$work/isql.fdb")
         e=$(wall "${bench_isql[@]}" -i "$work/empty.sql" "$work/isql.fdb")
+        # the whole process of each side: start, attach, the save or the script, detach
+        w=$(wall "$tool" save "$work/whole.fdb")
         i=$(awk "BEGIN{d = $a - $e; if (d < 0.001) d = 0.001; printf \"%.3f\", d}")
         saves+=("$s") isqls+=("$i") ratios+=("$(bench_ratio "$s" "$i")")
+        wholes+=("$w") whole_isqls+=("$a") whole_ratios+=("$(bench_ratio "$w" "$a")")
     done
     t_check=$(check "$work/tool.fdb")
+    w_check=$(check "$work/whole.fdb")
     i_check=$(check "$work/isql.fdb")
-    if [[ -z "$t_check" || "$t_check" != "$i_check" || $(awk '{print $1}' <<<"$t_check") != "$count" ]]; then
+    if [[ -z "$t_check" || "$t_check" != "$i_check" || "$w_check" != "$i_check" || $(awk '{print $1}' <<<"$t_check") != "$count" ]]; then
         echo "result check failed: $count articles, save '$t_check', isql-fb '$i_check'" >&2
         exit 1
     fi
@@ -63,5 +68,9 @@ for count in $counts; do
     printf '%-44s %8s\n' "bulk save, $count prices" "$(median "${saves[@]}")"
     printf 'wall ratio %s (%d articles, median of %d pairs: %s; prices, sum, default sum: %s)\n' \
         "$(median "${ratios[@]}")" "$count" "$pairs" "${ratios[*]}" "$(echo $t_check)"
+    printf '%-44s %8s\n' "isql-fb, whole process" "$(median "${whole_isqls[@]}")"
+    printf '%-44s %8s\n' "bench tool, whole process" "$(median "${wholes[@]}")"
+    printf 'whole-process wall ratio %s (median of %d pairs: %s)\n' "$(median "${whole_ratios[@]}")" "$pairs" \
+        "${whole_ratios[*]}"
 done
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -17,14 +17,14 @@
 # time in a process of the program's make-up, so that the tool against it is what the program
 # adds around the same statements (its code, and the statements it keeps prepared).
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
-#        and 100000] [work folder] [pairs, default 3] [pairs of the one invoice, default 21;
+#        and 100000] [work folder] [pairs, default 15: fewer do not tell 1.3 from 1.4] [pairs of the one invoice, default 21;
 #        0 leaves the one invoice out]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 counts="${1:-10000}"
 [[ "$counts" == sweep ]] && counts="1000 10000 100000"
 work="${2:-/tmp/documents-invoice-bench}"
-pairs="${3:-3}"
+pairs="${3:-15}"
 attach_pairs="${4:-21}"
 build="$root/build/bench-documents"
 bench_client_env "$work"

@@ -12,10 +12,12 @@ db="$work/bench.fdb"
 [[ -f "$db" ]] || "$build/bench/bench_fb_fetch" create "$db" 100000
 printf 'select ID, BIG, AMOUNT, RATE, NAME, CODE, D, TS, FLAG, NOTE from BENCH;\n' >"$work/select.sql"
 
-# best user+system and wall seconds of five runs
-bench_best 5 isql isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db"
-bench_best 5 cursor "$build/bench/bench_fb_fetch" cursor "$db"
-bench_best 5 query "$build/bench/bench_fb_fetch" query "$db"
+# best user+system and wall seconds of seven runs, the three sides in turns
+for ((i = 0; i < 7; i++)); do
+    bench_take isql isql-fb -q -ch ISO8859_1 -i "$work/select.sql" "$db"
+    bench_take cursor "$build/bench/bench_fb_fetch" cursor "$db"
+    bench_take query "$build/bench/bench_fb_fetch" query "$db"
+done
 ic=${bench_cpu[isql]} iw=${bench_wall[isql]} cc=${bench_cpu[cursor]} cw=${bench_wall[cursor]}
 qc=${bench_cpu[query]} qw=${bench_wall[query]}
 printf '%-28s %8s %8s %s\n' "" "cpu s" "wall s" "wall ratio to isql-fb"

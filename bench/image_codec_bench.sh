@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 mib="${1:-256}"
 work="${2:-/tmp/image-codec-bench}"
 build="$root/build/bench"
-bench_build -j"$(nproc)" "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
+bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/imgmount;gui/src/basement;gui/src/storage;gui/src/image;bench" \
     image_corpus lznt1_tool sha_tool
 mkdir -p "$work"
 corpus="$work/corpus.bin"

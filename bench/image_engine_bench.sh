@@ -9,8 +9,8 @@
 # for.
 # The peers read the same partition: through a loop device with the partition's offset
 # when running as root, else from a copy of the partition. Wall-clock medians of five
-# runs after one warm-up run each; the page cache is warm for both sides and every output
-# is flushed (untimed) before the next run. Prints "ratio NAME: T" (our time / the peer's).
+# runs after one warm-up run each, the two sides in turns; the page cache is warm for both sides
+# and every output is flushed (untimed) before the next run. Prints "ratio NAME: T" (our time / the peer's).
 # Then the restore of the two kind-1 images onto a copy of the disk, side by side with
 # partclone.ext4 -r of partclone's image onto the same partition (plain, and through
 # gzip -dc for the LZNT1 one); the targets are files of the same kind for both (the disk
@@ -74,12 +74,29 @@ once() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-# the median of the runs after one warm-up run
-timed() {
-    once "$@" >/dev/null
-    for _ in $(seq $runs); do once "$@"; done | bench_median
+sizes() { du -cb "$out"/* 2>/dev/null | tail -1 | cut -f1; }
+# turns COMMAND... -- COMMAND...: the medians of $runs runs of each of the two commands, taken in
+# turns after one warm-up run each, so that a change of the machine's load falls on both alike;
+# sets t_a and t_b, and s_a and s_b to the output's size after each side's last run
+turns() {
+    local a=() b=() ta=() tb=() i
+    while [[ $1 != -- ]]; do
+        a+=("$1")
+        shift
+    done
+    shift
+    b=("$@")
+    once "${a[@]}" >/dev/null
+    once "${b[@]}" >/dev/null
+    for ((i = 0; i < runs; i++)); do
+        ta+=("$(once "${a[@]}")")
+        s_a=$(sizes || echo 0)
+        tb+=("$(once "${b[@]}")")
+        s_b=$(sizes || echo 0)
+    done
+    t_a=$(printf '%s\n' "${ta[@]}" | bench_median)
+    t_b=$(printf '%s\n' "${tb[@]}" | bench_median)
 }
-sizes() { du -cb "$out"/* | tail -1 | cut -f1; }
 
 ours_used() { "$tool" create --disk "$disk" --volume 1 --kind 1 --compression 0 --encryption 0 --out "$out/used.kzi"; }
 ours_used_lznt1() { "$tool" create --disk "$disk" --volume 1 --kind 1 --compression 1 --encryption 0 --out "$out/used.kzi"; }
@@ -99,10 +116,8 @@ done
 echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; peers read $source"
 pair() {
     local name=$1 ours=$2 peer=$3 t_ours t_peer s_ours s_peer
-    t_ours=$(timed "$ours")
-    s_ours=$(sizes)
-    t_peer=$(timed "$peer")
-    s_peer=$(sizes)
+    turns "$ours" -- "$peer"
+    t_ours=$t_a s_ours=$s_a t_peer=$t_b s_peer=$s_b
     printf '%-22s ours %7.3f s %11d bytes   peer %7.3f s %11d bytes\n' "$name" "$t_ours" "$s_ours" "$t_peer" "$s_peer"
     ratio=$(echo "scale=6; $t_ours / $t_peer" | bc)
     printf 'ratio %s: %.3f\n' "$name" "$ratio"
@@ -150,8 +165,8 @@ flushed() {
 }
 restore_pair() {
     local name=$1 ours=$2 peer=$3 t_ours t_peer
-    t_ours=$(timed flushed "$target_disk" "$ours")
-    t_peer=$(timed flushed "$target_partition" "$peer")
+    turns flushed "$target_disk" "$ours" -- flushed "$target_partition" "$peer"
+    t_ours=$t_a t_peer=$t_b
     printf '%-22s ours %7.3f s   peer %7.3f s\n' "$name" "$t_ours" "$t_peer"
     ratio=$(echo "scale=6; $t_ours / $t_peer" | bc)
     printf 'ratio %s: %.3f\n' "$name" "$ratio"
@@ -201,10 +216,8 @@ once ours_incremental >/dev/null
 ln -s "$images/parent.kzi" "$out/parent.kzi" # a parent is looked for beside its image
 # an incremental image carries the block digests of its records: it validates with its data
 "$tool" validate "$out/inc.kzi" >/dev/null || { echo "incremental image does not validate" >&2; exit 1; }
-t_inc=$(timed ours_incremental)
-s_inc=$(sizes)
-t_full=$(timed ours_full_changed)
-s_full=$(sizes)
+turns ours_incremental -- ours_full_changed
+t_inc=$t_a s_inc=$s_a t_full=$t_b s_full=$s_b
 printf '%-22s incremental %7.3f s %11d bytes   full %7.3f s %11d bytes\n' "incremental" "$t_inc" "$s_inc" "$t_full" "$s_full"
 printf 'ratio incremental time: %.3f\n' "$(echo "scale=6; $t_inc / $t_full" | bc)"
 printf 'ratio incremental size: %.3f\n' "$(echo "scale=6; $s_inc / $s_full" | bc)"
@@ -219,8 +232,8 @@ once ours_copy >/dev/null
 cmp <(dd if="$changed" bs=1M skip=1 count=$partition_mib status=none) \
     <(dd if="$copy_target" bs=1M skip=1 count=$partition_mib status=none) >/dev/null ||
     { echo "copy: the partitions differ" >&2; exit 1; }
-t_copy=$(timed flushed "$copy_target" ours_copy)
-t_dd=$(timed flushed "$copy_peer_target" peer_copy)
+turns flushed "$copy_target" ours_copy -- flushed "$copy_peer_target" peer_copy
+t_copy=$t_a t_dd=$t_b
 printf '%-22s ours %7.3f s   dd %7.3f s\n' "copy-kind2-vs-dd" "$t_copy" "$t_dd"
 printf 'ratio copy: %.3f\n' "$(echo "scale=6; $t_copy / $t_dd" | bc)"
 digest_summary

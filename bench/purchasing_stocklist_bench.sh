@@ -18,8 +18,12 @@ tool="$build/bench/bench_purchasing_stocklist"
 "$tool" create "$work/stock.fdb" "$count" >/dev/null
 "$tool" script "$work/select.sql"
 
-isql_net=$(bench_isql_net 3 "$work/select.sql" "$work/stock.fdb")
-frame=$(bench_best_reported 3 "$tool" list "$work/stock.fdb")
+# the two sides in turns, the best of five each
+isql_net="" frame=""
+for ((i = 0; i < 5; i++)); do
+    isql_net=$(bench_min "$isql_net" "$(bench_isql_net 1 "$work/select.sql" "$work/stock.fdb")")
+    frame=$(bench_min "$frame" "$(bench_best_reported 1 "$tool" list "$work/stock.fdb")")
+done
 rows=$("$tool" list "$work/stock.fdb" | awk '{print $1}')
 i_rows=$("${bench_isql[@]}" -i "$work/select.sql" "$work/stock.fdb" | grep -c '^ *[0-9]' || true)
 
