@@ -1106,6 +1106,47 @@ TEST_F(Grid, AutomaticColumnWidthFillsTheViewAndKeepsEveryCaptionWhole)
     EXPECT_EQ(view->header()->sectionSize(1), 180);
 }
 
+TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
+{
+    // columns set narrower than their texts: a number, a name, a town, an amount, a date
+    view->setColumns({ col("ID", "Nr.", 5), col("NAME1", "Name", 20), col("CITY", "Ort", 10),
+        col("AMOUNT", "Betrag", 10, Qt::AlignRight), col("DOCDATE", "Datum", 10) });
+    grid.show();
+    const int rand = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const struct
+    {
+        const char* what;
+        bool automatic;
+        int viewWidth;
+    } cases[] = { { "own widths", false, 620 }, { "automatic width, wide", true, 1200 },
+        { "automatic width, narrow", true, 240 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setAutoColumnWidth(c.automatic);
+        grid.resize(c.viewWidth, 300);
+        ui::test::processEvents();
+        for (int i = 0; i < int(view->columns().size()); ++i) {
+            const QString feld = view->columns()[size_t(i)].field;
+            for (int r = 0; r < view->viewRowCount(); ++r) {
+                const QString text = view->cellText(r, feld);
+                EXPECT_GE(view->header()->sectionSize(i), view->fontMetrics().horizontalAdvance(text) + rand)
+                    << feld.toStdString() << " \"" << text.toStdString() << '"';
+            }
+        }
+    }
+    // the columns keep the widths they were given
+    EXPECT_EQ(view->column("NAME1")->width, 20);
+    // rows read later count as well
+    t.append();
+    t.setValue("ID", 99);
+    t.setValue("CITY", QString::fromUtf8("Garmisch-Partenkirchen"));
+    t.post();
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
+        view->fontMetrics().horizontalAdvance(QString::fromUtf8("Garmisch-Partenkirchen")) + rand);
+}
+
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
 {
     view->column("ID")->visibility = ui::ColumnVisibility::Never;
