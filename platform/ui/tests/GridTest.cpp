@@ -1147,6 +1147,27 @@ TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
         view->fontMetrics().horizontalAdvance(QString::fromUtf8("Garmisch-Partenkirchen")) + rand);
 }
 
+TEST_F(Grid, ACellThatTakesNoInputLooksSoInAnEditableGrid)
+{
+    auto spalten = view->columns();
+    for (ui::GridColumn& c : spalten)
+        c.readOnly = c.field == QLatin1String("AMOUNT"); // a computed price, say
+    view->setColumns(spalten);
+    view->setEditable(true);
+    view->setAlternatingRowColors(false);
+    grid.show();
+    ui::test::processEvents();
+    ASSERT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-read-only-cells.png"));
+    const QImage bild = grid.grab().toImage();
+    auto farbe = [&](const QString& field) {
+        const QRect r = view->visualRect(view->viewIndex(2, view->columnIndex(field)));
+        return bild.pixelColor(view->viewport()->mapTo(&grid, QPoint(r.left() + 2, r.center().y())));
+    };
+    EXPECT_EQ(farbe("AMOUNT"), view->palette().color(QPalette::Window));
+    EXPECT_EQ(farbe("CITY"), view->palette().color(QPalette::Base));
+    EXPECT_NE(view->palette().color(QPalette::Window), view->palette().color(QPalette::Base));
+}
+
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)
 {
     view->column("ID")->visibility = ui::ColumnVisibility::Never;
