@@ -46,7 +46,17 @@ int neededWidth(const GridView& view, const GridHeader& header, int column)
     const QAbstractItemModel* m = view.model();
     if (!m)
         return breite;
-    const QFontMetrics fm = view.fontMetrics();
+    // the cells as their painters measure them: text, a symbol before it, margins
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.widget = &view;
+    option.decorationSize = view.iconSize().isValid()
+        ? view.iconSize()
+        : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
+            view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
+    option.features = QStyleOptionViewItem::HasDisplay;
     for (int r = 0; r < std::min(m->rowCount(), kZeilen); ++r) {
         const QModelIndex i = m->index(r, column);
         // a group row speaks for its group in the first column
@@ -55,7 +65,11 @@ int neededWidth(const GridView& view, const GridHeader& header, int column)
         const QString text = i.data(Qt::DisplayRole).toString();
         if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
             continue;
-        breite = std::max(breite, fm.horizontalAdvance(text) + rand);
+        // the grid's own cells are their text and a symbol; a column's own painter measures its cell
+        const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
+        breite = std::max(breite, view.fontMetrics().horizontalAdvance(text) + rand + symbol);
+        if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
+            breite = std::max(breite, maler->sizeHint(option, i).width());
     }
     return breite;
 }

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -1136,6 +1137,28 @@ TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
     }
     // the columns keep the widths they were given
     EXPECT_EQ(view->column("NAME1")->width, 20);
+    // a column with a painter of its own (a state's dot before the text) gets the room it measures
+    struct MitPunkt : QStyledItemDelegate
+    {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+        {
+            return QStyledItemDelegate::sizeHint(o, i) + QSize(40, 0);
+        }
+    };
+    auto* punkt = new MitPunkt(view);
+    view->setItemDelegateForColumn(view->columnIndex("CITY"), punkt);
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    for (int r = 0; r < view->viewRowCount(); ++r) {
+        QStyleOptionViewItem o;
+        o.initFrom(view);
+        o.font = view->font();
+        o.fontMetrics = view->fontMetrics();
+        o.widget = view;
+        EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
+            punkt->sizeHint(o, view->viewIndex(r, view->columnIndex("CITY"))).width());
+    }
     // rows read later count as well
     t.append();
     t.setValue("ID", 99);
