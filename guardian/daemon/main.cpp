@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     ui::installScreenPresenters();
+    ui::installGermanQtTexts();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return guardian::RunGuardianTray(args);

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     ui::endOnTerminationRequest();
     QApplication app(argc, argv);
     ui::installScreenPresenters();
+    ui::installGermanQtTexts();
     VelmaroRegistryEinrichten();
     if (ohneFenster) {
         tools::TToolsCommon common(tools::TToolKind::Restore);

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     ui::endOnTerminationRequest();
     QApplication app(argc, argv);
     ui::installScreenPresenters();
+    ui::installGermanQtTexts();
     VelmaroRegistryEinrichten();
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString upper = mode.toUpper();

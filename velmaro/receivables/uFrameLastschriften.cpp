@@ -224,7 +224,8 @@ void TFrameLastschriften::createFrame()
         [menu, g](const QPoint& p) { menu->popup(g->viewport()->mapToGlobal(p)); });
     ov->addWidget(cxGrid1, 1);
     auto* legende = ui::make<QLabel>(offen, L("LabelLegende"),
-        L("Verarbeitung:  0 = Ausgabe nicht möglich    1 = Ausgabe auf Drucker    2 = Elektronische Ausgabe"));
+        L("Verarbeitung:  nicht möglich = Ausgabe nicht möglich    Ausdruck = Ausgabe auf Drucker    "
+          "elektronisch = Elektronische Ausgabe"));
     legende->setContentsMargins(6, 3, 6, 3);
     ov->addWidget(legende);
     PageControl1->addTab(offen, L("Offene Lastschriften"));

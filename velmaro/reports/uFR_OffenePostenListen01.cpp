@@ -252,7 +252,7 @@ void TFR_OffenePostenListen01::AusloesenAktualisierung()
         summe = dm_.Aktualisieren(Berichtsart, -100, {}, s->Richtung(), s->Feld());
     }
     const QString waehrung = Global && Global->Anwendungsparameter ? Global->Anwendungsparameter->Waehrung : QString();
-    LabelTitel->setText(QStringLiteral("Offene Posten(") + rtl::FormatFloat(QStringLiteral("#,##0.00"), summe)
+    LabelTitel->setText(QStringLiteral("Offene Posten (") + rtl::FormatFloat(QStringLiteral("#,##0.00"), summe)
         + QLatin1Char(' ') + waehrung + QLatin1Char(')'));
 }
 

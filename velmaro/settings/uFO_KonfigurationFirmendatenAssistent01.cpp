@@ -78,7 +78,7 @@ TFO_KonfigurationFirmendatenAssistent01::TFO_KonfigurationFirmendatenAssistent01
 
     // the company
     QWizardPage* firma = seite(QStringLiteral("JvWizardInteriorPageFirmendaten"), QStringLiteral("Ihre Firma"),
-        QStringLiteral("Bitte Geben Sie hier nun Ihre Firmendaten ein. Die markierten Felder sind Pflichteingaben."));
+        QStringLiteral("Bitte geben Sie hier nun Ihre Firmendaten ein. Die markierten Felder sind Pflichteingaben."));
     Firmendaten = new TFirmendatenSeite(dm, new ui::DataSource(*dm.IBOQueryBAS_COMPANY, this), firma);
     Firmendaten->setObjectName(QStringLiteral("FirmendatenSeite"));
     auto* v = new QVBoxLayout(firma);

@@ -6,7 +6,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QTranslator>
 
 namespace ui {
 
@@ -43,6 +46,23 @@ public:
 };
 
 } // namespace
+
+bool installGermanQtTexts()
+{
+    // (belongs to the application object and goes with it)
+    static QPointer<QTranslator> geladen;
+    if (geladen)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    // "qt_de" gathers the German catalogues of the toolkit's modules (qtbase: dialogs and buttons)
+    if (!t->load(QStringLiteral("qt_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    geladen = t;
+    return true;
+}
 
 void installScreenPresenters()
 {

@@ -16,6 +16,11 @@ namespace ui {
 // once after making it.
 void installScreenPresenters();
 
+// Lets the toolkit's own dialogs and buttons (file and folder dialogs, colours, standard
+// buttons) speak German: loads Qt's German translations once. False when they are not
+// installed (the texts stay English).
+bool installGermanQtTexts();
+
 class Application : public QApplication
 {
 public:

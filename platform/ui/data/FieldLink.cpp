@@ -2,6 +2,7 @@
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/BalloonHint.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/data/DbNumberEdit.h"
 
@@ -10,8 +11,10 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,6 +100,7 @@ FieldLink::FieldLink(
         });
     } else if (auto* le = qobject_cast<QLineEdit*>(widget)) {
         connect(le, &QLineEdit::textEdited, this, [this](const QString&) { userChanged(); });
+        le->installEventFilter(this); // a text longer than the column is cut with a word
         connect(le, &QLineEdit::editingFinished, this, [this] {
             if (dirty_)
                 write();
@@ -154,8 +158,28 @@ int FieldLink::fieldIndex() const
 
 bool FieldLink::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && dirty_)
+    auto* le = qobject_cast<QLineEdit*>(o);
+    if (e->type() == QEvent::FocusOut && dirty_ && !le)
         write();
+    // a line edit takes no more than its column holds; what a key or a paste would add beyond
+    // that is cut, and the user is told so
+    if (le && e->type() == QEvent::KeyPress && !le->isReadOnly()) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        qsizetype neu = 0;
+        if (k->matches(QKeySequence::Paste))
+            neu = QGuiApplication::clipboard()->text().size();
+        else if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            neu = std::count_if(k->text().cbegin(), k->text().cend(), [](QChar c) { return c.isPrint(); });
+        if (neu > 0 && le->text().size() - le->selectedText().size() + neu > le->maxLength()) {
+            auto* hinweis = le->findChild<BalloonHint*>(QStringLiteral("BalloonHintZuLang"));
+            if (!hinweis) {
+                hinweis = new BalloonHint(le);
+                hinweis->setObjectName(QStringLiteral("BalloonHintZuLang"));
+            }
+            hinweis->showFor(le, QStringLiteral("Eingabe zu lang"),
+                QStringLiteral("In dieses Feld passen höchstens %1 Zeichen.").arg(le->maxLength()), Icon::Warning);
+        }
+    }
     return QObject::eventFilter(o, e);
 }
 

@@ -45,12 +45,19 @@ QSize CellEditors::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 void CellEditors::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!view_->onCellStyle || option->backgroundBrush.style() != Qt::NoBrush)
+    if (option->backgroundBrush.style() != Qt::NoBrush)
         return;
-    if (const int row = view_->dataRowOf(index); row >= 0) {
+    const int row = view_->dataRowOf(index);
+    if (view_->onCellStyle && row >= 0) {
         option->index = index;
         view_->onCellStyle(row, *option);
     }
+    // in a grid that edits in place, a cell that takes no input (a computed price) does not look
+    // as if it did: it lies on the window's colour
+    const auto& cols = view_->columns();
+    if (view_->editable() && row >= 0 && option->backgroundBrush.style() == Qt::NoBrush && index.column() >= 0
+        && size_t(index.column()) < cols.size() && cols[size_t(index.column())].readOnly)
+        option->backgroundBrush = view_->palette().brush(QPalette::Window);
 }
 
 EditorKind CellEditors::kindFor(const GridColumn& c, const RowField& f)

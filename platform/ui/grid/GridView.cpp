@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,58 @@
 #include <set>
 
 namespace ui {
+
+namespace {
+
+// the width a shown column needs in either mode: its caption, a date whole, and the short texts
+// (codes, numbers, states) of the first rows whole; a long text may be cut
+int neededWidth(const GridView& view, const GridHeader& header, int column)
+{
+    const auto& cols = view.rowModel()->columns();
+    if (column < 0 || size_t(column) >= cols.size())
+        return 0;
+    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    int breite = header.captionWidth(column);
+    // a date column shows its dates whole
+    RowSource* quelle = view.rowModel()->rowSource();
+    const int f = quelle ? quelle->fieldIndex(cols[size_t(column)].field) : -1;
+    if (f >= 0 && quelle->field(f).isDate())
+        breite = std::max(breite, view.fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + rand);
+    // the short texts of the rows shown first: a number, a code or a state is read whole
+    constexpr int kKurzerText = 24;
+    constexpr int kZeilen = 60;
+    const QAbstractItemModel* m = view.model();
+    if (!m)
+        return breite;
+    // the cells as their painters measure them: text, a symbol before it, margins
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.widget = &view;
+    option.decorationSize = view.iconSize().isValid()
+        ? view.iconSize()
+        : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
+            view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
+    option.features = QStyleOptionViewItem::HasDisplay;
+    for (int r = 0; r < std::min(m->rowCount(), kZeilen); ++r) {
+        const QModelIndex i = m->index(r, column);
+        // a group row speaks for its group in the first column
+        if (m->hasChildren(m->index(r, 0)))
+            continue;
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
+            continue;
+        // the grid's own cells are their text and a symbol; a column's own painter measures its cell
+        const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
+        breite = std::max(breite, view.fontMetrics().horizontalAdvance(text) + rand + symbol);
+        if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
+            breite = std::max(breite, maler->sizeHint(option, i).width());
+    }
+    return breite;
+}
+
+} // namespace
 
 GridView::GridView(QWidget* parent)
     : QTreeView(parent)
@@ -96,6 +149,20 @@ void GridView::installModel(QAbstractItemModel* m)
         resetting_ = false;
         emit footerChanged();
     });
+    // the texts of the rows count for the widths their columns need: the widths are fitted
+    // again once the rows have changed (once per turn of the event loop)
+    auto spaeter = [this] {
+        if (property("refitPending").toBool())
+            return;
+        setProperty("refitPending", true);
+        QTimer::singleShot(0, this, [this] {
+            setProperty("refitPending", false);
+            setAutoColumnWidth(autoWidth_);
+        });
+    };
+    connect(m, &QAbstractItemModel::modelReset, this, spaeter);
+    connect(m, &QAbstractItemModel::rowsInserted, this, spaeter);
+    connect(m, &QAbstractItemModel::layoutChanged, this, spaeter);
 }
 
 void GridView::selectionChangedByUser()
@@ -202,9 +269,8 @@ void GridView::applyColumns()
         const bool inGroups = std::find(grouped.begin(), grouped.end(), int(i)) != grouped.end();
         // so does the preview's column in the previews
         setColumnHidden(int(i), !cols[i].visible() || inGroups || isPreviewColumn(int(i)));
-        header()->resizeSection(int(i), cols[i].width);
     }
-    fitColumns();
+    setAutoColumnWidth(autoWidth_);
 }
 
 void GridView::setAutoColumnWidth(bool on)
@@ -214,9 +280,13 @@ void GridView::setAutoColumnWidth(bool on)
         fitColumns();
         return;
     }
+    // the columns at their own widths, each at least as wide as it needs
     const auto& cols = rows_->columns();
+    fitting_ = true;
     for (size_t i = 0; i < cols.size(); ++i)
-        header()->resizeSection(int(i), cols[i].width);
+        header()->resizeSection(int(i),
+            isColumnHidden(int(i)) ? cols[i].width : std::max(cols[i].width, neededWidth(*this, *header_, int(i))));
+    fitting_ = false;
 }
 
 void GridView::fitColumns()
@@ -230,16 +300,11 @@ void GridView::fitColumns()
             shown.push_back(i);
     if (shown.empty())
         return;
-    // a date column shows its dates whole
-    RowSource* quelle = rows_->rowSource();
-    const int datum = fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000"))
-        + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    auto datumsbreite = [&](int i) {
-        const int f = quelle ? quelle->fieldIndex(cols[size_t(i)].field) : -1;
-        return f >= 0 && quelle->field(f).isDate() ? datum : 0;
-    };
-    // the columns narrower by their share than their caption (or date) keep that width; the
-    // others share what is left, in their ratio
+    // the columns narrower by their share than they need keep that width; the others share
+    // what is left, in their ratio
+    std::map<int, int> noetig;
+    for (int i : shown)
+        noetig[i] = neededWidth(*this, *header_, i);
     std::map<int, int> breite;
     std::set<int> fest;
     for (bool weiter = true; weiter;) {
@@ -255,7 +320,7 @@ void GridView::fitColumns()
         for (int i : shown) {
             if (fest.count(i))
                 continue;
-            const int mindest = std::max(header_->captionWidth(i), datumsbreite(i));
+            const int mindest = noetig[i];
             const int anteil = anteile > 0 ? int(std::max(1, cols[size_t(i)].width) * std::max(0, frei) / anteile) : 0;
             breite[i] = std::max(anteil, mindest);
             if (anteil < mindest) {

@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
@@ -219,6 +221,33 @@ TEST(ModalScript, NestedDialogsReturnTheirResults)
     EXPECT_EQ(innerResult, 21);
     EXPECT_EQ(s(modals.opened().join(",")), "FormAussen,FormInnen");
     EXPECT_EQ(s(outer.log.join(",")), "show,query 20,close 20");
+}
+
+TEST(ModalScript, ADialogStaysOnTheScreenAlsoWhenItGrows)
+{
+    const QRect schirm = QGuiApplication::primaryScreen()->availableGeometry();
+    test::ModalScript modals;
+    QRect gezeigt, gewachsen;
+    modals.on("FormGross", [&](QDialog& d) {
+        // placed below the screen's middle and taller than the screen
+        d.move(schirm.center());
+        d.resize(300, schirm.height() + 200);
+        d.show();
+        test::processEvents();
+        gezeigt = d.frameGeometry();
+        // a page that needs more room makes it grow at its place
+        d.move(schirm.left(), schirm.bottom() - 100);
+        d.resize(320, 400);
+        test::processEvents();
+        gewachsen = d.frameGeometry();
+        d.reject();
+    });
+    TestForm form("FormGross");
+    execModal(form);
+    EXPECT_TRUE(schirm.contains(gezeigt))
+        << gezeigt.x() << "," << gezeigt.y() << " " << gezeigt.width() << "x" << gezeigt.height();
+    EXPECT_TRUE(schirm.contains(gewachsen))
+        << gewachsen.x() << "," << gewachsen.y() << " " << gewachsen.width() << "x" << gewachsen.height();
 }
 
 namespace {

@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -157,6 +159,37 @@ TEST_F(Binding, ANumberFieldRefusesLettersWithAWord)
         const bool gesagt = amount->refusal() && amount->refusal()->isShowing() && !amount->refusal()->text().isEmpty();
         EXPECT_EQ(gesagt, c.refused) << c.typed;
         delete amount;
+    }
+}
+
+TEST_F(Binding, ATextLongerThanItsColumnIsCutWithAWord)
+{
+    // NAME1 holds 40 characters: typed or pasted, the rest is cut and the user told so
+    struct Case
+    {
+        const char* wie;
+        bool einfuegen;
+    } cases[] = { { "typed", false }, { "pasted", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wie);
+        auto* name = new QLineEdit(&form);
+        ui::bind(name, source, "NAME1");
+        name->show();
+        name->selectAll();
+        const QString lang(300, QLatin1Char('x'));
+        if (c.einfuegen) {
+            QGuiApplication::clipboard()->setText(lang);
+            ui::test::pressKey(name, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            ui::test::typeInto(name, lang);
+        }
+        EXPECT_EQ(name->text(), QString(40, QLatin1Char('x')));
+        auto* hinweis = name->findChild<ui::BalloonHint*>(QStringLiteral("BalloonHintZuLang"));
+        ASSERT_TRUE(hinweis);
+        EXPECT_TRUE(hinweis->isShowing());
+        EXPECT_EQ(hinweis->text(), QString::fromUtf8("In dieses Feld passen höchstens 40 Zeichen."));
+        q->cancel();
+        delete name;
     }
 }
 

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -1104,6 +1105,90 @@ TEST_F(Grid, AutomaticColumnWidthFillsTheViewAndKeepsEveryCaptionWhole)
     EXPECT_EQ(view->column("NAME1")->width, 180);
     view->setAutoColumnWidth(false);
     EXPECT_EQ(view->header()->sectionSize(1), 180);
+}
+
+TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
+{
+    // columns set narrower than their texts: a number, a name, a town, an amount, a date
+    view->setColumns({ col("ID", "Nr.", 5), col("NAME1", "Name", 20), col("CITY", "Ort", 10),
+        col("AMOUNT", "Betrag", 10, Qt::AlignRight), col("DOCDATE", "Datum", 10) });
+    grid.show();
+    const int rand = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const struct
+    {
+        const char* what;
+        bool automatic;
+        int viewWidth;
+    } cases[] = { { "own widths", false, 620 }, { "automatic width, wide", true, 1200 },
+        { "automatic width, narrow", true, 240 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setAutoColumnWidth(c.automatic);
+        grid.resize(c.viewWidth, 300);
+        ui::test::processEvents();
+        for (int i = 0; i < int(view->columns().size()); ++i) {
+            const QString feld = view->columns()[size_t(i)].field;
+            for (int r = 0; r < view->viewRowCount(); ++r) {
+                const QString text = view->cellText(r, feld);
+                EXPECT_GE(view->header()->sectionSize(i), view->fontMetrics().horizontalAdvance(text) + rand)
+                    << feld.toStdString() << " \"" << text.toStdString() << '"';
+            }
+        }
+    }
+    // the columns keep the widths they were given
+    EXPECT_EQ(view->column("NAME1")->width, 20);
+    // a column with a painter of its own (a state's dot before the text) gets the room it measures
+    struct MitPunkt : QStyledItemDelegate
+    {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+        {
+            return QStyledItemDelegate::sizeHint(o, i) + QSize(40, 0);
+        }
+    };
+    auto* punkt = new MitPunkt(view);
+    view->setItemDelegateForColumn(view->columnIndex("CITY"), punkt);
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    for (int r = 0; r < view->viewRowCount(); ++r) {
+        QStyleOptionViewItem o;
+        o.initFrom(view);
+        o.font = view->font();
+        o.fontMetrics = view->fontMetrics();
+        o.widget = view;
+        EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
+            punkt->sizeHint(o, view->viewIndex(r, view->columnIndex("CITY"))).width());
+    }
+    // rows read later count as well
+    t.append();
+    t.setValue("ID", 99);
+    t.setValue("CITY", QString::fromUtf8("Garmisch-Partenkirchen"));
+    t.post();
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
+        view->fontMetrics().horizontalAdvance(QString::fromUtf8("Garmisch-Partenkirchen")) + rand);
+}
+
+TEST_F(Grid, ACellThatTakesNoInputLooksSoInAnEditableGrid)
+{
+    auto spalten = view->columns();
+    for (ui::GridColumn& c : spalten)
+        c.readOnly = c.field == QLatin1String("AMOUNT"); // a computed price, say
+    view->setColumns(spalten);
+    view->setEditable(true);
+    view->setAlternatingRowColors(false);
+    grid.show();
+    ui::test::processEvents();
+    ASSERT_TRUE(ui::test::grabTo(&grid, outputDir() + "/grid-read-only-cells.png"));
+    const QImage bild = grid.grab().toImage();
+    auto farbe = [&](const QString& field) {
+        const QRect r = view->visualRect(view->viewIndex(2, view->columnIndex(field)));
+        return bild.pixelColor(view->viewport()->mapTo(&grid, QPoint(r.left() + 2, r.center().y())));
+    };
+    EXPECT_EQ(farbe("AMOUNT"), view->palette().color(QPalette::Window));
+    EXPECT_EQ(farbe("CITY"), view->palette().color(QPalette::Base));
+    EXPECT_NE(view->palette().color(QPalette::Window), view->palette().color(QPalette::Base));
 }
 
 TEST_F(Grid, ColumnChooserShowsHidesAndOrders)

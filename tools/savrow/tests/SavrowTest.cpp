@@ -1,4 +1,5 @@
 #include "platform/fb/Connection.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -8,10 +9,12 @@
 #include "tools/savrow/uFormMain.h"
 #include "tools/savrow/uSavrow.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -276,6 +279,35 @@ TEST_F(SavrowInstallation, WindowChecksTheFolderAndCanBeCancelled)
     EXPECT_TRUE(tempReste(quelle->pfad()).isEmpty());
     savrow::TfrmMain wieder;
     EXPECT_EQ(wieder.RzEditBackupPath->text(), q(out.path()));
+}
+
+TEST_F(SavrowInstallation, TheFolderDialogSpeaksGerman)
+{
+    // the tool loads the toolkit's German texts as it starts
+    ASSERT_TRUE(ui::installGermanQtTexts());
+    ProgrammOrdner programm(quelle->pfad());
+    savrow::TfrmMain w;
+    w.show();
+    ui::test::ModalScript dialogs;
+    QStringList texte;
+    dialogs.on("FolderDialog", [&](QDialog& d) {
+        d.show();
+        ui::test::processEvents();
+        ui::test::grabTo(&d, bildOrdner() + "/savrow_ordner.png");
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (l->isVisibleTo(&d))
+                texte << l->text().remove('&');
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(&d))
+                texte << b->text().remove('&') << b->toolTip();
+        d.reject();
+    });
+    ui::test::click(w.RzButton1);
+    ASSERT_EQ(dialogs.opened(), QStringList { "FolderDialog" });
+    for (const char* englisch : { "Look in:", "Directory:", "Files of type:", "Back", "Forward", "Parent Directory",
+             "Create New Folder", "List View", "Detail View", "Cancel", "Choose" })
+        EXPECT_FALSE(texte.contains(englisch)) << englisch << "\n" << texte.join(" | ").toStdString();
+    EXPECT_TRUE(texte.contains("Suchen in:")) << texte.join(" | ").toStdString();
 }
 
 TEST_F(SavrowInstallation, WindowShowsTheLogWhenADatabaseFails)

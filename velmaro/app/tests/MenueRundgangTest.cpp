@@ -11,14 +11,20 @@
 // header whose text does not fit its width, a date column narrower than its dates, texts that
 // run into each other, a misspelt word, a title with a double blank or too little contrast to
 // its band, a list row whose text does not stand out from its ground, name the sample database
-// otherwise than the login does, or make Qt warn. One grab per opened window is kept under
-// test-output/walk/<branding>/.
+// otherwise than the login does, or make Qt warn. A dialog (each page of a wizard) lies on the
+// screen, a standard dialog of the toolkit speaks German, a list shows the short texts of its
+// rows whole, the main menu's entries keep their places from page to page, and every entry
+// changes something when clicked (a page, a window, a message, a file opened, a switch, the
+// picture of the window). One grab per opened window is kept under test-output/walk/<branding>/.
+// The screen is the run command's (1280 x 1024) or, for the tests of each branding, a small one
+// of 1024 x 768.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/start/Velmaro.h"
+#include "velmaro/reports/uFR_Listenvorschau01.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
@@ -36,23 +42,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -63,6 +79,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +97,18 @@ const QSet<QString>& ausgelassen()
         QStringLiteral("ActionDatensicherung"), // runs the backup tool and waits for it
         QStringLiteral("ActionDatenwiederherstellung"), // runs the restore tool and waits for it
         QStringLiteral("MenueBenutzerWechseln"), // logs in anew
+    };
+    return namen;
+}
+
+// Entries that bring a page to a state it may be in already, so that a click in the walk's
+// data changes nothing, with the reason.
+const QSet<QString>& zustandsEintraege()
+{
+    static const QSet<QString> namen = {
+        QStringLiteral("ActionAlleAnzeigen"), // lifts a search: the list shows every record already
+        QStringLiteral("ActionHeute"), // goes to today: the calendar shows today already
+        QStringLiteral("ActionAktivereAlleArchivierten"), // the sample data holds no archived supplier
     };
     return namen;
 }
@@ -130,11 +159,12 @@ QString nameVon(const QObject* o)
 QStringList falscheWoerter(const QString& text)
 {
     // (with Unicode properties "ß" is a letter of the word)
-    static const QRegularExpression falsch(
-        QStringLiteral("\\b(daß|Rechnungliste)\\b"), QRegularExpression::UseUnicodePropertiesOption);
+    // (a capital after "Bitte" and a bracket glued to its word are slips too)
+    static const QRegularExpression falsch(QStringLiteral("\\b(daß|Rechnungliste|Bitte Geben)\\b|(\\w\\(\\d)"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QStringList w;
     for (auto it = falsch.globalMatch(text); it.hasNext();)
-        w << it.next().captured(1);
+        w << it.next().captured(0);
     return w;
 }
 
@@ -221,6 +251,25 @@ QStringList abgeschnitten(QWidget& fenster)
                                    .arg(h->sectionSize(i));
                 break;
             }
+            // a short text of a row (a number, a code, a state) is read whole; a long one may
+            // be cut
+            const int rand2 = 2 * (liste->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, liste) + 1);
+            for (int r = 0; r < std::min(m.rowCount(), 10); ++r) {
+                if (m.hasChildren(m.index(r, 0)))
+                    continue;
+                const QString zelle = m.index(r, i).data(Qt::DisplayRole).toString();
+                if (zelle.isEmpty() || zelle.size() > 24 || zelle.contains(QLatin1Char('\n'))
+                    || m.index(r, i).data(Qt::DecorationRole).isValid())
+                    continue;
+                const int breit = liste->fontMetrics().horizontalAdvance(zelle) + rand2;
+                if (breit > h->sectionSize(i) + 1) {
+                    befunde << QStringLiteral("column %1 \"%2\" cuts \"%3\" (%4 of %5 px)")
+                                   .arg(name(liste), text, zelle)
+                                   .arg(breit)
+                                   .arg(h->sectionSize(i));
+                    break;
+                }
+            }
         }
     }
     // in the window's coordinates: texts of different panels run into each other too; a group
@@ -263,8 +312,9 @@ QStringList abgeschnitten(QWidget& fenster)
 // notices say "nicht integriert"; "noch nicht" alone is a plain phrase of its messages.)
 bool platzhalterText(const QString& text)
 {
-    static const QRegularExpression zeichen(
-        QStringLiteral("nicht integriert|nicht implementiert|in Vorbereitung|\\b(TODO|FIXME)\\b|[Ll]orem ipsum"));
+    // (a legend of raw codes, "0 = Ausgabe nicht möglich", explains what the user never sees)
+    static const QRegularExpression zeichen(QStringLiteral(
+        "nicht integriert|nicht implementiert|in Vorbereitung|\\b(TODO|FIXME)\\b|[Ll]orem ipsum|(^|\\s)\\d = \\w"));
     static const QRegularExpression vorgabe(
         QStringLiteral("^(Label|RzLabel|cxLabel|TextLabel|Button|BitBtn|PushButton|"
                        "Panel|RzPanel|GroupBox|CheckBox|RadioButton|TabSheet)\\d*$"));
@@ -297,6 +347,47 @@ QStringList platzhalter(QWidget& fenster)
             for (int i = 0; i < t->count(); ++i)
                 if (t->isTabVisible(i))
                     pruefe(QStringLiteral("tab of"), t, t->tabText(i));
+    return befunde;
+}
+
+// The texts of a standard dialog of the toolkit (file, folder, colour, font, input, message,
+// progress) and of the standard buttons of any dialog that are still the toolkit's English
+// ones: the program loads the toolkit's German texts.
+QStringList englischeTexte(QWidget& fenster)
+{
+    static const QRegularExpression englisch(QStringLiteral(
+        "^(Look in|File name|Files of type|Directory|Folder|Open|Save|Cancel|Choose|Back|Forward|Parent Directory|"
+        "Create New Folder|List View|Detail View|Yes|No|Yes to All|No to All|Apply|Close|Reset|Restore Defaults|"
+        "Discard|Retry|Ignore|Abort|Help|Show Details|Hide Details|Basic colors|Custom colors|Add to Custom Colors|"
+        "Pick Screen Color|Hue|Sat|Val|Red|Green|Blue|Alpha channel|HTML|Font style|Size|Effects|Strikeout|"
+        "Underline|Writing System|Sample|Date Modified|Recent Places|Select Color|Select Font|"
+        "Find Directory)[:.]*$"));
+    const bool standard = qobject_cast<QFileDialog*>(&fenster) || qobject_cast<QColorDialog*>(&fenster)
+        || qobject_cast<QFontDialog*>(&fenster) || qobject_cast<QInputDialog*>(&fenster)
+        || qobject_cast<QMessageBox*>(&fenster) || qobject_cast<QProgressDialog*>(&fenster);
+    QStringList texte;
+    if (standard) {
+        texte << fenster.windowTitle();
+        for (QLabel* l : fenster.findChildren<QLabel*>())
+            if (l->isVisibleTo(&fenster))
+                texte << l->text();
+        for (QAbstractButton* b : fenster.findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(&fenster))
+                texte << b->text() << b->toolTip();
+        for (QHeaderView* h : fenster.findChildren<QHeaderView*>())
+            if (h->isVisibleTo(&fenster) && h->model())
+                for (int i = 0; i < h->count(); ++i)
+                    texte << h->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+    } else {
+        for (QDialogButtonBox* k : fenster.findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : k->buttons())
+                if (b->isVisibleTo(&fenster) && k->standardButton(b) != QDialogButtonBox::NoButton)
+                    texte << b->text();
+    }
+    QStringList befunde;
+    for (const QString& t : texte)
+        if (const QString o = ohneKuerzel(t).trimmed(); englisch.match(o).hasMatch() && !befunde.contains(o))
+            befunde << o;
     return befunde;
 }
 
@@ -526,6 +617,10 @@ protected:
             geoeffnet() << adresse;
             return true;
         };
+        TFR_Listenvorschau01::DateiOeffnen() = [](const QString& datei) {
+            geoeffnet() << datei;
+            return true;
+        };
     }
     static void TearDownTestSuite() { qInstallMessageHandler(vorherigerHandler); }
     static QStringList& geoeffnet()
@@ -564,8 +659,12 @@ protected:
 
     QString ausgabe(const QString& datei) const
     {
-        const QString o
-            = qEnvironmentVariable("VELMARO_TEST_OUTPUT") + QStringLiteral("/walk/") + QString::number(branding_);
+        // the small screen's grabs apart from the run command's
+        const QSize schirm = QGuiApplication::primaryScreen()->size();
+        const QString o = qEnvironmentVariable("VELMARO_TEST_OUTPUT") + QStringLiteral("/walk/")
+            + QString::number(branding_)
+            + (schirm == QSize(1280, 1024) ? QString()
+                                           : QStringLiteral("_%1x%2").arg(schirm.width()).arg(schirm.height()));
         QDir().mkpath(o);
         return QDir(o).filePath(datei);
     }
@@ -591,6 +690,65 @@ protected:
             gegrabbt.insert(datei);
             ui::test::grabTo(&fenster, ausgabe(datei + QStringLiteral(".png")));
         }
+    }
+
+    // a window lies whole on the free area of its screen
+    void aufDemSchirm(QWidget& fenster, const QString& wo)
+    {
+        const QScreen* schirm = fenster.screen() ? fenster.screen() : QGuiApplication::primaryScreen();
+        const QRect frei = schirm->availableGeometry();
+        const QRect r = fenster.frameGeometry();
+        if (!frei.contains(r))
+            befunde << QStringLiteral("%1: %2 x %3 at %4, %5 reaches beyond the screen of %6 x %7")
+                           .arg(wo)
+                           .arg(r.width())
+                           .arg(r.height())
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(frei.width())
+                           .arg(frei.height());
+    }
+
+    // the places of the main menu's entries ("Ansicht" ... "Hilfe"); the list menu that follows
+    // the page shown is left out
+    QMap<QString, QRect> menueOrte() const
+    {
+        QMap<QString, QRect> orte;
+        for (QAction* a : fenster_->MainMenuMain->actions())
+            if (a->isVisible() && a->menu() && a->menu()->objectName() != QLatin1String("MenuAktuelleAnsicht"))
+                orte.insert(a->menu()->objectName(), fenster_->MainMenuMain->actionGeometry(a));
+        return orte;
+    }
+
+    // what a click may change: the page, the windows and messages, the files opened, the
+    // entry's switch and the main window's picture
+    struct Zustand
+    {
+        short frame = 0;
+        qsizetype dialoge = 0, meldungen = 0, geoeffnet = 0;
+        bool an = false;
+        QStringList fenster;
+        QImage bild;
+        // (the pictures are compared last: painting is the dear part)
+        bool operator==(const Zustand& o) const
+        {
+            return frame == o.frame && dialoge == o.dialoge && meldungen == o.meldungen && geoeffnet == o.geoeffnet
+                && an == o.an && fenster == o.fenster && bild == o.bild;
+        }
+    };
+    Zustand zustand(const QAction* a) const
+    {
+        Zustand z;
+        z.frame = AktuelleFrameNummer;
+        z.dialoge = dialoge.size();
+        z.meldungen = meldungen.size();
+        z.geoeffnet = geoeffnet().size();
+        z.an = a->isChecked();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QMenu*>(w))
+                z.fenster << nameVon(w) + QLatin1Char('/') + w->windowTitle();
+        z.fenster.sort();
+        return z;
     }
 
     // a frame's title band and the rows of its lists: readable in the branding
@@ -630,6 +788,7 @@ protected:
     QString eintrag; // the entry being walked
     TFormMain* fenster_ = nullptr;
     QStringList dialoge, meldungen;
+    QMap<QString, QRect> menueOrteStart; // the main menu's entries as the program starts
     QList<QAction*> gegangen; // every entry looked at, triggered or not
     QStringList deaktiviert, gelassen; // the entries not triggered: disabled, left alone on purpose
     int leistenEintraege = 0; // entries of tool bars and context menus triggered
@@ -736,10 +895,24 @@ bool MenueRundgangTest::eintragGehen(QAction* a)
     eintrag = name;
     const QStringList vorher = dialoge;
     const short frameVorher = AktuelleFrameNummer;
+    Zustand zuvor = zustand(a);
+    zuvor.bild = fenster_->grab().toImage();
     a->trigger();
     ui::test::processEvents(20);
     if (!FormMain)
         return false;
+    // (choosing the option already chosen changes nothing either)
+    Zustand danach = zustand(a);
+    // the picture only where nothing else changed
+    danach.bild
+        = danach.fenster == zuvor.fenster && danach.frame == zuvor.frame ? fenster_->grab().toImage() : QImage();
+    if (danach == zuvor && !zustandsEintraege().contains(name) && !(a->isCheckable() && zuvor.an))
+        befunde << wer + QStringLiteral(": its click changes nothing");
+    // a window it opened beside the main window lies on the screen too
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != fenster && w->isVisible() && !qobject_cast<QMenu*>(w)
+            && !zuvor.fenster.contains(nameVon(w) + QLatin1Char('/') + w->windowTitle()))
+            aufDemSchirm(*w, wer + QLatin1Char('_') + nameVon(w));
     if (!fenster->isVisible()) {
         befunde << name + QStringLiteral(": the main window is hidden afterwards");
         fenster->show();
@@ -755,6 +928,9 @@ bool MenueRundgangTest::eintragGehen(QAction* a)
             befunde << name + QStringLiteral(": the main panel stays empty");
         static const QSet<QString> vorgaenge = { QStringLiteral("ActionAngebote"), QStringLiteral("ActionAuftraege"),
             QStringLiteral("ActionLieferscheine"), QStringLiteral("ActionRechnungen") };
+        if (neuerFrame && menueOrte() != menueOrteStart)
+            befunde << name + QStringLiteral(": the main menu's entries move with the page (\"")
+                    + fenster->Menue(QStringLiteral("MenuAktuelleAnsicht"))->title() + QStringLiteral("\")");
         if (neuerFrame) {
             pruefen(*fenster, QStringLiteral("Frame_") + name);
             seitenPruefen(*fenster, *fenster->mainPanel(), QStringLiteral("Frame_") + name);
@@ -802,7 +978,22 @@ void MenueRundgangTest::rundgang(int branding)
         dialoge << eintrag + QStringLiteral(" -> ") + d.objectName();
         const QString wo = eintrag + QStringLiteral("_") + d.objectName();
         pruefen(d, wo);
+        aufDemSchirm(d, wo);
+        for (const QString& t : englischeTexte(d))
+            befunde << wo + QStringLiteral(": the standard dialog says \"") + t + QLatin1Char('"');
         seitenPruefen(d, d, wo);
+        // a wizard's pages, one after the other, as far as it goes on without input
+        if (auto* w = qobject_cast<QWizard*>(&d))
+            for (int seite = 1; seite < 10 && w->nextId() != -1; ++seite) {
+                const int vorher = w->currentId();
+                w->next();
+                ui::test::processEvents(20);
+                if (w->currentId() == vorher || !w->isVisible())
+                    break;
+                const QString hier = wo + QStringLiteral("_Seite") + QString::number(seite);
+                pruefen(d, hier);
+                aufDemSchirm(d, hier);
+            }
         // the entries of its tool bars and context menus are read, not triggered: the dialog
         // is cancelled
         for (QAction* a : leistenUndKontextmenues(d))
@@ -827,6 +1018,8 @@ void MenueRundgangTest::rundgang(int branding)
                          << "\ndialogs: " << dialoge.join(QStringLiteral(", ")).toStdString();
     ui::test::processEvents(50);
     pruefen(*fenster, QStringLiteral("Hauptfenster"));
+    aufDemSchirm(*fenster, QStringLiteral("Hauptfenster"));
+    menueOrteStart = menueOrte();
 
     // the entries the branding shows: the menus (with their submenus) and the side bar or
     // navigation bar, each action once
@@ -863,6 +1056,13 @@ void MenueRundgangTest::rundgang(int branding)
     for (QAction* a : aktionen)
         if (FormMain && !eintragGehen(a))
             break;
+    // the set-up wizard, as the first start of a new client shows it (page after page)
+    if (FormMain && HauptfensterDienste().AssistentAnzeigen) {
+        const qsizetype vorher = dialoge.size();
+        eintrag = QStringLiteral("Einrichtungsassistent");
+        HauptfensterDienste().AssistentAnzeigen();
+        EXPECT_GT(dialoge.size(), vorher) << "the set-up wizard did not show";
+    }
     eintrag = QStringLiteral("Ende");
     ProgrammBeenden();
     GlobalFreigeben();

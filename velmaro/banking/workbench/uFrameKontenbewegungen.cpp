@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kFrameNummer = 34;
 constexpr int kVerrechnungskonto = -100;
-const QString kTitel = QStringLiteral("Kontenbewegungen");
+const QString kTitel = QStringLiteral("Kontenumsätze");
 const QString kBetragsformat = QStringLiteral("#,##0.00");
 
 TFrameHalter<TFrameKontenbewegungen> instanz;

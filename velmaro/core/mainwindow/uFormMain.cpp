@@ -643,9 +643,16 @@ void TFormMain::EditionAuswerten()
     sichtbar("ActionVersionsInfos", false);
     sichtbar("MenuNavigationsbereich", !b3);
     for (const char* n : { "MenuItemDBDemodaten", "MenuItemDBMeineFirma", "MenuOfficeVosk", "MenuItemElster",
-             "ActionSteuervordrucke", "ActionAusgaben", "ActionBrowseURLVoskForum",
-             "ActionVoskEinstellungenInternetzugang", "ActionVoskErweiterteFunktionen" })
+             "ActionSteuervordrucke", "ActionAusgaben" })
         sichtbar(n, b3);
+    // the partner firm's forum has no address in this program: the entry would lead nowhere
+    sichtbar("ActionBrowseURLVoskForum", false);
+    // the internet access is set up by its own set-up program, where it is installed
+    sichtbar("ActionVoskEinstellungenInternetzugang",
+        b3 && QFileInfo(rtl::programFile(QStringLiteral("quenbyinet-setup"))).isExecutable());
+    // "Erweiterte Funktionalität..." has no function in this program: an entry whose click does
+    // nothing is not shown
+    sichtbar("ActionVoskErweiterteFunktionen", false);
     const QString helpDesk = Global->Pfade->HelpDeskExe;
     sichtbar("ActionVoskOnlineHilfeFileRun",
         b3 && !helpDesk.isEmpty() && QFileInfo::exists(helpDesk)

@@ -233,6 +233,8 @@ void KernEinheitenInitialisieren()
 
 TFormMain* ProgrammStarten()
 {
+    // the toolkit's own dialogs (files, folders, colours) in German too
+    ui::installGermanQtTexts();
     KernEinheitenInitialisieren();
     bool startFehler = true;
     try {

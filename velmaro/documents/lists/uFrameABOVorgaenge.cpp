@@ -296,7 +296,7 @@ TFrameVorgangsListe::Freigaben TFrameABOVorgaenge::AktionsFreigaben() const
 void TFrameABOVorgaenge::EigeneActionsEnablen(ui::ActionList& a, bool da)
 {
     a.setEnabled(ActionNeu, true);
-    a.setEnabled(ActionBearbeiten, true);
+    a.setEnabled(ActionBearbeiten, da); // an empty list has no series to open
     a.setEnabled(ActionDetails, true);
     a.setEnabled(ActionNaechsteRechnung, da && !Feld(QStringLiteral("NEXTEXEC")).isNull());
     a.setEnabled(ActionGeheZuKundenDetails, da && Feld(QStringLiteral("CUSTID")).toInt() > 0);

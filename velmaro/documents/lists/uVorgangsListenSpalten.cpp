@@ -25,6 +25,9 @@ QPixmap LegendenPunkt(const QColor& farbe)
 namespace {
 
 // the state column: the legend's dot of the state before its text
+// the room of a state's dot before its text, with the margin before the dot
+constexpr int kPunktBreite = 22;
+
 class Symbolzelle : public QStyledItemDelegate
 {
 public:
@@ -49,10 +52,15 @@ public:
                 p->drawPixmap(r.left(), r.center().y() - 6, LegendenPunkt(farbe));
                 break;
             }
-        r.setLeft(r.left() + 18);
+        r.setLeft(r.left() + kPunktBreite - 4);
         p->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                         : option.palette.text().color());
         p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+    // the dot before the text takes its room
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(kPunktBreite, 0);
     }
 
 private:

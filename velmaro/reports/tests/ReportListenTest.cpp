@@ -462,7 +462,7 @@ TEST_F(ReportListenTest, OpenItemsPagesAndTitle)
     // page 3 for one customer: the title shows its open total
     ASSERT_TRUE(f->SeiteWaehlen(3));
     f->FR_FilterkriterienKunde01->Waehlen(9001);
-    EXPECT_EQ(f->LabelTitel->text(), "Offene Posten(1.234,50 EUR)");
+    EXPECT_EQ(f->LabelTitel->text(), "Offene Posten (1.234,50 EUR)");
     EXPECT_EQ(dm->FilterBeschreibung, "Filter: Kunde = Anton");
     grab(*f, QStringLiteral("offene-posten-3.png"));
 

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     CatchTermination();
     ui::Application application(argc, argv);
     application.setApplicationName(QStringLiteral("Kelvo Kastervol"));
+    ui::installGermanQtTexts();
     registry::Store::setPaths(registry::Paths::forHalvard());
 
     gui::CGuiApp app;

@@ -711,7 +711,7 @@ TEST_F(FrameTest, TheSubtitleShowsOnlyTheBankDataTheAccountHas)
 
 TEST_F(FrameTest, PeriodsBalancesAndRunningBalance)
 {
-    EXPECT_EQ(host_->title(), QStringLiteral("Kontenbewegungen"));
+    EXPECT_EQ(host_->title(), QStringLiteral("Kontenumsätze"));
     EXPECT_EQ(f_->LabelUntertitel->text(), QStringLiteral("(Bank: Sparkasse, Kto.: 4711, BLZ: 10020030)"));
     EXPECT_TRUE(f_->ComboBoxKonto->isVisibleTo(f_));
     // the default period ends today and starts a month before, plus a day
