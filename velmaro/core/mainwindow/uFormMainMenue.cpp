@@ -112,6 +112,8 @@ constexpr MenueZeile kHauptmenue[] = {
     { "MenuItemParvelin", Zeile::Trenner },
     { "MenuItemParvelin", Zeile::Eintrag, "Beenden1", "Beenden" },
 
+    { nullptr, Zeile::Menue, "MenuAktuelleAnsicht", "Aktuell", nullptr, false },
+
     { nullptr, Zeile::Menue, "Ansicht1", "Ansicht" },
     { "Ansicht1", Zeile::Menue, "MenuNavigationsbereich", "Navigationsbereich" },
     { "MenuNavigationsbereich", Zeile::Aktion, "ActionSideBarKlassisch" },
@@ -260,9 +262,7 @@ constexpr MenueZeile kHauptmenue[] = {
     { "Extras1", Zeile::Eintrag, "DatenExportQueryBuilder1", "Daten-Export verwalten", nullptr, false },
 };
 
-// the menus right of the developer menu: the postage module's and "Hilfe", then the menu of the
-// list shown ("Angebote (3 Einträge)"): its caption changes with the page, so it stands last and
-// the other menus keep their places
+// the menus right of the developer menu: the postage module's and "Hilfe"
 constexpr MenueZeile kHilfemenue[] = {
     { nullptr, Zeile::Menue, "STAMPITHauptMenu", "&STAMPIT", nullptr, false },
     { nullptr, Zeile::Menue, "Info2", "Hilfe" },
@@ -274,7 +274,6 @@ constexpr MenueZeile kHilfemenue[] = {
     { "Info2", Zeile::Stellvertreter, "Versionsinfo1", "Versions-Informationen...", "ActionVersionsInfos" },
     { "Info2", Zeile::Stellvertreter, "OnlineUpdate1", "Online-Update...", "ActionOnlineUpdate" },
     { "Info2", Zeile::Stellvertreter, "Info1", "Info...", "ActionInfo" },
-    { nullptr, Zeile::Menue, "MenuAktuelleAnsicht", "Aktuell", nullptr, false },
 };
 
 QColor gruppenFarbe(const QString& gruppe)
