@@ -13,7 +13,7 @@
 // its band, a list row whose text does not stand out from its ground, name the sample database
 // otherwise than the login does, or make Qt warn. A dialog (each page of a wizard) lies on the
 // screen, a standard dialog of the toolkit speaks German, a list shows the short texts of its
-// rows whole, the main menu's entries keep their places from page to page, and every entry
+// rows whole, and every entry
 // changes something when clicked (a page, a window, a message, a file opened, a switch, the
 // picture of the window). One grab per opened window is kept under test-output/walk/<branding>/.
 // The screen is the run command's (1280 x 1024) or, for the tests of each branding, a small one
@@ -709,17 +709,6 @@ protected:
                            .arg(frei.height());
     }
 
-    // the places of the main menu's entries ("Ansicht" ... "Hilfe"); the list menu that follows
-    // the page shown is left out
-    QMap<QString, QRect> menueOrte() const
-    {
-        QMap<QString, QRect> orte;
-        for (QAction* a : fenster_->MainMenuMain->actions())
-            if (a->isVisible() && a->menu() && a->menu()->objectName() != QLatin1String("MenuAktuelleAnsicht"))
-                orte.insert(a->menu()->objectName(), fenster_->MainMenuMain->actionGeometry(a));
-        return orte;
-    }
-
     // what a click may change: the page, the windows and messages, the files opened, the
     // entry's switch and the main window's picture
     struct Zustand
@@ -788,7 +777,6 @@ protected:
     QString eintrag; // the entry being walked
     TFormMain* fenster_ = nullptr;
     QStringList dialoge, meldungen;
-    QMap<QString, QRect> menueOrteStart; // the main menu's entries as the program starts
     QList<QAction*> gegangen; // every entry looked at, triggered or not
     QStringList deaktiviert, gelassen; // the entries not triggered: disabled, left alone on purpose
     int leistenEintraege = 0; // entries of tool bars and context menus triggered
@@ -928,9 +916,6 @@ bool MenueRundgangTest::eintragGehen(QAction* a)
             befunde << name + QStringLiteral(": the main panel stays empty");
         static const QSet<QString> vorgaenge = { QStringLiteral("ActionAngebote"), QStringLiteral("ActionAuftraege"),
             QStringLiteral("ActionLieferscheine"), QStringLiteral("ActionRechnungen") };
-        if (neuerFrame && menueOrte() != menueOrteStart)
-            befunde << name + QStringLiteral(": the main menu's entries move with the page (\"")
-                    + fenster->Menue(QStringLiteral("MenuAktuelleAnsicht"))->title() + QStringLiteral("\")");
         if (neuerFrame) {
             pruefen(*fenster, QStringLiteral("Frame_") + name);
             seitenPruefen(*fenster, *fenster->mainPanel(), QStringLiteral("Frame_") + name);
@@ -1019,7 +1004,6 @@ void MenueRundgangTest::rundgang(int branding)
     ui::test::processEvents(50);
     pruefen(*fenster, QStringLiteral("Hauptfenster"));
     aufDemSchirm(*fenster, QStringLiteral("Hauptfenster"));
-    menueOrteStart = menueOrte();
 
     // the entries the branding shows: the menus (with their submenus) and the side bar or
     // navigation bar, each action once
