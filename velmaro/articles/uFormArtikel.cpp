@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -71,6 +72,8 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormArtikel"));
     setWindowTitle(QStringLiteral("Artikel erfassen/bearbeiten..."));
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
     if (!transaktion) {
         IB_TransactionArtikel = std::make_unique<fb::Transaction>(verbindung());
         IB_TransactionArtikel->setIsolation(fb::Isolation::Concurrency);
@@ -724,10 +727,10 @@ void TFormArtikel::FormShow()
 void TFormArtikel::FormCloseQuery(int result, bool& canClose)
 {
     (void)result;
-    const bool ok = ok_, abbrechen = abbrechen_;
+    const bool ok = ok_;
     ok_ = abbrechen_ = false;
     SchliessenEntscheiden(
-        ok, abbrechen, canClose, [this](bool) { return ArtikelSpeichern(); }, [this] { verwerfen(); });
+        *this, ok, canClose, [this](bool) { return ArtikelSpeichern(); }, [this] { verwerfen(); });
 }
 
 bool ArtikelRechtPruefen(bool meldungZeigen)

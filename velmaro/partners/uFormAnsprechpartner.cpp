@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -34,6 +35,8 @@ TFormAnsprechpartner::TFormAnsprechpartner(bool lieferant, fb::Transaction& tran
 {
     setObjectName(
         lieferant ? QStringLiteral("FormLieferantenAnsprechpartner") : QStringLiteral("FormKundenAnsprechpartner"));
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
     setWindowTitle(QStringLiteral("Ansprechpartner erfassen/ändern..."));
     fb::Connection& c = DataModuleMain->IB_ConnectionMain;
     IBOQueryKontakt = std::make_unique<fb::Query>(c, &transaktion);
@@ -228,11 +231,11 @@ void TFormAnsprechpartner::verwerfen()
 void TFormAnsprechpartner::FormCloseQuery(int result, bool& canClose)
 {
     (void)result;
-    const bool ok = ok_, abbrechen = abbrechen_;
+    const bool ok = ok_;
     ok_ = abbrechen_ = false;
     PartnerFormEingabenSchreiben(this);
     SchliessenEntscheiden(
-        ok, abbrechen || !bearbeitet(), canClose, [this](bool) { return speichern(); }, [this] { verwerfen(); });
+        *this, ok, canClose, [this](bool) { return speichern(); }, [this] { verwerfen(); });
 }
 
 namespace {

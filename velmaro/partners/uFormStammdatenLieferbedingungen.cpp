@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -35,6 +36,7 @@ TFormStammdatenLieferbedingungen::TFormStammdatenLieferbedingungen(QWidget* pare
                 QStringLiteral("Sie müssen den Namen der Lieferbedingung eingeben!"), ui::buttons(ui::Ok) });
         }
     };
+    IBOQuerySUP_DELCONDITIONS->afterPost = [this](fb::Query&) { geschrieben_ = true; };
     DataSourceSUP_DELCONDITIONS = new ui::DataSource(*IBOQuerySUP_DELCONDITIONS, this);
     ui::DataSource* ds = DataSourceSUP_DELCONDITIONS;
 
@@ -170,9 +172,15 @@ void TFormStammdatenLieferbedingungen::FormCloseQuery(int result, bool& canClose
             link->write();
     bool speichern = result == mrOk;
     const bool offen = q.state() == fb::DataSetState::Edit || q.state() == fb::DataSetState::Insert;
-    if (!speichern && offen)
-        speichern = FrageJaNein(QStringLiteral("Änderungen speichern..."),
-            QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"));
+    if (!speichern) {
+        // the row being edited and the rows saved meanwhile are kept only on the answer Yes
+        const ui::CloseChoice wahl = ui::closeChoice(offen || geschrieben_);
+        if (wahl == ui::CloseChoice::Stay) {
+            canClose = false;
+            return;
+        }
+        speichern = wahl == ui::CloseChoice::Save;
+    }
     if (speichern) {
         if (!ZeileSpeichern(q)) {
             canClose = false;

@@ -49,6 +49,7 @@ private:
     void enablen();
 
     bool beendet_ = false;
+    bool geschrieben_ = false; // a row was saved into the dialog's unit of work
 };
 
 namespace uFormStammdatenLieferbedingungen {

@@ -7,6 +7,7 @@
 #include "platform/report/richtext/RtfConverter.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Rtf.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -87,7 +88,10 @@ TFormStammdatenTextbausteine::TFormStammdatenTextbausteine(QWidget* parent)
     IBOQuerySYS_TEXTMODULES->onNewRecord
         = [](fb::Query& q) { q.fieldByName(QStringLiteral("DEFAULTTXT")).setInteger(0); };
     IBOQuerySYS_TEXTMODULES->beforePost = [this](fb::Query& q) { vorSpeichern(q); };
-    IBOQuerySYS_TEXTMODULES->afterPost = [this](fb::Query& q) { nachSpeichernVormerken(q); };
+    IBOQuerySYS_TEXTMODULES->afterPost = [this](fb::Query& q) {
+        geschrieben_ = true;
+        nachSpeichernVormerken(q);
+    };
     DataSourceSYS_TEXTMODULES = new ui::DataSource(*IBOQuerySYS_TEXTMODULES, this);
 
     ActionNeu = actions().add(
@@ -725,9 +729,13 @@ void TFormStammdatenTextbausteine::FormCloseQuery(int result, bool& canClose)
             if (auto* link = ui::FieldLink::of(w); link && link->pending())
                 link->write();
         const bool offen = q.state() == fb::DataSetState::Edit || q.state() == fb::DataSetState::Insert;
-        if (offen)
-            speichernJa = FrageJaNein(QStringLiteral("Änderungen speichern..."),
-                QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"));
+        // the text being edited and the texts saved meanwhile are kept only on the answer Yes
+        const ui::CloseChoice wahl = ui::closeChoice(offen || geschrieben_);
+        if (wahl == ui::CloseChoice::Stay) {
+            canClose = false;
+            return;
+        }
+        speichernJa = wahl == ui::CloseChoice::Save;
     }
     if (speichernJa) {
         if (!speichern()) {

@@ -129,6 +129,7 @@ private:
     bool briefZeigen_ = false;
     bool nachSpeichernOffen_ = false;
     bool beendet_ = false;
+    bool geschrieben_ = false; // a row was saved into the dialog's unit of work
     bool abbrechen_ = false;
     int standardId_ = 0; // saved as default: the other defaults of its kind are cleared
 };

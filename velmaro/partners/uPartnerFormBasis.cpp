@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -67,6 +68,8 @@ TPartnerFormBasis::TPartnerFormBasis(Art art, QWidget* parent)
     : ui::DialogBase(parent)
     , art_(art)
 {
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
 }
 
 TPartnerFormBasis::~TPartnerFormBasis()
@@ -117,7 +120,7 @@ void TPartnerFormBasis::schliessenEntscheiden(
 {
     if (helpBalloon())
         helpBalloon()->balloon()->cancel();
-    const bool ok = ok_, abbrechen = abbrechen_;
+    const bool ok = ok_;
     ok_ = abbrechen_ = false;
     auto verwerfen = [&] {
         Ergebnis = -1000;
@@ -125,7 +128,7 @@ void TPartnerFormBasis::schliessenEntscheiden(
             q.cancel();
         rollbackEigene();
     };
-    SchliessenEntscheiden(ok, abbrechen, canClose, sichern, verwerfen);
+    SchliessenEntscheiden(*this, ok, canClose, sichern, verwerfen);
 }
 
 void TPartnerFormBasis::datenquellenLeeren()

@@ -8,6 +8,24 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/uDokumenteOrdner.h"
 
+QString LoeschenAbgelehntText(const std::exception& e)
+{
+    const auto* f = dynamic_cast<const fb::Error*>(&e);
+    if (f
+        && (f->hasCode(fb::isc::lock_conflict) || f->hasCode(fb::isc::update_conflict) || f->hasCode(fb::isc::deadlock)
+            || f->hasCode(fb::isc::foreign_key)))
+        // the rows that hang on the record are held by another unit of work (a document or an
+        // appointment of the partner being edited at this moment)
+        return QStringLiteral("Der Datensatz konnte nicht gelöscht werden, weil zugehörige Daten (Vorgänge oder "
+                              "Termine) gerade bearbeitet werden.\r\n\r\nBitte schließen Sie die geöffneten Vorgänge "
+                              "und Termine und versuchen Sie es erneut.");
+    if (f && (f->hasCode(fb::isc::network_error) || f->hasCode(fb::isc::io_error)))
+        return QStringLiteral("Der Datensatz konnte nicht gelöscht werden, weil die Verbindung zur Datenbank "
+                              "unterbrochen ist.");
+    return QStringLiteral("Der Datensatz konnte wegen eines Fehlers der Datenbank nicht gelöscht werden. Es wurde "
+                          "nichts verändert.");
+}
+
 int PartnerLoeschen(const TPartnerLoeschung& l, int id, bool fragen)
 {
     if (fragen) {
@@ -68,8 +86,7 @@ int PartnerLoeschen(const TPartnerLoeschung& l, int id, bool fragen)
             ui::MessageRequest fehler;
             fehler.icon = ui::Icon::Error;
             fehler.caption = QStringLiteral("Löschen...");
-            fehler.text
-                = QStringLiteral("Der Datensatz konnte nicht gelöscht werden:\r\n") + QString::fromUtf8(e.what());
+            fehler.text = LoeschenAbgelehntText(e);
             ui::showMessage(fehler);
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 struct TPartnerLoeschung
@@ -18,3 +19,6 @@ struct TPartnerLoeschung
 // 1 deleted, 0 not: answered No, the row held by another user, missing, or a database error
 // (shown; everything rolled back)
 int PartnerLoeschen(const TPartnerLoeschung& loeschung, int id, bool fragen);
+
+// The sentence that tells why a delete was refused (the database's own text is never shown)
+QString LoeschenAbgelehntText(const std::exception& e);

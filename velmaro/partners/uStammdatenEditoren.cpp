@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/FieldLink.h"
@@ -53,25 +54,21 @@ ui::Button AenderungenSpeichernFrage()
         ui::buttons(ui::Yes, ui::No, ui::Cancel) });
 }
 
-void SchliessenEntscheiden(bool perOk, bool perAbbrechen, bool& canClose,
-    const std::function<bool(bool perOk)>& speichern, const std::function<void()>& verwerfen)
+void SchliessenEntscheiden(QWidget& form, bool perOk, bool& canClose, const std::function<bool(bool perOk)>& speichern,
+    const std::function<void()>& verwerfen)
 {
     if (perOk) {
         canClose = speichern(true);
         return;
     }
-    if (perAbbrechen) {
-        verwerfen();
-        return;
-    }
-    switch (AenderungenSpeichernFrage()) {
-    case ui::Yes:
+    switch (ui::closeChoice(form)) {
+    case ui::CloseChoice::Save:
         canClose = speichern(false);
         break;
-    case ui::No:
+    case ui::CloseChoice::Discard:
         verwerfen();
         break;
-    default:
+    case ui::CloseChoice::Stay:
         canClose = false;
         break;
     }

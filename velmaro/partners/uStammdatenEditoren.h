@@ -51,11 +51,12 @@ bool FrageJaNein(const QString& caption, const QString& text);
 // "Daten wurden geändert...": whether to store the changes before the dialog closes; Yes, No
 // or Cancel
 ui::Button AenderungenSpeichernFrage();
-// how a dialog holding changes closes: after OK speichern(true) decides whether it closes,
-// after Abbrechen verwerfen drops the changes; the window's close button asks first: Yes stores
-// through speichern(false), No drops, Cancel keeps the dialog open
-void SchliessenEntscheiden(bool perOk, bool perAbbrechen, bool& canClose,
-    const std::function<bool(bool perOk)>& speichern, const std::function<void()>& verwerfen);
+// how an editor closes: after OK speichern(true) decides whether it closes; after Abbrechen,
+// Escape or the window's close button the changes the editor's watch knows decide
+// (ui::closeChoice): nothing changed drops without a question, else Yes stores through
+// speichern(false), No drops, Cancel keeps the dialog open
+void SchliessenEntscheiden(QWidget& form, bool perOk, bool& canClose, const std::function<bool(bool perOk)>& speichern,
+    const std::function<void()>& verwerfen);
 // An error box with the database's (or any) message
 void FehlerZeigen(const QString& caption, const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/HelpBalloon.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -102,6 +103,8 @@ TFO_KonfigurationFirmendaten01::TFO_KonfigurationFirmendaten01(TFO_Konfiguration
     setObjectName(QStringLiteral("FO_KonfigurationFirmendaten01"));
     setWindowTitle(QStringLiteral("Konfiguration"));
     setEnterAsTab(true);
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
     firma_ = new ui::DataSource(*dm.IBOQueryBAS_COMPANY, this);
 
     const auto [ok, abbrechen] = addOkCancel(QStringLiteral("Action_OK"), QStringLiteral("OK"),
@@ -445,16 +448,14 @@ void TFO_KonfigurationFirmendaten01::FormCloseQuery(int result, bool& canClose)
 {
     if (helpBalloon())
         helpBalloon()->balloon()->hide();
-    if (result == mrAbort) {
-        perKnopf_ = false;
-        return;
-    }
     if (result != mrOk) {
-        // the window's close button
-        const int antwort = MeldungDatensatzGeaendert(this);
-        if (antwort == 7)
+        // "Abbrechen", Escape or the window's close button
+        const ui::CloseChoice wahl = ui::closeChoice(*this);
+        if (wahl == ui::CloseChoice::Discard) {
+            perKnopf_ = false;
             return;
-        if (antwort != 6) {
+        }
+        if (wahl == ui::CloseChoice::Stay) {
             canClose = false;
             return;
         }

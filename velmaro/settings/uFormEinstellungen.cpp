@@ -6,6 +6,7 @@
 #include "platform/report/output/Print.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/SecretStore.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -112,6 +113,8 @@ TFormEinstellungen::TFormEinstellungen(QWidget* parent)
     setObjectName(QStringLiteral("FormEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen allgemein"));
     setEnterAsTab(true);
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
     const auto [ok, abbrechen] = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("&OK"),
         QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), mrAbort);
 
@@ -880,17 +883,12 @@ void TFormEinstellungen::FormCloseQuery(int result, bool& canClose)
         canClose = PruefeEingaben() && speichernUndMelden();
         return;
     }
-    if (result != mrCancel)
-        return; // "Abbrechen" writes nothing
-    // the close box asks
-    const ui::Button antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel), ui::NoButton, ui::NoButton, this });
-    if (antwort == ui::Yes)
+    // "Abbrechen", Escape or the close box: a question only when something was changed
+    const ui::CloseChoice wahl = ui::closeChoice(*this);
+    if (wahl == ui::CloseChoice::Save)
         canClose = PruefeEingaben() && speichernUndMelden();
     else
-        canClose = antwort == ui::No;
+        canClose = wahl == ui::CloseChoice::Discard;
 }
 
 void TFormEinstellungen::ordnerWaehlen(QLineEdit* feld, const QString& titel)

@@ -1,6 +1,7 @@
 #include "velmaro/settings/uFormEinstellungenMandant.h"
 
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Modal.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
@@ -43,6 +44,8 @@ TFormEinstellungenMandant::TFormEinstellungenMandant(TFO_KonfigurationFirmendate
     setObjectName(QStringLiteral("FormEinstellungenMandant"));
     setWindowTitle(QStringLiteral("mandantenspezifische Einstellungen"));
     setEnterAsTab(true);
+    // what the user changed decides whether closing without OK asks
+    ui::ChangeWatch::of(*this);
     const auto [ok, abbrechen] = addOkCancel(QStringLiteral("ActionOK"), QStringLiteral("&OK"),
         QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), mrAbort);
 
@@ -155,8 +158,17 @@ void TFormEinstellungenMandant::FormShow()
 
 void TFormEinstellungenMandant::FormCloseQuery(int result, bool& canClose)
 {
-    if (result != mrOk)
+    if (result != mrOk) {
+        // "Abbrechen", Escape or the close box: a question only when something was changed
+        const ui::CloseChoice wahl = ui::closeChoice(*this);
+        if (wahl == ui::CloseChoice::Stay)
+            canClose = false;
+        else if (wahl == ui::CloseChoice::Save) {
+            canClose = false;
+            setModalResult(mrOk);
+        }
         return;
+    }
     try {
         // every check before the first write
         if (!Einstellungen->pruefen() || !Nummernkreise->pruefen() || !Einstellungen->speichern()

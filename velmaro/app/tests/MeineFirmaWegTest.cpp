@@ -95,6 +95,8 @@ TEST_F(MeineFirmaWegTest, CompanyDataOfAFreshDatabaseShowAtOnceInTheHeaderAndThe
         ui::test::trigger(d, S("ActionAbbrechen"));
     };
     dialoge[S(ui::kSaveFileDialogName)] = speichernUnter(pdf);
+    // the quote typed into is dropped: "Abbrechen" asks, No keeps nothing
+    antworten = { { S("Sie haben Änderungen an den aktuellen Daten vorgenommen"), ui::No } };
     const auto neuesAngebot = [&](TFormMain& haupt, const char* name) {
         pdf = ausgabe("meinefirma", S(name));
         QFile::remove(pdf);

@@ -164,7 +164,9 @@ TEST_F(ArtikelFormTest, CloseButtonAsksWhetherToSave)
         meldungen.expect(QStringLiteral("Daten wurden geändert..."), ui::Cancel);
         meldungen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), f.antwort);
         dialoge.on(QStringLiteral("FormArtikel"), [&](QDialog& d) {
-            ui::test::find<QPlainTextEdit>(d, QStringLiteral("DBMemoAnmerkungen"))->setPlainText(QStringLiteral("neu"));
+            auto* anmerkungen = ui::test::find<QPlainTextEdit>(d, QStringLiteral("DBMemoAnmerkungen"));
+            anmerkungen->clear();
+            ui::test::typeInto(anmerkungen, QStringLiteral("neu"));
             ui::test::closeWindow(&d);
             EXPECT_TRUE(d.isVisible()); // "Abbrechen" in the question keeps it open
             ui::test::closeWindow(&d);

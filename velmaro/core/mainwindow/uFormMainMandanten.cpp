@@ -80,6 +80,7 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
                 ui::showMessage(r);
             }
             StatusleisteAktualisieren();
+            kopfBeschriften();
             Select(AktuelleFrameNummer);
             return;
         }
@@ -89,6 +90,8 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
         QString meldung;
         if (DataModuleMain->AnmeldenAnDerDatenbank(meldung, neu, login, passwort)) {
             StatusleisteAktualisieren();
+            // the header names the firm of the client now in use
+            kopfBeschriften();
             Select(AktuelleFrameNummer);
             MandantHaken(Sender);
             // a client database without company data: the set-up wizard
@@ -100,6 +103,7 @@ void TFormMain::DatenbankWechselDurchfuehren(QAction* Sender)
             // the user is known there under other credentials
             if (uFormLoginDBWechsel::CheckLogin(neu) == 1) {
                 StatusleisteAktualisieren();
+                kopfBeschriften();
                 Select(AktuelleFrameNummer);
                 MandantHaken(Sender);
             } else {
@@ -177,6 +181,7 @@ void TFormMain::MenueBenutzerWechselnClick()
 
     if (uFormLogin::CheckLogin() == 1) {
         StatusleisteAktualisieren();
+        kopfBeschriften();
         Select(AktuelleFrameNummer);
         // the number kept on exit is one the new user may see
         const int n = AktuelleFrameNummer;

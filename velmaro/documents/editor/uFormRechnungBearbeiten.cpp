@@ -3,6 +3,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -679,20 +680,15 @@ void TFormRechnungBearbeiten::FormCloseQuery(int result, bool& canClose)
 {
     if (result == Speichern || result == Verwerfen || result == Funktion1 || result == Funktion2)
         return;
-    // the window's close button
-    ui::Button antwort = ui::No;
-    if (e().VorgangGeaendert)
-        antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-            QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese "
-                           "Änderungen speichern?"),
-            ui::buttons(ui::Yes, ui::No, ui::Cancel) });
-    if (antwort == ui::Cancel || (antwort == ui::Yes && !bestaetigen(true))) {
+    // "Abbrechen", Escape or the window's close button
+    const ui::CloseChoice wahl = ui::closeChoice(*this);
+    if (wahl == ui::CloseChoice::Stay || (wahl == ui::CloseChoice::Save && !bestaetigen(true))) {
         canClose = false;
         return;
     }
     // the window ends with the result the engine reads (saved or discarded)
     canClose = false;
-    setModalResult(antwort == ui::Yes ? Speichern : Verwerfen);
+    setModalResult(wahl == ui::CloseChoice::Save ? Speichern : Verwerfen);
 }
 
 void TFormRechnungBearbeiten::FormClose(int result)

@@ -4,6 +4,7 @@
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
@@ -213,11 +214,10 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
         QKeySequence(), [this] { ActionEntsperrenExecute(); });
     ActionOK = actions().add(
         QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            ui::WaitCursor warten;
-            setModalResult(Verwerfen);
-        });
+    ActionAbbrechen
+        = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12),
+            // as every way of closing without OK: a question only when something was changed
+            [this] { setModalResult(mrCancel); });
     addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
     RzBitBtnVorgangsFunktion1 = addFooterButton(ActionMR20, QStringLiteral("RzBitBtnVorgangsFunktion1"));
     RzBitBtnVorgangsFunktion1->setMinimumWidth(167);
@@ -233,6 +233,9 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     // the preview is built at once; the stored tab may take another one
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { tabGewechselt(index); });
     einstellungenLesen();
+    // typed into the fields, or into the document's lines and texts
+    ui::ChangeWatch::of(*this).alsoChangedWhen(
+        [] { return DataModuleVorgaenge && DataModuleVorgaenge->VorgangGeaendert; });
     // the smallest window still gives the address and the header data the room they need side by
     // side (a larger font needs more)
     setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));

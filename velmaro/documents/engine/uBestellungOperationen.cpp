@@ -135,12 +135,13 @@ int BestellungNeu(int& id, int lieferantID)
     return ergebnis;
 }
 
-int BestellungBearbeiten(int id)
+int BestellungBearbeiten(int id, bool ungespeichert)
 {
     ui::WaitCursor warten;
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
-    if (InBenutzungGemeldet(e, e.BestellungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
+    // the probe's refresh would commit what is still to be decided in the editor
+    if (InBenutzungGemeldet(e, e.BestellungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, !ungespeichert)))
         return InBenutzung;
     zustand.leeren();
     fb::Query& kopf = e.IBOQueryMOV_PURCHASE;

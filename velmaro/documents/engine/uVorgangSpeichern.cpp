@@ -11,6 +11,7 @@
 #include "velmaro/documents/engine/uFeldWerte.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 namespace {
 
@@ -53,6 +54,9 @@ struct TDataModuleVorgaenge::SpeicherArt
     const char* sperrMeldung;
     // the in-use probe of the kind, which also takes the row locks
     bool (TDataModuleVorgaenge::*sperren)(int id, fb::Transaction* transaktion, bool refresh);
+    const char* nummernName; // the number's name in the message of a replaced number
+    // the sentences saying which number replaced one taken meanwhile, told after the commit
+    QStringList* neueNummern;
 };
 
 // The kind's number is taken by another committed document: the next one, into the header
@@ -74,6 +78,11 @@ void TDataModuleVorgaenge::nummerBeimSpeichern(
     feld.setInteger(neu);
     kopf.post();
     art.merken(neu);
+    art.neueNummern->append(QStringLiteral("Die %1 %2 wurde inzwischen an einem anderen Arbeitsplatz vergeben. "
+                                           "Gespeichert wurde unter der %1 %3.")
+                                .arg(QLatin1String(art.nummernName))
+                                .arg(alt)
+                                .arg(neu));
     if (art.kaskade && !art.kaskade(alt, neu, id))
         throw Abbruch { QStringLiteral("Fehler in %1!").arg(QLatin1String(art.kaskadenName)) };
 }
@@ -126,27 +135,31 @@ unsigned char TDataModuleVorgaenge::VorgangSpeichern()
     constexpr unsigned char Gespeichert = 1, Fehler = 255;
     ui::WaitCursor warten;
     unsigned char ergebnis = Fehler;
+    QStringList neueNummern;
     const SpeicherArt angebot { vaAngebot, "Angebot", "ORDERNO",
         [this](int id) { return NaechsteAngebotsnummerErmitteln(id); }, [this](int neu) { AuftragNr = neu; },
         [this](int, int neu, int id) { return UpdateAngebotsnummer(neu, id); }, "UpdateAngebotsnummer", true,
-        "MOV_ORDERS konnte nicht gesperrt werden!", &TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung };
+        "MOV_ORDERS konnte nicht gesperrt werden!", &TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung,
+        "Angebotsnummer", &neueNummern };
     const SpeicherArt auftrag { vaAuftrag, "Auftrag", "ORDERNO",
         [this](int id) { return NaechsteAuftragsnummerErmitteln(id); }, [this](int neu) { AuftragNr = neu; },
         [this](int alt, int neu, int id) { return UpdateAuftragsnummer(alt, neu, id, true, true); },
         "UpdateAuftragsnummer", true, "MOV_ORDERS konnte nicht gesperrt werden!",
-        &TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung };
+        &TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung, "Auftragsnummer", &neueNummern };
     const SpeicherArt lieferschein { vaLieferschein, "Lieferschein", "DELNO",
         [this](int id) { return NaechsteLieferscheinnummerErmitteln(id); }, [this](int neu) { LieferscheinNr = neu; },
         [this](int alt, int neu, int id) { return UpdateLieferscheinnummer(alt, neu, true, nullptr, id); },
         "UpdateLieferscheinnummer", false, "MOV_DELIVERIES konnte nicht gesperrt werden!",
-        &TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung };
+        &TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung, "Lieferscheinnummer", &neueNummern };
     const SpeicherArt rechnung { vaRechnung, "Rechnung", "INVNO",
         [this](int id) { return NaechsteRechnungsnummerErmitteln(id); }, [this](int neu) { RechnungNr = neu; }, {}, "",
-        false, "MOV_INVOICES konnte nicht gesperrt werden!", &TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung };
+        false, "MOV_INVOICES konnte nicht gesperrt werden!", &TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung,
+        "Rechnungsnummer", &neueNummern };
     const SpeicherArt bestellung { vaBestellung, "Bestellung", "PURCHASENO",
         [this](int id) { return NaechsteBestellnummerErmitteln(id); }, [this](int neu) { BestellungNr = neu; },
         [this](int, int neu, int id) { return UpdateBestellnummer(neu, id); }, "UpdateBestellnummer", false,
-        "MOV_PURCHASE konnte nicht gesperrt werden!", &TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung };
+        "MOV_PURCHASE konnte nicht gesperrt werden!", &TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung,
+        "Bestellnummer", &neueNummern };
 
     switch (Vorgangsart) {
     case vaBrief:
@@ -188,6 +201,12 @@ unsigned char TDataModuleVorgaenge::VorgangSpeichern()
         break;
     }
     VorgangGeaendert = ergebnis != Gespeichert;
+    // a number another workstation took meanwhile: the user learns the number the document got
+    if (ergebnis == Gespeichert && !neueNummern.isEmpty()) {
+        ui::ScreenCursor::set(ui::ScreenCursor::Default);
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Neue Nummer vergeben..."),
+            neueNummern.join(QStringLiteral("\r\n")), ui::buttons(ui::Ok) });
+    }
     return ergebnis;
 }
 

@@ -70,8 +70,10 @@ int BriefBearbeiten(int id);
 // the partial or complete goods receipt) when saved, id the new order; else 1 when the
 // transaction was committed meanwhile, 0 otherwise (id 0).
 int BestellungNeu(int& id, int lieferantID);
-// -1 in use; otherwise as BestellungNeu
-int BestellungBearbeiten(int id);
+// -1 in use; otherwise as BestellungNeu. ungespeichert: the order was written but not yet
+// committed in the document transaction (made from proposals without a supplier); the editor
+// then opens it there as it stands, saving commits it and cancelling discards it.
+int BestellungBearbeiten(int id, bool ungespeichert = false);
 // Deletes the purchase order with its lines in one unit of work (transaktion none: the
 // document transaction, committed here); the proposals it was made from are open again.
 // fragen: the confirmation and the error box. false when in use, declined or failed.

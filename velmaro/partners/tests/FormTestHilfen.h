@@ -1,6 +1,7 @@
 #pragma once
 // What the dialog tests share: the postcode store fixture in the program folder, typing into
 // a bound edit and leaving it, and the grabs below test-output/partners/forms.
+#include "platform/ui/core/Message.h"
 #include "platform/ui/testing/UiTest.h"
 #include "velmaro/partners/uFormOrtPLZSuche.h"
 
@@ -14,6 +15,25 @@
 #include <QUuid>
 
 namespace partner_test {
+
+// "Abbrechen" (or the close button) as a user who keeps nothing: No when the form asks whether
+// to keep the changes; other boxes go to the handler in place. False when the action is missing.
+inline bool ohneSpeichernSchliessen(QWidget& f, bool schliessfeld = false)
+{
+    ui::MessageHandler vorher;
+    vorher = ui::setMessageHandler([&vorher](const ui::MessageRequest& r) {
+        if (r.caption == QStringLiteral("Daten wurden geändert..."))
+            return ui::No;
+        return vorher ? vorher(r) : ui::defaultButtonOf(r);
+    });
+    bool gefunden = true;
+    if (schliessfeld)
+        ui::test::closeWindow(&f);
+    else
+        gefunden = ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
+    ui::setMessageHandler(vorher);
+    return gefunden;
+}
 
 // a small ZIPCODES store: one town for 93047, two for 99999, a town with an apostrophe
 inline void plzDatenAnlegen()

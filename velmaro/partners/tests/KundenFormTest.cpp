@@ -189,13 +189,13 @@ TEST_F(KundenFormTest, SaveTestRefusesAtTheFieldWithItsHelpText)
             const QString hilfe = QString::fromUtf8(fall.hilfeAnfang);
             if (hilfe.isEmpty()) {
                 EXPECT_TRUE(f.CheckRecord());
-                EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+                EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
                 return;
             }
             EXPECT_FALSE(f.CheckRecord());
             EXPECT_TRUE(balloonText(f).startsWith(hilfe)) << balloonText(f).toStdString();
             EXPECT_EQ(f.focusWidget(), e);
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
     }
     EXPECT_EQ(zahl(QStringLiteral("select DISCOUNT from BAS_CUSTOMERS where ID = 801")), 0);
@@ -281,7 +281,7 @@ TEST_F(KundenFormTest, PostcodeAndTownCompleteEachOther)
         tippenUndVerlassen(f.DBEditOrt, QString());
         tippenUndVerlassen(f.DBEditPlz, QStringLiteral("99999"));
         EXPECT_EQ(f.DBEditOrt->text(), QString());
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
 }
 
@@ -377,7 +377,7 @@ TEST_F(KundenFormTest, TheOpenFormHoldsTheRowLock)
         }
         EXPECT_TRUE(gesperrt);
         fremd.rollback();
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where ID = 802")), 1);
 }
@@ -416,7 +416,7 @@ TEST_F(KundenFormTest, VatIdCheckAsksOnceInADialog)
                     [](QDialog& d) { EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen"))); });
             f.UstIdPruefenClick();
             EXPECT_EQ(frage.opened().size(), fall.ja ? 1u : 2u);
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
         EXPECT_EQ(geprueft.size(), fall.pruefungen);
         if (fall.pruefungen) {
@@ -434,7 +434,7 @@ TEST_F(KundenFormTest, BankAccountsThroughTheBankingEditor)
         meldung.expect(QStringLiteral("nicht integriert"), ui::Ok);
         bearbeiten(801, [&](TFormKunden& f) {
             f.BankverbindungenClick();
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
     }
     std::vector<int> aufrufe;

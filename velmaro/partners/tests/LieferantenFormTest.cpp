@@ -103,12 +103,11 @@ TEST_F(LieferantenFormTest, GivenTextsFillTheirColumnsAndCancelLeavesNoRow)
     const int vorher = zahl(QStringLiteral("select count(*) from BAS_SUPPLIER"));
     struct Fall
     {
-        bool fenster; // closed by the window button and answered No, else Abbrechen
+        bool fenster; // closed by the window button, else Abbrechen
     } faelle[] = { { false }, { true } };
     for (const Fall& fall : faelle) {
+        // the given texts are no change of the user's: closed without a question
         ui::test::MessageScript fragen;
-        if (fall.fenster)
-            fragen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), ui::No);
         int ergebnis = 0;
         mitDialog<TFormLieferanten>(
             QStringLiteral("FormLieferanten"),
@@ -160,7 +159,7 @@ TEST_F(LieferantenFormTest, SaveTestRefusesAtTheFieldWithoutOfferingANumber)
             QLineEdit* feld = QString::fromUtf8(fall.name).isEmpty() ? f.DBEditName1 : f.DBEditLieferantennummer;
             EXPECT_EQ(f.focusWidget(), feld);
             EXPECT_EQ(f.IBOQueryBAS_SUPPLIER->state(), fb::DataSetState::Edit);
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
         EXPECT_EQ(ergebnis, QString::fromUtf8(fall.hilfeAnfang).isEmpty() ? 701 : -1000);
     }
@@ -174,7 +173,7 @@ TEST_F(LieferantenFormTest, SaveTestRefusesAtTheFieldWithoutOfferingANumber)
         EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(balloonText(f).startsWith(QStringLiteral("Geben Sie hier eine eindeutige Lieferantennummer")));
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER where SUPPNO = 7002")), 1);
 }
@@ -251,7 +250,7 @@ TEST_F(LieferantenFormTest, StatisticsCountOnlyCompletelyDeliveredOrders)
         EXPECT_TRUE(f.LabelNettowert[1]->text().startsWith(QStringLiteral("1.100,50 ")));
         EXPECT_TRUE(f.LabelNettowert[2]->text().startsWith(QStringLiteral("1.150,50 ")));
         partner_test::grabForm(&f, QStringLiteral("FormLieferanten-Statistik-Zahlen"));
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
 }
 
@@ -329,7 +328,7 @@ TEST_F(LieferantenFormTest, TheOpenFormHoldsTheRowLock)
         frage.expect(QStringLiteral("wirklich gelöscht werden?"), ui::Yes)
             .expect(QStringLiteral("wird derzeit von einem anderen Benutzer bearbeitet"), ui::Ok);
         EXPECT_EQ(uFormLieferanten::Loeschen(702), 0);
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER where ID = 702")), 1);
 }
@@ -362,7 +361,7 @@ TEST_F(LieferantenFormTest, EmailLinkByTheEmailKind)
             tippenUndVerlassen(f.DBEditEmail, QStringLiteral("einkauf@holz.example"));
             EXPECT_TRUE(f.LabelEmailSenden->isEnabled());
             ui::test::click(f.LabelEmailSenden);
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
     }
     Global->Anwendungsparameter->SetEMailArt(vorher);
@@ -389,7 +388,7 @@ TEST_F(LieferantenFormTest, DesktopContactAndMasterSheetThroughTheirServices)
         // without the services linked in the entries stay off
         EXPECT_FALSE(f.ActionOutlook->isEnabled());
         EXPECT_FALSE(f.ActionStammblatt->isEnabled());
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     QStringList karten;
     PartnerDienste().DesktopKontaktAnlegen = [&](fb::RowSet& daten, QString& entryId) -> short {
@@ -429,7 +428,7 @@ TEST_F(LieferantenFormTest, CancelInTheOwnTransactionLeavesNothing)
         });
         f.KontaktNeu(); // stores the supplier row in the dialog's transaction first
         EXPECT_EQ(f.IBOQueryBAS_SUPPLIER_CONTACTS->recordCount(), 1);
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     EXPECT_EQ(ergebnis, -1000);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from BAS_SUPPLIER")), vorher);
@@ -487,7 +486,7 @@ TEST_F(LieferantenFormTest, DefiningTheUserFieldsShowsTheNewCaptions)
         ui::test::click(ui::test::find<QLabel>(f, QStringLiteral("LabelIndividuellDefinieren")));
         EXPECT_EQ(f.LabelIndividuell[4]->text(), QStringLiteral("Zertifikat:"));
         EXPECT_TRUE(f.DBEditIndividuell[4]->isEnabled());
-        EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+        EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
     });
     MenueDienste().FirmendatenAnzeigen = nullptr;
     ASSERT_EQ(aufrufe.size(), 1u);
@@ -567,7 +566,7 @@ TEST_F(LieferantenFormTest, ContactCallButtonFollowsTheNumbers)
                 EXPECT_TRUE(ui::test::trigger(d, QStringLiteral("ActionAbbrechen")));
             });
             f.KontaktNeu();
-            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionAbbrechen")));
+            EXPECT_TRUE(partner_test::ohneSpeichernSchliessen(f));
         });
     }
     Global->Anwendungsparameter->SetTapi(vorher);

@@ -369,7 +369,7 @@ TEST_F(StammdatenTabellenTest, DeliveryConditionsCheckTheNameAndResetEveryUseOnD
         ui::test::trigger(f, QStringLiteral("ActionOK")); // refused: stays open
         EXPECT_TRUE(f.isVisible());
         partner_test::grabEditor(&f, QStringLiteral("FormStammdatenLieferbedingungen"));
-        boxes.expect(QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"), ui::No);
+        boxes.expect(QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen."), ui::No);
         ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SUP_DELCONDITIONS")), 1);

@@ -124,7 +124,7 @@ TEST_F(TextbausteineTest, PageChangeWithoutNameIsRefused)
         boxes.expect(QStringLiteral("Sie müssen den Namen des Textbausteins eingeben!"), ui::Ok);
         EXPECT_FALSE(f.ArtZeigen(tbAuftrag));
         EXPECT_EQ(f.AktuelleArt(), tbAngebot);
-        boxes.expect(QStringLiteral("Wollen Sie die Änderungen vor dem Schließen speichern?"), ui::No);
+        boxes.expect(QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen."), ui::No);
         ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
     });
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_TEXTMODULES where KIND = 1 and LABEL is null")), 0);

@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -211,10 +212,9 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
         positionenBeenden();
         setModalResult(Speichern);
     });
-    ActionAbbrechen = actions().add(S("ActionAbbrechen"), S("&Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-        ui::WaitCursor sanduhr;
-        setModalResult(Verwerfen);
-    });
+    // as every way of closing without OK: a question only when something was changed
+    ActionAbbrechen = actions().add(
+        S("ActionAbbrechen"), S("&Abbrechen"), QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
     ActionKomplettlieferung = actions().add(S("ActionKomplettlieferung"), S("Komplettlieferung"),
         QKeySequence(Qt::Key_F9), [this] { lieferung(Komplettlieferung); });
     ActionTeillieferung = actions().add(S("ActionTeillieferung"), S("Teillieferung..."), QKeySequence(Qt::Key_F10),
@@ -239,6 +239,10 @@ TFormBestellungen::TFormBestellungen(QWidget* parent)
         TGlobal::EinstellungenLaden();
         IndividuelleFelderAnzeigen();
     });
+
+    // typed into the fields, or into the order's lines and texts
+    ui::ChangeWatch::of(*this).alsoChangedWhen(
+        [] { return DataModuleVorgaenge && DataModuleVorgaenge->VorgangGeaendert; });
 
     // opening: the designed page is the input tab, so the first switch goes to the preview
     vorschauLaden_ = true;
@@ -491,18 +495,13 @@ void TFormBestellungen::FormCloseQuery(int result, bool& canClose)
 {
     if (result == Speichern || result == Verwerfen || result == Teillieferung || result == Komplettlieferung)
         return;
-    // the close box
+    // "Abbrechen", Escape or the close box
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     canClose = false;
-    ui::Button antwort = ui::No;
-    if (e.VorgangGeaendert)
-        antwort = ui::showMessage({ ui::Icon::Question, S("Daten wurden geändert..."),
-            S("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-              "speichern?"),
-            ui::buttons(ui::Yes, ui::No, ui::Cancel) });
-    if (antwort == ui::Cancel)
+    const ui::CloseChoice wahl = ui::closeChoice(*this);
+    if (wahl == ui::CloseChoice::Stay)
         return;
-    if (antwort == ui::Yes) {
+    if (wahl == ui::CloseChoice::Save) {
         if (eingabe_ && e.BestellungID > 0)
             if (fb::Query* q = FrameBestellungPositionenBearbeiten1->IBOQueryMOV_PURCHASE_POSITIONS;
                 q->active() && bearbeitet(*q))

@@ -387,8 +387,14 @@ void FrameBestellungenBestellungAnzeigen(int id)
     }
     f->AlleAnzeigen();
     f->AktualisierenUndFinden(id);
-    if (f->AktuelleID() == id)
+    if (f->AktuelleID() == id) {
         f->Bearbeiten();
+    } else {
+        // an order not yet committed (made from proposals without a supplier) is not in the
+        // list: it opens in the document transaction, where saving commits it and cancelling
+        // discards it
+        BestellungBearbeiten(id, true);
+    }
     f->Aktualisieren();
 }
 

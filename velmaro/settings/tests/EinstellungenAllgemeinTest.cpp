@@ -345,9 +345,15 @@ TEST_F(EinstellungenAllgemeinTest, TheCloseBoxAsksAndAFailedSaveKeepsTheDialogOp
         SCOPED_TRACE(int(fall.antwort));
         ui::test::MessageScript meldungen;
         meldungen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), fall.antwort);
+        if (fall.offen) // closed once more, the change dropped
+            meldungen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), ui::No);
         EXPECT_EQ(bearbeiten([&](TFormEinstellungen& f) {
+            // a change of the user's: the close box asks
+            ui::test::pressKey(f.CheckBoxLeadingZero, Qt::Key_Space);
             f.reject();
             EXPECT_EQ(f.isVisible(), fall.offen);
+            if (f.isVisible())
+                f.reject();
         }),
             fall.ergebnis);
     }

@@ -265,9 +265,13 @@ TEST_F(KonfigurationDialogTest, ClosingTheWindowAsksAndYesRunsTheChecks)
         meldungen.expect(QStringLiteral("Möchten Sie"), fall.antwort);
         if (fall.antwort == ui::Yes) // the checks of OK run
             meldungen.expect(QStringLiteral("Das Feld \"Firmenname\" darf nicht leer sein!"), ui::Ok);
+        if (fall.offen) // "Abbrechen" afterwards asks again, and No drops the change
+            meldungen.expect(QStringLiteral("Möchten Sie"), ui::No);
         ui::test::ModalScript modal;
         modal.on(kForm, [&](QDialog& d) {
             auto& f = form(d);
+            // a change of the user's: closing asks
+            ui::test::typeInto(ui::test::find<QLineEdit>(d, QStringLiteral("DBEditOrt")), QStringLiteral("Kehl"));
             f.reject(); // the window's close button
             EXPECT_EQ(f.isVisible(), fall.offen) << int(fall.antwort);
             if (f.isVisible())

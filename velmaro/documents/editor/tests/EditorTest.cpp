@@ -4,9 +4,11 @@
 #include "velmaro/documents/editor/tests/FakeSeitenansicht.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/Message.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/ActionButton.h"
 #include "testing/TestEnv.h"
 #include "velmaro/core/data/uGlobalTeile.h"
@@ -36,6 +38,20 @@ namespace {
 QString bild(const char* name)
 {
     return QString::fromStdString(testing_support::TestOutputFile("documents/editor", name));
+}
+
+// "Abbrechen" as a user who keeps nothing: No when the window asks whether to keep the changes
+// the engine reports; other boxes go to the handler in place
+void abbrechenOhneSpeichern(QWidget& fenster)
+{
+    ui::MessageHandler vorher;
+    vorher = ui::setMessageHandler([&vorher](const ui::MessageRequest& r) {
+        if (r.caption == QStringLiteral("Daten wurden geändert..."))
+            return ui::No;
+        return vorher ? vorher(r) : ui::defaultButtonOf(r);
+    });
+    ui::test::trigger(fenster, QStringLiteral("ActionAbbrechen"));
+    ui::setMessageHandler(vorher);
 }
 
 } // namespace
@@ -173,7 +189,7 @@ TEST_F(EditorTest, RegionsOpenTheirDialogsAndTheButtonsGiveTheirResults)
         EXPECT_EQ(report.field(gesamt).displayFormat, QStringLiteral("#,##0.00 €"));
         form.show();
         EXPECT_TRUE(form.grab().save(bild("editor-druckansicht.png")));
-        form.ActionAbbrechen->trigger();
+        abbrechenOhneSpeichern(form);
     });
     EXPECT_EQ(RechnungZeigen(), TFormRechnungBearbeiten::Verwerfen);
 
@@ -249,7 +265,7 @@ TEST_F(EditorTest, AnIssuedInvoiceIsLockedForAClerkAndReleasedByAnAdministrator)
                 form.ActionEntsperren->trigger();
                 EXPECT_FALSE(form.BearbeitungFreigegeben);
             }
-            form.ActionAbbrechen->trigger();
+            abbrechenOhneSpeichern(form);
         });
         EXPECT_EQ(RechnungZeigen(), TFormRechnungBearbeiten::Verwerfen);
     }
@@ -264,7 +280,7 @@ TEST_F(EditorTest, TheWindowSettingsKeepTabAndSideBar)
         form.SektionIndividuell->setChecked(true);
         form.SektionSonstiges->setChecked(false);
         form.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
-        form.ActionAbbrechen->trigger();
+        abbrechenOhneSpeichern(form);
     });
     RechnungZeigen();
     FakeSeitenansicht::aufrufe.clear();
@@ -278,7 +294,7 @@ TEST_F(EditorTest, TheWindowSettingsKeepTabAndSideBar)
         EXPECT_TRUE(form.DruckansichtVeraltet);
         form.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Druckansicht);
         EXPECT_EQ(FakeSeitenansicht::aufrufe.count(QStringLiteral("Anzeigen 3 7201 1 PREVIEW")), 2);
-        form.ActionAbbrechen->trigger();
+        abbrechenOhneSpeichern(form);
     });
     RechnungZeigen();
 }

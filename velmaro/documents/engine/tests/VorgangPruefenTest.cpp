@@ -319,7 +319,14 @@ TEST_F(VorgangPruefenTest, AnOrderWhoseNumberWasTakenIsSavedWithTheNextOneAndSta
         b.IB_TransactionVorgang.commit();
     }
 
-    EXPECT_EQ(a.VorgangSpeichern(), 1);
+    {
+        // the user learns the number the order got
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Auftragsnummer 300 wurde inzwischen an einem anderen Arbeitsplatz vergeben. "
+                                    "Gespeichert wurde unter der Auftragsnummer 2026030201."),
+            ui::Ok);
+        EXPECT_EQ(a.VorgangSpeichern(), 1);
+    }
     EXPECT_FALSE(a.VorgangGeaendert);
     EXPECT_TRUE(a.VorgangFestgeschrieben);
     const int neu = a.AuftragNr;
@@ -405,7 +412,15 @@ TEST_F(VorgangPruefenTest, NumbersOfA1to1ChainTakenMeanwhileAreReplacedWithTheir
     e.AuftragID = 2201;
     e.LieferscheinNr = 2221;
     e.PositionenBearbeitbar = true;
-    EXPECT_EQ(e.VorgangSpeichern(), 1);
+    {
+        // one note names both new numbers
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Auftragsnummer 2201 wurde inzwischen"), ui::Ok);
+        EXPECT_EQ(e.VorgangSpeichern(), 1);
+        ASSERT_EQ(boxen.shown().size(), 1);
+        EXPECT_TRUE(
+            boxen.shown().front().text.contains(QStringLiteral("Die Lieferscheinnummer 2221 wurde inzwischen")));
+    }
     e.IB_TransactionVorgang.commit();
 
     const int auftrag = zahl(QStringLiteral("select ORDERNO from MOV_ORDERS where ID = 2201"));

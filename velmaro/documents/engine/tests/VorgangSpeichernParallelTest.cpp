@@ -71,12 +71,17 @@ TEST_F(VorgangSpeichernParallelTest, TwoWorkstationsSavingInvoicesAtOnceNeverCom
                        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID);"
                        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (38, '5000') matching (ID);"));
     Arbeitsplatz plaetze[2] = { arbeitsplatz(), arbeitsplatz() };
-    // a box shown in a worker thread is recorded (and fails the test below)
+    // a box shown in a worker thread is recorded (and fails the test below); the note which
+    // number an invoice got in place of one the other workstation took is counted apart
     QMutex meldungenSperre;
     QStringList meldungen;
+    int neueNummern = 0;
     const ui::MessageHandler vorher = ui::setMessageHandler([&](const ui::MessageRequest& m) {
         QMutexLocker halten(&meldungenSperre);
-        meldungen << m.text;
+        if (m.caption == QStringLiteral("Neue Nummer vergeben..."))
+            ++neueNummern;
+        else
+            meldungen << m.text;
         return ui::Ok;
     });
     std::atomic<int> bereit { 0 };
@@ -107,6 +112,7 @@ TEST_F(VorgangSpeichernParallelTest, TwoWorkstationsSavingInvoicesAtOnceNeverCom
 
     EXPECT_EQ(fehlschlaege[0] + fehlschlaege[1], 0) << meldungen.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(neueNummern, 2 * JeArbeitsplatz);
     // 400 distinct running numbers without a gap from the start value
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_INVOICES")), 2 * JeArbeitsplatz);
     EXPECT_EQ(zahl(QStringLiteral("select count(distinct INVNO) from MOV_INVOICES")), 2 * JeArbeitsplatz);
@@ -145,6 +151,38 @@ TEST_F(VorgangSpeichernParallelTest, ASaveThatCannotReserveItsNumberCommitsNothi
     EXPECT_TRUE(b.engine->NummernSperre.gesperrt());
     b.engine->NummernSperre.freigeben();
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_OPTIONS where ID = 3 and OPTIONVALUE is null")), 1);
+}
+
+// Two workstations wrote a new invoice with the same free number; the one that saves second
+// gets the next number and is told which.
+TEST_F(VorgangSpeichernParallelTest, TheWorkstationSavingSecondIsToldTheNumberItsDocumentGot)
+{
+    sql(QStringLiteral("delete from MOV_INVOICES_POSITIONS; delete from MOV_PAYMENTS; delete from MOV_INVOICES;"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (36, '1') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (38, '5000') matching (ID);"));
+    Arbeitsplatz b = arbeitsplatz();
+    TDataModuleVorgaenge& a = engine();
+    neueRechnung(a);
+    neueRechnung(*b.engine);
+    ASSERT_EQ(a.RechnungNr, 5000);
+    ASSERT_EQ(b.engine->RechnungNr, 5000);
+    {
+        // the first to save keeps the number without a word
+        ui::test::MessageScript boxen;
+        EXPECT_EQ(b.engine->VorgangSpeichern(), 1);
+        b.engine->IB_TransactionVorgang.commit();
+    }
+    const int id = a.RechnungID;
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Die Rechnungsnummer 5000 wurde inzwischen an einem anderen Arbeitsplatz vergeben. "
+                                "Gespeichert wurde unter der Rechnungsnummer 5001."),
+        ui::Ok);
+    EXPECT_EQ(a.VorgangSpeichern(), 1);
+    a.IB_TransactionVorgang.commit();
+    EXPECT_EQ(a.RechnungNr, 5001);
+    EXPECT_EQ(zahl(QStringLiteral("select INVNO from MOV_INVOICES where ID = %1").arg(id)), 5001);
+    ASSERT_EQ(boxen.shown().size(), 1);
+    EXPECT_EQ(boxen.shown().front().caption, QStringLiteral("Neue Nummer vergeben..."));
 }
 
 // Holding its number lock, a workstation is still one attachment: the reorganisation and the

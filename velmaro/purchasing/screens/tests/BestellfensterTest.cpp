@@ -1,6 +1,7 @@
 // The purchase-order window, its address frame and header dialog on the engine's document
 // transaction, with a page view that records what the window asks of it.
 #include "platform/fb/Statement.h"
+#include "platform/ui/core/Message.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -80,6 +81,20 @@ protected:
     QStringList aufrufe;
     FalscheVorschau* vorschau = nullptr;
 };
+
+// "Abbrechen" as a user who keeps nothing: No when the window asks whether to keep the changes
+// the engine reports; other boxes go to the handler in place
+void abbrechenOhneSpeichern(QWidget& fenster)
+{
+    ui::MessageHandler vorher;
+    vorher = ui::setMessageHandler([&vorher](const ui::MessageRequest& r) {
+        if (r.caption == QStringLiteral("Daten wurden geändert..."))
+            return ui::No;
+        return vorher ? vorher(r) : ui::defaultButtonOf(r);
+    });
+    ui::test::trigger(fenster, QStringLiteral("ActionAbbrechen"));
+    ui::setMessageHandler(vorher);
+}
 
 } // namespace
 
@@ -176,7 +191,7 @@ TEST_F(BestellfensterTest, DeliveryActionsNeedAnIssuedOpenOrder)
             auto& f = static_cast<TFormBestellungen&>(d);
             EXPECT_EQ(f.ActionKomplettlieferung->isEnabled(), fall.frei);
             EXPECT_EQ(f.ActionTeillieferung->isEnabled(), fall.frei);
-            ui::test::trigger(d, S("ActionAbbrechen"));
+            abbrechenOhneSpeichern(d);
         });
         EXPECT_EQ(BestellungZeigen(), 3);
         engine().IB_TransactionVorgang.rollback();
@@ -205,7 +220,7 @@ TEST_F(BestellfensterTest, AnotherTextModuleReplacesBothTexts)
         // the closing text of the module is empty, it replaces the old one all the same
         EXPECT_EQ(kopfText("TEXT1"), S("Bitte liefern Sie:"));
         EXPECT_TRUE(engine().IBOQueryMOV_PURCHASE.fieldByName(S("TEXT2")).isNull());
-        ui::test::trigger(d, S("ActionAbbrechen"));
+        abbrechenOhneSpeichern(d);
     });
     BestellungZeigen();
 }
@@ -300,7 +315,7 @@ TEST_F(BestellfensterTest, GoodsReceiptResultsOnlyWhenTheCheckPasses)
                 ui::test::trigger(d, S(aktion));
             }
             EXPECT_TRUE(d.isVisible());
-            ui::test::trigger(d, S("ActionAbbrechen"));
+            abbrechenOhneSpeichern(d);
         });
         EXPECT_EQ(BestellungZeigen(), 3);
         engine().IB_TransactionVorgang.rollback();
@@ -395,7 +410,7 @@ TEST_F(BestellfensterTest, PrintingNeedsThePassedCheckElseThePreviewIsRefreshed)
         ui::test::trigger(d, S("ActionDrucken"));
         EXPECT_EQ(f.PageControl->currentIndex(), 0);
         EXPECT_EQ(aufrufe.value(aufrufe.size() - 1), S("Drucken"));
-        ui::test::trigger(d, S("ActionAbbrechen"));
+        abbrechenOhneSpeichern(d);
     });
     EXPECT_EQ(BestellungZeigen(), 3);
 }
