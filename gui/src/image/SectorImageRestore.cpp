@@ -519,12 +519,7 @@ bool CheckLinkage(const CTargetSourceLinkage& l, CSectorImageReader& reader, uin
 // is another image counts as missing (code 119).
 native::NTSTATUS OpenWholeChain(CSectorImageReader& reader)
 {
-    if (native::NTSTATUS s = reader.OpenParentImages())
-        return s;
-    const CSectorImageObject* image = reader.GetCurrentImageObject();
-    if (!image || reader.GetImageList().size() != image->parentNames.size() + 1)
-        return Fail(native::STATUS_OBJECT_NAME_NOT_FOUND, __LINE__, CodePartMissing);
-    return native::STATUS_SUCCESS;
+    return reader.OpenChainForCheck();
 }
 
 } // namespace
@@ -700,6 +695,20 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         fits = CheckLinkage(l, reader, kind, fill, p->options, total) && fits;
     if (!fits)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    // A chain is read whole before a target is touched: a damaged block in any of its files
+    // would otherwise be found only once the blocks before it were written.
+    if ((readerOptions & ReaderFollowParents) && HasParentImages(reader.GetCurrentImageObject())) {
+        std::vector<uint32_t> objects;
+        for (const CTargetSourceLinkage& l : p->linkages) {
+            if (l.sourceDrive)
+                objects.push_back(l.sourceDrive);
+            objects.insert(objects.end(), l.sourceVolumes.begin(), l.sourceVolumes.end());
+            objects.insert(objects.end(), l.sourceRegions.begin(), l.sourceRegions.end());
+        }
+        if (const native::NTSTATUS s = reader.CheckChainBlocks(objects);
+            s != native::STATUS_SUCCESS && s != StatusDataNotVerified)
+            return s;
+    }
 
     // One read, unpack and write stage over all linkages. The read stage reads the objects
     // of one linkage, sets the linkage-read event and waits for the next-linkage event; in
