@@ -3,7 +3,7 @@
 //                            --compression C --encryption E [--checksum S] [--split MiB]
 //                            [--password-stdin] [--yes] [--comment TEXT] --out PATH
 //   image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]
-//   image_engine_tool validate PATH
+//   image_engine_tool validate PATH [--password-stdin]
 //   image_engine_tool info PATH
 //   image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]
 //   image_engine_tool unmount E
@@ -23,15 +23,16 @@
 // must match the source disk's; --fill zeroes what a used-sector image does not hold. When
 // no volume of the image fits (a blank disk), restore writes the whole image drive onto
 // FILE: partition table and every volume; a disk that holds volumes is cleared for it only
-// with --yes. validate exits 0 when every block matched its digest and 3 when the image
+// with --yes. validate reads every file of the image's chain (an enciphered one with the
+// password given, else it is refused as asked for) and exits 0 when every block matched its digest and 3 when the image
 // holds no digests, so that only its structure could be checked. mount registers image
 // volume N (its partition number: the primary partitions 1 to 4 by their place on the
 // disk, the logical ones from 5), or the whole image drive without --volume, with the
 // image mount service of $HALVARD_RUNTIME_DIR and prints the drive letters given (the
 // letter table of $HALVARD_STATE_DIR); unmount releases the virtual disk that holds the
 // letter. A failure prints the error record as
-// "0xSSSSSSSS code N", followed by a line that says what it means when the code or status is
-// one the program has words for, and ends with exit status 1; bad arguments end with 2.
+// "0xSSSSSSSS code N", followed by a line with the sentence for it that names the file or disk
+// with the code after it, and ends with exit status 1; bad arguments end with 2.
 // incremental writes the blocks of the disk that differ from the parent image (its
 // passwords on standard input: the parent's line, then the new image's); measure prints
 // one line "N % LABEL" per object of the image. convert writes the objects of the images
@@ -50,6 +51,7 @@
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "gui/src/image/DiskIdentity.h"
+#include "gui/src/image/FailureSentences.h"
 #include "gui/src/image/checksum/CheckSum.h"
 #include "platform/native/LetterTable.h"
 
@@ -101,9 +103,9 @@ basement::CUString Text(const std::string& s)
 int32_t g_refusedRequest = 0;
 std::string g_refusedText;
 
-// What a failure means, in the words the program uses for its code or status; empty when
-// neither is one of those.
-std::string Sentence(uint32_t status, int32_t code)
+// What a refusal of the tool's own means: a request answered no (code 6), a wrong password,
+// an incremental image of another disk; empty for other codes.
+std::string Sentence(int32_t code)
 {
     constexpr int32_t kCodeCancelled = 6;
     constexpr int32_t kCodeWrongPassword = 115;
@@ -127,31 +129,22 @@ std::string Sentence(uint32_t status, int32_t code)
             return "Der Vorgang wurde abgebrochen.";
         }
     default:
-        break;
-    }
-    switch (status) {
-    case 0xC0000022u:
-        return "Der Zugriff wurde verweigert.";
-    case 0xC0000033u:
-    case 0xC0000034u:
-        return "Die Datei oder der Pfad wurde nicht gefunden.";
-    case 0xC0000039u:
-    case 0xC000003Au:
-        return "Der Pfad ist ungültig.";
-    case 0xC0000035u:
-    case 0x40000000u:
-        return "Die Datei ist bereits vorhanden, oder das Volume ist bereits eingebunden.";
-    default:
         return {};
     }
 }
 
-// "0xSSSSSSSS code N", and on the next line what it means when that is known
+// "0xSSSSSSSS code N", and on the next line the sentence: what was refused of the tool's
+// own, else the program's sentence for the code naming the file or disk, the code after it
 int PrintFailure(uint32_t status, int32_t code)
 {
     std::printf("0x%08X code %d\n", status, code);
-    if (const std::string sentence = Sentence(status, code); !sentence.empty())
-        std::printf("%s\n", sentence.c_str());
+    const auto& record = basement::CErrorInformation::GetInstance();
+    std::string sentence = Sentence(code);
+    if (sentence.empty())
+        sentence = FailureSentence(status, code, record.GetSubject(), record.GetMissingBytes());
+    else
+        sentence += " (Code " + std::to_string(code) + ")";
+    std::printf("%s\n", sentence.c_str());
     return 1;
 }
 
@@ -180,7 +173,7 @@ int Usage()
         "                         [--checksum S] [--split MiB] [--password-stdin] [--yes] [--comment TEXT]\n"
         "                         --out PATH\n"
         "       image_engine_tool restore IMAGE --disk FILE [--volume N] [--fill] [--password-stdin] [--yes]\n"
-        "       image_engine_tool validate PATH\n"
+        "       image_engine_tool validate PATH [--password-stdin]\n"
         "       image_engine_tool info PATH\n"
         "       image_engine_tool mount IMAGE [--volume N] [--letter E] [--password-stdin]\n"
         "       image_engine_tool unmount E\n"
@@ -551,14 +544,24 @@ int Restore(int argc, char** argv)
     return RestoreOnto(session, image, disk, partition, fill, yes, password.Text());
 }
 
-int Validate(const std::string& path)
+int Validate(int argc, char** argv)
 {
+    const std::string path = argv[2];
+    bool passwordFromStdin = false;
+    Options options;
+    options.flags = { { "--password-stdin", &passwordFromStdin } };
+    if (!Parse(argc, argv, 3, options))
+        return Usage();
+    Password password;
+    if (!ReadPasswords(passwordFromStdin, { &password }))
+        return Usage();
     Run run({});
     if (!run.Ready())
         return 1;
     Session& session = run.session;
     Client client(false);
-    const native::NTSTATUS status = session.engine->ValidateImage(kFileSystemDevice, Text(path), 1, {});
+    const native::NTSTATUS status
+        = session.engine->ValidateImageWithPassword(kFileSystemDevice, Text(path), 1, {}, password.Text());
     if (status == StatusDataNotVerified) {
         std::printf("structure sound; the data could not be verified: the image holds no block digests\n");
         return kExitNotVerified;
@@ -880,8 +883,8 @@ int main(int argc, char** argv)
         return Create(argc, argv);
     if (command == "restore")
         return Restore(argc, argv);
-    if (command == "validate" && argc == 3)
-        return Validate(argv[2]);
+    if (command == "validate" && argc >= 3)
+        return Validate(argc, argv);
     if (command == "info" && argc == 3)
         return Info(argv[2]);
     if (command == "mount")

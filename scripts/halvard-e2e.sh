@@ -6,9 +6,11 @@
 # unmount them (dialog and "/u E"), restore it onto the second fixture disk; then check the
 # image and the disks with outside tools. Then, with the second disk made blank and no
 # letters: a copy of the image with one changed byte is called damaged by "Image
-# überprüfen" and the engine tool, and its restore fails; the whole disk restores onto the
-# blank disk from the windows and from the tool with d0's partition table, clean file
-# systems and d0's files.
+# überprüfen" and the engine tool, and its restore fails; an enciphered chain on the image
+# (two incremental images made by the engine tool) whose middle file has one changed byte is
+# called damaged by both, naming that file, and its restore leaves the target as it was; the
+# whole disk restores onto the blank disk from the windows and from the tool with d0's
+# partition table, clean file systems and d0's files.
 #   scripts/halvard-e2e.sh [--keep DIR]
 # With --keep the image, the fixture disks (d0.img, d1.img), the hashes and the screenshots
 # stay in DIR; without it a temporary folder is used and removed. Runs as root (the program
@@ -450,12 +452,25 @@ close_dialog "$create"
 parts=$(compgen -G "$dir/woche*.kzi" | wc -l)
 [[ $parts -ge 3 ]] || fail "the image was split into $parts parts, not at least 3"
 
+# "Image überprüfen" of the image $1: the check asks for its password (every image of the run
+# is enciphered with "Geheim"), then a box tells the outcome; prints the box's id
+validate_in_window() {
+    local password result
+    menu d 0
+    menu a 2
+    choose_file '^Image überprüfen$' "$1"
+    password="$(wait_dialog 120)" || fail "the check of $1 asked for no password"
+    focus "$password"
+    type_text Geheim
+    keys Return
+    wait_gone_id "$password" || true
+    result="$(wait_dialog 300 "$password")" || fail "the check of $1 gave no result"
+    echo "$result"
+}
+
 # ---- validate: the split image is in order
 
-menu d 0
-menu a 2
-choose_file '^Image überprüfen$' "$image"
-result="$(wait_dialog 300)" || fail "the validation gave no result"
+result="$(validate_in_window "$image")" || fail "the validation gave no result"
 shot 06-validate-result
 error_box "$result" && fail "the validation calls the image damaged (screenshot 06-validate-result)"
 focus "$result"
@@ -618,8 +633,8 @@ fi
 tool="$build/gui/src/app/program/halvard_engine_tool"
 [[ -x "$tool" ]] || tool="$build/bench/image_engine_tool"
 if [[ -x "$tool" ]]; then
-    HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$image" >"$dir/validate.log" 2>&1 \
-        || fail "the image does not validate: $(cat "$dir/validate.log")"
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$image" --password-stdin \
+        >"$dir/validate.log" 2>&1 || fail "the image does not validate: $(cat "$dir/validate.log")"
 else
     echo "halvard-e2e: no engine tool in $build; the outside validation is left out"
 fi
@@ -676,14 +691,61 @@ printf "$(printf '\\%03o' $((byte ^ 16)))" | dd of="$second_part" bs=1 seek="$at
 cmp -s "$dir/woche(1).kzi" "$second_part" && fail "the byte of the damaged copy was not changed"
 if [[ -x "$tool" ]]; then
     status=0
-    HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$dir/kaputt.kzi" >"$dir/validate-kaputt.log" 2>&1 || status=$?
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$dir/kaputt.kzi" --password-stdin \
+        >"$dir/validate-kaputt.log" 2>&1 || status=$?
     [[ $status -ne 0 && $status -ne 3 ]] || fail "the tool's validation accepts the damaged copy (exit $status)"
+    grep -q 'kaputt(1)\.kzi.*(Code [0-9]*)' "$dir/validate-kaputt.log" \
+        || fail "the tool's validation does not name the damaged part: $(cat "$dir/validate-kaputt.log")"
     cp "$dir/d1.img" "$dir/d1-tool.img"
     status=0
     printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" restore "$dir/kaputt.kzi" --disk "$dir/d1-tool.img" \
         --volume 2 --password-stdin --yes >"$dir/restore-kaputt.log" 2>&1 || status=$?
     [[ $status -ne 0 ]] || fail "the tool restores the damaged copy"
     rm -f "$dir/d1-tool.img"
+fi
+
+# ---- an enciphered chain whose middle file is damaged
+
+# basis.kzi -> montag.kzi -> dienstag.kzi of d0's ext volume, made by the engine tool from the
+# same disk file, each enciphered with "Geheim"
+flip_middle_byte() {
+    local at byte
+    at=$(($(stat -c %s "$1") / 2))
+    byte="$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')"
+    printf "$(printf '\\%03o' $((byte ^ 16)))" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
+}
+chain=""
+if [[ -x "$tool" ]]; then
+    chain="$dir/dienstag.kzi"
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" create --disk "$dir/d0.img" --volume 2 --kind 1 \
+        --compression 1 --encryption 0xAE53 --password-stdin --out "$dir/basis.kzi" >"$dir/create-basis.log" 2>&1 \
+        || fail "basis.kzi could not be made: $(cat "$dir/create-basis.log")"
+    for step in montag:basis dienstag:montag; do
+        out="${step%%:*}"
+        printf 'Geheim\nGeheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" incremental --parent "$dir/${step##*:}.kzi" \
+            --disk "$dir/d0.img" --compression 1 --encryption 0xAE53 --password-stdin --out "$dir/$out.kzi" \
+            >"$dir/incremental-$out.log" 2>&1 || fail "$out.kzi could not be made: $(cat "$dir/incremental-$out.log")"
+    done
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$chain" --password-stdin \
+        >"$dir/validate-chain.log" 2>&1 || fail "the sound chain does not validate: $(cat "$dir/validate-chain.log")"
+    cp "$dir/montag.kzi" "$dir/montag.sound"
+    flip_middle_byte "$dir/montag.kzi"
+    cmp -s "$dir/montag.kzi" "$dir/montag.sound" && fail "the byte of montag.kzi was not changed"
+    status=0
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" validate "$chain" --password-stdin \
+        >"$dir/validate-chain-damaged.log" 2>&1 || status=$?
+    [[ $status -eq 1 ]] || fail "the tool's check accepts the chain with a damaged parent (exit $status)"
+    grep -q 'montag\.kzi.*(Code [0-9]*)' "$dir/validate-chain-damaged.log" \
+        || fail "the tool's check does not name montag.kzi: $(cat "$dir/validate-chain-damaged.log")"
+    cp "$dir/d1.img" "$dir/d1-chain.img"
+    before="$(sha256sum <"$dir/d1-chain.img")"
+    status=0
+    printf 'Geheim\n' | HALVARD_STATE_DIR="$dir/tool-state" "$tool" restore "$chain" --disk "$dir/d1-chain.img" \
+        --volume 2 --password-stdin --yes >"$dir/restore-chain-damaged.log" 2>&1 || status=$?
+    [[ $status -ne 0 ]] || fail "the tool restores the chain with a damaged parent"
+    [[ "$(sha256sum <"$dir/d1-chain.img")" == "$before" ]] \
+        || fail "the refused restore of the damaged chain changed the disk: $(cat "$dir/restore-chain-damaged.log")"
+    rm -f "$dir/d1-chain.img"
 fi
 
 # d1 becomes a blank disk of its size (no table, zeros), and no volume has a letter
@@ -693,14 +755,27 @@ start_program
 shot 16-blank-disk
 
 # "Image überprüfen" calls the damaged copy damaged
-menu d 0
-menu a 2
-choose_file '^Image überprüfen$' "$dir/kaputt.kzi"
-result="$(wait_dialog 300)" || fail "the validation of the damaged copy gave no result"
+result="$(validate_in_window "$dir/kaputt.kzi")" || fail "the validation of the damaged copy gave no result"
 shot 17-validate-damaged
 error_box "$result" || fail "the validation accepts the damaged copy (screenshot 17-validate-damaged)"
 focus "$result"
 keys Return
+# and the chain whose middle file is damaged; mended, it is in order again
+if [[ -n "$chain" ]]; then
+    result="$(validate_in_window "$chain")" || fail "the check of the damaged chain gave no result"
+    shot 17-validate-damaged-chain
+    error_box "$result" || fail "the check accepts the chain with a damaged parent (screenshot 17-validate-damaged-chain)"
+    focus "$result"
+    keys Return
+    wait_gone_id "$result" || true
+    cp "$dir/montag.sound" "$dir/montag.kzi"
+    result="$(validate_in_window "$chain")" || fail "the check of the mended chain gave no result"
+    shot 17-validate-mended-chain
+    error_box "$result" && fail "the check calls the mended chain damaged (screenshot 17-validate-mended-chain)"
+    focus "$result"
+    keys Return
+    wait_gone_id "$result" || true
+fi
 
 # the whole image drive onto the blank disk: the drive row, the blank disk as its target
 restore_disk() {

@@ -26,6 +26,8 @@ void CErrorInformation::Reset()
     line = -1;
     code = -1;
     locked = 0;
+    subject.clear();
+    missingBytes = 0;
 }
 
 CErrorInformation& CErrorInformation::Set(uint32_t st, int32_t mod, int32_t fil, int32_t lin, int32_t cod)
@@ -37,7 +39,21 @@ CErrorInformation& CErrorInformation::Set(uint32_t st, int32_t mod, int32_t fil,
     file = fil;
     line = lin;
     code = cod;
+    subject.clear();
+    missingBytes = 0;
     return *this;
+}
+
+void CErrorInformation::SetSubject(const std::u16string& name)
+{
+    if (!locked)
+        subject = name;
+}
+
+void CErrorInformation::SetMissingBytes(uint64_t bytes)
+{
+    if (!locked)
+        missingBytes = bytes;
 }
 
 CErrorInformation& CErrorInformation::SetUnsuccessful(int32_t mod, int32_t fil, int32_t lin, int32_t cod)

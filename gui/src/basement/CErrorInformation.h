@@ -4,6 +4,7 @@
 #include "gui/src/basement/CUString.h"
 
 #include <cstdint>
+#include <string>
 
 namespace basement {
 
@@ -60,9 +61,20 @@ public:
     int32_t GetLine() const { return line; }
     // 40 hex digits of status, module, file, line and code; size in characters
     int ToString(WCHAR* buffer, uint32_t* size) const;
+    // What the failure is about, for the sentence the user reads: the file or disk it names
+    // (a file name without its folder, a disk's display name) and, for a target that is too
+    // small, the bytes it lacks. Each new failure (Set) forgets them; they are given after it.
+    void SetSubject(const std::u16string& name);
+    void SetMissingBytes(uint64_t bytes);
+    const std::u16string& GetSubject() const { return subject; }
+    uint64_t GetMissingBytes() const { return missingBytes; }
 
     int32_t locked;
     uint16_t textSize;
+
+private:
+    std::u16string subject;
+    uint64_t missingBytes = 0;
 };
 
 } // namespace basement

@@ -50,6 +50,15 @@ public:
     virtual native::NTSTATUS ValidateImage(
         uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects)
         = 0;
+    // ValidateImage with the password the caller already holds for the image (the restore's,
+    // the new image's), so that its check does not ask for it again; an engine without
+    // password handling validates as ValidateImage does.
+    virtual native::NTSTATUS ValidateImageWithPassword(uint16_t deviceKind, basement::CUString path, int32_t openByName,
+        std::vector<uint32_t> objects, basement::CUString password)
+    {
+        (void)password;
+        return ValidateImage(deviceKind, path, openByName, std::move(objects));
+    }
     virtual native::NTSTATUS MeasureChangedData(
         uint16_t deviceKind, basement::CUString path, basement::CUString password, uint32_t options, int32_t openByName)
         = 0;

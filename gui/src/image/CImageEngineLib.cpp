@@ -608,9 +608,24 @@ native::NTSTATUS CImageEngineLib::ValidateImage(
     native::NTSTATUS status = OpenReader(deviceKind, path);
     if (status != native::STATUS_SUCCESS)
         return status;
+    // a password the caller holds for the image stands for the first answer to its request
+    if (!offeredPassword.IsEmpty() && AcceptImagePassword(header, path, offeredPassword) != native::STATUS_SUCCESS)
+        basement::CErrorInformation::GetInstance().Reset();
+    reader->OfferKeys(&encryptionFactory, passwords);
     status = reader->Validate(
         fileAccess.GetImageFileDevice(), &deviceFactory, &compressionFactory, openByName != 0, objects);
     ReleaseOperationObjects();
+    return status;
+}
+
+native::NTSTATUS CImageEngineLib::ValidateImageWithPassword(uint16_t deviceKind, basement::CUString path,
+    int32_t openByName, std::vector<uint32_t> objects, basement::CUString password)
+{
+    WipeOnReturn wipe { password };
+    offeredPassword = password;
+    const native::NTSTATUS status = ValidateImage(deviceKind, path, openByName, std::move(objects));
+    WipeText(offeredPassword);
+    offeredPassword = basement::CUString();
     return status;
 }
 

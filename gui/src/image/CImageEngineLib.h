@@ -39,6 +39,10 @@ public:
     // Reads every object with data (or those listed) block by block and checks the image.
     native::NTSTATUS ValidateImage(
         uint16_t deviceKind, basement::CUString path, int32_t openByName, std::vector<uint32_t> objects) override;
+    // The password is offered for the image and its chain while ValidateImage runs; a wrong
+    // one is passed over (the check then asks as it would without it).
+    native::NTSTATUS ValidateImageWithPassword(uint16_t deviceKind, basement::CUString path, int32_t openByName,
+        std::vector<uint32_t> objects, basement::CUString password) override;
     native::NTSTATUS MeasureChangedData(uint16_t deviceKind, basement::CUString path, basement::CUString password,
         uint32_t options, int32_t openByName) override;
     native::NTSTATUS ConvertImage(uint16_t compression, uint16_t encryption, uint16_t deviceKind,
@@ -143,6 +147,8 @@ protected:
     HeaderRecord header;
     // first file name of an image (no folder) to its password; wiped when emptied
     PasswordMap passwords;
+    // the password ValidateImageWithPassword offers for the validation it runs; wiped after it
+    basement::CUString offeredPassword;
     basement::ResourceDefinitionList resourceDefinitions;
     encryption::EncryptionFactory encryptionFactory { true };
     compression::CompressionFactory compressionFactory { true };

@@ -77,6 +77,14 @@ bool IsPlainFileName(const std::u16string& name)
     return true;
 }
 
+native::NTSTATUS NameFailedFile(native::NTSTATUS status, const std::u16string& file)
+{
+    basement::CErrorInformation& record = basement::CErrorInformation::GetInstance();
+    if (status != native::STATUS_SUCCESS && record.GetSubject().empty() && !file.empty())
+        record.SetSubject(GetFileNamePart(file));
+    return status;
+}
+
 CSectorImageReader::CSectorImageReader(uint16_t k)
     : CBaseImageReader(k)
 {
@@ -241,7 +249,7 @@ native::NTSTATUS CSectorImageReader::ReadImageFile(
     auto header = std::make_unique<HeaderRecord>();
     st = ReadHeaderBlock(first, compressionFactory, &buffer, header.get());
     if (st != native::STATUS_SUCCESS)
-        return st;
+        return NameFailedFile(st, object->firstPartName);
     object->header = std::move(header);
 
     std::u16string password;
@@ -249,7 +257,7 @@ native::NTSTATUS CSectorImageReader::ReadImageFile(
     if (!(options & ReaderNoPasswords) && object->header->encryption != 0) {
         st = AskPassword(*object->header, GetFileNamePart(object->firstPartName), password);
         if (st != native::STATUS_SUCCESS)
-            return st;
+            return NameFailedFile(st, object->firstPartName);
         withPassword = true;
     }
     st = object->SetCoders(withPassword ? &password : nullptr);
@@ -259,7 +267,7 @@ native::NTSTATUS CSectorImageReader::ReadImageFile(
 
     st = ReadObjectTable(first, object, buffer);
     if (st != native::STATUS_SUCCESS)
-        return st;
+        return NameFailedFile(st, object->firstPartName);
 
     // one entry per imaged region and volume
     auto addEntry = [&](uint32_t number, CImageRegion* region, CImageVolume* volume) {
@@ -371,7 +379,7 @@ native::NTSTATUS CSectorImageReader::ReadPartChain(
         if (st == native::STATUS_SUCCESS)
             st = ReadPartIndex(d, part.get());
         if (st != native::STATUS_SUCCESS)
-            return st;
+            return NameFailedFile(st, part->name);
         // the runs join the entries of their objects
         for (auto& [number, range] : part->ranges) {
             auto it = object->objects.find(number);
@@ -390,12 +398,13 @@ native::NTSTATUS CSectorImageReader::ReadPartChain(
             range->object = &entry;
         }
         const bool last = part->IsLastPart();
+        const std::u16string next = GetNextPartName(part->name);
         object->segments.push_back(std::move(part));
         if (last || !openByName)
             break;
         st = OpenImage(nullptr, &d);
         if (st != native::STATUS_SUCCESS)
-            return st;
+            return NameFailedFile(st, next);
     }
     return object->Finish();
 }
@@ -540,7 +549,7 @@ native::NTSTATUS CSectorImageReader::CheckFrame(CSectorImageDeviceObject& part, 
     frame.Finish(digest);
     if (std::memcmp(digest, digests.frameDigest.data(), digests.frameDigest.size()) != 0) {
         NotifyFrameDigestMismatch(part.name);
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest), part.name);
     }
     return native::STATUS_SUCCESS;
 }
@@ -553,9 +562,9 @@ native::NTSTATUS CSectorImageReader::CheckFrames()
         for (const auto& segment : image->segments) {
             windows_system::CBaseDevice* device = DeviceOfPart(*segment);
             if (!device)
-                return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+                return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing), segment->name);
             if (native::NTSTATUS st = CheckFrame(*segment, device))
-                return st;
+                return NameFailedFile(st, segment->name);
         }
     }
     return native::STATUS_SUCCESS;
@@ -569,7 +578,7 @@ native::NTSTATUS CSectorImageReader::FindRecordDigest(CSectorImageDeviceObject& 
     result->digest = part.digests->Find(filePosition);
     if (!result->digest) {
         NotifyBlockDigestMismatch(number, result->blockPosition);
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+        return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest), part.name);
     }
     result->digestKind = part.digests->checksum;
     return native::STATUS_SUCCESS;

@@ -60,6 +60,10 @@ struct BlockReadResult
 // digest the image stores for it; false without a digest
 bool MatchesBlockDigest(const BlockReadResult& block, const uint8_t* data);
 
+// A failure about a file of the image: its name (without the folder) becomes the error
+// record's subject, unless an earlier step named one already; the status is given back.
+native::NTSTATUS NameFailedFile(native::NTSTATUS status, const std::u16string& file);
+
 // a parent's name must be a plain file name beside the image: no folder, no "." or ".."
 bool IsPlainFileName(const std::u16string& name);
 
@@ -72,16 +76,25 @@ public:
     native::NTSTATUS Initialize(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, uint8_t options, bool openByName,
         encryption::EncryptionFactory* encryptions, const PasswordMap& passwords) override;
-    // Checks the structure of the objects (all drives' regions and volumes when the list is
-    // empty): every block record in sequence, every index entry and run boundary, every
-    // compressed block decoded to its length, and a parent reference's stored MD5 against
-    // the parent's block when the parent lies beside the image with the chain's GUID.
-    // The format carries no checksum over plain, zero or enciphered data: a changed byte
-    // there is not found.
+    // Opens the image as a restore does (passwords asked for, every parent with all its
+    // segment files) and checks every segment's frame and, through CheckChainBlocks, every
+    // block of the objects (all drives' regions and volumes when the list is empty) in every
+    // file of the chain. A parent that cannot be had fails the check. Without block digests
+    // a changed byte of plain, zero or enciphered data is not found.
     native::NTSTATUS Validate(windows_system::CBaseDevice* device, windows_system::CDeviceFactory* devices,
         compression::CompressionFactory* compressions, bool openByName, const std::vector<uint32_t>& objects) override;
     // opens every parent of the current image that lies beside it with the chain's GUID
     native::NTSTATUS OpenParentImages() override;
+    // Reads every block of the objects (all when the list is empty) in every image of the
+    // open chain, the current one first: each record against its digest, each compressed
+    // block decoded, and each reference's stored MD5 against the parent's data, deciphered
+    // with the parent's key. A parent block that cannot be read fails. A parent is read for
+    // the listed objects it holds. StatusDataNotVerified when the current image holds no
+    // digests.
+    native::NTSTATUS CheckChainBlocks(const std::vector<uint32_t>& objects);
+    // Every parent the current image names opened; the first that cannot be had is named to
+    // the client (message 12, sub-message 10) and fails with its record (code 119 when none).
+    native::NTSTATUS OpenChainForCheck();
     // Checks the frame digest of every segment of the open images of the chain whose
     // digest record carries one: a segment whose frame differs is named in the message
     // and fails with code 140.
@@ -134,6 +147,18 @@ public:
     std::vector<CSectorImageObject*> GetImageList() const;
 
 protected:
+    struct CheckedObject
+    {
+        uint32_t number;
+        int32_t subMessage;
+    };
+    class CheckProgress;
+    // the structure of the image's object table and runs, and the objects of it to read
+    // (those of the list that a parent holds when not own)
+    native::NTSTATUS ObjectsToCheck(
+        CSectorImageObject* image, const std::vector<uint32_t>& list, bool own, std::vector<CheckedObject>& checked);
+    native::NTSTATUS CheckImageBlocks(CSectorImageObject* image, const std::vector<CheckedObject>& checked,
+        CheckProgress& progress, uint64_t& doneBefore);
     native::NTSTATUS AskPassword(const HeaderRecord& header, const std::u16string& key, std::u16string& password);
     native::NTSTATUS ReadPartChain(windows_system::CBaseDevice* device, bool openByName, CSectorImageObject* object);
     // length and data start of a segment; its object-table block must equal the first one's
@@ -164,7 +189,7 @@ protected:
 
     // The plain bytes [start, start + length) of an object of image, following parent
     // references and decoding compressed blocks; false when they cannot be known here
-    // (enciphered data, a parent not beside the image).
+    // (a parent not beside the image, an enciphered block without its key).
     bool ReadPlainRange(CSectorImageObject* image, uint32_t number, uint64_t start, uint64_t length,
         std::vector<uint8_t>& out, int depth);
     native::NTSTATUS OpenImageObjectAs(

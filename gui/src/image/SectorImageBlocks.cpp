@@ -222,7 +222,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
 
     windows_system::CBaseDevice* device = DeviceOfPart(*r->part);
     if (!device)
-        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing);
+        return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodePartMissing), r->part->name);
     const uint8_t* header = nullptr;
     uint64_t recordSize = 0;
     uint32_t length = 0;
@@ -230,22 +230,22 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     for (;;) {
         if (filePosition < r->GetFirstBlockOffset() || filePosition >= r->indexPosition
             || objectPosition >= r->GetEnd())
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), r->part->name);
         const uint64_t room = r->indexPosition - filePosition;
         const uint64_t need = std::min<uint64_t>(9, room);
         if (!Holds(w, filePosition, need) || w.range != r) {
             const native::NTSTATUS st
                 = locate ? ReadHeaderAt(w, device, *r->part, filePosition) : ReadAt(w, device, *r->part, filePosition);
             if (st != native::STATUS_SUCCESS)
-                return st;
+                return NameFailedFile(st, r->part->name);
             w.range = r;
         }
         header = w.buffer.data() + (filePosition - w.filePosition);
         if (room < 5 || !IsValidBlockRecordHeader(header) || GetBlockRecordHeaderSize(header) > room)
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), r->part->name);
         recordSize = GetBlockRecordSize(header);
         if (recordSize > room)
-            return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+            return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), r->part->name);
         length = rtl::GetLe32(header + 1);
         if (objectPosition + length > position)
             break;
@@ -297,7 +297,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
                 result->dataLength = static_cast<uint32_t>(storedLength);
                 if (!MatchesBlockDigest(*result, GetBlockRecordData(header))) {
                     NotifyBlockDigestMismatch(number, objectPosition);
-                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest);
+                    return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBlockDigest), r->part->name);
                 }
                 result->dataLength = 0;
             }
@@ -350,9 +350,10 @@ native::NTSTATUS CSectorImageReader::GetParentImage(CSectorImageObject* image, i
     }
     const native::NTSTATUS st = OpenParentByName(full, image->parentGuids[index], parent);
     if (st != native::STATUS_SUCCESS)
-        return st;
+        return NameFailedFile(st, full);
+    // a file of that name that is another image
     if (!*parent)
-        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+        return NameFailedFile(Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter), full);
     return native::STATUS_SUCCESS;
 }
 

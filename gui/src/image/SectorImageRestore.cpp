@@ -26,6 +26,8 @@ constexpr uint32_t kOptionNoParents = 0x4;
 constexpr uint8_t kPartitionExtended = 5;
 // a disk's first sector
 constexpr uint64_t kLeastDiskHead = 512;
+// the partition entries of a GPT as the tables here are written
+constexpr uint64_t kGptEntryBytes = 128 * 128;
 
 bool HoldsSystemVolume(const storage::CDrive* drive)
 {
@@ -76,6 +78,28 @@ bool SameSize(const storage::CVolume& target, CImageVolume& source)
     if (sources.size() != 1 || targets.size() != 1 || !(targets.front()->flags & storage::RegionPartition))
         return false;
     return sources.front()->length == targets.front()->length;
+}
+
+// What a whole image drive needs of a target disk: the end of its last partition, and on
+// a GPT disk the backup table behind it; the free space behind the last partition is not
+// needed. A drive without partitions, or a dynamic one (its database lies at the disk's
+// end), needs its whole size.
+uint64_t WholeDriveNeed(const CImageDrive& drive)
+{
+    if (drive.kind != storage::DriveKindMbr && drive.kind != storage::DriveKindGpt)
+        return drive.size;
+    uint64_t end = 0;
+    for (const CImageRegion* r : drive.GetImageRegions())
+        if (r->flags & (storage::RegionPartition | storage::RegionExtended | storage::RegionDynamicExtent))
+            end = std::max(end, r->start + r->length);
+    if (end == 0)
+        return drive.size;
+    if (drive.kind == storage::DriveKindGpt) {
+        const uint64_t sector = drive.bytesPerSector ? drive.bytesPerSector : 512;
+        // the backup table: 128 entries of 128 bytes in whole sectors, then its header
+        end += (kGptEntryBytes + sector - 1) / sector * sector + sector;
+    }
+    return std::min(end, drive.size);
 }
 
 // the region of an image drive that holds the disk's first sectors
@@ -145,7 +169,7 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
                 needed += r->length;
         }
     } else if (contents->FindObject(l.sourceDrive, nullptr, nullptr, &sourceDrive) == 0 && sourceDrive) {
-        needed = sourceDrive->size;
+        needed = WholeDriveNeed(*sourceDrive);
     }
     bool declined = false;
     if (native::NTSTATUS s = ClearTargetDrives(needed, true, &declined); s != native::STATUS_SUCCESS || declined)
@@ -271,7 +295,7 @@ native::NTSTATUS CRestoreTarget::OntoDrives()
     // were made elsewhere, the old gap may lie under a new partition or its table track.
     for (CImageRegion* r : sourceDrive->GetImageRegions())
         if (!(r->flags & (storage::RegionPartition | storage::RegionExtended | kSystemAreaFlags))
-            && LiesInFreeSpace(*first, r->start, r->length)) {
+            && r->start + r->length <= first->size && LiesInFreeSpace(*first, r->start, r->length)) {
             r->GetImageOwner()->GetDeviceName() = first->GetDeviceName();
             List(r->GetObjectNumber());
         }
@@ -519,12 +543,7 @@ bool CheckLinkage(const CTargetSourceLinkage& l, CSectorImageReader& reader, uin
 // is another image counts as missing (code 119).
 native::NTSTATUS OpenWholeChain(CSectorImageReader& reader)
 {
-    if (native::NTSTATUS s = reader.OpenParentImages())
-        return s;
-    const CSectorImageObject* image = reader.GetCurrentImageObject();
-    if (!image || reader.GetImageList().size() != image->parentNames.size() + 1)
-        return Fail(native::STATUS_OBJECT_NAME_NOT_FOUND, __LINE__, CodePartMissing);
-    return native::STATUS_SUCCESS;
+    return reader.OpenChainForCheck();
 }
 
 } // namespace
@@ -700,6 +719,20 @@ native::NTSTATUS CSectorImage::RestoreImage(windows_system::CBaseDevice* image, 
         fits = CheckLinkage(l, reader, kind, fill, p->options, total) && fits;
     if (!fits)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    // A chain is read whole before a target is touched: a damaged block in any of its files
+    // would otherwise be found only once the blocks before it were written.
+    if ((readerOptions & ReaderFollowParents) && HasParentImages(reader.GetCurrentImageObject())) {
+        std::vector<uint32_t> objects;
+        for (const CTargetSourceLinkage& l : p->linkages) {
+            if (l.sourceDrive)
+                objects.push_back(l.sourceDrive);
+            objects.insert(objects.end(), l.sourceVolumes.begin(), l.sourceVolumes.end());
+            objects.insert(objects.end(), l.sourceRegions.begin(), l.sourceRegions.end());
+        }
+        if (const native::NTSTATUS s = reader.CheckChainBlocks(objects);
+            s != native::STATUS_SUCCESS && s != StatusDataNotVerified)
+            return s;
+    }
 
     // One read, unpack and write stage over all linkages. The read stage reads the objects
     // of one linkage, sets the linkage-read event and waits for the next-linkage event; in

@@ -38,42 +38,6 @@ native::NTSTATUS Fail(native::NTSTATUS status, int32_t line, int32_t code)
     return RecordImageError(status, kFileId, line, code);
 }
 
-struct CheckedObject
-{
-    uint32_t number;
-    int32_t subMessage;
-};
-
-// Progress of a validation: message 12 with the overall and the object's percentage, at
-// most once a period; a client that asks to stop cancels.
-class Progress
-{
-public:
-    explicit Progress(uint64_t total)
-        : total(total ? total : 1)
-    {
-    }
-    bool Report(uint64_t doneBefore, uint64_t objectDone, uint64_t objectSize, int32_t subMessage)
-    {
-        auto& relay = basement::CCommuncation::GetInstance();
-        if (relay.IsCancelled())
-            return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (reported && now - last < kProgressPeriod)
-            return true;
-        reported = true;
-        last = now;
-        const auto overall = static_cast<int32_t>((doneBefore + objectDone) * 100 / total);
-        const auto own = static_cast<int32_t>(objectSize ? objectDone * 100 / objectSize : 100);
-        return relay.Notify(MessageValidate, overall, subMessage, own, nullptr) == 0;
-    }
-
-private:
-    uint64_t total;
-    bool reported = false;
-    std::chrono::steady_clock::time_point last;
-};
-
 // The checks of a block that need nothing but its stored bytes: its digest and, for a
 // compressed block, that it decompresses to its length. They run on helper threads while
 // the validation reads on, and their verdicts are taken in the order of the blocks, so
@@ -130,6 +94,8 @@ public:
         return !Failed();
     }
     bool Failed() const { return failed != Sound; }
+    // the segment file of the first failed block
+    windows_system::CBaseDevice* FailedDevice() const { return failedDevice; }
     // the first failed block, as the validating thread would have reported it
     native::NTSTATUS Report() const
     {
@@ -176,6 +142,7 @@ private:
             failed = j.verdict;
             failedNumber = j.number;
             failedPosition = j.block.blockPosition;
+            failedDevice = j.block.device;
         }
         jobs.Release();
     }
@@ -184,23 +151,115 @@ private:
     Verdict failed = Sound;
     uint32_t failedNumber = 0;
     uint64_t failedPosition = 0;
+    windows_system::CBaseDevice* failedDevice = nullptr;
     COrderedWork<Job> jobs; // last: its helpers start once the rest is there
 };
 
 } // namespace
 
+// Progress of a validation: message 12 with the overall and the object's percentage, at
+// most once a period; a client that asks to stop cancels.
+class CSectorImageReader::CheckProgress
+{
+public:
+    explicit CheckProgress(uint64_t total)
+        : total(total ? total : 1)
+    {
+    }
+    bool Report(uint64_t doneBefore, uint64_t objectDone, uint64_t objectSize, int32_t subMessage)
+    {
+        auto& relay = basement::CCommuncation::GetInstance();
+        if (relay.IsCancelled())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (reported && now - last < kProgressPeriod)
+            return true;
+        reported = true;
+        last = now;
+        const auto overall = static_cast<int32_t>((doneBefore + objectDone) * 100 / total);
+        const auto own = static_cast<int32_t>(objectSize ? objectDone * 100 / objectSize : 100);
+        return relay.Notify(MessageValidate, overall, subMessage, own, nullptr) == 0;
+    }
+
+private:
+    uint64_t total;
+    bool reported = false;
+    std::chrono::steady_clock::time_point last;
+};
+
 native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* device,
     windows_system::CDeviceFactory* devices, compression::CompressionFactory* compressions, bool openByName,
     const std::vector<uint32_t>& list)
 {
-    native::NTSTATUS st = Initialize(
-        device, devices, compressions, ReaderSetUp | ReaderNoPasswords, openByName, encryptionFactory, passwords);
+    // opened as a restore opens it: the passwords of enciphered images are asked for, so that
+    // the data a reference stands for can be read in every file of the chain. A reader given
+    // no ciphers reads without keys: what it cannot read then fails the check.
+    const uint8_t setUp = encryptionFactory ? ReaderSetUp : static_cast<uint8_t>(ReaderSetUp | ReaderNoPasswords);
+    native::NTSTATUS st = Initialize(device, devices, compressions, setUp, openByName, encryptionFactory, passwords);
     if (st != native::STATUS_SUCCESS)
+        return st;
+    if ((st = OpenChainForCheck()) != native::STATUS_SUCCESS)
         return st;
     if ((st = CheckFrames()) != native::STATUS_SUCCESS)
         return st;
-    CSectorImageObject* image = current;
+    return CheckChainBlocks(list);
+}
 
+native::NTSTATUS CSectorImageReader::OpenChainForCheck()
+{
+    if (!current)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    native::NTSTATUS st = OpenParentImages();
+    if (st == native::STATUS_SUCCESS && GetImageList().size() == current->parentNames.size() + 1)
+        return native::STATUS_SUCCESS;
+    if (st != native::STATUS_SUCCESS
+        && basement::CErrorInformation::GetInstance().GetCode() == basement::ErrorCancelled)
+        return st;
+    // the first parent that could not be had is named; without it the chain cannot be read
+    const std::u16string folder = GetFolderPart(current->firstPartName);
+    std::u16string missing;
+    for (const std::u16string& name : current->parentNames)
+        if (!IsPlainFileName(name) || !GetImageObject(JoinFolderAndFileName(folder, name))) {
+            basement::CCommuncation::GetInstance().Notify(
+                MessageValidate, -1, kSubMessageParentMissing, -1, name.c_str());
+            missing = name;
+            break;
+        }
+    if (st != native::STATUS_SUCCESS)
+        return NameFailedFile(st, missing);
+    return NameFailedFile(Fail(native::STATUS_OBJECT_NAME_NOT_FOUND, __LINE__, CodePartMissing), missing);
+}
+
+native::NTSTATUS CSectorImageReader::CheckChainBlocks(const std::vector<uint32_t>& list)
+{
+    if (!current)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const std::vector<CSectorImageObject*> chain = GetImageList();
+    // the objects to read of each image; a parent's are those of the image it belongs to
+    std::vector<std::vector<CheckedObject>> checked(chain.size());
+    uint64_t total = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (native::NTSTATUS st = ObjectsToCheck(chain[i], list, i == 0, checked[i]))
+            return st;
+        for (const auto& c : checked[i])
+            total += chain[i]->GetObjectSize(c.number);
+    }
+    CheckProgress progress(total);
+    uint64_t doneBefore = 0;
+    const uint8_t saved = options;
+    native::NTSTATUS st = native::STATUS_SUCCESS;
+    for (size_t i = 0; i < chain.size() && st == native::STATUS_SUCCESS; ++i)
+        st = CheckImageBlocks(chain[i], checked[i], progress, doneBefore);
+    options = saved;
+    if (st != native::STATUS_SUCCESS)
+        return st;
+    // without digests only the structure could be checked, not the data
+    return current->hasDigests ? native::STATUS_SUCCESS : StatusDataNotVerified;
+}
+
+native::NTSTATUS CSectorImageReader::ObjectsToCheck(
+    CSectorImageObject* image, const std::vector<uint32_t>& list, bool own, std::vector<CheckedObject>& checked)
+{
     // a region that carries a volume must have it, and the volume must name the region
     for (const auto& drive : image->drives)
         for (CImageRegion* region : drive->GetImageRegions()) {
@@ -234,7 +293,6 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
     }
 
     // the objects to read: a drive stands for its regions, a region without data for its volume
-    std::vector<CheckedObject> checked;
     std::set<uint32_t> seen;
     auto add = [&](uint32_t number, int32_t sub) {
         if (seen.insert(number).second)
@@ -257,42 +315,49 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
     };
     if (list.empty()) {
         for (const auto& drive : image->drives)
-            if (st = addDrive(*drive); st != native::STATUS_SUCCESS)
+            if (native::NTSTATUS st = addDrive(*drive); st != native::STATUS_SUCCESS)
                 return st;
         // volumes that no drive of the image leads to are read too
         for (const auto& volume : image->volumes)
             if (image->HasData(volume->GetObjectNumber()))
                 add(volume->GetObjectNumber(), SubMessageVolume);
-    } else {
-        for (uint32_t number : list) {
-            CImageVolume* volume = nullptr;
-            CImageRegion* region = nullptr;
-            CImageDrive* drive = nullptr;
-            st = image->FindObject(number, &volume, &region, &drive);
-            if (st != native::STATUS_SUCCESS)
-                return st;
-            // a listed drive stands for its regions as in the whole image
-            if (!volume && !region && drive) {
-                if (st = addDrive(*drive); st != native::STATUS_SUCCESS)
-                    return st;
-                continue;
-            }
-            add(number, region ? SubMessageRegion : SubMessageVolume);
-        }
+        return native::STATUS_SUCCESS;
     }
+    for (uint32_t number : list) {
+        CImageVolume* volume = nullptr;
+        CImageRegion* region = nullptr;
+        CImageDrive* drive = nullptr;
+        // a parent holds the objects of the listed ones that it has
+        if (!own && !image->objects.count(number)
+            && std::none_of(image->drives.begin(), image->drives.end(),
+                [number](const auto& d) { return d->GetObjectNumber() == number; }))
+            continue;
+        native::NTSTATUS st = image->FindObject(number, &volume, &region, &drive);
+        if (st != native::STATUS_SUCCESS)
+            return st;
+        // a listed drive stands for its regions as in the whole image
+        if (!volume && !region && drive) {
+            if (st = addDrive(*drive); st != native::STATUS_SUCCESS)
+                return st;
+            continue;
+        }
+        add(number, region ? SubMessageRegion : SubMessageVolume);
+    }
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::CheckImageBlocks(
+    CSectorImageObject* image, const std::vector<CheckedObject>& checked, CheckProgress& progress, uint64_t& doneBefore)
+{
     uint64_t total = 0;
     for (const auto& c : checked)
         total += image->GetObjectSize(c.number);
-
-    Progress progress(total);
     CBlockChecks checks(image->compression, total < kHelpedBytes ? 0 : HelperThreadCount());
     if (!checks.Ready())
         return Fail(native::STATUS_INSUFFICIENT_RESOURCES, __LINE__, basement::ErrorNoMemory);
     // Reads every block of the objects; the checks of the blocks' stored bytes run beside it.
     // A failure here gives way to that of an earlier block the checks find.
     auto readObjects = [&]() -> native::NTSTATUS {
-        std::set<std::u16string> missingParents;
-        uint64_t doneBefore = 0;
         const int64_t parentCount = static_cast<int64_t>(image->parentNames.size());
         for (const auto& c : checked) {
             const uint64_t size = image->GetObjectSize(c.number);
@@ -338,9 +403,9 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                 while (position < intervalEnd) {
                     BlockReadResult block;
                     uint8_t* const data = checks.NextBuffer();
-                    options = ReaderSetUp | ReaderNoPasswords | ReaderReturnDigests;
+                    options = ReaderSetUp | ReaderReturnDigests;
                     st = ReadBlockIn(image, c.number, position, &block, data, kBlockBuffer, 0);
-                    options = ReaderSetUp | ReaderNoPasswords;
+                    options = ReaderSetUp;
                     if (st != native::STATUS_SUCCESS)
                         return st;
                     const uint64_t nextFile = image->blockWindow.nextFilePosition;
@@ -357,38 +422,33 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
                             && (!(flags & 0x04) || image->header->encryption != 0));
                     if (!known || (flags == BlockCompressed && !image->compression))
                         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+                    // A reference's stored MD5 against the parent's block, read as a restore
+                    // reads it; a parent block that cannot be read fails the check. The
+                    // parent is read only behind sound blocks.
                     if (flags >= 0x80) {
                         const int64_t v = static_cast<int8_t>(flags);
                         if (parentCount + v < 0)
                             return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                        // the parent is looked for, and perhaps asked for, only behind sound blocks
                         if (block.dataLength == 16 && checks.Drain()) {
                             uint8_t stored[16];
                             std::memcpy(stored, data, 16);
                             CSectorImageObject* parent = nullptr;
-                            const std::u16string name = image->parentNames[static_cast<size_t>(parentCount + v)];
-                            basement::CErrorInformation& errors = basement::CErrorInformation::GetInstance();
-                            const basement::ErrorInformation before = errors;
-                            st = GetParentImage(image, v, &parent);
-                            if (st != native::STATUS_SUCCESS && errors.GetCode() == basement::ErrorCancelled)
+                            if ((st = GetParentImage(image, v, &parent)) != native::STATUS_SUCCESS)
                                 return st;
                             std::vector<uint8_t> parentData;
-                            if (st == native::STATUS_SUCCESS
-                                && ReadPlainRange(parent, c.number, block.blockPosition, block.length, parentData, 1)) {
-                                checksum::detail::Md5Context ctx;
-                                checksum::detail::Md5Init(ctx);
-                                checksum::detail::Md5Update(
-                                    ctx, parentData.data(), static_cast<uint32_t>(parentData.size()));
-                                uint8_t digest[16];
-                                checksum::detail::Md5Final(digest, ctx);
-                                if (std::memcmp(digest, stored, 16) != 0)
-                                    return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
-                            } else if (st != native::STATUS_SUCCESS) {
-                                // not beside the image: its references are checked by structure only
-                                static_cast<basement::ErrorInformation&>(errors) = before;
-                                if (missingParents.insert(name).second)
-                                    basement::CCommuncation::GetInstance().Notify(
-                                        MessageValidate, -1, kSubMessageParentMissing, -1, name.c_str());
+                            if (!ReadPlainRange(parent, c.number, block.blockPosition, block.length, parentData, 1))
+                                return NameFailedFile(
+                                    Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), parent->firstPartName);
+                            checksum::detail::Md5Context ctx;
+                            checksum::detail::Md5Init(ctx);
+                            checksum::detail::Md5Update(
+                                ctx, parentData.data(), static_cast<uint32_t>(parentData.size()));
+                            uint8_t digest[16];
+                            checksum::detail::Md5Final(digest, ctx);
+                            if (std::memcmp(digest, stored, 16) != 0) {
+                                NotifyBlockDigestMismatch(c.number, block.blockPosition);
+                                return NameFailedFile(
+                                    Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), parent->firstPartName);
                             }
                         }
                     }
@@ -404,13 +464,11 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
         }
         return native::STATUS_SUCCESS;
     };
-    st = readObjects();
+    const native::NTSTATUS st = readObjects();
     if (!checks.Drain())
-        return checks.Report();
-    if (st != native::STATUS_SUCCESS)
-        return st;
-    // without digests only the structure could be checked, not the data
-    return image->hasDigests ? native::STATUS_SUCCESS : StatusDataNotVerified;
+        return NameFailedFile(
+            checks.Report(), checks.FailedDevice() ? NameOfDevice(checks.FailedDevice()) : image->firstPartName);
+    return NameFailedFile(st, image->firstPartName);
 }
 
 native::NTSTATUS CSectorImageReader::FillImageInformation(windows_system::CBaseDevice* device,
@@ -462,11 +520,25 @@ bool CSectorImageReader::ReadPlainRange(
     if (!image || depth > kMaxParentDepth || length > kMaxBlockLength)
         return false;
     out.assign(static_cast<size_t>(length), 0);
+    // an enciphered block's initial value is its place on the disk
+    uint64_t diskStart = 0;
+    {
+        CImageVolume* volume = nullptr;
+        CImageRegion* region = nullptr;
+        basement::CErrorInformation& errors = basement::CErrorInformation::GetInstance();
+        const basement::ErrorInformation before = errors;
+        if (image->FindObject(number, &volume, &region, nullptr) != native::STATUS_SUCCESS) {
+            static_cast<basement::ErrorInformation&>(errors) = before; // the block read below says it
+        } else {
+            diskStart = region ? region->start : volume ? volume->GetPartitionOffset() : 0;
+        }
+    }
     std::vector<uint8_t> data(kBlockBuffer);
     std::vector<uint8_t> plain(kMaxBlockLength);
+    std::vector<uint8_t> deciphered(kBlockBuffer);
     std::vector<uint8_t> fromParent;
     const uint8_t saved = options;
-    options = ReaderSetUp | ReaderNoPasswords;
+    options = ReaderSetUp;
     bool known = true;
     for (uint64_t q = start; known && q < start + length;) {
         BlockReadResult b;
@@ -478,24 +550,41 @@ bool CSectorImageReader::ReadPlainRange(
         const uint64_t upTo = std::min(b.blockPosition + b.length, start + length);
         const uint64_t from = q - b.blockPosition;
         const uint8_t* source = nullptr;
-        if (b.flags == BlockPlain) {
-            source = data.data();
-        } else if (b.flags == BlockCompressed) {
+        uint8_t flags = b.flags;
+        const uint8_t* stored = data.data();
+        uint32_t storedLength = b.dataLength;
+        if (flags == BlockEncrypted || flags == BlockCompressedEncrypted) {
+            uint32_t size = kBlockBuffer;
+            known = image->encryption
+                && image->encryption->DecryptWithValue(
+                       stored, storedLength, diskStart + b.blockPosition, deciphered.data(), &size)
+                    == 0
+                && size <= kBlockBuffer;
+            stored = deciphered.data();
+            storedLength = size;
+            flags = static_cast<uint8_t>(flags & ~0x04);
+        }
+        if (!known) {
+            break;
+        } else if (flags == BlockPlain) {
+            known = storedLength >= b.length;
+            source = stored;
+        } else if (flags == BlockCompressed) {
             uint32_t got = kMaxBlockLength;
             known = image->compression
                 && image->compression->Decompress(
-                       data.data(), b.dataLength, plain.data(), &got, static_cast<uint32_t>(b.length))
+                       stored, storedLength, plain.data(), &got, static_cast<uint32_t>(b.length))
                     == compression::CompressionOk
                 && got == b.length;
             source = plain.data();
-        } else if (b.flags >= 0x80) {
+        } else if (flags >= 0x80) {
             CSectorImageObject* parent = nullptr;
-            known = GetParentImage(image, static_cast<int8_t>(b.flags), &parent) == native::STATUS_SUCCESS
+            known = GetParentImage(image, static_cast<int8_t>(flags), &parent) == native::STATUS_SUCCESS
                 && ReadPlainRange(parent, number, q, upTo - q, fromParent, depth + 1);
             if (known)
                 std::memcpy(out.data() + (q - start), fromParent.data(), upTo - q);
-        } else if (b.flags != BlockGap && b.flags != BlockZero) {
-            known = false; // enciphered
+        } else if (flags != BlockGap && flags != BlockZero) {
+            known = false;
         }
         if (known && source)
             std::memcpy(out.data() + (q - start), source + from, upTo - q);

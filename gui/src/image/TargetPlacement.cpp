@@ -3,6 +3,7 @@
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/image/format/FormatSupport.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,6 +14,12 @@ namespace image {
 namespace {
 
 constexpr uint8_t kBootActive = 0x80;
+
+// a text of ASCII digits and letters as UTF-16
+std::u16string Utf16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 constexpr uint8_t kPartitionExtended = 5;
 
 // The partition type a volume without one (a volume of a GPT disk) gets: the MBR type
@@ -134,6 +141,18 @@ native::NTSTATUS RemakeDynamicVolume(
     return *made ? native::STATUS_SUCCESS : Fail(native::STATUS_UNSUCCESSFUL, __LINE__);
 }
 
+std::u16string DiskName(const storage::CDrive& drive)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    const basement::CUString& device = drive.GetDeviceName();
+    const std::u16string path = device.c_str() ? std::u16string(device.c_str()) : std::u16string();
+    const std::string size = std::to_string(drive.size / kMiB) + " MiB";
+    std::u16string name = u"Festplatte " + Utf16(std::to_string(drive.diskNumber + 1)) + u" (";
+    if (!path.empty())
+        name += GetFileNamePart(path) + u", ";
+    return name + Utf16(size) + u")";
+}
+
 native::NTSTATUS CTargetPreparation::Run()
 {
     if (!storage)
@@ -158,8 +177,12 @@ native::NTSTATUS CTargetPreparation::ClearTargetDrives(uint64_t needed, bool cle
             *declined = true;
             return OntoRegion(free);
         }
-        if (drive->size < needed)
-            return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+        if (drive->size < needed) {
+            Fail(native::STATUS_INVALID_PARAMETER, __LINE__, kCodeTargetTooSmall);
+            basement::CErrorInformation::GetInstance().SetSubject(DiskName(*drive));
+            basement::CErrorInformation::GetInstance().SetMissingBytes(needed - drive->size);
+            return native::STATUS_INVALID_PARAMETER;
+        }
         if (clear)
             if (native::NTSTATUS s = storage->ClearDrive(drive))
                 return Fail(s, __LINE__);

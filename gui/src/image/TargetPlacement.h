@@ -7,6 +7,7 @@
 #include "gui/src/storage/storage/CStorage.h"
 
 #include <cstdint>
+#include <string>
 
 namespace image {
 
@@ -25,6 +26,9 @@ inline native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code = k
 // regions of the partition table, the disk's own system areas and GPT reserve
 constexpr uint16_t kSystemAreaFlags
     = storage::RegionTableTrack | storage::RegionSystemArea | storage::RegionGptReserved;
+
+// a disk as a failure names it: "Festplatte 2 (d1.img, 720 MiB)"
+std::u16string DiskName(const storage::CDrive& drive);
 
 storage::CRegion* FirstFreeRegion(const storage::CDrive* drive);
 // the free region of the drive that starts at 'at', or the first one after it

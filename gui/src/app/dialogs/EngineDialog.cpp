@@ -7,6 +7,7 @@
 #include "gui/src/app/resources/ResourceText.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
+#include "gui/src/image/FailureSentences.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 
@@ -449,6 +450,15 @@ uint32_t ErrorMessageId(int64_t code, const QString& errorString)
     default:
         return 700;
     }
+}
+
+QString FailureText(int64_t code, const QString& errorString)
+{
+    const basement::CErrorInformation& record = basement::CErrorInformation::GetInstance();
+    const uint32_t id = ErrorMessageId(code, errorString);
+    if (!record.GetSubject().empty() || id == 700)
+        return QString::fromStdString(image::FailureSentenceOfRecord());
+    return QStringLiteral("%1 (Code %2)").arg(MakeResString(id)).arg(code);
 }
 
 } // namespace gui

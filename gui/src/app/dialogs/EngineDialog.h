@@ -159,6 +159,10 @@ inline constexpr uint32_t kStrNewDiskIdentityMeans = 883;
 // the message of an engine error code (the error string's first eight digits stand for
 // 0xC0000001 when given)
 uint32_t ErrorMessageId(int64_t code, const QString& errorString);
+// The sentence a window shows for an engine failure, with the code after it: the engine's
+// sentence naming the file or disk when the error record names one (or the program has no
+// text of its own for the code), else the program's text for the code.
+QString FailureText(int64_t code, const QString& errorString);
 
 // The dialog in which a long engine operation runs on a worker thread.
 class CDlgProcess : public CDlgEngineCom

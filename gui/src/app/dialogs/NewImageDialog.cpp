@@ -96,7 +96,8 @@ int32_t WriteAndValidateImage(
 
         if (auto* dialog = dynamic_cast<CDlgNewImage*>(g_pCurrentEngineDialog.load()))
             dialog->BeginValidationStep();
-        const native::NTSTATUS checked = job->engine->ValidateImage(job->deviceKind, Wide(job->targetPath), 1, {});
+        const native::NTSTATUS checked = job->engine->ValidateImageWithPassword(
+            job->deviceKind, Wide(job->targetPath), 1, {}, Wide(job->password));
         if (checked == 0 || checked == image::StatusDataNotVerified) // written without digests
             return 0;
         if (WasCancelledByUser()) {

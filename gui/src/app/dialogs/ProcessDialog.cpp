@@ -552,7 +552,7 @@ void CDlgProcess::ShowErrorReport()
             QString errorString;
             if (engine_->GetErrorString(buffer, &size))
                 errorString = QString::fromUtf16(buffer, size).toUpper();
-            resultText = MakeResString(ErrorMessageId(engineCode, errorString));
+            resultText = FailureText(engineCode, errorString);
             {
                 std::lock_guard guard(texts_);
                 if (!declinedPart_.isEmpty())

@@ -224,8 +224,8 @@ int32_t RestoreImageThreadProc(_RESTORE_PROPERTIES* job)
 {
     if (!job->validationList.empty()) {
         SetOperationStepIds(kCmdValidateImage, kStrValidateCaption, kStrCancelQuestion);
-        native::NTSTATUS status = job->engine->ValidateImage(
-            job->deviceKind, Wide(job->imagePath), 1, std::vector<uint32_t>(job->validationList));
+        native::NTSTATUS status = job->engine->ValidateImageWithPassword(
+            job->deviceKind, Wide(job->imagePath), 1, std::vector<uint32_t>(job->validationList), Wide(job->password));
         if (status != 0 && WasCancelledByUser() == 1) {
             // a cancelled check does not stop the restore
             AddEventLineToDialog(MakeResString(kStrValidationSkipped));

@@ -5,6 +5,7 @@
 #include "gui/src/app/resources/Commands.h"
 #include "gui/src/app/resources/OperationHelpers.h"
 #include "gui/src/app/resources/ResourceLibrary.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CSectorImageReader.h"
 #include "platform/ui/core/Message.h"
@@ -89,13 +90,14 @@ int64_t RunValidateImage(image::CImageEngine* engine, const QString& path, COper
         return outcome;
     }
     const bool unverified = outcome == 0 && job.dataNotVerified;
-    ShowProductMessage(outcome != 0 ? ui::Icon::Error
-            : unverified            ? ui::Icon::Warning
-                                    : ui::Icon::Information,
-        MakeResString(outcome != 0 ? kStrValidateFailed
-                : unverified       ? kStrValidateUnverified
-                                   : kStrValidateGood)
-            + QStringLiteral(": %1").arg(path));
+    QString text = MakeResString(outcome != 0 ? kStrValidateFailed
+                           : unverified       ? kStrValidateUnverified
+                                              : kStrValidateGood)
+        + QStringLiteral(": %1").arg(path);
+    // what is wrong, naming the file of the chain it is in
+    if (outcome != 0)
+        text += QStringLiteral("\n\n") + FailureText(basement::CErrorInformation::GetInstance().GetCode(), QString());
+    ShowProductMessage(outcome != 0 ? ui::Icon::Error : unverified ? ui::Icon::Warning : ui::Icon::Information, text);
     return outcome;
 }
 

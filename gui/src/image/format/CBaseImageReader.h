@@ -48,6 +48,13 @@ public:
         = 0;
     virtual native::NTSTATUS OpenParentImages() = 0;
     virtual void GetPasswords(PasswordMap& out) const { out = passwords; }
+    // the ciphers and the passwords known before a validation sets the reader up: the
+    // passwords are tried before the client is asked
+    void OfferKeys(encryption::EncryptionFactory* encryptions, const PasswordMap& given)
+    {
+        encryptionFactory = encryptions;
+        passwords = given;
+    }
     // overwrites and forgets the passwords held; images opened later are asked for theirs
     void WipePasswords();
     // the header, objects and segment flags of the segment file of device

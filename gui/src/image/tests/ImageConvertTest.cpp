@@ -99,7 +99,7 @@ TEST_F(ImageConvertTest, RecodesAndSplitsAnImage)
     }
     EXPECT_TRUE(Contains(ReadRange(disk, 0, testing_support::kFixtureDiskBytes), image_test::kMarkerText));
     // the new image's records carry digests, in every part
-    EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "secret.kzi"), 1, {}), 0u);
+    EXPECT_EQ(engine->ValidateImageWithPassword(kFileDevice, Text(dir / "secret.kzi"), 1, {}, kPassword), 0u);
     std::set<fs::path> digested;
     for (const image_test::StoredRecord& r : image_test::StoredRecords(dir / "secret.kzi"))
         digested.insert(r.part);

@@ -110,7 +110,10 @@ TEST_P(ImageCreateKinds, ValidatesAndGivesBackTheSource)
     }
 
     const basement::CUString path(Wide(image.string()).c_str());
-    EXPECT_EQ(engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {}), 0u)
+    // the check reads an enciphered image with its password, as a restore does
+    EXPECT_EQ(engine->ValidateImageWithPassword(windows_system::DeviceKindNativeFileSystem, path, 1, {},
+                  c.coding == Coding::Lznt1Aes ? kPassword : basement::CUString()),
+        0u)
         << basement::CErrorInformation::GetInstance().GetCode() << " file "
         << basement::CErrorInformation::GetInstance().GetFile() << " line "
         << basement::CErrorInformation::GetInstance().GetLine();

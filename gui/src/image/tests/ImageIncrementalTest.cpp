@@ -12,9 +12,11 @@
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
 #include "gui/src/image/tests/StoredRecords.h"
+#include "platform/rtl/Endian.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -404,6 +406,96 @@ TEST_F(ImageIncrementalTest, ABrokenChainLeavesTheTargetUntouched)
     ExpectRestoresTheDisk(dir / "second.kzi", ImageKindUsedSectors, "broken", password);
 }
 
+// A chain of three files (full -> first -> second), plain and enciphered with AES 256: one
+// byte changed in any file of it, in its header, in a block's data or in its trailer, and
+// the check of the last file fails, whether the password is asked for or offered, and a
+// restore of the last file refuses before it writes: the target keeps every byte.
+TEST_F(ImageIncrementalTest, ADamagedFileOfAChainFailsItsCheckAndItsRestore)
+{
+    struct Chain
+    {
+        const char* name;
+        uint16_t encryption;
+    };
+    const Chain chains[] = { { "plain", 0 }, { "aes", encryption::EncryptionAES256 } };
+    uint32_t seed = 41;
+    for (const Chain& chain : chains) {
+        SCOPED_TRACE(chain.name);
+        const fs::path dir = *home / (std::string("damaged-") + chain.name);
+        fs::create_directories(dir);
+        const basement::CUString password = chain.encryption ? basement::CUString(u"Kette 89") : basement::CUString();
+        const std::u16string typed = chain.encryption ? u"Kette 89" : u"";
+        image_test::CopyOver(pristine, disk);
+        Refresh();
+        ASSERT_EQ(Full(ImageKindUsedSectors, dir / "full.kzi", chain.encryption, password), 0u);
+        ChangeVolumes(seed++);
+        ASSERT_EQ(Incremental(
+                      dir / "full.kzi", dir / "first.kzi", ImageKindUsedSectors, chain.encryption, password, password),
+            0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        ChangeVolumes(seed++);
+        ASSERT_EQ(Incremental(dir / "first.kzi", dir / "second.kzi", ImageKindUsedSectors, chain.encryption, password,
+                      password),
+            0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+
+        // the check asks for the password of an enciphered chain as a restore does, once
+        client.answers = { { 1, typed } };
+        client.asked.clear();
+        ASSERT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "second.kzi"), 1, {}), 0u)
+            << basement::CErrorInformation::GetInstance().GetCode();
+        const auto asked = std::count_if(client.asked.begin(), client.asked.end(),
+            [](const auto& a) { return a.first == basement::RequestPassword; });
+        EXPECT_EQ(asked, chain.encryption ? 1 : 0);
+        ASSERT_EQ(engine->ValidateImageWithPassword(kFileDevice, Text(dir / "second.kzi"), 1, {}, password), 0u);
+
+        CImageInformation info;
+        ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "second.kzi"), &info), 0u);
+        std::set<uint32_t> restored;
+        for (uint32_t partition : kVolumePartitions)
+            for (const auto& v : info.GetVolumes())
+                if (v->GetPartitionOffset() == image_test::FixturePartition(partition).startSector * 512)
+                    restored.insert(v->GetObjectNumber());
+        for (const char* file : { "full.kzi", "first.kzi", "second.kzi" }) {
+            const fs::path path = dir / file;
+            const std::string bytes = ReadRange(path, 0, fs::file_size(path));
+            // a block of a restored volume with data behind its header
+            std::vector<image_test::StoredRecord> records = image_test::StoredRecords(path);
+            std::erase_if(
+                records, [&](const image_test::StoredRecord& r) { return !restored.count(r.object) || r.size < 64; });
+            ASSERT_FALSE(records.empty()) << file;
+            const image_test::StoredRecord& record = records[records.size() / 2];
+            const uint64_t headerEnd = 16 + rtl::GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + 16);
+            const struct
+            {
+                const char* where;
+                uint64_t at;
+            } places[] = {
+                { "header", headerEnd / 2 },
+                { "data", record.offset + record.size / 2 },
+                // a byte of the last run's offset in the trailer
+                { "trailer", bytes.size() - 17 - 4 },
+            };
+            for (const auto& place : places) {
+                SCOPED_TRACE(std::string(file) + ", " + place.where + " byte " + std::to_string(place.at));
+                WriteRange(path, place.at, std::string(1, static_cast<char>(bytes[place.at] ^ 0x10)));
+                client.answers = { { 1, typed }, { 1, typed }, { 1, typed } };
+                EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "second.kzi"), 1, {})), 0);
+                client.answers.clear();
+                EXPECT_LT(static_cast<int32_t>(engine->ValidateImageWithPassword(
+                              kFileDevice, Text(dir / "second.kzi"), 1, {}, password)),
+                    0);
+                client.answers.clear();
+                EXPECT_LT(static_cast<int32_t>(RestoreVolumes(dir / "second.kzi", ImageKindUsedSectors, password)), 0);
+                EXPECT_TRUE(image_test::SameRange(zeroed, 0, target, 0, testing_support::kFixtureDiskBytes));
+                WriteRange(path, place.at, std::string(1, bytes[place.at]));
+            }
+        }
+        // the mended chain restores
+        ExpectRestoresTheDisk(dir / "second.kzi", ImageKindUsedSectors, std::string("damaged-") + chain.name, password);
+    }
+}
+
 // A new encrypted image without a password is refused before any file is written.
 TEST_F(ImageIncrementalTest, AnEncryptedIncrementalNeedsItsPassword)
 {
@@ -465,7 +557,7 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
         ASSERT_EQ(
             Incremental(dir / "full.kzi", dir / "inc.kzi", ImageKindUsedSectors, c.encryption, password, password), 0u)
             << basement::CErrorInformation::GetInstance().GetCode();
-        ASSERT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {}), 0u);
+        ASSERT_EQ(engine->ValidateImageWithPassword(kFileDevice, Text(dir / "inc.kzi"), 1, {}, password), 0u);
         ASSERT_EQ(RestoreVolumes(dir / "inc.kzi", ImageKindUsedSectors, password), 0u)
             << basement::CErrorInformation::GetInstance().GetCode();
         // the records of the volumes the restore writes back
@@ -483,7 +575,9 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
         for (int i = 0; i < kOffsets; ++i) {
             const image_test::FlippedByte flipped(records, random);
             SCOPED_TRACE(flipped.Where());
-            EXPECT_LT(static_cast<int32_t>(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {})), 0);
+            EXPECT_LT(static_cast<int32_t>(
+                          engine->ValidateImageWithPassword(kFileDevice, Text(dir / "inc.kzi"), 1, {}, password)),
+                0);
             if (flipped.InData()) {
                 EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
             }
@@ -492,7 +586,7 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
                 EXPECT_EQ(basement::CErrorInformation::GetInstance().GetCode(), CodeBlockDigest);
             }
         }
-        EXPECT_EQ(engine->ValidateImage(kFileDevice, Text(dir / "inc.kzi"), 1, {}), 0u);
+        EXPECT_EQ(engine->ValidateImageWithPassword(kFileDevice, Text(dir / "inc.kzi"), 1, {}, password), 0u);
     }
 }
 

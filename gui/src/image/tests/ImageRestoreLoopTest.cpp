@@ -6,6 +6,8 @@
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "gui/src/image/DiskIdentity.h"
+#include "gui/src/image/FailureSentences.h"
+#include "gui/src/image/TargetPlacement.h"
 #include "gui/src/image/testing/CreateFixture.h"
 #include "gui/src/image/testing/FsFacts.h"
 #include "gui/src/image/testing/MemoryDevice.h"
@@ -454,12 +456,13 @@ TEST_F(GptWholeDriveRestoreLoop, AGptDriveIsLaidOutAnew)
     EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
 }
 
-// A blank disk of the source's size as the target: nothing on it, no partition table.
-std::string BlankDisk(const testing_support::TempDir& dir)
+// A blank disk as the target, of the source's size unless given: nothing on it, no
+// partition table.
+std::string BlankDisk(const testing_support::TempDir& dir, uint64_t size = 64 << 20)
 {
     const std::string blank = (dir / "blank.img").string();
     std::ofstream(blank).close();
-    fs::resize_file(blank, 64 << 20);
+    fs::resize_file(blank, size);
     return blank;
 }
 
@@ -571,6 +574,85 @@ TEST_F(BlankGptWholeDriveRestoreLoop, ABlankDiskGetsTheGptAndEveryVolume)
     for (size_t i : { 1u, 2u })
         EXPECT_TRUE(SameRange(
             looped.device + "p" + std::to_string(i), 0, disk, (i == 1 ? 2048 : 34816) * 512ull, 32768ull * 512));
+}
+
+// A replacement disk smaller than the source takes the whole drive when the source's last
+// partition fits: the MBR disk's extended partition ends at 57 MiB of its 64, the GPT disk's
+// second partition at 33 MiB (its backup table behind it). A disk a few MiB short of that is
+// refused before anything is written, and the failure says how much is missing.
+class SmallerBlankWholeDriveRestoreLoop : public BlankWholeDriveRestoreLoop
+{
+protected:
+    std::string TargetDisk() override { return BlankDisk(dir, 60 << 20); }
+};
+
+TEST_F(SmallerBlankWholeDriveRestoreLoop, ASmallerDiskTakesTheWholeDrive)
+{
+    RestoreWholeDrive({ { 1, u"" }, { 1, u"" } });
+    if (HasFatalFailure())
+        return;
+    ExpectSameLayout(TableOf(looped.device), TableOf(disk), RunTool({ "sfdisk", "-d", looped.device }).output);
+    AddPartitionNodes(looped.device, "p5");
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p5" }).exitCode, 0);
+}
+
+class SmallerBlankGptWholeDriveRestoreLoop : public BlankGptWholeDriveRestoreLoop
+{
+protected:
+    std::string TargetDisk() override { return BlankDisk(dir, 40 << 20); }
+};
+
+TEST_F(SmallerBlankGptWholeDriveRestoreLoop, ASmallerDiskTakesTheWholeGptDrive)
+{
+    RestoreWholeDrive({ { 1, u"" } });
+    if (HasFatalFailure())
+        return;
+    const std::string dump = RunTool({ "sfdisk", "-d", looped.device }).output;
+    EXPECT_NE(dump.find("label: gpt"), std::string::npos) << dump;
+    ExpectSameLayout(TableOf(looped.device), TableOf(disk), dump);
+    const std::string verified = RunTool({ "sgdisk", "-v", looped.device }).output;
+    EXPECT_NE(verified.find("No problems found"), std::string::npos) << verified;
+    AddPartitionNodes(looped.device, "p2");
+    EXPECT_EQ(RunTool({ "fsck.fat", "-n", looped.device + "p1" }).exitCode, 0);
+    EXPECT_EQ(RunTool({ "e2fsck", "-fn", looped.device + "p2" }).exitCode, 0);
+}
+
+class TooSmallBlankWholeDriveRestoreLoop : public BlankWholeDriveRestoreLoop
+{
+protected:
+    std::string TargetDisk() override { return BlankDisk(dir, 56 << 20); }
+};
+
+TEST_F(TooSmallBlankWholeDriveRestoreLoop, ADiskShortOfTheLastPartitionIsRefusedWithWhatIsMissing)
+{
+    CImageInformation info;
+    ASSERT_EQ(engine->GetImageInformation(
+                  windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), &info),
+        0u);
+    std::vector<CImageDrive*> drives;
+    ASSERT_EQ(info.GetDriveList(drives), 0u);
+    ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
+    CTargetSourceLinkage l;
+    l.AddTargetDrive(second);
+    l.sourceDrive = drives.front()->GetObjectNumber();
+    dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
+    client.answers = { { 1, u"" }, { 1, u"" } };
+    const std::string before = ReadRange(looped.device, 0, 56 << 20);
+    EXPECT_EQ(engine->RestoreImage(windows_system::DeviceKindNativeFileSystem,
+                  basement::CUString(Wide(image.string()).c_str()), parameter, {}),
+        native::STATUS_INVALID_PARAMETER);
+    const auto& record = basement::CErrorInformation::GetInstance();
+    EXPECT_EQ(record.GetCode(), kCodeTargetTooSmall);
+    // the extended partition ends at 116736 sectors: 1 MiB more than the disk has
+    EXPECT_EQ(record.GetMissingBytes(), 116736ull * 512 - (56ull << 20));
+    const std::string sentence = FailureSentenceOfRecord();
+    EXPECT_NE(sentence.find("ist zu klein: es fehlen 1 MiB. (Code 144)"), std::string::npos) << sentence;
+    // the disk by its number, device and size
+    EXPECT_NE(sentence.find("Das Ziel Festplatte "), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find(fs::path(looped.device).filename().string() + ", 56 MiB)"), std::string::npos) << sentence;
+    EXPECT_TRUE(ReadRange(looped.device, 0, 56 << 20) == before);
 }
 
 // The table as sfdisk dumps it, without what names the device: the "device:" line and the

@@ -488,7 +488,8 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
                       password, basement::CUString(), dc.split ? 1 : 0, 0),
             0u);
         const basement::CUString path(Wide(image.string()).c_str());
-        ASSERT_EQ(engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {}), 0u);
+        ASSERT_EQ(
+            engine->ValidateImageWithPassword(windows_system::DeviceKindNativeFileSystem, path, 1, {}, password), 0u);
         // the records of the volumes the restore writes back
         CImageInformation info;
         ASSERT_EQ(engine->GetImageInformation(windows_system::DeviceKindNativeFileSystem, path, &info), 0u);
@@ -511,7 +512,7 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
 
             client.notified.clear();
             const native::NTSTATUS validated
-                = engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {});
+                = engine->ValidateImageWithPassword(windows_system::DeviceKindNativeFileSystem, path, 1, {}, password);
             EXPECT_TRUE(static_cast<int32_t>(validated) < 0) << std::hex << validated;
             const int32_t validateCode = basement::CErrorInformation::GetInstance().GetCode();
             if (flipped.InData()) {
@@ -531,7 +532,8 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
                 EXPECT_EQ(named, 1u);
             }
         }
-        EXPECT_EQ(engine->ValidateImage(windows_system::DeviceKindNativeFileSystem, path, 1, {}), 0u);
+        EXPECT_EQ(
+            engine->ValidateImageWithPassword(windows_system::DeviceKindNativeFileSystem, path, 1, {}, password), 0u);
     }
 }
 

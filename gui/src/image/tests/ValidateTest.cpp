@@ -248,7 +248,8 @@ TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
         { "good", true, 0, 0, kNotVerified },
         { "stored digest changed", true, digestAt + 3, 0, native::STATUS_UNSUCCESSFUL },
         { "parent block changed", true, 0, dataAt + 100, native::STATUS_UNSUCCESSFUL },
-        { "parent missing: structure only", false, 0, 0, kNotVerified },
+        // what the chain needs and cannot be had fails the check
+        { "parent missing", false, 0, 0, native::STATUS_UNSUCCESSFUL },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,11 +262,15 @@ TEST_F(ReaderFixture, CompressedChunksAndParentDigestsAreChecked)
             if (c.parentByte)
                 memory.files[u"/img/p.kzi"][c.parentByte] ^= 0x01;
         }
-        client.answers = { { 1, u"" } }; // a missing parent is skipped, not looked for elsewhere
+        client.answers = { { 1, u"" } }; // a missing parent is not looked for elsewhere
         client.notified.clear();
         ASSERT_EQ(device.Open(u"/img/x.kzi", 0, 0, 0), native::STATUS_SUCCESS);
         CSectorImageReader reader(ImageKindUsedSectors);
-        EXPECT_EQ(reader.Validate(&device, &devices, &compressions, true, {}), c.status);
+        const native::NTSTATUS st = reader.Validate(&device, &devices, &compressions, true, {});
+        if (c.status == native::STATUS_UNSUCCESSFUL)
+            EXPECT_TRUE(IsError(st)) << std::hex << st;
+        else
+            EXPECT_EQ(st, c.status);
         if (!c.withParent) {
             size_t missing = 0;
             for (const auto& n : client.notified)

@@ -755,11 +755,17 @@ TEST(CreateEndToEnd, AnEncipheredSplitImageOfTwoVolumes)
 
     // outside checks through the engine tool
     int code = -1;
-    const QString validated = RunEngineTool({ QStringLiteral("validate"), image }, &code);
+    const QString validated
+        = RunEngineTool({ QStringLiteral("validate"), image, QStringLiteral("--password-stdin") }, &code, "Geheim\n");
     EXPECT_EQ(code, 0) << validated.toStdString();
-    // "Image überprüfen" follows the parts as the tool does
+    // "Image überprüfen" follows the parts as the tool does, reading them with the password
     {
         ui::test::ModalScript modals;
+        modals.on("CDlgPassword", [](QDialog& d) {
+            auto& password = static_cast<CDlgPassword&>(d);
+            password.edit()->setText(QStringLiteral("Geheim"));
+            password.button(7)->click();
+        });
         modals.on("CDlgValidateImage", [](QDialog& d) {
             for (int i = 0; i < 24000 && d.isVisible(); ++i)
                 ui::test::processEvents(5);

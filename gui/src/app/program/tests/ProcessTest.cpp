@@ -483,9 +483,10 @@ TEST_F(ProcessTest, AFailedRunReportsTheErrorWithItsExtendedDescription)
     d.startButton()->click();
     WaitForEnd(d);
     EXPECT_EQ(d.statusText(), MakeResString(280));
-    EXPECT_EQ(d.resultText(), "Das Kennwort ist falsch.");
+    EXPECT_EQ(d.resultText(), "Das Kennwort ist falsch. (Code 115)");
     const QString report = d.reportText();
-    EXPECT_TRUE(report.startsWith("Das Kennwort ist falsch.\r\n\r\nFehlercode: 0xC0000022")) << report.toStdString();
+    EXPECT_TRUE(report.startsWith("Das Kennwort ist falsch. (Code 115)\r\n\r\nFehlercode: 0xC0000022"))
+        << report.toStdString();
     EXPECT_TRUE(report.contains("Erweiterte Fehlerbeschreibung:"));
     EXPECT_TRUE(report.contains("\r\nGUI-Status: 0xC0000022"));
     EXPECT_TRUE(report.contains("\r\nZeile: 321"));
