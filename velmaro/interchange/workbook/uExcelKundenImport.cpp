@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <unordered_map>
 
 namespace excelimport {
 
@@ -89,6 +90,16 @@ public:
         fb::Transaction& t, const desktop::CellSheet&, int, const TImportRueckmeldung&, TFeldbreiten& breiten) override
     {
         breiten.laden(t, { kKunden, kKontakte, kKonten });
+        // The customers by number, read once: the run's transaction sees no other changes than
+        // its own, and those the row step adds. Rows below ID 1 are the program's own and never
+        // updated from a sheet.
+        fb::Cursor q(t.connection(), &t);
+        q.setSql(
+            QStringLiteral("SELECT CUSTNO, ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE ID > 0 AND CUSTNO IS NOT NULL"));
+        for (q.open(); !q.eof(); q.next())
+            kunden_.try_emplace(q.fields(0).asInteger(),
+                Vorhanden { q.fields(1).asInteger(), q.fields(2).isNull() ? 0 : q.fields(2).asInteger() });
+        q.close();
     }
 
     void zeilePruefen(TImportZeile& z) override
@@ -150,18 +161,10 @@ public:
         // the customer of the number
         int id = 0, hauptkonto = 0;
         if (r.nummer != kKeineNummer) {
-            try {
-                fb::Statement q(t.connection(), &t);
-                // rows below ID 1 are the program's own and never updated from a sheet
-                q.setSql(QStringLiteral("SELECT ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE CUSTNO=:CUSTNO AND ID > 0"));
-                q.paramByName(QStringLiteral("CUSTNO")).setInteger(r.nummer);
-                q.execute();
-                if (q.hasRow()) {
-                    id = q.fields(0).asInteger();
-                    hauptkonto = q.fields(1).isNull() ? 0 : q.fields(1).asInteger();
-                }
-            } catch (const fb::Error& e) {
-                throw TImportFehler { 7, e.message() };
+            const auto it = kunden_.find(r.nummer);
+            if (it != kunden_.end()) {
+                id = it->second.id;
+                hauptkonto = it->second.hauptkonto;
             }
         }
         z.vorhanden = id > 0;
@@ -248,14 +251,19 @@ public:
             const QString bankname = r.texte[kundenspalte::Bankname];
             const QString blz = r.texte[kundenspalte::Bankleitzahl];
             if (!konto.trimmed().isEmpty()) {
-                fb::Statement q(t.connection(), &t);
-                q.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE (CUSTID=:CUSTID) AND "
-                                        "(CUSTACCNO=:CUSTACCNO) AND (BANKCODE=:BANKCODE)"));
-                q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
-                q.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
-                q.paramByName(QStringLiteral("BANKCODE")).setString(blz);
-                q.execute();
-                if (!q.hasRow()) {
+                // a customer made by this row has no account yet
+                bool schonDa = false;
+                if (z.vorhanden) {
+                    fb::Statement q(t.connection(), &t);
+                    q.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE (CUSTID=:CUSTID) AND "
+                                            "(CUSTACCNO=:CUSTACCNO) AND (BANKCODE=:BANKCODE)"));
+                    q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
+                    q.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
+                    q.paramByName(QStringLiteral("BANKCODE")).setString(blz);
+                    q.execute();
+                    schonDa = q.hasRow();
+                }
+                if (!schonDa) {
                     const int kontoId
                         = BankverbindungAnlegen(&t, r.texte[kundenspalte::Name1], konto, bankname, blz, kundeId);
                     if (kontoId < 1)
@@ -290,13 +298,21 @@ public:
             kunde.paramByName(QStringLiteral("BANKACCOUNT")).setInteger(hauptkonto);
             kunde.paramByName(QStringLiteral("ID")).setInteger(kundeId);
             kunde.execute();
+            // a later row of the same number updates this customer
+            kunden_.insert_or_assign(k.CUSTNO, Vorhanden { kundeId, hauptkonto });
         } catch (const fb::Error& e) {
             throw TImportFehler { 10, e.message() };
         }
     }
 
 private:
+    struct Vorhanden
+    {
+        int id;
+        int hauptkonto; // BANKACCOUNT
+    };
     std::vector<TKundenZeile> zeilen_;
+    std::unordered_map<int, Vorhanden> kunden_; // by CUSTNO
 };
 
 } // namespace
