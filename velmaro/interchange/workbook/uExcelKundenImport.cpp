@@ -3,10 +3,12 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/workbook/uUNExcelImportKonstanten.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <array>
@@ -264,31 +266,54 @@ public:
                     schonDa = q.hasRow();
                 }
                 if (!schonDa) {
-                    const int kontoId
-                        = BankverbindungAnlegen(&t, r.texte[kundenspalte::Name1], konto, bankname, blz, kundeId);
-                    if (kontoId < 1)
-                        throw TImportFehler { 10, QStringLiteral("BankverbindungAnlegen %1").arg(kontoId) };
+                    // The account is written here in one statement, prepared once a run: the
+                    // shared routine counts the customer's accounts for a label this step
+                    // replaces, a count over all accounts of the table for every row.
+                    fb::Statement g(t.connection(), &t);
+                    g.setSql(QStringLiteral("select gen_id(BAS_CUSTACC_PRIMARY, 1) from RDB$DATABASE"));
+                    g.execute();
+                    const int kontoId = g.fields(0).asInteger();
+                    if (!kontoSchreiben_) {
+                        kontoSchreiben_ = std::make_unique<fb::Statement>(t.connection(), &t);
+                        kontoSchreiben_->setSql(QStringLiteral(
+                            "INSERT INTO BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, KIND, EDITUSER, EDITDATE, "
+                            "STATE, OPERATIONKIND, LABEL, DEBITONCE, DEBITDATE, DEBITKIND, BANKCODE, BANKNAME, "
+                            "CUSTACCNO, CUSTNAME) VALUES (:ID, :LOCATION, :CUSTID, 1, :EDITUSER, :EDITDATE, 1, "
+                            ":OPERATIONKIND, :LABEL, 0, :DEBITDATE, 0, :BANKCODE, :BANKNAME, :CUSTACCNO, :CUSTNAME)"));
+                    }
+                    fb::Statement& k = *kontoSchreiben_;
+                    const QDateTime jetzt = QDateTime::currentDateTime();
                     // a German bank code has eight digits: such an account is a domestic one
                     static const QRegularExpression achtZiffern(QStringLiteral("^[0-9]{8}$"));
-                    fb::Statement art(t.connection(), &t);
-                    art.setSql(QStringLiteral("UPDATE BAS_CUSTOMERS_BANKACCOUNTS SET OPERATIONKIND=:OPERATIONKIND, "
-                                              "LABEL=:LABEL WHERE ID=:ID"));
-                    art.paramByName(QStringLiteral("OPERATIONKIND"))
+                    k.paramByName(QStringLiteral("ID")).setInteger(kontoId);
+                    k.paramByName(QStringLiteral("LOCATION")).setValue(DataModuleMain->LocationNummer());
+                    k.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
+                    k.paramByName(QStringLiteral("EDITUSER")).setValue(AktuelleBenutzerID);
+                    k.paramByName(QStringLiteral("EDITDATE")).setValue(jetzt);
+                    k.paramByName(QStringLiteral("OPERATIONKIND"))
                         .setInteger(achtZiffern.match(blz).hasMatch() ? 2 : 1);
-                    art.paramByName(QStringLiteral("LABEL"))
+                    k.paramByName(QStringLiteral("LABEL"))
                         .setString(bankname.trimmed().isEmpty() ? QStringLiteral("Bankverbindung") : bankname.left(30));
-                    art.paramByName(QStringLiteral("ID")).setInteger(kontoId);
-                    art.execute();
+                    k.paramByName(QStringLiteral("DEBITDATE")).setValue(jetzt);
+                    k.paramByName(QStringLiteral("BANKCODE")).setString(blz);
+                    k.paramByName(QStringLiteral("BANKNAME")).setString(bankname);
+                    k.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
+                    k.paramByName(QStringLiteral("CUSTNAME")).setString(r.texte[kundenspalte::Name1]);
+                    k.execute();
                     if (hauptkonto < 1)
                         hauptkonto = kontoId;
                 }
             }
 
             // the contact roles point at the new contacts or at none; the bank fields of the row
-            fb::Statement kunde(t.connection(), &t);
-            kunde.setSql(QStringLiteral(
-                "UPDATE BAS_CUSTOMERS SET CONTACTIDORD=:ORD, CONTACTIDDEL=:DEL, CONTACTIDINV=:INV, "
-                "CUSTACCNO=:CUSTACCNO, BANKNAME=:BANKNAME, BANKCODE=:BANKCODE, BANKACCOUNT=:BANKACCOUNT WHERE ID=:ID"));
+            if (!kundeSchreiben_) {
+                kundeSchreiben_ = std::make_unique<fb::Statement>(t.connection(), &t);
+                kundeSchreiben_->setSql(
+                    QStringLiteral("UPDATE BAS_CUSTOMERS SET CONTACTIDORD=:ORD, CONTACTIDDEL=:DEL, CONTACTIDINV=:INV, "
+                                   "CUSTACCNO=:CUSTACCNO, BANKNAME=:BANKNAME, BANKCODE=:BANKCODE, "
+                                   "BANKACCOUNT=:BANKACCOUNT WHERE ID=:ID"));
+            }
+            fb::Statement& kunde = *kundeSchreiben_;
             kunde.paramByName(QStringLiteral("ORD")).setInteger(kontaktIds[size_t(r.kontakte[0])]);
             kunde.paramByName(QStringLiteral("DEL")).setInteger(kontaktIds[size_t(r.kontakte[1])]);
             kunde.paramByName(QStringLiteral("INV")).setInteger(kontaktIds[size_t(r.kontakte[2])]);
@@ -313,6 +338,8 @@ private:
     };
     std::vector<TKundenZeile> zeilen_;
     std::unordered_map<int, Vorhanden> kunden_; // by CUSTNO
+    // the writes of every row, prepared once a run
+    std::unique_ptr<fb::Statement> kontoSchreiben_, kundeSchreiben_;
 };
 
 } // namespace
