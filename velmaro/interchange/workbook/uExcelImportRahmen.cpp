@@ -483,12 +483,32 @@ QStringList VergebeneSchluessel(fb::Connection& verbindung, const std::vector<TN
     fb::Transaction t(verbindung);
     t.setIsolation(fb::Isolation::ReadCommitted);
     t.setReadOnly(true);
+    // The customer numbers have no index: the committed ones are read once (number and ID)
+    // instead of a scan of the table for every new customer.
+    std::multimap<int, int> kundennummern; // CUSTNO -> ID
+    bool kundennummernGelesen = false;
     // one statement per table, executed for each of its keys
     std::map<QString, std::unique_ptr<fb::Statement>> abfragen;
     for (const TNeuerSchluessel& s : schluessel) {
         const QString spalte = s.tabelle + u'.' + s.spalte;
         if (!erlaubt.contains(spalte))
             continue;
+        if (spalte == erlaubt.at(0)) {
+            if (!kundennummernGelesen) {
+                fb::Cursor q(verbindung, &t);
+                q.setSql(QStringLiteral("select CUSTNO, ID from BAS_CUSTOMERS where CUSTNO is not null"));
+                for (q.open(); !q.eof(); q.next())
+                    kundennummern.emplace(q.fields(0).asInteger(), q.fields(1).asInteger());
+                q.close();
+                kundennummernGelesen = true;
+            }
+            bool ok = false;
+            const int nummer = s.wert.toInt(&ok);
+            const auto [von, bis] = kundennummern.equal_range(nummer);
+            if (ok && std::any_of(von, bis, [&s](const auto& e) { return e.second != s.id; }))
+                vergeben << s.wert.toString();
+            continue;
+        }
         std::unique_ptr<fb::Statement>& q = abfragen[spalte];
         if (!q) {
             q = std::make_unique<fb::Statement>(verbindung, &t);
