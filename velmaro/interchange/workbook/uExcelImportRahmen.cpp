@@ -3,7 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/AtomicFile.h"
-#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/interchange/workbook/uExcelArtikelImport.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,7 +21,10 @@ namespace excelimport {
 
 namespace {
 
+// The marks are saved while the run goes on at least this far apart, and so much further that
+// saving takes at most a twentieth of the run: a long sheet takes a while to write.
 constexpr qint64 kSpeicherAbstandMs = 1000;
+constexpr qint64 kSpeicherAnteil = 20;
 
 const TImportBlatt kunden { QStringLiteral("Allgemein"), QStringLiteral("Titel"), QStringLiteral("Name 1"), 5,
     QStringLiteral("CD1"), 82, 83, 83, true, QStringLiteral("Kunden"), QStringLiteral("ExcelKundenImport"),
@@ -188,11 +192,12 @@ bool alsZahl(const QVariant& wert, double& zahl)
     }
     if (wert.typeId() == QMetaType::Bool)
         return false;
-    const QString t = wert.toString().trimmed();
-    bool ok = false;
     // a comma is taken as the decimal mark, dots then as thousands marks
-    zahl = t.contains(u',') ? rtl::GermanLocale().toDouble(t, &ok) : t.toDouble(&ok);
-    return ok && std::isfinite(zahl);
+    const std::optional<double> z = rtl::StrToFloatPlainOrGerman(wert.toString());
+    if (!z || !std::isfinite(*z))
+        return false;
+    zahl = *z;
+    return true;
 }
 
 QString mitZeilenwechseln(const QString& text)
@@ -281,6 +286,7 @@ TAnalyse ImportAnalysieren(
         }
 
         QElapsedTimer gespeichert;
+        qint64 speicherAbstand = kSpeicherAbstandMs;
         blatt->setValue(rahmen.statusZelle, QString::fromUtf8(kStatusAnalyse));
         blatt->setValue(2, rahmen.ergebnisSpalte, ErgebnisUeberschrift(false));
         blatt->setValue(2, rahmen.meldungsSpalte, MeldungsUeberschrift(false));
@@ -317,9 +323,12 @@ TAnalyse ImportAnalysieren(
                 blatt->setValue(zeile.zeile(), rahmen.ergebnisSpalte, QString::fromUtf8(kErgebnisFehler));
             }
             // the marks written so far survive an interrupted run; the whole file is written each
-            // time, so a long sheet is saved at most once a second (and always at the end)
-            if (!gespeichert.isValid() || gespeichert.elapsed() >= kSpeicherAbstandMs) {
+            // time, so a long sheet is saved now and then (and always at the end)
+            if (!gespeichert.isValid() || gespeichert.elapsed() >= speicherAbstand) {
+                QElapsedTimer dauer;
+                dauer.start();
                 speichern(mappe, datei);
+                speicherAbstand = std::max(kSpeicherAbstandMs, dauer.elapsed() * kSpeicherAnteil);
                 gespeichert.start();
             }
             if (rueckmeldung.zaehler)
@@ -474,15 +483,42 @@ QStringList VergebeneSchluessel(fb::Connection& verbindung, const std::vector<TN
     fb::Transaction t(verbindung);
     t.setIsolation(fb::Isolation::ReadCommitted);
     t.setReadOnly(true);
+    // The customer numbers have no index: the committed ones are read once (number and ID)
+    // instead of a scan of the table for every new customer.
+    std::multimap<int, int> kundennummern; // CUSTNO -> ID
+    bool kundennummernGelesen = false;
+    // one statement per table, executed for each of its keys
+    std::map<QString, std::unique_ptr<fb::Statement>> abfragen;
     for (const TNeuerSchluessel& s : schluessel) {
-        if (!erlaubt.contains(s.tabelle + u'.' + s.spalte))
+        const QString spalte = s.tabelle + u'.' + s.spalte;
+        if (!erlaubt.contains(spalte))
             continue;
-        fb::Statement q(verbindung, &t);
-        q.setSql(QStringLiteral("select count(*) from %1 where %2 = :WERT and ID <> :ID").arg(s.tabelle, s.spalte));
-        q.paramByName(QStringLiteral("WERT")).setValue(s.wert);
-        q.paramByName(QStringLiteral("ID")).setInteger(s.id);
-        q.execute();
-        if (q.hasRow() && q.fields(0).asInteger() > 0)
+        if (spalte == erlaubt.at(0)) {
+            if (!kundennummernGelesen) {
+                fb::Cursor q(verbindung, &t);
+                q.setSql(QStringLiteral("select CUSTNO, ID from BAS_CUSTOMERS where CUSTNO is not null"));
+                for (q.open(); !q.eof(); q.next())
+                    kundennummern.emplace(q.fields(0).asInteger(), q.fields(1).asInteger());
+                q.close();
+                kundennummernGelesen = true;
+            }
+            bool ok = false;
+            const int nummer = s.wert.toInt(&ok);
+            const auto [von, bis] = kundennummern.equal_range(nummer);
+            if (ok && std::any_of(von, bis, [&s](const auto& e) { return e.second != s.id; }))
+                vergeben << s.wert.toString();
+            continue;
+        }
+        std::unique_ptr<fb::Statement>& q = abfragen[spalte];
+        if (!q) {
+            q = std::make_unique<fb::Statement>(verbindung, &t);
+            q->setSql(
+                QStringLiteral("select count(*) from %1 where %2 = :WERT and ID <> :ID").arg(s.tabelle, s.spalte));
+        }
+        q->paramByName(QStringLiteral("WERT")).setValue(s.wert);
+        q->paramByName(QStringLiteral("ID")).setInteger(s.id);
+        q->execute();
+        if (q->hasRow() && q->fields(0).asInteger() > 0)
             vergeben << s.wert.toString();
     }
     t.commit();

@@ -3,13 +3,16 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/interchange/uDataModuleImportRoutinen.h"
 #include "velmaro/interchange/workbook/uUNExcelImportKonstanten.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <array>
+#include <unordered_map>
 
 namespace excelimport {
 
@@ -89,6 +92,16 @@ public:
         fb::Transaction& t, const desktop::CellSheet&, int, const TImportRueckmeldung&, TFeldbreiten& breiten) override
     {
         breiten.laden(t, { kKunden, kKontakte, kKonten });
+        // The customers by number, read once: the run's transaction sees no other changes than
+        // its own, and those the row step adds. Rows below ID 1 are the program's own and never
+        // updated from a sheet.
+        fb::Cursor q(t.connection(), &t);
+        q.setSql(
+            QStringLiteral("SELECT CUSTNO, ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE ID > 0 AND CUSTNO IS NOT NULL"));
+        for (q.open(); !q.eof(); q.next())
+            kunden_.try_emplace(q.fields(0).asInteger(),
+                Vorhanden { q.fields(1).asInteger(), q.fields(2).isNull() ? 0 : q.fields(2).asInteger() });
+        q.close();
     }
 
     void zeilePruefen(TImportZeile& z) override
@@ -150,18 +163,10 @@ public:
         // the customer of the number
         int id = 0, hauptkonto = 0;
         if (r.nummer != kKeineNummer) {
-            try {
-                fb::Statement q(t.connection(), &t);
-                // rows below ID 1 are the program's own and never updated from a sheet
-                q.setSql(QStringLiteral("SELECT ID, BANKACCOUNT FROM BAS_CUSTOMERS WHERE CUSTNO=:CUSTNO AND ID > 0"));
-                q.paramByName(QStringLiteral("CUSTNO")).setInteger(r.nummer);
-                q.execute();
-                if (q.hasRow()) {
-                    id = q.fields(0).asInteger();
-                    hauptkonto = q.fields(1).isNull() ? 0 : q.fields(1).asInteger();
-                }
-            } catch (const fb::Error& e) {
-                throw TImportFehler { 7, e.message() };
+            const auto it = kunden_.find(r.nummer);
+            if (it != kunden_.end()) {
+                id = it->second.id;
+                hauptkonto = it->second.hauptkonto;
             }
         }
         z.vorhanden = id > 0;
@@ -248,39 +253,67 @@ public:
             const QString bankname = r.texte[kundenspalte::Bankname];
             const QString blz = r.texte[kundenspalte::Bankleitzahl];
             if (!konto.trimmed().isEmpty()) {
-                fb::Statement q(t.connection(), &t);
-                q.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE (CUSTID=:CUSTID) AND "
-                                        "(CUSTACCNO=:CUSTACCNO) AND (BANKCODE=:BANKCODE)"));
-                q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
-                q.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
-                q.paramByName(QStringLiteral("BANKCODE")).setString(blz);
-                q.execute();
-                if (!q.hasRow()) {
-                    const int kontoId
-                        = BankverbindungAnlegen(&t, r.texte[kundenspalte::Name1], konto, bankname, blz, kundeId);
-                    if (kontoId < 1)
-                        throw TImportFehler { 10, QStringLiteral("BankverbindungAnlegen %1").arg(kontoId) };
+                // a customer made by this row has no account yet
+                bool schonDa = false;
+                if (z.vorhanden) {
+                    fb::Statement q(t.connection(), &t);
+                    q.setSql(QStringLiteral("SELECT ID FROM BAS_CUSTOMERS_BANKACCOUNTS WHERE (CUSTID=:CUSTID) AND "
+                                            "(CUSTACCNO=:CUSTACCNO) AND (BANKCODE=:BANKCODE)"));
+                    q.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
+                    q.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
+                    q.paramByName(QStringLiteral("BANKCODE")).setString(blz);
+                    q.execute();
+                    schonDa = q.hasRow();
+                }
+                if (!schonDa) {
+                    // The account is written here in one statement, prepared once a run: the
+                    // shared routine counts the customer's accounts for a label this step
+                    // replaces, a count over all accounts of the table for every row.
+                    fb::Statement g(t.connection(), &t);
+                    g.setSql(QStringLiteral("select gen_id(BAS_CUSTACC_PRIMARY, 1) from RDB$DATABASE"));
+                    g.execute();
+                    const int kontoId = g.fields(0).asInteger();
+                    if (!kontoSchreiben_) {
+                        kontoSchreiben_ = std::make_unique<fb::Statement>(t.connection(), &t);
+                        kontoSchreiben_->setSql(QStringLiteral(
+                            "INSERT INTO BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, KIND, EDITUSER, EDITDATE, "
+                            "STATE, OPERATIONKIND, LABEL, DEBITONCE, DEBITDATE, DEBITKIND, BANKCODE, BANKNAME, "
+                            "CUSTACCNO, CUSTNAME) VALUES (:ID, :LOCATION, :CUSTID, 1, :EDITUSER, :EDITDATE, 1, "
+                            ":OPERATIONKIND, :LABEL, 0, :DEBITDATE, 0, :BANKCODE, :BANKNAME, :CUSTACCNO, :CUSTNAME)"));
+                    }
+                    fb::Statement& k = *kontoSchreiben_;
+                    const QDateTime jetzt = QDateTime::currentDateTime();
                     // a German bank code has eight digits: such an account is a domestic one
                     static const QRegularExpression achtZiffern(QStringLiteral("^[0-9]{8}$"));
-                    fb::Statement art(t.connection(), &t);
-                    art.setSql(QStringLiteral("UPDATE BAS_CUSTOMERS_BANKACCOUNTS SET OPERATIONKIND=:OPERATIONKIND, "
-                                              "LABEL=:LABEL WHERE ID=:ID"));
-                    art.paramByName(QStringLiteral("OPERATIONKIND"))
+                    k.paramByName(QStringLiteral("ID")).setInteger(kontoId);
+                    k.paramByName(QStringLiteral("LOCATION")).setValue(DataModuleMain->LocationNummer());
+                    k.paramByName(QStringLiteral("CUSTID")).setInteger(kundeId);
+                    k.paramByName(QStringLiteral("EDITUSER")).setValue(AktuelleBenutzerID);
+                    k.paramByName(QStringLiteral("EDITDATE")).setValue(jetzt);
+                    k.paramByName(QStringLiteral("OPERATIONKIND"))
                         .setInteger(achtZiffern.match(blz).hasMatch() ? 2 : 1);
-                    art.paramByName(QStringLiteral("LABEL"))
+                    k.paramByName(QStringLiteral("LABEL"))
                         .setString(bankname.trimmed().isEmpty() ? QStringLiteral("Bankverbindung") : bankname.left(30));
-                    art.paramByName(QStringLiteral("ID")).setInteger(kontoId);
-                    art.execute();
+                    k.paramByName(QStringLiteral("DEBITDATE")).setValue(jetzt);
+                    k.paramByName(QStringLiteral("BANKCODE")).setString(blz);
+                    k.paramByName(QStringLiteral("BANKNAME")).setString(bankname);
+                    k.paramByName(QStringLiteral("CUSTACCNO")).setString(konto);
+                    k.paramByName(QStringLiteral("CUSTNAME")).setString(r.texte[kundenspalte::Name1]);
+                    k.execute();
                     if (hauptkonto < 1)
                         hauptkonto = kontoId;
                 }
             }
 
             // the contact roles point at the new contacts or at none; the bank fields of the row
-            fb::Statement kunde(t.connection(), &t);
-            kunde.setSql(QStringLiteral(
-                "UPDATE BAS_CUSTOMERS SET CONTACTIDORD=:ORD, CONTACTIDDEL=:DEL, CONTACTIDINV=:INV, "
-                "CUSTACCNO=:CUSTACCNO, BANKNAME=:BANKNAME, BANKCODE=:BANKCODE, BANKACCOUNT=:BANKACCOUNT WHERE ID=:ID"));
+            if (!kundeSchreiben_) {
+                kundeSchreiben_ = std::make_unique<fb::Statement>(t.connection(), &t);
+                kundeSchreiben_->setSql(
+                    QStringLiteral("UPDATE BAS_CUSTOMERS SET CONTACTIDORD=:ORD, CONTACTIDDEL=:DEL, CONTACTIDINV=:INV, "
+                                   "CUSTACCNO=:CUSTACCNO, BANKNAME=:BANKNAME, BANKCODE=:BANKCODE, "
+                                   "BANKACCOUNT=:BANKACCOUNT WHERE ID=:ID"));
+            }
+            fb::Statement& kunde = *kundeSchreiben_;
             kunde.paramByName(QStringLiteral("ORD")).setInteger(kontaktIds[size_t(r.kontakte[0])]);
             kunde.paramByName(QStringLiteral("DEL")).setInteger(kontaktIds[size_t(r.kontakte[1])]);
             kunde.paramByName(QStringLiteral("INV")).setInteger(kontaktIds[size_t(r.kontakte[2])]);
@@ -290,13 +323,23 @@ public:
             kunde.paramByName(QStringLiteral("BANKACCOUNT")).setInteger(hauptkonto);
             kunde.paramByName(QStringLiteral("ID")).setInteger(kundeId);
             kunde.execute();
+            // a later row of the same number updates this customer
+            kunden_.insert_or_assign(k.CUSTNO, Vorhanden { kundeId, hauptkonto });
         } catch (const fb::Error& e) {
             throw TImportFehler { 10, e.message() };
         }
     }
 
 private:
+    struct Vorhanden
+    {
+        int id;
+        int hauptkonto; // BANKACCOUNT
+    };
     std::vector<TKundenZeile> zeilen_;
+    std::unordered_map<int, Vorhanden> kunden_; // by CUSTNO
+    // the writes of every row, prepared once a run
+    std::unique_ptr<fb::Statement> kontoSchreiben_, kundeSchreiben_;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -39,6 +40,7 @@ constexpr int kSeiteKunden = 0;
 constexpr int kSeiteFortschritt = 1;
 constexpr int kSeiteArtikel = 2;
 constexpr int kDateiRand = 15; // pixels the file label keeps free
+constexpr qint64 kAnzeigeAbstandMs = 100; // the progress page is painted at most this often
 
 QLabel* text(QWidget* eltern, const char* name, const QString& inhalt, bool umbrechen = true)
 {
@@ -605,19 +607,26 @@ int TFormExcelImport::analyse(const QString& datei)
     zaehlerAnzeigen(nullptr);
     laeuft_ = true;
 
+    // The window shows the row and the counters and hears the cancel button at the first row and
+    // then a few times a second: painting it for every row would take longer than the row.
+    QElapsedTimer gezeigt;
+    auto zeigen = [this, &gezeigt] {
+        if (gezeigt.isValid() && gezeigt.elapsed() < kAnzeigeAbstandMs)
+            return;
+        repaint();
+        QCoreApplication::processEvents();
+        gezeigt.start();
+    };
     TImportRueckmeldung r;
     r.fortschrittText = [this](const QString& t) { LabelFortschritt->setText(t); };
     r.fortschritt = [this](int i, int n) {
         ProgressBar->setMaximum(n);
         ProgressBar->setValue(i);
-        repaint();
-        QCoreApplication::processEvents();
     };
-    r.zaehler = [this](const TImportZaehler& z) {
+    r.zaehler = [this, &zeigen](const TImportZaehler& z) {
         zaehlerAnzeigen(&z);
         AnzahlVerarbeitet = z.summe();
-        repaint();
-        QCoreApplication::processEvents();
+        zeigen();
     };
     r.abbruchGewuenscht = [this] { return AbbruchGewuenscht; };
     r.rohertragFrage = [this] {

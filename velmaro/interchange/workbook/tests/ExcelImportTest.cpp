@@ -15,6 +15,7 @@
 #include "velmaro/interchange/workbook/uFormExcelImport.h"
 #include "velmaro/interchange/workbook/uUNExcelImportKonstanten.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -586,6 +588,62 @@ TEST_F(KundenImportTest, ACancelledRunCommitsNothingAndKeepsItsMarks)
     const Zellen z = lesen(datei_);
     EXPECT_EQ(z.wert("CD3"), QStringLiteral("anlegen"));
     EXPECT_EQ(z.wert("CD4"), QStringLiteral(""));
+}
+
+// A cancel given in the progress window while a longer sheet runs, by its button "Verarbeitung
+// abbrechen" or by closing the window: the run stops at the next row, and the database keeps
+// nothing of it (customers, contacts, bank accounts); the sheet keeps the marks of the rows
+// done before the cancel.
+TEST_F(KundenImportTest, ACancelInTheProgressWindowStopsTheRunAndKeepsNothing)
+{
+    constexpr int kZeilen = 40;
+    QList<QPair<QString, QVariant>> zellen;
+    for (int i = 0; i < kZeilen; ++i) {
+        const QString z = QString::number(3 + i);
+        zellen << QPair<QString, QVariant>(QStringLiteral("E") + z, QStringLiteral("Kunde %1").arg(i))
+               << QPair<QString, QVariant>(QStringLiteral("AU") + z, QStringLiteral("Kontakt %1").arg(i))
+               << QPair<QString, QVariant>(QStringLiteral("BS") + z, QStringLiteral("%1").arg(700000 + i));
+    }
+    const QString lang = mappe(ImportKunden, QStringLiteral("Lang.xlsx"), zellen);
+    const QString zaehlen = QStringLiteral(
+        "select (select count(*) from BAS_CUSTOMERS) * 1000000 + (select count(*) from BAS_CUSTOMERS_CONTACTS) * 1000 "
+        "+ (select count(*) from BAS_CUSTOMERS_BANKACCOUNTS) from RDB$DATABASE");
+    const int vorher = zahl(zaehlen);
+    enum class Weg { Knopf, Schliessen };
+    for (Weg weg : { Weg::Knopf, Weg::Schliessen }) {
+        SCOPED_TRACE(weg == Weg::Knopf ? "button" : "close");
+        ui::test::MessageScript keineMeldung;
+        TFormExcelImport form(ImportKunden);
+        ui::test::ModalScript modal;
+        modal.on(QString::fromLatin1(ui::kOpenFileDialogName), dateiWaehlen(lang));
+        form.RzURLLabel5Click();
+        form.show();
+        bool knopfSichtbar = false, balkenSichtbar = false;
+        // the person acts while the first row is shown
+        QTimer::singleShot(0, &form, [&] {
+            auto* knopf = form.findChild<QAbstractButton*>(QStringLiteral("RzBitBtnImportAbbruch"));
+            knopfSichtbar = knopf && knopf->isVisible();
+            balkenSichtbar = form.ProgressBar->isVisible() && form.ProgressBar->maximum() == kZeilen;
+            if (weg == Weg::Knopf && knopf)
+                knopf->click();
+            else
+                form.close();
+        });
+        form.RzURLLabel3Click();
+        EXPECT_TRUE(knopfSichtbar);
+        EXPECT_TRUE(balkenSichtbar);
+        EXPECT_EQ(labelText(form, "LabelAnalysiert"), QStringLiteral("1"));
+        EXPECT_EQ(form.PageControl->currentWidget()->objectName(), QStringLiteral("StartKunden"));
+        EXPECT_FALSE(form.IBOTransactionImport.started());
+        EXPECT_FALSE(form.ActionUebernehmen->isVisible());
+        EXPECT_EQ(zahl(zaehlen), vorher);
+        const Zellen z = lesen(lang);
+        EXPECT_EQ(z.wert("CD3"), QStringLiteral("anlegen"));
+        EXPECT_EQ(z.wert("CD4"), QStringLiteral(""));
+        // after the run the window closes as usual
+        form.RzBitBtnSchliessenClick();
+        EXPECT_FALSE(form.isVisible());
+    }
 }
 
 TEST_F(KundenImportTest, FailuresStopTheRunAndRollBack)
