@@ -1,4 +1,6 @@
 #include "velmaro/core/data/uDataModuleMain.h"
+
+#include "velmaro/core/data/uAnschriftVorlage.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
@@ -135,6 +137,18 @@ VELMARO_DIENSTE_VERZEICHNEN(DataModuleMainDienste,
 bool IstSqlBezeichner(const QString& text)
 {
     return fb::isPlainIdentifier(text);
+}
+
+QString StandardAnschriftVorlage()
+{
+    // a domestic address (the firm's own country, or none given) shows no country code
+    return QStringLiteral(
+        "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
+        "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
+        "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
+        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n<LEER>\r\n"
+        "<!if <LAND_MANDANT>=<LAND> then \"\" else <LAND>!><!if <LAND_MANDANT>=<LAND> then \"\" else \"-\" !>"
+        "<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>");
 }
 
 bool IstSqlFragmentOhneWerte(const QString& text)
@@ -607,13 +621,7 @@ void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
             return;
         }
     }
-    vorlage = QStringLiteral(
-        "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
-        "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
-        "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
-        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n<LEER>\r\n<LAND><!if <LAND>=\"\" then \"\" else \"-\" !><PLZ><!if "
-        "<PLZ>=\"\" "
-        "then \"\" else \" \" !><ORT>");
+    vorlage = StandardAnschriftVorlage();
 }
 
 int TDataModuleMain::HoleIndividuellesFeld(int feldId, QString& bezeichnung, bool& verwendet)
