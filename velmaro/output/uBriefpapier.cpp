@@ -1,6 +1,7 @@
 #include "velmaro/output/uBriefpapier.h"
 
 #include "platform/fb/Query.h"
+#include "platform/fb/Statement.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/output/uVorlagenAblage.h"
@@ -58,6 +59,31 @@ bool istRechts(const report::Component& c)
 bool istLinks(const report::Component& c)
 {
     return c.anchor.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0;
+}
+
+// the firm's own active bank accounts for the footer, read where the company row is edited (an
+// account the set-up wizard has just added is seen before it is committed): per account the bank
+// and a line of account number and bank code; an account without number gives nothing
+QStringList bankZeilen(fb::Query& firma)
+{
+    QStringList zeilen;
+    fb::Cursor c(firma.connection(), &firma.transaction());
+    c.setSql(QStringLiteral("select BANKNAME, CUSTACCNO, BANKCODE from BAS_CUSTOMERS_BANKACCOUNTS where KIND = 2 "
+                            "and STATE = 1 order by ID"));
+    const fb::CloseAtEnd schliessen(c);
+    for (c.open(); !c.eof(); c.next()) {
+        const QString bank = c.fieldByName(QStringLiteral("BANKNAME")).asString().trimmed();
+        const QString konto = c.fieldByName(QStringLiteral("CUSTACCNO")).asString().trimmed();
+        const QString blz = c.fieldByName(QStringLiteral("BANKCODE")).asString().trimmed();
+        if (konto.isEmpty())
+            continue;
+        if (!bank.isEmpty())
+            zeilen << QStringLiteral("Bankverbindung: ") + bank;
+        QString nummern = QStringLiteral("Konto: ") + konto;
+        anhaengen(nummern, QStringLiteral(", BLZ: "), blz);
+        zeilen << nummern;
+    }
+    return zeilen;
 }
 
 void sichtbarkeit(report::Component& c, bool sichtbar)
@@ -131,6 +157,9 @@ int LayoutFelderVorbelegen(fb::Query& q)
             anhaengen(links, kZeilenumbruch, QStringLiteral("Steuernummer: ") + s);
         if (const QString s = text(q, "VATID"); !s.isEmpty())
             anhaengen(links, kZeilenumbruch, QStringLiteral("Ust.-ID: ") + s);
+        // the bank accounts the firm has set up, so that a customer knows where to pay
+        for (const QString& zeile : bankZeilen(q))
+            anhaengen(links, kZeilenumbruch, zeile);
         if (const QString s = text(q, "EMAIL"); !s.isEmpty())
             anhaengen(rechts, kZeilenumbruch, QStringLiteral("E-Mail: ") + s);
         if (const QString s = text(q, "WEBSITE"); !s.isEmpty())

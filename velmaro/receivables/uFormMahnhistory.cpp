@@ -164,6 +164,13 @@ void TFormMahnhistory::bearbeiten()
         zeile_.edit();
 }
 
+int TFormMahnhistory::abstandNachStufe(int k)
+{
+    const auto tage = [this](int stufe) { return zahl(zeile_, tageSpalte(stufe)); };
+    // level 4 keeps the distance between the last two levels
+    return k < 3 ? tage(k + 1) - tage(k) : tage(3) - tage(2);
+}
+
 void TFormMahnhistory::StufeKlick(int k)
 {
     if (!gefuellt_)
@@ -173,9 +180,7 @@ void TFormMahnhistory::StufeKlick(int k)
     const fb::Field naechste = zeile_.fieldByName(QStringLiteral("NEXTREMINDDATE"));
     if (CheckBox[k]->isChecked()) {
         zeile_.fieldByName(datumSpalte(k)).setDate(heute_);
-        // level 4 keeps the distance between the last two levels
-        const int abstand = k < 3 ? tage(k + 1) - tage(k) : tage(3) - tage(2);
-        naechste.setDate(heute_.addDays(abstand));
+        naechste.setDate(heute_.addDays(abstandNachStufe(k)));
         const QSignalBlocker ruhe(DatePicker[k]);
         DatePicker[k]->setDate(heute_);
     } else {
@@ -194,11 +199,17 @@ void TFormMahnhistory::StufeKlick(int k)
 
 void TFormMahnhistory::DatumGeaendert(int k)
 {
-    // a changed day does not move the next dunning date
     if (!gefuellt_ || !CheckBox[k]->isChecked())
         return;
     bearbeiten();
-    zeile_.fieldByName(datumSpalte(k)).setDate(DatePicker[k]->date());
+    const QDate tag = DatePicker[k]->date();
+    zeile_.fieldByName(datumSpalte(k)).setDate(tag);
+    // the highest level dunned on another day: the next level falls due as it would after a
+    // dunning on that day, else the invoice would wait for a date that no longer follows
+    if (k + 1 == hoechsteStufe(zeile_)) {
+        zeile_.fieldByName(QStringLiteral("NEXTREMINDDATE")).setDate(tag.addDays(abstandNachStufe(k)));
+        LayoutAnpassen();
+    }
 }
 
 void TFormMahnhistory::NichtMahnenKlick()

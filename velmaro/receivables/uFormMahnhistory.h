@@ -1,7 +1,8 @@
 #pragma once
 // "Mahnhistory": the dunning state of one invoice. Which of the four levels were dunned and
 // when, when the next level falls due, and whether the invoice is excluded from dunning. Only
-// the highest level dunned and the next one can be changed; the next dunning date follows.
+// the highest level dunned and the next one can be changed; the next dunning date follows a
+// tick, an untick and a moved day of the highest level.
 #include "platform/ui/core/DialogBase.h"
 
 #include <QDate>
@@ -44,6 +45,8 @@ protected:
 private:
     void StufeKlick(int stufe);
     void DatumGeaendert(int stufe);
+    // the days from dunning level k (0 to 3) to the next one, by the invoice's own days
+    int abstandNachStufe(int k);
     void NichtMahnenKlick();
     void GrundGeaendert();
     void bearbeiten();

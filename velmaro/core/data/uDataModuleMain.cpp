@@ -1,4 +1,7 @@
 #include "velmaro/core/data/uDataModuleMain.h"
+
+#include "velmaro/core/data/uAnschriftVorlage.h"
+#include "velmaro/core/data/uVerbindungWiederaufnahme.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
@@ -137,6 +140,18 @@ bool IstSqlBezeichner(const QString& text)
     return fb::isPlainIdentifier(text);
 }
 
+QString StandardAnschriftVorlage()
+{
+    // a domestic address (the firm's own country, or none given) shows no country code
+    return QStringLiteral(
+        "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
+        "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
+        "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
+        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n<LEER>\r\n"
+        "<!if <LAND_MANDANT>=<LAND> then \"\" else <LAND>!><!if <LAND_MANDANT>=<LAND> then \"\" else \"-\" !>"
+        "<PLZ><!if <PLZ>=\"\" then \"\" else \" \" !><ORT>");
+}
+
 bool IstSqlFragmentOhneWerte(const QString& text)
 {
     // no literals, comments or separators: values belong in parameters
@@ -209,6 +224,10 @@ TDataModuleMain::TDataModuleMain()
         }
     };
 
+    // a server that goes away is noticed by the first statement that fails on it
+    VerbindungsWaechterAnlegen(*this);
+    IB_ConnectionMain.onError = [this](const fb::Error& e, bool&) { VerbindungsfehlerBemerken(*this, e.codes()); };
+
     IB_EventsMain.onEventAlert = [](const QString& name, int anzahl) {
         if (DataModuleMainDienste().AktuellesFrameDataSetAktualisieren)
             DataModuleMainDienste().AktuellesFrameDataSetAktualisieren(name, anzahl);
@@ -253,6 +272,7 @@ TDataModuleMain::~TDataModuleMain()
 {
     OptionenLeser().quelleEntfernen();
     JvThreadTimerKalenderErinnerungen->stop();
+    VerbindungsWaechterEntfernen(*this);
     try {
         if (IB_ConnectionMain.connected())
             IB_ConnectionMain.disconnect();
@@ -272,6 +292,8 @@ void TDataModuleMain::vorVerbinden()
 void TDataModuleMain::nachVerbinden()
 {
     IB_ConnectionMain.flushSchemaCache();
+    // a connection made anew (a login, or the server back) is not lost
+    VerbindungHergestellt(*this);
 }
 
 void TDataModuleMain::vorTrennen()
@@ -607,13 +629,7 @@ void TDataModuleMain::HoleAnschriftVorlage(QString& vorlage)
             return;
         }
     }
-    vorlage = QStringLiteral(
-        "<FIRMENANREDE><!if <FIRMENANREDE>=\"\" then \"\" else \" \" !><FIRMENNAME>\r\n<NAMENSZUSATZ>\r\n"
-        "<AP_ANREDE><!if <FIRMENNAME>=\"\" then \"\r\n\" else \"\" !><!if <AP_ANREDE>=\"\" then \"\" else \" \" !>"
-        "<AP_TITEL><!if <AP_TITEL>=\"\" then \"\" else \" \" !><AP_VORNAME><!if <AP_VORNAME>=\"\" then \"\" else \" "
-        "\" !><AP_NACHNAME>\r\n<STRASSE>\r\n<LEER>\r\n<LAND><!if <LAND>=\"\" then \"\" else \"-\" !><PLZ><!if "
-        "<PLZ>=\"\" "
-        "then \"\" else \" \" !><ORT>");
+    vorlage = StandardAnschriftVorlage();
 }
 
 int TDataModuleMain::HoleIndividuellesFeld(int feldId, QString& bezeichnung, bool& verwendet)

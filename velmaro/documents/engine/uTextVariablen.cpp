@@ -454,7 +454,8 @@ QString AnschriftFormatieren(int kundenart, const QString& vorlage, const QStrin
             { QStringLiteral("<STRASSE>"), strasse },
             { QStringLiteral("<LAND>"), land },
             { QStringLiteral("<LAND_LANG>"), landLang },
-            { QStringLiteral("<LAND_MANDANT>"), MandantLaenderKennung },
+            // an address without a country code lies in the firm's own country
+            { QStringLiteral("<LAND_MANDANT>"), land.isEmpty() ? QString() : MandantLaenderKennung },
             { QStringLiteral("<PLZ>"), plz },
             { QStringLiteral("<ORT>"), ort },
             { QStringLiteral("<ORTG>"), ort.toUpper() },

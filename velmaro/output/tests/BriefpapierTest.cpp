@@ -78,6 +78,33 @@ TEST_F(BriefpapierDbTest, VorbelegenAusDenFirmendaten)
     EXPECT_EQ(zeileLesen().werte, vorher.werte);
 }
 
+TEST_F(BriefpapierDbTest, VorbelegenNenntDieEigenenBankkonten)
+{
+    // two active own accounts, an inactive one, one without account number and a customer's account
+    sql(QStringLiteral(
+        "delete from BAS_COMPANY; insert into BAS_COMPANY (ID, NAME1, TAXNUMBER) values (1, 'A', '12/345');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTACCNO, BANKNAME, BANKCODE) values "
+        "(9001, 2, 1, '1234567890', 'Sparkasse Offenburg', '66450050');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTACCNO, BANKNAME, BANKCODE) values "
+        "(9002, 2, 0, '555', 'Alte Bank', '10000000');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTACCNO, BANKNAME, BANKCODE) values "
+        "(9003, 2, 1, null, 'Kasse', null);"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTACCNO, BANKNAME, BANKCODE) values "
+        "(9004, 1, 1, '777', 'Kundenbank', '20000000');"
+        "insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, KIND, STATE, CUSTACCNO, BANKNAME, BANKCODE) values "
+        "(9005, 2, 1, '42', null, '30000000');"));
+    {
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        t.start();
+        auto q = firmenZeile(t);
+        ASSERT_EQ(LayoutFelderVorbelegen(*q), 1);
+        t.commit();
+    }
+    EXPECT_EQ(zeileLesen().text("LAYOUT_FOOTER_LEFT"),
+        "Steuernummer: 12/345\r\nBankverbindung: Sparkasse Offenburg\r\nKonto: 1234567890, BLZ: 66450050\r\n"
+        "Konto: 42, BLZ: 30000000");
+}
+
 TEST_F(BriefpapierDbTest, VorbelegenUncommittedUntilTheCallerCommits)
 {
     sql(QStringLiteral("delete from BAS_COMPANY; insert into BAS_COMPANY (ID, NAME1) values (1, 'Muster');"));

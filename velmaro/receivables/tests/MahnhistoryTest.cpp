@@ -12,6 +12,7 @@
 #include "velmaro/receivables/uFormMahnhistory.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -135,6 +136,47 @@ TEST_F(MahnhistoryTest, UntickingTheLastLevelCountsFromTheThird)
     EXPECT_TRUE(wert(QStringLiteral("select REMINDDATE4 from MOV_INVOICES where ID = 801")).isNull());
     // 8 April + 35 - 28
     EXPECT_EQ(datum("NEXTREMINDDATE"), QDate(2026, 4, 15));
+}
+
+TEST_F(MahnhistoryTest, AMovedDayOfTheHighestLevelMovesTheNextDate)
+{
+    struct Fall
+    {
+        const char* name;
+        const char* daten;
+        int stufe; // 0 to 3, the highest level set
+        QDate neu, naechste;
+    };
+    const Fall faelle[] = {
+        // 10 April + 21 - 14
+        { "reminder", ", REMINDDATE1 = '2026-03-25'", 0, QDate(2026, 4, 10), QDate(2026, 4, 17) },
+        // moved back: 20 March + 28 - 21
+        { "first dunning", ", REMINDDATE1 = '2026-03-25', REMINDDATE2 = '2026-04-01'", 1, QDate(2026, 3, 30),
+            QDate(2026, 4, 6) },
+        // the last level keeps the distance of the last two: 1 May + 35 - 28
+        { "last dunning",
+            ", REMINDDATE1 = '2026-03-25', REMINDDATE2 = '2026-04-01', REMINDDATE3 = '2026-04-08', REMINDDATE4 = "
+            "'2026-04-15'",
+            3, QDate(2026, 5, 1), QDate(2026, 5, 8) },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        sql(QStringLiteral("delete from MOV_INVOICES where ID = 801;"));
+        mahnRechnung(QString::fromLatin1(f.daten));
+        QString angezeigt;
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormMahnhistory"), [&](QDialog& d) {
+            auto* tag = d.findChild<QDateEdit*>(QStringLiteral("DateTimePicker%1").arg(f.stufe + 1));
+            ASSERT_TRUE(tag && tag->isEnabled());
+            tag->setDate(f.neu);
+            angezeigt = t::find<QLabel>(d, QStringLiteral("LabelNEXTREMINDDATE"))->text();
+            EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
+        });
+        EXPECT_EQ(Anzeigen_FormMahnhistory(801), 1);
+        EXPECT_EQ(angezeigt, f.naechste.toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(datum(QStringLiteral("REMINDDATE%1").arg(f.stufe + 1).toLatin1().constData()), f.neu);
+        EXPECT_EQ(datum("NEXTREMINDDATE"), f.naechste);
+    }
 }
 
 TEST_F(MahnhistoryTest, TheExclusionAndItsReasonAreStored)

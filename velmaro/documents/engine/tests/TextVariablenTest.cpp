@@ -1,7 +1,9 @@
 // The text-variable language: address formats, document texts, article descriptions,
 // letter salutations, and the Swiss slip values.
 #include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/data/uAnschriftVorlage.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
@@ -51,6 +53,38 @@ TEST(Anschrift, StandardFormat)
                       QStringLiteral("Musterstadt"), f.apAnrede, f.apTitel, f.apNachname, f.apVorname),
             f.erwartet);
     }
+}
+
+// the default address format: the country code before the postcode for a foreign address only
+TEST(Anschrift, StandardvorlageZeigtDasLandNurImAusland)
+{
+    struct Fall
+    {
+        const char* fall;
+        const char* mandant;
+        const char* land;
+        const char* plz;
+        const char* ort;
+        const char* ortszeile;
+    };
+    const Fall faelle[] = {
+        { "domestic", "D", "D", "93047", "Regensburg", "93047 Regensburg" },
+        { "foreign", "D", "A", "1010", "Wien", "A-1010 Wien" },
+        { "no country given", "D", "", "93047", "Regensburg", "93047 Regensburg" },
+        { "a Swiss firm's German customer", "CH", "D", "93047", "Regensburg", "D-93047 Regensburg" },
+        { "a firm without country code", "", "D", "93047", "Regensburg", "D-93047 Regensburg" },
+    };
+    const QString vorher = MandantLaenderKennung;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        MandantLaenderKennung = QString::fromUtf8(f.mandant);
+        EXPECT_EQ(AnschriftFormatieren(0, StandardAnschriftVorlage(), {}, {}, QStringLiteral("Gärtnerei Maier"), {}, {},
+                      QStringLiteral("Am Anger 3"), QString::fromUtf8(f.land), QString::fromUtf8(f.plz),
+                      QString::fromUtf8(f.ort), {}, {}, {}, {}),
+            QStringLiteral("Gärtnerei Maier\r\nAm Anger 3\r\n \r\n") + QString::fromUtf8(f.ortszeile)
+                + QStringLiteral("\r\n"));
+    }
+    MandantLaenderKennung = vorher;
 }
 
 TEST(Anschrift, FehlerhafteBloecke)
