@@ -2,7 +2,7 @@
 """Checks the conventions that give a fact of the system one home.
 
     no standard dialog of Qt (message box, file, input, colour, font, progress, print dialogs)
-    outside platform/ui (tests answer them there)
+    and no dialog run by its own exec() outside platform/ui (ui::execModal; tests answer them there)
     no Firebird error code written as a number outside platform/fb (fb::isc names them)
     no NTSTATUS written as a number outside platform/native/NtTypes.h (a text that shows a
     status to a person, as a message or a test expects it, may write its number)
@@ -141,17 +141,43 @@ def _own_filter_reading(code):
         yield m.start(), m.group(0)
 
 
+# the standard dialogs of Qt, and a dialog run by its own exec(), which no test can answer: the
+# receiver's type, as the file declares it, is a QDialog, a ui::DialogBase, a window class TForm...
+# or any class whose name ends in Dialog
+_STANDARD_DIALOG = re.compile(r"\bQ(MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ProgressDialog|"
+                              r"ErrorMessage|PrintDialog|PageSetupDialog|PrintPreviewDialog|AbstractPrintDialog)\b")
+_EXEC_CALL = re.compile(r"(?<![\w.>])([A-Za-z_]\w*)\s*(?:\.|->)\s*exec\s*\(\s*\)")
+_DIALOG_TYPE = re.compile(r"(?:^|::)(?:QDialog|DialogBase|TForm\w*|\w*Dialog)$")
+
+
+def _declared_types(code, name):
+    """The types the file gives a variable: Type name, Type* name, std::unique_ptr<Type> name,
+    name = std::make_unique<Type>(...) or name = new Type(...)."""
+    n = re.escape(name)
+    for m in re.finditer(rf"\b([A-Za-z_][\w:]*)\s*(?:<\s*([\w:]+)\s*>)?\s*[*&]*\s*\b{n}\b\s*[;({{=,)]", code):
+        yield m.group(2) or m.group(1)
+    for m in re.finditer(rf"\b{n}\s*=\s*(?:std::make_unique\s*<\s*([\w:]+)\s*>|new\s+([\w:]+))", code):
+        yield m.group(1) or m.group(2)
+
+
+def _dialogs(code):
+    """A standard dialog of Qt, or a dialog whose exec() is called instead of ui::execModal."""
+    for m in _STANDARD_DIALOG.finditer(code):
+        yield m.start(), m.group(0)
+    for m in _EXEC_CALL.finditer(code):
+        if any(_DIALOG_TYPE.search(t) for t in _declared_types(code, m.group(1))):
+            yield m.start(), re.sub(r"\s+", "", m.group(0))
+
+
 RULES = [
-    Rule("dialog", r"\bQ(MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ProgressDialog|ErrorMessage|"
-         r"PrintDialog|PageSetupDialog|PrintPreviewDialog|AbstractPrintDialog)\b", ["platform/ui"], {
+    Rule("dialog", None, ["platform/ui"], {
         "gui/src/app/controls/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
         "it runs through ui::execModal, so tests answer it",
         "platform/report/output/PrintJob.cpp": "the print dialog works the printer the job prints on; it runs "
         "through ui::execModal under the name PrintDialog",
-        "velmaro/output/uFO_BriefpapierEMF01.cpp": "the font and line colour of the chosen letterhead object; both "
-        "run through ui::execModal under the names FontDialog and ColorDialog",
-    }, message="a standard dialog of Qt outside platform/ui (ui::showMessage, ui::inputBox, ui::passwordBox, "
-         "ui::colorBox, ui::openFileName, ui::folderName)"),
+    }, find=_dialogs, message="a standard dialog of Qt, or a dialog run by its own exec(), outside platform/ui "
+         "(ui::showMessage, ui::inputBox, ui::passwordBox, ui::colorBox, ui::fontBox, ui::openFileName, "
+         "ui::folderName, ui::execModal)"),
     Rule("isc", r"\b33[56]\d{6}\b", ["platform/fb"], {}, tests=True,
          message="a Firebird error code as a number (name it in fb::isc, platform/fb/Error.h)"),
     Rule("ntstatus", r"\b0[xX][cC]000[0-9a-fA-F]{4}\b", ["platform/native/NtTypes.h"], {}, tests=True, texts=False,

@@ -11,12 +11,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -502,11 +500,8 @@ void TFO_BriefpapierEMF01::Einfuegen()
 void TFO_BriefpapierEMF01::SchriftartWaehlen()
 {
     BriefkopfObjekt* o = einzeln();
-    QFontDialog d(o ? o->font : schrift_, this);
-    d.setObjectName(QStringLiteral("FontDialog"));
-    if (ui::execModal(d) != QDialog::Accepted)
+    if (!ui::fontBox(o ? o->font : schrift_, schrift_, this))
         return;
-    schrift_ = d.selectedFont();
     if (o && o->art == BriefkopfObjekt::Art::Text) {
         o->font = schrift_;
         const QFontMetrics fm(o->font);
@@ -570,11 +565,8 @@ void TFO_BriefpapierEMF01::FarbeWaehlen()
     BriefkopfObjekt* o = einzeln();
     if (!o)
         return;
-    QColorDialog d(o->linienFarbe, this);
-    d.setObjectName(QStringLiteral("ColorDialog"));
-    if (ui::execModal(d) != QDialog::Accepted)
+    if (!ui::colorBox(o->linienFarbe, o->linienFarbe, this))
         return;
-    o->linienFarbe = d.selectedColor();
     Neuzeichnen();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/report/output/Print.h"
 #include "platform/report/widgets/PreviewWidget.h"
 #include "platform/ui/core/DialogBase.h"
+#include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 
 #include <QDir>
@@ -357,7 +358,7 @@ int TDTAUS::Daten_Verarbeiten(bool vorschau)
             ansicht->setDocument(bericht->render());
             layout->addWidget(ansicht);
             fenster.resize(800, 900);
-            fenster.exec();
+            ui::execModal(fenster);
             return 1;
         }
         report::PrintOptions druck;

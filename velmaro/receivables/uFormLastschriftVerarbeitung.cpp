@@ -8,6 +8,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -767,6 +768,6 @@ int LastschriftenVerarbeiten(const QList<TLastschrift>& faellige)
         const ui::WaitCursor sanduhr;
         f = std::make_unique<TFormLastschriftVerarbeitung>(faellige);
     }
-    const int r = f->exec();
+    const int r = ui::execModal(*f);
     return r == ui::Ok ? 1 : 0;
 }

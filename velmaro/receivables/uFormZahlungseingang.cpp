@@ -394,17 +394,7 @@ void TFormZahlungseingang::KassenbucheintragAnlegen(int zahlungID, int herkunft)
 
 TSkontoBedingung TFormZahlungseingang::SkontoDerRechnung(int rechnungID)
 {
-    TSkontoBedingung b;
-    b.Zahlungsdatum = Zahlungsdatum();
-    fb::Statement s(transaktion_.connection(), &transaktion_);
-    s.setSql(QStringLiteral("select INVDATE, CASHDISCDAYS, CASHDISCPERC from MOV_INVOICES where ID = :ID"));
-    s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
-    s.execute();
-    if (!s.hasRow() || s.fields(2).isNull() || s.fields(0).isNull())
-        return b;
-    b.Prozent = s.fields(2).asDouble();
-    b.LetzterTag = s.fields(0).asDate().addDays(s.fields(1).isNull() ? 0 : s.fields(1).asInteger());
-    return b;
+    return ::SkontoDerRechnung(transaktion_, rechnungID, Zahlungsdatum());
 }
 
 double TFormZahlungseingang::BereitsGezahlt(int rechnungID)

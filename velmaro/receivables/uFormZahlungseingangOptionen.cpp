@@ -1,5 +1,7 @@
 #include "velmaro/receivables/uFormZahlungseingangOptionen.h"
 
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
@@ -20,6 +22,21 @@
 #include <memory>
 
 using namespace zahlungsdialoge;
+
+TSkontoBedingung SkontoDerRechnung(fb::Transaction& t, int rechnungID, const QDate& zahlungsdatum)
+{
+    TSkontoBedingung b;
+    b.Zahlungsdatum = zahlungsdatum;
+    fb::Statement s(t.connection(), &t);
+    s.setSql(QStringLiteral("select INVDATE, CASHDISCDAYS, CASHDISCPERC from MOV_INVOICES where ID = :ID"));
+    s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
+    s.execute();
+    if (!s.hasRow() || s.fields(2).isNull() || s.fields(0).isNull())
+        return b;
+    b.Prozent = s.fields(2).asDouble();
+    b.LetzterTag = s.fields(0).asDate().addDays(s.fields(1).isNull() ? 0 : s.fields(1).asInteger());
+    return b;
+}
 
 qint64 TSkontoBedingung::ZustehendCents(double rechnungsbetrag) const
 {

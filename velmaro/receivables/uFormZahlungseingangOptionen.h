@@ -25,6 +25,14 @@ struct TSkontoBedingung
     qint64 ZustehendCents(double rechnungsbetrag) const;
 };
 
+namespace fb {
+class Transaction;
+}
+
+// The cash discount of the invoice's payment term (its percentage and the days after the invoice
+// date) for a payment of that date; without a term percentage none.
+TSkontoBedingung SkontoDerRechnung(fb::Transaction& transaktion, int rechnungID, const QDate& zahlungsdatum);
+
 class TFormZahlungseingangOptionen : public ui::DialogBase
 {
     Q_OBJECT

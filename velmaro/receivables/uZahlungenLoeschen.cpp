@@ -63,35 +63,6 @@ void exportiertMelden(const QString& was, int nr, const QString& verweigert)
 
 } // namespace
 
-int ExportNummerDerZahlung(fb::Transaction& t, int zahlungID)
-{
-    return exportNummer(t,
-        QStringLiteral("select max(EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS where (PAYMENTID = :ID) and (EXPORT_JOBNO "
-                       "is not null)"),
-        zahlungID);
-}
-
-int ExportNummerDerGruppe(fb::Transaction& t, int hauptzahlungID)
-{
-    return exportNummer(t,
-        QStringLiteral("select max(R.EXPORT_JOBNO) from MOV_FINACC_ACCRECORDS R inner join MOV_PAYMENTS P on "
-                       "R.PAYMENTID = P.ID where (R.EXPORT_JOBNO is not null) and ((P.MAINPAYMENTID = :ID) or "
-                       "((P.FINANCIALACCOUNTING in (1, 2, 3, 4)) and P.INVID in (select G.INVID from MOV_PAYMENTS G "
-                       "where (G.MAINPAYMENTID = :ID) and (G.INVID > 0))))"),
-        hauptzahlungID);
-}
-
-QString BereitsExportiertText(const QString& was, int exportNr, const QString& verweigert)
-{
-    return was
-        + QStringLiteral(" wurde bereits mit dem Export Nr. %1 an die Finanzbuchhaltung übergeben und kann "
-                         "nicht mehr %2 werden: Die Buchhaltung erführe davon nichts.\n\nKorrigieren Sie "
-                         "ihn durch eine Rückbuchung; deren Gegenbuchung wird mit dem nächsten Export "
-                         "übergeben.")
-              .arg(exportNr)
-              .arg(verweigert);
-}
-
 int LoeschenEinzeln(int zahlungID)
 {
     {

@@ -3,6 +3,8 @@
 // group reversed by a counter-group (a returned direct debit or cheque) with a bank fee. A
 // payment whose bookings were handed to the bookkeeping is neither changed nor deleted: only a
 // reversal corrects it, and its counter-bookings go with the next export.
+#include "velmaro/documents/engine/uExportierteZahlungen.h"
+
 #include <QString>
 
 namespace fb {
@@ -16,16 +18,6 @@ constexpr int kRueckbuchungAbgebrochen = -1000;
 // a reversal: money that came back (a returned debit or cheque: the fee is asked for and the
 // invoices' failed-collection counter rises), or the correction of a payment handed over already
 enum TRueckbuchungsArt { raRueckgabe, raKorrektur };
-
-// The export job that took bookings of the payment row to the bookkeeping (the highest), 0 when
-// none was handed over.
-int ExportNummerDerZahlung(fb::Transaction& transaktion, int zahlungID);
-// The same for any row of the payment group, or any cash discount, surcharge, commission or fee
-// row of its invoices (a deletion would take those along).
-int ExportNummerDerGruppe(fb::Transaction& transaktion, int hauptzahlungID);
-// "... wurde bereits mit dem Export Nr. N an die Finanzbuchhaltung übergeben ..." with what
-// (e.g. "Dieser Zahlungseingang") and what is refused (e.g. "gelöscht")
-QString BereitsExportiertText(const QString& was, int exportNr, const QString& verweigert);
 
 // Takes one payment row off its invoice and keeps the money as the customer's credit; the
 // invoice loses its difference rows and gets its state recomputed. All in one transaction of

@@ -688,8 +688,12 @@ int TFO_KontoUmsatzBearbeitenDM::DifferenzBuchen(bool kundenkonto, int rechnungI
     const double differenz
         = kundenkonto ? rtl::CentsToAmount(betragC) : rtl::CentsToAmount(std::llabs(betragC - restC));
     int mwst = Global->Anwendungsparameter->StandardMwStSatz;
-    const int code
-        = ZahlungseingangoptionenAnzeigen(kundenkonto, mwst, anzahlRechnungen, gesamt, betrag, rest, bezahlt);
+    // a shortfall on one invoice: a discount only as its payment term grants it, or confirmed
+    std::optional<TSkontoBedingung> skonto;
+    if (!kundenkonto && betragC < restC)
+        skonto = SkontoDerRechnung(Transaktion(), rechnungID, Umsatz.Buchungsdatum);
+    const int code = ZahlungseingangoptionenAnzeigen(
+        kundenkonto, mwst, anzahlRechnungen, gesamt, betrag, rest, bezahlt, skonto ? &*skonto : nullptr);
     if (code == 0)
         return 0;
     const bool ueberzahlung = betragC > restC;

@@ -5,6 +5,7 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
+#include "velmaro/documents/engine/uExportierteZahlungen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
 #include "velmaro/documents/engine/uRechnungSerie.h"
@@ -413,6 +414,13 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
     const bool geloescht = LoeschenImRahmen(
         einheit, [&] { return e.RechnungDatenSatzInBearbeitung(id, &t, refresh); },
         [&] {
+            // payments handed to the bookkeeping are corrected by a reversal, never deleted along
+            if (const int nr = ExportNummerDerRechnungszahlungen(t, id); nr > 0) {
+                if (interaktiv)
+                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Bereits exportiert..."),
+                        RechnungMitExportiertenZahlungenText(nr), ui::buttons(ui::Ok) });
+                return false;
+            }
             if (interaktiv && !loeschenBestaetigt())
                 return false;
             // the statement lines whose payments go with the invoice

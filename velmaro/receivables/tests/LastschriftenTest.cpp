@@ -12,6 +12,7 @@
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/PdfText.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -566,6 +567,21 @@ TEST_F(LastschriftenTest, TheCloseButtonAsksUntilSomethingWasCarriedOut)
     f.reject();
     EXPECT_EQ(f.result(), ui::DialogBase::mrOk);
     EXPECT_TRUE(keine.shown().isEmpty());
+}
+
+// the run's window goes through the modal seam, so a test (and a script) can work it
+TEST_F(LastschriftenTest, TheRunWindowIsRunThroughTheModalSeam)
+{
+    lastschrift(801, KundeA, 12.5);
+    const std::pair<ui::Button, int> faelle[] = { { ui::Yes, 1 }, { ui::No, 0 } };
+    for (const auto& [antwort, ergebnis] : faelle) {
+        t::ModalScript modals;
+        modals.on(QStringLiteral("FormLastschriftVerarbeitung"), [](QDialog& d) { d.reject(); });
+        t::MessageScript m;
+        m.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), antwort);
+        EXPECT_EQ(LastschriftenVerarbeiten(faellige()), ergebnis);
+        EXPECT_EQ(modals.opened(), QStringList { QStringLiteral("FormLastschriftVerarbeitung") });
+    }
 }
 
 TEST_F(LastschriftenTest, ChangedBankingSettingsRedistributeTheDebits)

@@ -492,10 +492,19 @@ TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
         int ergebnis;
         std::vector<std::pair<int, double>> zeilen; // kind, amount
         int status;
+        bool zweiProzent = false; // the invoice's term: 2 % cash discount within 14 days (else none)
+        const char* frage = nullptr; // the question before a discount the term does not grant (answered Yes)
     };
     const Fall faelle[] = {
         { "exact", 119, -2, 1, { { 0, 119 } }, zsVollstaendigBezahlt },
-        { "underpayment as cash discount", 100, 2, 1, { { 0, 100 }, { 1, 19 } }, zsVollstaendigBezahlt },
+        { "underpayment as cash discount, the term grants none", 100, 2, 1, { { 0, 100 }, { 1, 19 } },
+            zsVollstaendigBezahlt, false,
+            "Der Minderbetrag von 19,00 EUR sind 15,97 % des Rechnungsbetrags. Die Zahlungsbedingung der Rechnung "
+            "gewährt kein Skonto." },
+        { "underpayment as cash discount beyond the term's", 100, 2, 1, { { 0, 100 }, { 1, 19 } },
+            zsVollstaendigBezahlt, true, "gewährt 2,00 % Skonto, das sind 2,38 EUR." },
+        { "the term's cash discount within its days", 116.62, 2, 1, { { 0, 116.62 }, { 1, 2.38 } },
+            zsVollstaendigBezahlt, true },
         { "underpayment as part payment", 100, 1, 1, { { 0, 100 } }, zsTeilweiseBezahlt },
         { "overpayment as surcharge", 130, 2, 1, { { 0, 119 }, { 2, 11 } }, zsVollstaendigBezahlt },
         { "options cancelled", 100, -1, 0, {}, zsOffen },
@@ -506,11 +515,17 @@ TEST_F(KontoUmsatzTest, AChosenInvoiceTakesThePaymentAndTheDifference)
         ++rechnungID;
         ++zeilenID;
         rechnung(rechnungID, KundeA, 119);
+        if (f.zweiProzent)
+            sql(QStringLiteral("update MOV_INVOICES set CASHDISCPERC = 2, CASHDISCDAYS = 14 where ID = %1;")
+                    .arg(rechnungID));
         umsatz(zeilenID, f.betrag);
         auto& m = dm(zeilenID);
         TOffeneRechnungenAuswahl a = rechnungVonKundeA(rechnungID, 119, 119);
         a.AnzahlRechnungen = 1;
         ui::test::ModalScript modals;
+        ui::test::MessageScript boxen;
+        if (f.frage)
+            boxen.expect(QString::fromUtf8(f.frage), ui::Yes);
         if (f.wahl != -2)
             optionWaehlen(modals, QStringLiteral("FormZahlungseingangOptionen"), f.wahl);
         EXPECT_EQ(m.AuswahlBuchen(a, f.betrag, 0), f.ergebnis);

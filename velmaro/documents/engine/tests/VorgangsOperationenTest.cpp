@@ -516,6 +516,28 @@ TEST_F(VorgangsOperationenTest, DeletesThatAreRefused)
         EXPECT_EQ(anzahl(QStringLiteral("MOV_PAYMENTS")), 1);
         sql(QStringLiteral("delete from MOV_PAYMENTS;"));
     }
+    {
+        // a payment whose booking went with an export: corrected by a reversal, not deleted along
+        sql(QStringLiteral("insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, AMOUNT) values (64, 4, 4003, 5);"
+                           "insert into MOV_PAYMENTS (ID, MAINPAYMENTID, INVID, AMOUNT, FINANCIALACCOUNTING) values "
+                           "(65, 4, 4003, 1, 1);"
+                           "insert into MOV_FINACC_ACCRECORDS (ID, PAYMENTID, EXPORT_JOBNO) values (81, 65, 7);"));
+        for (bool interaktiv : { true, false }) {
+            SCOPED_TRACE(interaktiv ? "an exported payment, asked" : "an exported payment, unasked");
+            ui::test::MessageScript boxen;
+            if (interaktiv)
+                boxen.expect(QStringLiteral("Zu dieser Rechnung gibt es Zahlungseingänge, die bereits mit dem Export "
+                                            "Nr. 7 an die Finanzbuchhaltung übergeben wurden. Die Rechnung kann daher "
+                                            "nicht gelöscht werden: Die Buchhaltung erführe davon nichts.\n\n"
+                                            "Korrigieren Sie die Zahlungseingänge durch eine Rückbuchung; deren "
+                                            "Gegenbuchung wird mit dem nächsten Export übergeben."),
+                    ui::Ok);
+            EXPECT_EQ(RechnungLoeschen(4003, nullptr, interaktiv), 0);
+            EXPECT_EQ(RechnungLoeschenOhneFrage(4003, true), 0);
+            EXPECT_EQ(anzahl(QStringLiteral("MOV_PAYMENTS")), 2);
+        }
+        sql(QStringLiteral("delete from MOV_FINACC_ACCRECORDS; delete from MOV_PAYMENTS;"));
+    }
     Global->User->Group = 10;
     for (int rechnung : { 4001, 4003 }) {
         SCOPED_TRACE("a user of group 10");
