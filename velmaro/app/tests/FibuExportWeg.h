@@ -5,6 +5,9 @@
 #include "velmaro/app/tests/ProgrammWeg.h"
 #include "velmaro/bookkeeping/export/testing/ExtfLeser.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
+#include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
+#include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
+#include "velmaro/documents/lines/uFrameVorgangsPositionenBearbeiten.h"
 
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/data/DbNumberEdit.h"
@@ -82,5 +85,41 @@ struct FibuExport
         return stapel;
     }
 };
+
+// A document's address typed into its editor (the customer saved with it) and its first line:
+// the article number picked in the line grid and the quantity typed. False when the article
+// cell's editor does not open.
+struct Anschrift
+{
+    QString name, strasse, plz, ort;
+};
+inline bool adresseUndErsteZeileTippen(
+    TFormRechnungBearbeiten& f, const Anschrift& an, const QString& artikel, const QString& menge)
+{
+    f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
+    ui::test::processEvents();
+    TFrameVorgangAdresseingabe& a = *f.FrameVorgangAdresseingabe1;
+    const std::pair<QLineEdit*, QString> felder[] = { { a.wwDBEditNameFirma, an.name },
+        { a.wwDBEditStrasseFirma, an.strasse }, { a.wwDBEditPLZFirma, an.plz }, { a.wwDBEditOrtFirma, an.ort } };
+    for (const auto& [feld, text] : felder) {
+        ui::test::typeInto(feld, text);
+        ui::test::pressKey(feld, Qt::Key_Tab);
+    }
+    if (!a.CheckBoxKundeSpeichern->isChecked())
+        ui::test::click(a.CheckBoxKundeSpeichern);
+    ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
+    const QModelIndex zelle = view.viewIndex(0, view.columnIndex(S("ARTNO")));
+    view.setCurrentIndex(zelle);
+    view.edit(zelle);
+    ui::test::processEvents();
+    auto* edit = view.findChild<QLineEdit*>(S("EditArtikelnummer"));
+    if (!edit)
+        return false;
+    ui::test::typeInto(edit, artikel);
+    ui::test::pressKey(edit, Qt::Key_Return);
+    ui::test::processEvents();
+    zelleTippen(view, 0, "INPUTAMOUNT", menge);
+    return true;
+}
 
 } // namespace programmweg

@@ -75,30 +75,8 @@ TEST_F(MonatsabschlussBuchungenWegTest, PartialInvoicesBookTheirOwnLinesAndEvery
         auto& f = static_cast<TFormRechnungBearbeiten&>(d);
         const QString titel = f.windowTitle();
         if (titel.startsWith(S("Aufträge"))) {
-            f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
-            ui::test::processEvents();
-            TFrameVorgangAdresseingabe& a = *f.FrameVorgangAdresseingabe1;
-            ui::test::typeInto(a.wwDBEditNameFirma, S(kKunde));
-            ui::test::pressKey(a.wwDBEditNameFirma, Qt::Key_Tab);
-            ui::test::typeInto(a.wwDBEditStrasseFirma, S("Gießereiweg 3"));
-            ui::test::pressKey(a.wwDBEditStrasseFirma, Qt::Key_Tab);
-            ui::test::typeInto(a.wwDBEditPLZFirma, S("86150"));
-            ui::test::pressKey(a.wwDBEditPLZFirma, Qt::Key_Tab);
-            ui::test::typeInto(a.wwDBEditOrtFirma, S("Augsburg"));
-            ui::test::pressKey(a.wwDBEditOrtFirma, Qt::Key_Tab);
-            if (!a.CheckBoxKundeSpeichern->isChecked())
-                ui::test::click(a.CheckBoxKundeSpeichern);
-            ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
-            const QModelIndex zelle = view.viewIndex(0, view.columnIndex(S("ARTNO")));
-            view.setCurrentIndex(zelle);
-            view.edit(zelle);
-            ui::test::processEvents();
-            auto* edit = view.findChild<QLineEdit*>(S("EditArtikelnummer"));
-            ASSERT_TRUE(edit);
-            ui::test::typeInto(edit, S("SCH-M6"));
-            ui::test::pressKey(edit, Qt::Key_Return);
-            ui::test::processEvents();
-            zelleTippen(view, 0, "INPUTAMOUNT", S("100"));
+            ASSERT_TRUE(adresseUndErsteZeileTippen(
+                f, { S(kKunde), S("Gießereiweg 3"), S("86150"), S("Augsburg") }, S("SCH-M6"), S("100")));
             ui::test::grabTo(&d, ausgabe("monatsabschluss-buchungen", S("auftrag.png")));
             ui::test::trigger(d, S("ActionMR21"));
             return;

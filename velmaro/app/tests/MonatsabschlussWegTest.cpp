@@ -58,30 +58,9 @@ TEST_F(MonatsabschlussWegTest, PaymentsDiscountAndThreeDatevExportsBookEverythin
     QString pdf;
     dialoge[S("FormRechnungBearbeiten")] = [&](QDialog& d) {
         auto& f = static_cast<TFormRechnungBearbeiten&>(d);
-        f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
-        ui::test::processEvents();
-        TFrameVorgangAdresseingabe& a = *f.FrameVorgangAdresseingabe1;
-        ui::test::typeInto(a.wwDBEditNameFirma, S(neue.kunde));
-        ui::test::pressKey(a.wwDBEditNameFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditStrasseFirma, S("Am Bach 4"));
-        ui::test::pressKey(a.wwDBEditStrasseFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditPLZFirma, S("79098"));
-        ui::test::pressKey(a.wwDBEditPLZFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditOrtFirma, S("Freiburg"));
-        ui::test::pressKey(a.wwDBEditOrtFirma, Qt::Key_Tab);
-        if (!a.CheckBoxKundeSpeichern->isChecked())
-            ui::test::click(a.CheckBoxKundeSpeichern);
+        ASSERT_TRUE(adresseUndErsteZeileTippen(
+            f, { S(neue.kunde), S("Am Bach 4"), S("79098"), S("Freiburg") }, S("MONT-H"), S(neue.menge)));
         ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
-        const QModelIndex zelle = view.viewIndex(0, view.columnIndex(S("ARTNO")));
-        view.setCurrentIndex(zelle);
-        view.edit(zelle);
-        ui::test::processEvents();
-        auto* edit = view.findChild<QLineEdit*>(S("EditArtikelnummer"));
-        ASSERT_TRUE(edit);
-        ui::test::typeInto(edit, S("MONT-H"));
-        ui::test::pressKey(edit, Qt::Key_Return);
-        ui::test::processEvents();
-        zelleTippen(view, 0, "INPUTAMOUNT", S(neue.menge));
         if (*neue.mwst) {
             // the VAT rate chosen in the line's drop-down
             const QModelIndex mwst = view.viewIndex(0, view.columnIndex(S("VATCODE")));

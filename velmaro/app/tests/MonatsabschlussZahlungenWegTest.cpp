@@ -98,30 +98,8 @@ TEST_F(MonatsabschlussZahlungenWegTest, CorrectionsAfterTheExportAreBookedAsCoun
     QString pdf;
     dialoge[S("FormRechnungBearbeiten")] = [&](QDialog& d) {
         auto& f = static_cast<TFormRechnungBearbeiten&>(d);
-        f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
-        ui::test::processEvents();
-        TFrameVorgangAdresseingabe& a = *f.FrameVorgangAdresseingabe1;
-        ui::test::typeInto(a.wwDBEditNameFirma, kunde);
-        ui::test::pressKey(a.wwDBEditNameFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditStrasseFirma, S("Marktplatz 1"));
-        ui::test::pressKey(a.wwDBEditStrasseFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditPLZFirma, S("79098"));
-        ui::test::pressKey(a.wwDBEditPLZFirma, Qt::Key_Tab);
-        ui::test::typeInto(a.wwDBEditOrtFirma, S("Freiburg"));
-        ui::test::pressKey(a.wwDBEditOrtFirma, Qt::Key_Tab);
-        if (!a.CheckBoxKundeSpeichern->isChecked())
-            ui::test::click(a.CheckBoxKundeSpeichern);
-        ui::GridView& view = *f.FrameVorgangsPositionenBearbeiten1->cxGridPositionsBearbeitungDBTableView1;
-        const QModelIndex zelle = view.viewIndex(0, view.columnIndex(S("ARTNO")));
-        view.setCurrentIndex(zelle);
-        view.edit(zelle);
-        ui::test::processEvents();
-        auto* edit = view.findChild<QLineEdit*>(S("EditArtikelnummer"));
-        ASSERT_TRUE(edit);
-        ui::test::typeInto(edit, S("MONT-H"));
-        ui::test::pressKey(edit, Qt::Key_Return);
-        ui::test::processEvents();
-        zelleTippen(view, 0, "INPUTAMOUNT", S("1"));
+        ASSERT_TRUE(adresseUndErsteZeileTippen(
+            f, { kunde, S("Marktplatz 1"), S("79098"), S("Freiburg") }, S("MONT-H"), S("1")));
         f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Druckansicht);
         ui::test::processEvents();
         EXPECT_TRUE(ui::test::trigger(d, S("ActionPDF")));
