@@ -465,7 +465,7 @@ TEST_F(Grid, AfterScrollFiresOncePerRealMove)
 TEST_F(Grid, DataSetFilterOfAnInMemoryTable)
 {
     view->sortBy("ID", ui::SortDirection::Ascending);
-    source->source()->setFilterText("NAME1 starting with 'm' and AMOUNT > 1");
+    source->source()->setFilterText("NAME1 starting with 'M' and AMOUNT > 1");
     EXPECT_EQ(column("ID").join(","), "1,2,3,5,6");
     EXPECT_EQ(view->focusedKey().toInt(), 1);
     // a row edited out of the filter leaves the view, one appended into it comes in

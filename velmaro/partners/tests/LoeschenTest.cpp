@@ -122,13 +122,16 @@ TEST_F(LoeschenTest, CustomerDeleteThatDoesNotHappenChangesNothing)
         offen.rollback();
     }
     {
-        // a statement in the middle fails: the earlier ones are rolled back, the error is shown
+        // a statement in the middle fails: the earlier ones are rolled back, the failure is said in
+        // German, without the database's own text
         sql(QStringLiteral("alter table MOV_INVOICES add constraint CHK_PARTNER_TEST check (CUSTID <> -1000)"));
         ui::test::MessageScript skript;
-        skript.expect(QStringLiteral("CHK_PARTNER_TEST"), ui::Ok);
+        skript.expect(QStringLiteral("wegen eines Fehlers der Datenbank nicht gelöscht werden. Es wurde nichts verändert."),
+            ui::Ok);
         EXPECT_EQ(uFormKunden::Loeschen(701, false), 0);
         ASSERT_EQ(skript.shown().size(), 1);
         EXPECT_EQ(skript.shown()[0].icon, ui::Icon::Error);
+        EXPECT_FALSE(skript.shown()[0].text.contains(QStringLiteral("CHK_PARTNER_TEST")));
     }
     EXPECT_EQ(stand(), unveraendert);
     EXPECT_TRUE(fs::exists(kundenOrdner() / "Brief.txt"));
