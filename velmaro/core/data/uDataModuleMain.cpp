@@ -1,7 +1,6 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 
 #include "velmaro/core/data/uAnschriftVorlage.h"
-#include "velmaro/core/data/uVerbindungWiederaufnahme.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Identifier.h"
@@ -224,10 +223,6 @@ TDataModuleMain::TDataModuleMain()
         }
     };
 
-    // a server that goes away is noticed by the first statement that fails on it
-    VerbindungsWaechterAnlegen(*this);
-    IB_ConnectionMain.onError = [this](const fb::Error& e, bool&) { VerbindungsfehlerBemerken(*this, e.codes()); };
-
     IB_EventsMain.onEventAlert = [](const QString& name, int anzahl) {
         if (DataModuleMainDienste().AktuellesFrameDataSetAktualisieren)
             DataModuleMainDienste().AktuellesFrameDataSetAktualisieren(name, anzahl);
@@ -272,7 +267,6 @@ TDataModuleMain::~TDataModuleMain()
 {
     OptionenLeser().quelleEntfernen();
     JvThreadTimerKalenderErinnerungen->stop();
-    VerbindungsWaechterEntfernen(*this);
     try {
         if (IB_ConnectionMain.connected())
             IB_ConnectionMain.disconnect();
@@ -292,8 +286,6 @@ void TDataModuleMain::vorVerbinden()
 void TDataModuleMain::nachVerbinden()
 {
     IB_ConnectionMain.flushSchemaCache();
-    // a connection made anew (a login, or the server back) is not lost
-    VerbindungHergestellt(*this);
 }
 
 void TDataModuleMain::vorTrennen()
