@@ -6,25 +6,16 @@
 # The server listens on the loopback address only. Its port switch (-p) would make it listen
 # on every address, so it runs from a root folder of its own (/tmp/velmaro-fb-<port>): links
 # to the installed server's files and a firebird.conf that is the system's one with the
-# address and the port of the tests. VELMARO_FB_PORT names another port, VELMARO_FB_ADDRESS
-# another loopback address (a second server beside the shared one; the program itself always
-# connects to port 5143, so a server it must reach on its own lies on another address).
+# address and the port of the tests. VELMARO_FB_PORT names another port (a second server
+# beside the shared one).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/pidfile.sh"
 port="${VELMARO_FB_PORT:-5143}"
-address="${VELMARO_FB_ADDRESS:-127.0.0.1}"
-if [[ ! "$address" =~ ^127\.[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
-    echo "fb-server: $address is no loopback address" >&2
-    exit 2
-fi
-# the shared server keeps its names; one on another address is named after it too
-name="$port"
-[[ "$address" == 127.0.0.1 ]] || name="$address-$port"
-pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$name.pid}"
+pidfile="${VELMARO_FB_PIDFILE:-/tmp/velmaro-fb-$port.pid}"
 installed=/usr/lib/x86_64-linux-gnu/firebird/3.0
-root="/tmp/velmaro-fb-$name"
+root="/tmp/velmaro-fb-$port"
 
-port_open() { (exec 3<>"/dev/tcp/$address/$port") 2>/dev/null; }
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; }
 
 # the server's root folder: the installed files, the settings with loopback and port
 make_root() {
@@ -44,7 +35,7 @@ make_root() {
         grep -vE '^[[:space:]]*(RemoteBindAddress|RemoteServicePort|RemoteServiceName)[[:space:]]*=' \
             "$installed/firebird.conf"
         printf '\n# the tests'"'"' server: loopback only, its own port\n'
-        printf 'RemoteBindAddress = %s\nRemoteServicePort = %s\n' "$address" "$port"
+        printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\n' "$port"
     } >"$root/firebird.conf"
 }
 
@@ -65,17 +56,17 @@ start)
     mkdir -p /tmp/firebird
     chown firebird:firebird /tmp/firebird 2>/dev/null || true
     make_root
-    FIREBIRD="$root" nohup /usr/sbin/firebird >/tmp/velmaro-fb-$name.log 2>&1 &
+    FIREBIRD="$root" nohup /usr/sbin/firebird >/tmp/velmaro-fb-$port.log 2>&1 &
     echo $! >"$pidfile"
     for _ in $(seq 1 100); do
         if port_open; then
-            echo "fb-server: listening on $address:$port"
+            echo "fb-server: listening on 127.0.0.1:$port"
             exit 0
         fi
         sleep 0.1
     done
     echo "fb-server: server did not open port $port" >&2
-    cat /tmp/velmaro-fb-$name.log >&2 || true
+    cat /tmp/velmaro-fb-$port.log >&2 || true
     exit 1
     ;;
 stop)
