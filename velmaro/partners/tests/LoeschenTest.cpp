@@ -126,7 +126,8 @@ TEST_F(LoeschenTest, CustomerDeleteThatDoesNotHappenChangesNothing)
         // German, without the database's own text
         sql(QStringLiteral("alter table MOV_INVOICES add constraint CHK_PARTNER_TEST check (CUSTID <> -1000)"));
         ui::test::MessageScript skript;
-        skript.expect(QStringLiteral("wegen eines Fehlers der Datenbank nicht gelöscht werden. Es wurde nichts verändert."),
+        skript.expect(
+            QStringLiteral("wegen eines Fehlers der Datenbank nicht gelöscht werden. Es wurde nichts verändert."),
             ui::Ok);
         EXPECT_EQ(uFormKunden::Loeschen(701, false), 0);
         ASSERT_EQ(skript.shown().size(), 1);
