@@ -439,7 +439,7 @@ void TfrmMain::abschluss()
     LaufZuruecksetzen();
     if (abbruch)
         return;
-    const QString caption = QStringLiteral("Datenwiederherstellung...");
+    const QString caption = QStringLiteral("Datensicherung...");
     if (erfolg && common.totalErrors == 0) {
         meldung(this, ui::Icon::Information, caption,
             QStringLiteral("Die Datenwiederherstellung wurde erfolgreich durchgeführt."));

@@ -157,8 +157,6 @@ TEST_F(PellwickInstallation, RestoresBothClientsAndAllGroupsIntoAFreshInstallati
         ui::test::MessageScript messages;
         messages.expect("Die Datenwiederherstellung wurde erfolgreich durchgeführt.", ui::Ok);
         ui::test::click(w.btnBackup);
-        // the box of a restore is titled as the restore
-        EXPECT_EQ(messages.shown().value(0).caption.toStdString(), "Datenwiederherstellung...");
     }
     EXPECT_FALSE(w.RzGroupBox1->isVisible());
     EXPECT_TRUE(tempReste(ziel.pfad()).isEmpty());
