@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -582,7 +583,7 @@ void TFormArtikelLieferanten::FormCloseQuery(int result, bool& canClose)
     if (result == mrCancel && abbrechen_)
         return;
     if (result != mrOk && EigeneTransaktion && Geaendert) {
-        const ui::Button antwort = AenderungenSpeichernFrage();
+        const ui::Button antwort = ui::askToSaveChanges();
         if (antwort == ui::Cancel) {
             canClose = false;
             return;

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uFormArtikelTexte.h"
 
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -81,7 +82,7 @@ void TFormArtikeltextEdit::FormCloseQuery(int result, bool& canClose)
     (void)result;
     if (Bestaetigt || MemoArtikeltext->toPlainText() == TextBeimZeigen)
         return;
-    switch (AenderungenSpeichernFrage()) {
+    switch (ui::askToSaveChanges()) {
     case ui::Yes:
         // ends as confirmed: the caller takes the text
         Bestaetigt = true;

@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/SecretStore.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
 #include "platform/ui/core/Tag.h"
@@ -439,7 +440,7 @@ void TFormMitarbeiter::FormCloseQuery(int result, bool& canClose)
         const bool offen = IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Edit
             || IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Insert || geaendert_;
         if (offen) {
-            const ui::Button b = AenderungenSpeichernFrage();
+            const ui::Button b = ui::askToSaveChanges();
             if (b == ui::Cancel) {
                 canClose = false;
                 return;

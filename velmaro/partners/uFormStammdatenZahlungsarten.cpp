@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -462,7 +463,7 @@ void TFormStammdatenZahlungsarten::FormCloseQuery(int result, bool& canClose)
     bool ok = result == mrOk;
     if (schliessenPerKnopf_) {
         // the window's close button always asks
-        const ui::Button b = AenderungenSpeichernFrage();
+        const ui::Button b = ui::askToSaveChanges();
         if (b == ui::Cancel) {
             canClose = false;
             return;

@@ -46,14 +46,6 @@ bool FrageJaNein(const QString& caption, const QString& text)
     return ui::showMessage({ ui::Icon::Question, caption, text, ui::buttons(ui::Yes, ui::No) }) == ui::Yes;
 }
 
-ui::Button AenderungenSpeichernFrage()
-{
-    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\r\n\r\nMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
-}
-
 void SchliessenEntscheiden(QWidget& form, bool perOk, bool& canClose, const std::function<bool(bool perOk)>& speichern,
     const std::function<void()>& verwerfen)
 {

@@ -48,9 +48,6 @@ bool ZeileSpeichern(fb::Query& q);
 
 // A yes/no question with the question icon
 bool FrageJaNein(const QString& caption, const QString& text);
-// "Daten wurden geändert...": whether to store the changes before the dialog closes; Yes, No
-// or Cancel
-ui::Button AenderungenSpeichernFrage();
 // how an editor closes: after OK speichern(true) decides whether it closes; after Abbrechen,
 // Escape or the window's close button the changes the editor's watch knows decide
 // (ui::closeChoice): nothing changed drops without a question, else Yes stores through

@@ -143,14 +143,19 @@ bool ChangeWatch::changed() const
     return false;
 }
 
+Button askToSaveChanges()
+{
+    return showMessage({ Icon::Question, QStringLiteral("Daten wurden geändert..."),
+        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
+                       "speichern?"),
+        buttons(Yes, No, Cancel) });
+}
+
 CloseChoice closeChoice(bool changed)
 {
     if (!changed)
         return CloseChoice::Discard;
-    switch (showMessage({ Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-                       "speichern?"),
-        buttons(Yes, No, Cancel) })) {
+    switch (askToSaveChanges()) {
     case Yes:
         return CloseChoice::Save;
     case No:

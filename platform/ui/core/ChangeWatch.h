@@ -1,6 +1,8 @@
 #pragma once
 // Whether the user changed anything in an editor window, and the one question an editor asks
 // when it is closed other than by OK: only when something was changed.
+#include "platform/ui/core/Message.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -58,13 +60,17 @@ private:
 // The value a field of an editor shows, as text; false for a widget that takes no input.
 bool fieldValue(const QWidget& w, QString& shown);
 
+// The question whether to save the changes: "Sie haben Änderungen an den aktuellen Daten
+// vorgenommen." / "Möchten Sie diese Änderungen speichern?" (caption "Daten wurden geändert...",
+// Yes, No, Cancel); the answer.
+Button askToSaveChanges();
+
 // What an editor closed other than by OK does.
 enum class CloseChoice { Save, Discard, Stay };
 
 // The one rule of every editor closed without OK ("Abbrechen", Escape, the close button):
-// nothing changed: discard without a question; changed: ask "Sie haben Änderungen an den
-// aktuellen Daten vorgenommen." / "Möchten Sie diese Änderungen speichern?" (caption "Daten
-// wurden geändert...", Yes: save, No: discard, Cancel: stay open).
+// nothing changed: discard without a question; changed: askToSaveChanges() (Yes: save, No:
+// discard, Cancel: stay open).
 CloseChoice closeChoice(bool changed);
 // The same with the changes the watch of `editor` knows.
 CloseChoice closeChoice(QWidget& editor);

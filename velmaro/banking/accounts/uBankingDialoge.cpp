@@ -19,14 +19,6 @@ void FussGestalten(ui::DialogBase& form)
     }
 }
 
-ui::Button AenderungenSpeichernFragen()
-{
-    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Daten wurden geändert..."),
-        QStringLiteral("Sie haben Änderungen an den aktuellen Daten vorgenommen.\n\r\n\rMöchten Sie diese Änderungen "
-                       "speichern?"),
-        ui::buttons(ui::Yes, ui::No, ui::Cancel) });
-}
-
 void FehlerZeigen(const QString& caption, const QString& text)
 {
     ui::showMessage({ ui::Icon::Error, caption, text, ui::buttons(ui::Ok) });

@@ -13,8 +13,6 @@ namespace banking {
 
 // the footer's gradient (or picture) from the edition layout
 void FussGestalten(ui::DialogBase& form);
-// "Möchten Sie diese Änderungen speichern?" with Yes, No and Cancel
-ui::Button AenderungenSpeichernFragen();
 // an error box with the caption and the (database's) text
 void FehlerZeigen(const QString& caption, const QString& text);
 

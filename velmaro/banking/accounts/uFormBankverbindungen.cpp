@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -675,9 +676,8 @@ void TFormBankverbindungen::FormCloseQuery(int result, bool& canClose)
     // the window's close button saves unless the own transaction holds changes: then it asks
     bool gespeichert = false;
     const bool schliessen = BearbeitungBeenden(
-        result == mrOk, abbrechen_, eigeneTransaktion_ && geaendert_, true,
-        [] { return int(banking::AenderungenSpeichernFragen()); }, [this] { return zeileSpeichern(); },
-        [this] { IBOQueryBANKACCOUNTS->cancel(); }, &gespeichert);
+        result == mrOk, abbrechen_, eigeneTransaktion_ && geaendert_, true, [] { return int(ui::askToSaveChanges()); },
+        [this] { return zeileSpeichern(); }, [this] { IBOQueryBANKACCOUNTS->cancel(); }, &gespeichert);
     abbrechen_ = false;
     if (!schliessen) {
         canClose = false;

@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/ChangeWatch.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -356,7 +357,7 @@ void TFormEinstellungenBanking::FormCloseQuery(int result, bool& canClose)
     const bool offen = IBOQuerySYS_OPTIONSStdKonto->state() != fb::DataSetState::Browse || geaendert_;
     bool gespeichert = false;
     const bool schliessen = BearbeitungBeenden(
-        result == mrOk, abbrechen_, offen, false, [] { return int(banking::AenderungenSpeichernFragen()); },
+        result == mrOk, abbrechen_, offen, false, [] { return int(ui::askToSaveChanges()); },
         [this] { return speichern(); },
         [this] {
             IBOQuerySYS_OPTIONSStdKonto->cancel();
