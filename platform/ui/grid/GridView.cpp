@@ -152,11 +152,11 @@ void GridView::installModel(QAbstractItemModel* m)
     // the texts of the rows count for the widths their columns need: the widths are fitted
     // again once the rows have changed (once per turn of the event loop)
     auto spaeter = [this] {
-        if (property("refitPending").toBool())
+        if (refitPending_)
             return;
-        setProperty("refitPending", true);
+        refitPending_ = true;
         QTimer::singleShot(0, this, [this] {
-            setProperty("refitPending", false);
+            refitPending_ = false;
             setAutoColumnWidth(autoWidth_);
         });
     };

@@ -213,6 +213,7 @@ private:
     bool syncing_ = false;
     bool autoWidth_ = false;
     bool fitting_ = false; // the widths being shown are the automatic ones
+    bool refitPending_ = false; // the widths are fitted again at the next turn of the event loop
     // what a refresh of the rows must keep: the selected keys and the scroll position
     bool resetting_ = false;
     QStringList keptSelection_;
