@@ -218,8 +218,9 @@ TEST_F(ZahlungseingangTest, AShortfallIsADiscountOnlyAsTheTermGrantsIt)
             t::click(t::find<QRadioButton>(d, QStringLiteral("RadioButtonOption2")));
             EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
             EXPECT_EQ(d.isVisible(), f.skonto < 0);
-            if (d.isVisible())
+            if (d.isVisible()) {
                 EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+            }
         });
         modals.on(Editor, [&](QDialog& d) {
             TFormZahlungseingang& e = editor(d);
@@ -228,8 +229,9 @@ TEST_F(ZahlungseingangTest, AShortfallIsADiscountOnlyAsTheTermGrantsIt)
             e.ComboBoxHerkunft->setCurrentIndex(e.ComboBoxHerkunft->findData(Hausbank));
             e.AuswahlAnwenden(einzelneRechnung(17, KundeA, 100, QStringLiteral("Anna Amsel")));
             EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionOK")));
-            if (d.isVisible())
+            if (d.isVisible()) {
                 EXPECT_TRUE(t::trigger(d, QStringLiteral("ActionAbbrechen")));
+            }
         });
         Neu(nullptr);
         EXPECT_EQ(vorgeschlagen, f.vorgeschlagen);

@@ -735,14 +735,17 @@ TEST(RestoreEndToEnd, AWholeDiskImageAndADiskWithTheSameNames)
     for (const auto& d : p.model()->imageDevices())
         for (const auto& t : d->targets) {
             ++proposed;
-            if (t->volume && t->parent)
+            if (t->volume && t->parent) {
                 EXPECT_EQ(t->namesakeDisk, t->parent->DisplayText()) << t->DisplayText().toStdString();
+            }
         }
     EXPECT_GT(proposed, 0);
-    for (const auto& r : view->Records())
-        if (r->imageDevice && r->imageDevice->volume && !r->imageDevice->targets.empty())
+    for (const auto& r : view->Records()) {
+        if (r->imageDevice && r->imageDevice->volume && !r->imageDevice->targets.empty()) {
             EXPECT_TRUE(r->items.at(view->TargetColumn())->text().contains(QStringLiteral(" auf ")))
                 << r->items.at(view->TargetColumn())->text().toStdString();
+        }
+    }
     EXPECT_TRUE(ui::test::grabTo(p.frame.get(), halvard_test::OutputFolder() + "/restore-proposed-targets.png"));
     p.model()->imageDevices().ClearTargets();
     p.doc->ExecuteCommand(kCmdRebuild, 0);
