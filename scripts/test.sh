@@ -10,7 +10,9 @@
 # scripts/deps) fails the run; skips for a missing kernel feature stay skips, listed.
 # Last, every target is also built with GCC (no sanitizers, tests and benchmarks built, only
 # the assembly test run, which is built first and always; warnings are errors), so that a warning only GCC gives fails here and
-# not a user's build (VELMARO_GCC_CHECK=0 leaves it out). It gets the time left of 80 of the 90 minutes a run may
+# not a user's build (VELMARO_GCC_CHECK=0 leaves it out); its configure's link graph shows
+# whether every benchmark script's own module list holds what its targets link
+# (scripts/check-bench-builds.py). It gets the time left of 80 of the 90 minutes a run may
 # take (VELMARO_TIME_BUDGET seconds): with a filled compiler cache it takes minutes, with an
 # empty one on two cores more than an hour; cut short, the cache keeps what it compiled and
 # the next run goes on from there.
@@ -160,6 +162,13 @@ else
     else
         QT_QPA_PLATFORM=offscreen "$gcc_build/velmaro/app/velmaro_assembly_test" \
             --gtest_output="xml:$gcc_build/assembly-test.xml" || fail "the program built with GCC leaves slots empty (above)"
+    fi
+    # the configure above wrote the link graph of every target, benchmarks included: every
+    # benchmark script's own module list must hold what its targets link
+    if [[ -f "$gcc_build/link-graph.txt" ]]; then
+        python3 scripts/check-bench-builds.py "$gcc_build/link-graph.txt" || fail "a benchmark's module list lacks a module (above)"
+    else
+        fail "the configure with GCC wrote no link graph: the benchmarks' module lists are unchecked"
     fi
     # then every other target with the time left
     gcc_left=$((${VELMARO_TIME_BUDGET:-4800} - SECONDS))
