@@ -406,9 +406,9 @@ function(velmaro_moc_cache)
     set_target_properties(${moc_targets} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-cache.sh)
 endfunction()
 
-# Called once at the end of the top folder: writes every target with its folder and the
-# libraries it links to build/link-graph.txt (a line each: target, folder below the top, links
-# separated by ","), from which scripts/check-bench-builds.py finds the modules a benchmark's
+# Called once at the end of the top folder: writes every target with its folder, the
+# libraries it links and the targets it is built after (add_dependencies) to
+# build/link-graph.txt (a line each, tab-separated, lists separated by ","), from which scripts/check-bench-builds.py finds the modules a benchmark's
 # own module list leaves out before a long build ends in "unable to find library".
 function(velmaro_link_graph)
     _velmaro_targets_below(${CMAKE_SOURCE_DIR} targets)
@@ -430,7 +430,12 @@ function(velmaro_link_graph)
         endif()
         list(FILTER items EXCLUDE REGEX "^\\$<|>$")
         list(JOIN items "," links)
-        string(APPEND lines "${t}\t${dir}\t${links}\n")
+        get_target_property(after ${t} MANUALLY_ADDED_DEPENDENCIES)
+        if(NOT after)
+            set(after "")
+        endif()
+        list(JOIN after "," after)
+        string(APPEND lines "${t}\t${dir}\t${links}\t${after}\n")
     endforeach()
     file(WRITE ${CMAKE_BINARY_DIR}/link-graph.txt "${lines}")
 endfunction()

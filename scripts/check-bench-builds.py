@@ -4,7 +4,8 @@
 A benchmark builds only the module folders it names (bench_build of bench/lib.sh with
 -DVELMARO_MODULES); a library that a target links from a folder left out of that list shows
 only at the end of the benchmark's build, as "unable to find library". This check reads the
-link graph a full configure writes (build/link-graph.txt: target, folder, links) and the
+link graph a full configure writes (build/link-graph.txt: target, folder, links, targets it
+is built after) and the
 bench_build calls of bench/*.sh, and names every folder a benchmark target needs that its list
 leaves out, so that a benchmark cannot rot unseen while nobody runs it.
 
@@ -19,6 +20,7 @@ import sys
 
 # libraries of the system that targets link by their plain name
 SYSTEM = {"dl", "backtrace", "ktoblzcheck"}
+CARRIER = re.compile(r"^velmaro_(lib|test)_pch_")
 
 
 def all_modules(root):
@@ -36,10 +38,12 @@ def read_graph(path):
     with open(path, encoding="utf-8") as f:
         for line in f:
             parts = line.rstrip("\n").split("\t")
-            if len(parts) != 3:
+            if len(parts) == 3:
+                parts.append("")
+            if len(parts) != 4:
                 continue
-            target, folder, links = parts
-            graph[target] = (folder, [x for x in links.split(",") if x])
+            target, folder, links, after = parts
+            graph[target] = (folder, [x for x in links.split(",") if x], [x for x in after.split(",") if x])
     return graph
 
 
@@ -91,6 +95,20 @@ def check(root, graph):
             continue
         chosen = [s for s in listed.split(";") if s]
         missing = {}
+        # a target of a chosen folder built after a target of a folder left out stops the
+        # configure itself; the tests are such targets only where the build has them
+        if tests:
+            for t, (folder, _, after) in sorted(graph.items()):
+                if not selected(module_of(folder, modules), chosen, tests):
+                    continue
+                for a in after:
+                    # the shared precompiled headers' carriers are made in whichever folder needs one first
+                    if CARRIER.match(a):
+                        continue
+                    if a in graph and not selected(module_of(graph[a][0], modules), chosen, tests):
+                        problems.append(f"{name}: {t} of {module_of(folder, modules)} is built after {a} of "
+                                        f"{module_of(graph[a][0], modules)}, which its module list leaves out: "
+                                        "the configure fails")
         for target in targets:
             if target not in graph:
                 problems.append(f"{name}: builds {target}, which no module defines")
@@ -101,10 +119,11 @@ def check(root, graph):
                 if t in seen:
                     continue
                 seen.add(t)
-                folder, links = graph[t]
+                folder, links, after = graph[t]
                 module = module_of(folder, modules)
                 if module is not None and not selected(module, chosen, tests):
                     missing.setdefault(module, (t, target))
+                todo.extend(a for a in after if a in graph)
                 for link in links:
                     if link in graph:
                         todo.append(link)

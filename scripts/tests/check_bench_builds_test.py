@@ -14,6 +14,7 @@ CMAKE = """set(VELMARO_ALL_MODULES
     testing
     platform/rtl platform/fb
     velmaro/documents/engine velmaro/articles
+    gui/src/image gui/src/app
     bench
 )
 """
@@ -29,6 +30,15 @@ GRAPH = [
     ("bench_fb_fetch", "bench", "fb"),
 ]
 
+# a test of the engine folder that runs the program folder's tool
+GRAPH_AFTER = [
+    ("rtl", "platform/rtl", "", ""),
+    ("image_engine", "gui/src/image", "rtl", ""),
+    ("image_chain_test", "gui/src/image", "image_engine", "engine_tool"),
+    ("engine_tool", "gui/src/app", "image_engine", ""),
+    ("bench_codec", "bench", "image_engine", ""),
+]
+
 
 class CheckBenchBuilds(unittest.TestCase):
     def run_check(self, scripts, graph=GRAPH):
@@ -42,7 +52,7 @@ class CheckBenchBuilds(unittest.TestCase):
                 f.write(text)
         graph_path = os.path.join(root, "link-graph.txt")
         with open(graph_path, "w") as f:
-            f.writelines(f"{t}\t{d}\t{l}\n" for t, d, l in graph)
+            f.writelines("\t".join(line) + "\n" for line in graph)
         r = subprocess.run([sys.executable, SCRIPT, graph_path, "--root", root], capture_output=True, text=True)
         return r.returncode, r.stdout
 
@@ -67,6 +77,20 @@ class CheckBenchBuilds(unittest.TestCase):
                 self.assertEqual(rc, code, out)
                 for s in said:
                     self.assertIn(s, out)
+
+    def test_built_after_a_left_out_folder(self):
+        cases = [
+            ("the tests are on", 'bench_build "$build" "platform/rtl;gui/src/image;bench" bench_codec\n', 1),
+            ("the tests are off", 'bench_build -DVELMARO_TESTS=OFF "$build" "platform/rtl;gui/src/image;bench" '
+             'bench_codec\n', 0),
+            ("the folder is listed", 'bench_build "$build" "platform/rtl;gui/src;bench" bench_codec\n', 0),
+        ]
+        for what, call, code in cases:
+            with self.subTest(what):
+                rc, out = self.run_check({"bench/codec_bench.sh": call}, GRAPH_AFTER)
+                self.assertEqual(rc, code, out)
+                if code:
+                    self.assertIn("image_chain_test of gui/src/image is built after engine_tool of gui/src/app", out)
 
     def test_unknown_plain_library(self):
         graph = GRAPH + [("bench_odd", "bench", "fb,documents_enigne")]
