@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,9 +141,20 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         fuse_reply_open(req, fi);
 }
 
+// this thread's vector of n buffers, cleared
+fuse_bufvec* BufferVector(size_t n)
+{
+    thread_local std::vector<char> space;
+    space.assign(sizeof(fuse_bufvec) + n * sizeof(fuse_buf), 0);
+    auto* v = reinterpret_cast<fuse_bufvec*>(space.data());
+    v->count = n;
+    return v;
+}
+
 // Answers a read: stretches lying as they are in image files are passed on by descriptor
 // (spliced from their page cache); what the source keeps in memory (decoded blocks) is
-// written from there; anything else is read into this thread's buffers and written.
+// spliced from the memory file it lies in, or written from memory; anything else is read
+// into this thread's buffers and written.
 void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file_info*)
 {
     auto disk = ExportOf(req).DiskOf(ino);
@@ -165,6 +177,25 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
         // the source's own memory, written as it is
         thread_local std::vector<IVirtualDiskSource::Slice> slices;
         const std::shared_ptr<const void> kept = disk->Slices(at, count, slices);
+        if (kept && std::any_of(slices.begin(), slices.end(), [](const auto& x) { return x.fd >= 0; })) {
+            // Decoded blocks lying in a memory file: spliced from its pages into the pipe
+            // that carries the reply (the rest, zeros and made sectors, written into it).
+            fuse_bufvec* v = BufferVector(slices.size());
+            for (size_t i = 0; i < slices.size(); ++i) {
+                const IVirtualDiskSource::Slice& x = slices[i];
+                fuse_buf& b = v->buf[i];
+                b.size = x.length;
+                if (x.fd >= 0) {
+                    b.flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
+                    b.fd = x.fd;
+                    b.pos = static_cast<off_t>(x.position);
+                } else {
+                    b.mem = const_cast<void*>(x.data);
+                }
+            }
+            fuse_reply_data(req, v, FUSE_BUF_SPLICE_MOVE);
+            return;
+        }
         if (kept && slices.size() < kMaxSlices) {
             // Written to the device as they lie, the kernel copying them straight into the
             // pages the loop reads into. Through the splice pipe they were copied twice, into
@@ -191,10 +222,7 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
         return;
     }
     const size_t n = extents.size();
-    thread_local std::vector<char> vectorSpace;
-    vectorSpace.assign(sizeof(fuse_bufvec) + n * sizeof(fuse_buf), 0);
-    auto* v = reinterpret_cast<fuse_bufvec*>(vectorSpace.data());
-    v->count = n;
+    fuse_bufvec* v = BufferVector(n);
     if (buffers.size() < n)
         buffers.resize(n);
     uint64_t position = at;
