@@ -12,7 +12,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +55,10 @@ void Init(void*, fuse_conn_info* connection)
     // without passing through this process
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
+    // Not asked for: passthrough, where the kernel hands an open file over to one backing
+    // file whole, while a disk here is stretches of several files between their record
+    // headers (and the library of this system does not offer it); and moving pages, as the
+    // loop reads directly and the kernel moves no pages into a direct read.
 }
 
 // the attributes of the root folder (ino 1) or of a disk's file; false when there is none
@@ -141,20 +144,9 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         fuse_reply_open(req, fi);
 }
 
-// this thread's vector of n buffers, cleared
-fuse_bufvec* BufferVector(size_t n)
-{
-    thread_local std::vector<char> space;
-    space.assign(sizeof(fuse_bufvec) + n * sizeof(fuse_buf), 0);
-    auto* v = reinterpret_cast<fuse_bufvec*>(space.data());
-    v->count = n;
-    return v;
-}
-
 // Answers a read: stretches lying as they are in image files are passed on by descriptor
 // (spliced from their page cache); what the source keeps in memory (decoded blocks) is
-// spliced from the memory file it lies in, or written from memory; anything else is read
-// into this thread's buffers and written.
+// written from there; anything else is read into this thread's buffers and written.
 void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file_info*)
 {
     auto disk = ExportOf(req).DiskOf(ino);
@@ -177,25 +169,6 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
         // the source's own memory, written as it is
         thread_local std::vector<IVirtualDiskSource::Slice> slices;
         const std::shared_ptr<const void> kept = disk->Slices(at, count, slices);
-        if (kept && std::any_of(slices.begin(), slices.end(), [](const auto& x) { return x.fd >= 0; })) {
-            // Decoded blocks lying in a memory file: spliced from its pages into the pipe
-            // that carries the reply (the rest, zeros and made sectors, written into it).
-            fuse_bufvec* v = BufferVector(slices.size());
-            for (size_t i = 0; i < slices.size(); ++i) {
-                const IVirtualDiskSource::Slice& x = slices[i];
-                fuse_buf& b = v->buf[i];
-                b.size = x.length;
-                if (x.fd >= 0) {
-                    b.flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
-                    b.fd = x.fd;
-                    b.pos = static_cast<off_t>(x.position);
-                } else {
-                    b.mem = const_cast<void*>(x.data);
-                }
-            }
-            fuse_reply_data(req, v, FUSE_BUF_SPLICE_MOVE);
-            return;
-        }
         if (kept && slices.size() < kMaxSlices) {
             // Written to the device as they lie, the kernel copying them straight into the
             // pages the loop reads into. Through the splice pipe they were copied twice, into
@@ -222,7 +195,10 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t length, off_t offset, fuse_file
         return;
     }
     const size_t n = extents.size();
-    fuse_bufvec* v = BufferVector(n);
+    thread_local std::vector<char> vectorSpace;
+    vectorSpace.assign(sizeof(fuse_bufvec) + n * sizeof(fuse_buf), 0);
+    auto* v = reinterpret_cast<fuse_bufvec*>(vectorSpace.data());
+    v->count = n;
     if (buffers.size() < n)
         buffers.resize(n);
     uint64_t position = at;

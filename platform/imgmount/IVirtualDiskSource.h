@@ -35,15 +35,11 @@ public:
     // (then Read gives every byte). Called from several threads.
     virtual std::shared_ptr<const void> Map(uint64_t offset, size_t length, std::vector<Extent>& extents);
 
-    // A stretch of a read lying in memory the source keeps; where that memory is a slice of
-    // a memory file (SpliceBuffers), fd is that file and position where data lies in it, so
-    // that the bytes can be spliced from its pages (else fd is -1).
+    // A stretch of a read lying in memory the source keeps.
     struct Slice
     {
         const void* data = nullptr;
         size_t length = 0;
-        int fd = -1;
-        uint64_t position = 0;
     };
     // The bytes [offset, offset + length) (within Size()) as stretches of memory, in disk
     // order, so that they can be passed on without being copied into a buffer first. Returns

@@ -90,14 +90,6 @@ const Guid& KindOf(const CImageVolume* volume)
     return GptType::kLinuxData;
 }
 
-// The buffers of the blocks of every source, and of the decoding threads' spare ones. Never
-// destroyed: a thread's spare buffer goes back to it when the thread ends.
-imgmount::SpliceBuffers& BlockBuffers()
-{
-    static auto* buffers = new imgmount::SpliceBuffers(BlockEntryBufferSize);
-    return *buffers;
-}
-
 } // namespace
 
 CImageObjectSource::CImageObjectSource()
@@ -346,8 +338,27 @@ native::NTSTATUS CImageObjectSource::Locate(const Piece& piece, uint64_t positio
 
 bool CImageObjectSource::TakeBuffer(Block& b)
 {
-    b.data = BlockBuffers().Take();
-    return static_cast<bool>(b.data);
+    {
+        const std::lock_guard<std::mutex> g(spare->lock);
+        if (!spare->buffers.empty()) {
+            b.data = std::move(spare->buffers.back());
+            spare->buffers.pop_back();
+        }
+    }
+    if (!b.data)
+        b.data.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
+    b.pool = spare;
+    return b.data != nullptr;
+}
+
+CImageObjectSource::Block::~Block()
+{
+    // the last holder's release of the block orders every read's copy before the next use
+    if (!pool || !data)
+        return;
+    const std::lock_guard<std::mutex> g(pool->lock);
+    if (pool->buffers.size() < SparePool::kBuffers)
+        pool->buffers.push_back(std::move(data));
 }
 
 native::NTSTATUS CImageObjectSource::Admit(const std::shared_ptr<Block>& b, bool ahead)
@@ -500,9 +511,9 @@ native::NTSTATUS CImageObjectSource::Process(Block& b)
     // Decoded between the block's buffer and this thread's spare one: a step's output lands
     // in the other buffer, and when the decoded bytes end up in the spare one, the two
     // buffers change owners instead of the bytes being copied.
-    thread_local imgmount::SpliceBuffers::Buffer spareBuffer;
+    thread_local std::unique_ptr<uint8_t[]> spareBuffer;
     if (!spareBuffer)
-        spareBuffer = BlockBuffers().Take();
+        spareBuffer.reset(new (std::nothrow) uint8_t[BlockEntryBufferSize]);
     if (!spareBuffer)
         return native::STATUS_INSUFFICIENT_RESOURCES;
     CoderSet coders;
@@ -774,8 +785,7 @@ std::shared_ptr<const void> CImageObjectSource::Slices(uint64_t offset, size_t l
         for (size_t i = from; i < held->size(); ++i) {
             const Use& u = (*held)[i];
             if (u.block) {
-                const imgmount::SpliceBuffers::Buffer& d = u.block->data;
-                slices.push_back({ d.get() + u.from, u.length, d.Fd(), d.Position() + u.from });
+                slices.push_back({ u.block->data.get() + u.from, u.length });
                 continue;
             }
             for (size_t done = 0; done < u.length; done += kZeroSize)

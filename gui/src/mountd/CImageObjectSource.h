@@ -17,7 +17,6 @@
 #include "gui/src/mountd/ReadStream.h"
 #include "gui/src/storage/windows_system/CBaseDevice.h"
 #include "platform/imgmount/IVirtualDiskSource.h"
-#include "platform/imgmount/SpliceBuffers.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -92,14 +91,21 @@ private:
     };
     // A block of an object: read as stored and decoded once, then shared by the reads that
     // need it (a read keeps its blocks while it copies from them, even when the cache has
-    // let them go). Its buffer lies in a memory file, so that a reply can splice the decoded
-    // bytes from its pages; the buffer goes back to the process's pool when the block's last
-    // holder lets it go (a read still passing it on keeps it).
+    // let them go).
+    // buffers of dropped blocks, taken before new ones are allocated; a block gives its
+    // buffer back when its last holder lets it go (a read that still copies from it keeps it)
+    struct SparePool
+    {
+        static constexpr size_t kBuffers = 64;
+        std::mutex lock;
+        std::vector<std::unique_ptr<uint8_t[]>> buffers;
+    };
     struct Block
     {
         Block() = default;
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
+        ~Block();
         uint32_t object = 0;
         uint64_t start = 0;
         uint64_t length = 0;
@@ -114,7 +120,9 @@ private:
         // the split file of the stored bytes (at result.dataPosition) while they are unread
         int fd = -1;
         uint64_t diskStart = 0;
-        imgmount::SpliceBuffers::Buffer data;
+        std::unique_ptr<uint8_t[]> data;
+        // where data goes back to (set with a buffer from TakeBuffer)
+        std::shared_ptr<SparePool> pool;
     };
     // what one read takes from one block (from on), or zeros (no block), at that place of
     // the read
@@ -147,7 +155,7 @@ private:
     // Finds the block of piece holding position as the reader has it (a gap, a zero block,
     // or where its stored bytes lie), without a buffer; under readerLock.
     native::NTSTATUS Locate(const Piece& piece, uint64_t position, Block& block);
-    // gives the block a buffer of the process's pool
+    // gives the block a buffer, a spare one first; under the lock
     bool TakeBuffer(Block& block);
     // Adds a located block to the cache: queued when its stored bytes are still to be read
     // from a split file or decoded, else ready (a gap, a zero block, one the reader had to
@@ -219,6 +227,7 @@ private:
     std::mutex readerLock;
     std::vector<std::shared_ptr<Block>> cache; // ready ones and those under way
     std::deque<std::shared_ptr<Block>> queue; // waiting to be read and decoded
+    std::shared_ptr<SparePool> spare = std::make_shared<SparePool>();
     uint64_t useCount = 0;
     // the reads running forward, and how far blocks are queued ahead of them
     ReadStream stream;

@@ -1,5 +1,4 @@
 #include "platform/imgmount/FuseExport.h"
-#include "platform/imgmount/SpliceBuffers.h"
 #include "platform/native/MountTable.h"
 #include "testing/TempDir.h"
 
@@ -37,8 +36,8 @@ std::string Pattern(size_t size)
 }
 
 // A disk handing out its bytes as slices of memory, the way decoded blocks are: blocks of
-// kBlock bytes, every other one in a buffer of a memory file (spliced into the reply), the
-// others in plain memory (written into it), and one block of zeros from shared memory.
+// kBlock bytes, every other one in a buffer of its own (a block kept decoded), the others
+// from the disk's bytes, and one block of zeros from shared memory.
 class SlicedSource : public IVirtualDiskSource
 {
 public:
@@ -47,16 +46,13 @@ public:
 
     explicit SlicedSource(std::string content)
         : content_(std::move(content))
-        , pool_(kBlock)
     {
         std::fill_n(content_.begin() + kZeroBlock * kBlock, kBlock, '\0');
         for (size_t i = 0; i * kBlock < content_.size(); ++i) {
             buffers_.emplace_back();
-            if (i % 2 == 0 && i != kZeroBlock) {
-                buffers_.back() = pool_.Take();
-                std::memcpy(buffers_.back().get(), content_.data() + i * kBlock,
-                    std::min(kBlock, content_.size() - i * kBlock));
-            }
+            if (i % 2 == 0 && i != kZeroBlock)
+                buffers_.back().assign(
+                    content_.begin() + i * kBlock, content_.begin() + std::min(content_.size(), (i + 1) * kBlock));
         }
     }
     const std::string& Content() const { return content_; }
@@ -73,11 +69,11 @@ public:
         for (uint64_t at = offset; at < offset + length;) {
             const size_t block = at / kBlock, within = at % kBlock;
             const size_t n = std::min<uint64_t>(kBlock - within, offset + length - at);
-            const SpliceBuffers::Buffer& b = buffers_[block];
+            const std::vector<char>& b = buffers_[block];
             if (block == kZeroBlock)
                 slices.push_back({ zeros.data(), n });
-            else if (b)
-                slices.push_back({ b.get() + within, n, b.Fd(), b.Position() + within });
+            else if (!b.empty())
+                slices.push_back({ b.data() + within, n });
             else
                 slices.push_back({ content_.data() + at, n });
             at += n;
@@ -87,16 +83,15 @@ public:
 
 private:
     std::string content_;
-    SpliceBuffers pool_;
-    std::vector<SpliceBuffers::Buffer> buffers_;
+    std::vector<std::vector<char>> buffers_;
 };
 
 } // namespace
 
-// Reads of a disk whose blocks are partly spliced from a memory file and partly written from
-// memory, by offset and length as a loop device asks (direct reads, any alignment) and
-// through the page cache, across block boundaries, at and past the end, and side by side.
-TEST(FuseExport, ReadsSlicesSplicedAndWrittenAlike)
+// Reads of a disk whose bytes are handed out in slices of memory, by offset and length as a
+// loop device asks (direct reads, any alignment) and through the page cache, across block
+// boundaries, at and past the end, and side by side.
+TEST(FuseExport, ReadsSlicesAtAnyOffsetAndLength)
 {
     if (!CanMount())
         GTEST_SKIP() << "needs root and /dev/fuse";
@@ -126,11 +121,11 @@ TEST(FuseExport, ReadsSlicesSplicedAndWrittenAlike)
         uint64_t offset;
         size_t length;
     } cases[] = {
-        { "within a spliced block", 100, 5000 },
-        { "less than two pages of a spliced block", 2 * kBlock + 10, 100 },
-        { "from a spliced block into a written one", kBlock - 3000, 6000 },
-        { "from a written block into a spliced one", 2 * kBlock - 5000, 9000 },
-        { "a spliced block whole", 4 * kBlock, kBlock },
+        { "within a kept block", 100, 5000 },
+        { "a few bytes of a kept block", 2 * kBlock + 10, 100 },
+        { "from a kept block into the disk's bytes", kBlock - 3000, 6000 },
+        { "from the disk's bytes into a kept block", 2 * kBlock - 5000, 9000 },
+        { "a kept block whole", 4 * kBlock, kBlock },
         { "across the zero block", 4 * kBlock + 7, 2 * kBlock + 100 },
         { "many blocks at once", 3 * kBlock + 4096, 128 * 1024 },
         { "more than one request of the kernel", 512, kMost },

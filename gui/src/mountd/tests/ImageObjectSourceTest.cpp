@@ -77,11 +77,8 @@ protected:
         layout.segments = { { run } };
         return image_test::WriteImageSegments(layout, dir.path().string(), name).front();
     }
-    // The bytes as the source hands them out in slices of its memory, step by step; those of
-    // slices lying in a memory file as the file has them there (what a reply splices), which
-    // have to be the memory's. spliced: bytes that came from a memory file.
-    static std::vector<uint8_t> Sliced(
-        CImageObjectSource& source, uint64_t offset, size_t length, size_t step, size_t* spliced = nullptr)
+    // the bytes as the source hands them out in slices of its memory, step by step
+    static std::vector<uint8_t> Sliced(CImageObjectSource& source, uint64_t offset, size_t length, size_t step)
     {
         std::vector<uint8_t> out;
         std::vector<imgmount::IVirtualDiskSource::Slice> slices;
@@ -92,16 +89,7 @@ protected:
             size_t got = 0;
             for (const auto& x : slices) {
                 const auto* data = static_cast<const uint8_t*>(x.data);
-                const size_t from = out.size();
                 out.insert(out.end(), data, data + x.length);
-                if (x.fd >= 0) {
-                    EXPECT_EQ(::pread(x.fd, out.data() + from, x.length, static_cast<off_t>(x.position)),
-                        static_cast<ssize_t>(x.length))
-                        << at;
-                    EXPECT_TRUE(std::equal(data, data + x.length, out.begin() + from)) << at;
-                    if (spliced)
-                        *spliced += x.length;
-                }
                 got += x.length;
             }
             EXPECT_EQ(got, n) << at;
@@ -314,11 +302,8 @@ TEST_F(ImageObjectSourceTest, AWholeDriveHasTheVolumeAtItsPlace)
     expected[510] = 0x55;
     expected[511] = 0xAA;
     EXPECT_EQ(ReadAll(*source, 0, size, 65536 + 512), expected);
-    // the same in slices of the source's memory, also in steps across the made sector; the
-    // decoded blocks from a memory file whose pages a reply can splice
-    size_t spliced = 0;
-    EXPECT_EQ(Sliced(*source, 0, size, 65536 + 512, &spliced), expected);
-    EXPECT_GE(spliced, bytes.size() - 2 * kInterval);
+    // the same in slices of the source's memory, also in steps across the made sector
+    EXPECT_EQ(Sliced(*source, 0, size, 65536 + 512), expected);
     EXPECT_EQ(Sliced(*source, 0, size, 1000), expected);
 }
 
