@@ -15,7 +15,11 @@
 # kernel copying the replies into the pages the loop reads into: on a busy virtual machine
 # this varies several-fold from run to run, as the loop device's own copying does), and
 # how fast the service's reader alone reads each volume (bench/mount_source_tool, 10
-# readers of 1 MiB requests). Needs root.
+# readers of 1 MiB requests). Beside the wall-clock ratio, the processor time per MiB read
+# (the steadier figure on a shared machine): the service's user+system time against that of
+# the loop device's reading process (find and cat; the loop's own kernel threads are not
+# counted), and our reading process's for comparison. Needs root.
+# BENCH_CPUS=6,7 pins the service and the readers of both sides to those processors.
 # With BASE_MOUNTD=PROGRAM a second service (another build of halvard-mountd, e.g. of the
 # commit before a change) reads the same images in the same turns, and the script prints
 # "ours/base mount-read KIND: T", the median of the runs' ratios of the two services' times.
@@ -34,10 +38,13 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "image_mount_bench: needs root (loop devices, FUSE and mount)" >&2
     exit 1
 fi
-bench_build "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" \
+# (without the tests: they need modules the benchmark does not build)
+bench_build -DVELMARO_TESTS=OFF "$build" "platform/rtl;platform/registry;platform/winsys;platform/native;platform/ldm;platform/fmifs;platform/imgmount;platform/volfilter;gui/src/basement;gui/src/storage;gui/src/image;gui/src/mountd;bench" \
     image_engine_tool image_corpus halvard-mountd mount_source_tool
 tool="$build/bench/image_engine_tool"
 mountd="$build/gui/src/mountd/halvard-mountd"
+pin=()
+[[ -n "${BENCH_CPUS:-}" ]] && pin=(taskset -c "$BENCH_CPUS")
 
 # the fixture disk: an MBR with one ext4 partition of 1 GiB at 1 MiB
 mkdir -p "$work"
@@ -76,7 +83,7 @@ cleanup() {
 trap cleanup EXIT
 # start_service PROGRAM RUNTIME MEDIA: starts a service; its pid in started_pid
 start_service() {
-    "$1" --foreground --runtime-dir "$2" --media-dir "$3" 2>/dev/null &
+    "${pin[@]}" "$1" --foreground --runtime-dir "$2" --media-dir "$3" 2>/dev/null &
     started_pid=$!
     for _ in $(seq 100); do
         [[ -S "$2/imgmount.sock" ]] && break
@@ -97,7 +104,13 @@ if [[ -n "${BASE_MOUNTD:-}" ]]; then
 fi
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-read_all() { find "$1" -type f -exec cat {} + >/dev/null; }
+# reads every file of a folder; the user+system seconds of its processes (find and the
+# cats it waits for) in $reader_cpu_file
+reader_cpu_file="$work/reader-cpu"
+read_all() {
+    "${pin[@]}" /usr/bin/time -o "$reader_cpu_file" -f '%U %S' find "$1" -type f -exec cat {} + >/dev/null
+}
+reader_cpu() { awk '{ printf "%.2f", $1 + $2 }' "$reader_cpu_file"; }
 seconds() {
     local start end
     start=$(date +%s.%N)
@@ -110,7 +123,7 @@ service_ticks() { awk '{ print $14, $15 }' "/proc/$1/stat"; }
 ticks_per_second=$(getconf CLK_TCK)
 # one read of the image's volume (KIND: plain or lznt1, with _base: through the base
 # service), mounted for it: the wall-clock seconds and the seconds of processor time the
-# service spent on it (both modes, user mode, system mode)
+# service spent on it (both modes, user mode, system mode), and the reading processes'
 ours_once() {
     local given wall user0 system0 user1 system1 pid=$mountd_pid dir=$runtime state="$work/state" into=$media
     if [[ $1 == *_base ]]; then
@@ -124,18 +137,19 @@ ours_once() {
     read -r user1 system1 < <(service_ticks $pid)
     echo "$wall $(echo "scale=2; ($user1 + $system1 - $user0 - $system0) / $ticks_per_second" | bc)" \
         "$(echo "scale=2; ($user1 - $user0) / $ticks_per_second" | bc)" \
-        "$(echo "scale=2; ($system1 - $system0) / $ticks_per_second" | bc)"
+        "$(echo "scale=2; ($system1 - $system0) / $ticks_per_second" | bc)" "$(reader_cpu)"
     HALVARD_RUNTIME_DIR="$dir" HALVARD_STATE_DIR="$state" "$tool" unmount $letter >/dev/null ||
         { echo "unmount failed" >&2; exit 1; }
 }
 # one read of the source partition, mounted through a loop device for it; the loop reads
 # ahead in the same 128 KiB steps as the service's loop (the kernel gives a new loop device
-# 2.5 MiB here, with which its reads took 2-9 s instead of 0.3 s in some minutes)
+# 2.5 MiB here, with which its reads took 2-9 s instead of 0.3 s in some minutes); the
+# wall-clock seconds and the reading processes' processor seconds
 peer_once() {
     loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
     blockdev --setra 256 "$loop"
     mount -t ext4 -o ro,noload "$loop" "$source_mount"
-    seconds read_all "$source_mount"
+    echo "$(seconds read_all "$source_mount") $(reader_cpu)"
     umount "$source_mount"
     losetup -d "$loop"
     loop=""
@@ -145,35 +159,46 @@ given=$("$tool" mount "$images/lznt1.kzi" --volume 1 --letter $letter)
 loop=$(losetup -f --show -r -o $offset --sizelimit $((partition_mib << 20)) "$disk")
 mount -t ext4 -o ro,noload "$loop" "$source_mount"
 diff -r "$media/$letter" "$source_mount" >/dev/null || { echo "the mounted image differs from its source" >&2; exit 1; }
+# the MiB a read of the volume's files takes in
+mib_read=$(find "$source_mount" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.1f", s / 1048576 }')
 umount "$source_mount"
 losetup -d "$loop"
 loop=""
 "$tool" unmount "$given" >/dev/null
 
-echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus; read with cat"
+echo "partition: ${partition_mib} MiB ext4, ${corpus_mib} MiB of the mixed corpus (${mib_read} MiB of files); read with cat"
 # the sides take turns, so that a busy machine weighs on all of them alike
 peer_once >/dev/null
 times_peer=()
+readers_peer=()
 for kind in "${kinds[@]}"; do
     ours_once $kind >/dev/null
-    declare -a "times_$kind=()" "cpu_$kind=()" "user_$kind=()" "system_$kind=()"
+    declare -a "times_$kind=()" "cpu_$kind=()" "user_$kind=()" "system_$kind=()" "readers_$kind=()"
 done
 for _ in $(seq $runs); do
-    times_peer+=("$(peer_once)")
+    read -r wall reader <<<"$(peer_once)"
+    times_peer+=("$wall")
+    readers_peer+=("$reader")
     for kind in "${kinds[@]}"; do
         measured=$(ours_once $kind)
-        read -r wall cpu user system <<<"$measured"
+        read -r wall cpu user system reader <<<"$measured"
         declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
+        declare -n readers="readers_$kind"
         times+=("$wall")
         cpu_times+=("$cpu")
         user_times+=("$user")
         system_times+=("$system")
+        readers+=("$reader")
     done
 done
 t_peer=$(printf '%s\n' "${times_peer[@]}" | median)
-echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
+# milliseconds of processor time per MiB read, of the median of the given seconds
+per_mib() { printf '%s\n' "$@" | median | xargs -I{} echo "scale=3; {} * 1000 / $mib_read" | bc; }
+reader_peer_mib=$(per_mib "${readers_peer[@]}")
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)${BENCH_CPUS:+, pinned to processors $BENCH_CPUS}"
 for kind in "${kinds[@]}"; do
     declare -n times="times_$kind" cpu_times="cpu_$kind" user_times="user_$kind" system_times="system_$kind"
+    declare -n readers="readers_$kind"
     t_ours=$(printf '%s\n' "${times[@]}" | median)
     printf '%-18s ours %7.3f s   loop device %7.3f s   image %11d bytes\n' "mount-read $kind" "$t_ours" "$t_peer" \
         "$(du -cb "$images/${kind%_base}"*.kzi | tail -1 | cut -f1)"
@@ -183,6 +208,12 @@ for kind in "${kinds[@]}"; do
     printf '    user mode: median %s s (runs: %s)   system mode: median %s s (runs: %s)\n' \
         "$(printf '%s\n' "${user_times[@]}" | median)" "${user_times[*]}" \
         "$(printf '%s\n' "${system_times[@]}" | median)" "${system_times[*]}"
+    service_mib=$(per_mib "${cpu_times[@]}")
+    printf '  processor ms per MiB read: service %.1f (user %.1f, system %.1f), our reader %.1f;' "$service_mib" \
+        "$(per_mib "${user_times[@]}")" "$(per_mib "${system_times[@]}")" "$(per_mib "${readers[@]}")"
+    printf ' the loop device'"'"'s reader %.1f (runs: %s s)\n' "$reader_peer_mib" "${readers_peer[*]}"
+    printf 'processor per MiB mount-read %s: service %.1f ms, loop device reader %.1f ms\n' "$kind" "$service_mib" \
+        "$reader_peer_mib"
     printf 'ratio mount-read %s: %.3f\n' "$kind" "$(echo "scale=6; $t_ours / $t_peer" | bc)"
 done
 if [[ -n "$base_pid" ]]; then

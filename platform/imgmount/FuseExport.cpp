@@ -55,6 +55,10 @@ void Init(void*, fuse_conn_info* connection)
     // without passing through this process
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
+    // Not asked for: passthrough, where the kernel hands an open file over to one backing
+    // file whole, while a disk here is stretches of several files between their record
+    // headers (and the library of this system does not offer it); and moving pages, as the
+    // loop reads directly and the kernel moves no pages into a direct read.
 }
 
 // the attributes of the root folder (ino 1) or of a disk's file; false when there is none
