@@ -525,21 +525,39 @@ void TDataModuleVorgaenge::IB_TransactionVorgangAfterCommit()
 
 // ---------------------------------------------------------------- in-use probes
 
+// the statements of a probe, prepared once per text, in the probe's transaction
+struct Sperrmittel
+{
+    std::function<fb::Statement&(const char* sql)> anweisung;
+    std::function<fb::Cursor&(const std::string& sql)> abfrage;
+};
+
 bool TDataModuleVorgaenge::probe(
-    fb::Transaction* transaktion, bool refresh, const std::function<void(const SperrAnweisung&)>& ausfuehren)
+    fb::Transaction* transaktion, bool refresh, const std::function<void(const Sperrmittel&)>& ausfuehren)
 {
     fb::Transaction& t = transaktionOder(transaktion);
     if (refresh && &t == &IB_TransactionVorgang)
         IB_TransactionVorgang.refresh(true);
 
-    const SperrAnweisung anweisung = [this, &t](const char* sql) -> fb::Statement& {
-        std::unique_ptr<fb::Statement>& s = sperrAnweisungen_[sql];
-        if (!s) {
-            s = std::make_unique<fb::Statement>(verbindung_);
-            s->setSql(QString::fromUtf8(sql));
-        }
-        s->setTransaction(&t);
-        return *s;
+    const Sperrmittel mittel {
+        [this, &t](const char* sql) -> fb::Statement& {
+            std::unique_ptr<fb::Statement>& s = sperrAnweisungen_[sql];
+            if (!s) {
+                s = std::make_unique<fb::Statement>(verbindung_);
+                s->setSql(QString::fromUtf8(sql));
+            }
+            s->setTransaction(&t);
+            return *s;
+        },
+        [this, &t](const std::string& sql) -> fb::Cursor& {
+            std::unique_ptr<fb::Cursor>& c = sperrAbfragen_[sql];
+            if (!c) {
+                c = std::make_unique<fb::Cursor>(verbindung_);
+                c->setSql(QString::fromStdString(sql));
+            }
+            c->setTransaction(&t);
+            return *c;
+        },
     };
     using Fehlerbehandlung = std::function<void(const fb::Error&, bool&)>;
     // the transaction's own handler comes back afterwards, also when an error passes
@@ -555,134 +573,206 @@ bool TDataModuleVorgaenge::probe(
             // the transaction may be one of the caller's that ends before the next probe
             for (auto& [sql, s] : m.sperrAnweisungen_)
                 s->setTransaction(nullptr);
+            for (auto& [sql, c] : m.sperrAbfragen_) {
+                c->close();
+                c->setTransaction(nullptr);
+            }
         }
     } aufraeumen { *this, t, t.onError };
     t.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
     DatensatzInBearbeitungErkannt = false;
     SperrpruefungAktiv = true;
-    ausfuehren(anweisung);
+    ausfuehren(mittel);
     return DatensatzInBearbeitungErkannt;
 }
 
 namespace {
 
-using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
-
-// A no-op update that takes the write lock of the rows; a lock conflict is recorded. The lock
-// statements leave out the rows whose current version this transaction wrote: it holds their
-// lock already (the chain's probes after a save reach the same rows two and three times), and
-// a no-op update of such a row would only write it once more. The rows of other transactions
-// are updated and conflict as before.
+// A no-op update that takes the write lock of a row (letters and purchase orders); a lock
+// conflict is recorded. It leaves out a row whose current version this transaction wrote: it
+// holds its lock already, and a no-op update would only write it once more.
 // False when the probe's handler noted and suppressed a lock conflict.
-bool sperren(const SperrAnweisung& anweisung, const char* sql, const char* parameter, const QVariant& wert)
+bool sperren(const Sperrmittel& mittel, const char* sql, const char* parameter, const QVariant& wert)
 {
-    fb::Statement& s = anweisung(sql);
+    fb::Statement& s = mittel.anweisung(sql);
     s.paramByName(QString::fromUtf8(parameter)).setValue(wert);
     return s.execute();
 }
 
-// the keyed no-op updates of one document each; the probes of single documents and of chains
-// share them (one prepared statement per text)
-const char* const AuftragSperren
-    = "update MOV_ORDERS set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
-const char* const LieferscheinSperren
-    = "update MOV_DELIVERIES set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
-const char* const RechnungSperren
-    = "update MOV_INVOICES set LOCATION = LOCATION where ID = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION";
+// The documents of a chain by table: orders (quotes), delivery notes, invoices. They are
+// locked in this order of the tables, so that two probes of one chain never wait for each
+// other crosswise.
+enum Belegtabelle { btAuftrag, btLieferschein, btRechnung, btAnzahl };
+const char* const Belegtabellen[btAnzahl] = { "MOV_ORDERS", "MOV_DELIVERIES", "MOV_INVOICES" };
 
-// The probe of a document with its chain: one select gives the keys of the chain's documents
-// of two kinds (KIND 1 and 2), then every row of them is locked by a keyed update (an update
-// with "in (select ...)" would read the whole table every time), the first kind before the
-// second, each in ascending order, and last the document's own row. In a transaction that
-// does not wait, a row another transaction holds is noted and the probe goes on with the
-// next one; in one that waits, the error passes as it comes and the probe stops there.
-struct Kettensperre
+struct Kettenschluessel
 {
-    const char* kette; // select KIND, KEY for the document's key :ID
-    const char* sperren[2]; // the keyed update of one document of kind 1 and 2 (parameter :ID)
-    const char* eigeneZeile; // the update of the document's own row (parameter :ID)
+    std::set<int> ids[btAnzahl];
 };
 
-// one no-op update of a probe; false when the probe stops (a transaction that waits met a
-// row in use)
-bool zeileSperren(const SperrAnweisung& anweisung, const char* sql, int id, bool ohneWarten, bool& belegt)
+// The keys of a chain: a select of rows (table 1 to 3, that is Belegtabelle + 1, ID) with the
+// parameters named in it set; rows of another table number or without a key are passed over.
+void schluesselLesen(fb::Connection& verbindung, fb::Transaction& t, const char* sql,
+    const std::vector<std::pair<const char*, int>>& parameter, Kettenschluessel& k)
 {
+    fb::Cursor c(verbindung, &t);
+    c.setSql(QString::fromLatin1(sql));
+    for (const auto& [name, wert] : parameter)
+        c.paramByName(QString::fromLatin1(name)).setInteger(wert);
+    for (c.open(); !c.eof(); c.next()) {
+        const int tabelle = c.fields(0).asInteger() - 1;
+        if (tabelle >= 0 && tabelle < btAnzahl && !c.fields(1).isNull())
+            k.ids[tabelle].insert(c.fields(1).asInteger());
+    }
+}
+
+// the locking select of up to n keys of a table (n one of the sizes below): the keys that
+// fill no size are repeated, so that a few texts serve every chain
+constexpr std::size_t Groessen[] = { 1, 2, 4, 8, 16, 32 };
+
+std::string sperrAbfrage(const char* tabelle, std::size_t n)
+{
+    std::string sql = std::string("select ID from ") + tabelle + " where ID in (";
+    for (std::size_t i = 0; i < n; ++i)
+        sql += (i ? ", :K" : ":K") + std::to_string(i);
+    // a row whose current version this transaction wrote is held already
+    return sql + ") and RDB$RECORD_VERSION <> CURRENT_TRANSACTION with lock";
+}
+
+bool sperrKonflikt(const fb::Error& e)
+{
+    const long c = e.code();
+    return c == fb::isc::lock_conflict || c == fb::isc::deadlock || c == fb::isc::update_conflict;
+}
+
+// Locks the rows of the keys [von, bis) of a table with one select (each row is locked as it
+// is fetched); false when one of them was in use (noted in belegt) in a transaction that does
+// not wait. In one that waits the error passes as it comes.
+bool abschnittSperren(const Sperrmittel& mittel, const char* tabelle, std::vector<int>::const_iterator von,
+    std::vector<int>::const_iterator bis, bool ohneWarten, bool& belegt)
+{
+    const auto anzahl = std::size_t(bis - von);
+    const std::size_t n
+        = *std::find_if(std::begin(Groessen), std::end(Groessen), [anzahl](std::size_t g) { return g >= anzahl; });
+    fb::Cursor& c = mittel.abfrage(sperrAbfrage(tabelle, n));
+    for (std::size_t i = 0; i < n; ++i)
+        c.paramByName(QStringLiteral("K%1").arg(i)).setInteger(*(von + std::ptrdiff_t(std::min(i, anzahl - 1))));
+    // the probe's handler notes a conflict at the first row and suppresses it
+    const bool vorher = belegt;
+    belegt = false;
     try {
-        return sperren(anweisung, sql, "ID", id) || ohneWarten;
+        for (c.open(); !c.eof(); c.next()) { }
     } catch (const fb::Error& e) {
-        const long c = e.code();
-        if (!ohneWarten || (c != fb::isc::lock_conflict && c != fb::isc::deadlock && c != fb::isc::update_conflict))
+        c.close();
+        if (!ohneWarten || !sperrKonflikt(e)) {
+            belegt = vorher;
             throw;
-        belegt = true;
-        return true;
-    }
-}
-
-void kettePruefen(const SperrAnweisung& anweisung, fb::Connection& verbindung, const Kettensperre& k,
-    fb::Transaction& t, int id, bool& belegt)
-{
-    std::set<int> schluessel[2];
-    {
-        fb::Cursor c(verbindung, &t);
-        c.setSql(QString::fromLatin1(k.kette));
-        c.paramByName(QStringLiteral("ID")).setInteger(id);
-        for (c.open(); !c.eof(); c.next()) {
-            const int art = c.fields(0).asInteger();
-            if ((art == 1 || art == 2) && !c.fields(1).isNull())
-                schluessel[art - 1].insert(c.fields(1).asInteger());
         }
+        belegt = true;
     }
-    const bool ohneWarten = !t.lockWait();
-    for (int art = 0; art < 2; ++art)
-        for (int n : schluessel[art])
-            if (!zeileSperren(anweisung, k.sperren[art], n, ohneWarten, belegt))
-                return;
-    zeileSperren(anweisung, k.eigeneZeile, id, ohneWarten, belegt);
+    c.close();
+    const bool frei = !belegt;
+    belegt = belegt || vorher;
+    return frei;
 }
 
-// an invoice: the orders and delivery notes its lines come from (by their numbers)
-const Kettensperre RechnungSperre { "select 1, ORDERNO from MOV_INVOICES_POSITIONS where INVID = :ID "
-                                    "union all select 2, DELNO from MOV_INVOICES_POSITIONS where INVID = :ID",
-    { "update MOV_ORDERS set LOCATION = LOCATION where ORDERNO = :ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
-        "update MOV_DELIVERIES set LOCATION = LOCATION where DELNO = :ID and RDB$RECORD_VERSION <> "
-        "CURRENT_TRANSACTION" },
-    RechnungSperren };
+// Locks the rows of the keys of one table, in the table's storage order (the same on every
+// workstation). In a transaction that does not wait a row in use is noted and the others of
+// the table are still locked, one by one after the conflict; in one that waits the error
+// passes as it comes.
+void tabelleSperren(
+    const Sperrmittel& mittel, Belegtabelle tabelle, const std::set<int>& schluessel, bool ohneWarten, bool& belegt)
+{
+    const std::vector<int> ids(schluessel.begin(), schluessel.end());
+    constexpr std::size_t Hoechstens = std::end(Groessen)[-1];
+    for (std::size_t i = 0; i < ids.size(); i += Hoechstens) {
+        const auto von = ids.begin() + std::ptrdiff_t(i);
+        const auto bis = ids.begin() + std::ptrdiff_t(std::min(ids.size(), i + Hoechstens));
+        if (abschnittSperren(mittel, Belegtabellen[tabelle], von, bis, ohneWarten, belegt) || bis - von == 1)
+            continue;
+        for (auto id = von; id != bis; ++id)
+            abschnittSperren(mittel, Belegtabellen[tabelle], id, id + 1, ohneWarten, belegt);
+    }
+}
 
-// an order: the delivery notes and invoices whose lines carry its number
-const Kettensperre AuftragSperre {
-    "select 1, DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = (select ORDERNO from MOV_ORDERS where ID = :ID) "
-    "union all select 2, INVID from MOV_INVOICES_POSITIONS where ORDERNO = "
-    "(select ORDERNO from MOV_ORDERS where ID = :ID)",
-    { LieferscheinSperren, RechnungSperren }, AuftragSperren
-};
+// A probe of documents with their chains: the keys come from one select, then each table's
+// rows are locked by one select over its keys (an update or select "in (select ...)" would
+// read the whole table every time).
+void kettePruefen(const Sperrmittel& mittel, fb::Connection& verbindung, fb::Transaction& t, const char* kette,
+    const std::vector<std::pair<const char*, int>>& parameter, Kettenschluessel k, bool& belegt)
+{
+    if (kette)
+        schluesselLesen(verbindung, t, kette, parameter, k);
+    const bool ohneWarten = !t.lockWait();
+    for (int tabelle = 0; tabelle < btAnzahl; ++tabelle)
+        if (!k.ids[tabelle].empty())
+            tabelleSperren(mittel, Belegtabelle(tabelle), k.ids[tabelle], ohneWarten, belegt);
+}
+
+Kettenschluessel eigeneZeile(Belegtabelle tabelle, int id)
+{
+    Kettenschluessel k;
+    k.ids[tabelle].insert(id);
+    return k;
+}
+
+// an invoice (:RECHNUNG): the orders and delivery notes its lines come from (by their numbers)
+const std::string RechnungsKette
+    = "select 1, O.ID from MOV_INVOICES_POSITIONS P join MOV_ORDERS O on O.ORDERNO = P.ORDERNO "
+      "where P.INVID = :RECHNUNG "
+      "union all select 2, D.ID from MOV_INVOICES_POSITIONS P join MOV_DELIVERIES D on D.DELNO = P.DELNO "
+      "where P.INVID = :RECHNUNG";
+// an order (:AUFTRAG): the delivery notes and invoices whose lines carry its number
+const std::string AuftragsKette = "select 2, DELID from MOV_DELIVERIES_POSITIONS where ORDERNO = (select ORDERNO from "
+                                  "MOV_ORDERS where ID = :AUFTRAG) "
+                                  "union all select 3, INVID from MOV_INVOICES_POSITIONS where ORDERNO = "
+                                  "(select ORDERNO from MOV_ORDERS where ID = :AUFTRAG)";
+const std::string AuftragsUndRechnungsKette = AuftragsKette + " union all " + RechnungsKette;
 
 } // namespace
 
 bool TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     fb::Transaction& t = transaktionOder(transaktion);
-    return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
-        kettePruefen(s, verbindung_, RechnungSperre, t, id, DatensatzInBearbeitungErkannt);
+    return probe(transaktion, refresh, [this, id, &t](const Sperrmittel& m) {
+        kettePruefen(m, verbindung_, t, RechnungsKette.c_str(), { { "RECHNUNG", id } }, eigeneZeile(btRechnung, id),
+            DatensatzInBearbeitungErkannt);
     });
 }
 
 bool TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
     fb::Transaction& t = transaktionOder(transaktion);
-    return probe(transaktion, refresh, [this, id, &t](const SperrAnweisung& s) {
-        kettePruefen(s, verbindung_, AuftragSperre, t, id, DatensatzInBearbeitungErkannt);
+    return probe(transaktion, refresh, [this, id, &t](const Sperrmittel& m) {
+        kettePruefen(m, verbindung_, t, AuftragsKette.c_str(), { { "AUFTRAG", id } }, eigeneZeile(btAuftrag, id),
+            DatensatzInBearbeitungErkannt);
     });
 }
 
 bool TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) { sperren(s, LieferscheinSperren, "ID", id); });
+    fb::Transaction& t = transaktionOder(transaktion);
+    return probe(transaktion, refresh, [this, id, &t](const Sperrmittel& m) {
+        kettePruefen(m, verbindung_, t, nullptr, {}, eigeneZeile(btLieferschein, id), DatensatzInBearbeitungErkannt);
+    });
+}
+
+bool TDataModuleVorgaenge::RechnungMitKetteInBearbeitung(int auftragID, int lieferscheinID, int rechnungID)
+{
+    return probe(nullptr, false, [this, auftragID, lieferscheinID, rechnungID](const Sperrmittel& m) {
+        Kettenschluessel k;
+        k.ids[btAuftrag].insert(auftragID);
+        k.ids[btLieferschein].insert(lieferscheinID);
+        k.ids[btRechnung].insert(rechnungID);
+        kettePruefen(m, verbindung_, IB_TransactionVorgang, AuftragsUndRechnungsKette.c_str(),
+            { { "AUFTRAG", auftragID }, { "RECHNUNG", rechnungID } }, k, DatensatzInBearbeitungErkannt);
+    });
 }
 
 bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s,
+    return probe(transaktion, refresh, [id](const Sperrmittel& m) {
+        sperren(m,
             "UPDATE MOV_LETTERS SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION", "ID",
             id);
     });
@@ -690,8 +780,8 @@ bool TDataModuleVorgaenge::BriefDatenSatzInBearbeitung(int id, fb::Transaction* 
 
 bool TDataModuleVorgaenge::BestellungDatenSatzInBearbeitung(int id, fb::Transaction* transaktion, bool refresh)
 {
-    return probe(transaktion, refresh, [id](const SperrAnweisung& s) {
-        sperren(s,
+    return probe(transaktion, refresh, [id](const Sperrmittel& m) {
+        sperren(m,
             "UPDATE MOV_PURCHASE SET LOCATION=LOCATION WHERE ID=:ID and RDB$RECORD_VERSION <> CURRENT_TRANSACTION",
             "ID", id);
     });

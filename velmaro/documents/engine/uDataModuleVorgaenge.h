@@ -33,6 +33,9 @@
 #include <string>
 #include <vector>
 
+// the statements an in-use probe runs in its transaction (defined with the probes)
+struct Sperrmittel;
+
 class TDataModuleVorgaenge
 {
 public:
@@ -354,13 +357,15 @@ public:
         QString& codierzeile, QString& kontoName, QString& bankName1, QString& bankName2);
 
 private:
-    // the statement of a probe for a text, in the probe's transaction
-    using SperrAnweisung = std::function<fb::Statement&(const char* sql)>;
-    bool probe(
-        fb::Transaction* transaktion, bool refresh, const std::function<void(const SperrAnweisung&)>& ausfuehren);
-    // the probes run with every operation and their no-op updates are a few texts: each stays
-    // prepared in a statement of its own
+    // runs ausfuehren with the statements of a probe in the probe's transaction (Sperrmittel)
+    bool probe(fb::Transaction* transaktion, bool refresh, const std::function<void(const Sperrmittel&)>& ausfuehren);
+    // the probes run with every operation and their statements are a few texts: each stays
+    // prepared, the no-op updates in a statement and the locking selects in a cursor of their own
     std::map<std::string, std::unique_ptr<fb::Statement>> sperrAnweisungen_;
+    std::map<std::string, std::unique_ptr<fb::Cursor>> sperrAbfragen_;
+    // after the save of a 1:1 invoice: its order's chain, the delivery note and the invoice's
+    // chain locked again in one probe of the document transaction; true when one is in use
+    bool RechnungMitKetteInBearbeitung(int auftragID, int lieferscheinID, int rechnungID);
     // the project notes of an order copied into its lines on every save: kept prepared (an
     // update is compiled with the triggers of its table, which costs more than running it)
     std::unique_ptr<fb::Statement> projektnotizen_;

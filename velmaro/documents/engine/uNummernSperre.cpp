@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 
 #include <algorithm>
+#include <set>
 
 TNummernSperre::TNummernSperre(fb::Connection& verbindung)
     : verbindung_(verbindung)
@@ -17,6 +18,7 @@ TNummernSperre::~TNummernSperre()
 void TNummernSperre::trennen() noexcept
 {
     freigeben();
+    abfragen_.clear();
     transaktion_.reset();
 }
 
@@ -32,26 +34,32 @@ fb::Transaction& TNummernSperre::transaktion()
     return *transaktion_;
 }
 
-namespace {
-
-// Locks the option rows in ascending order, one row at a time through one statement for
-// every option; the options without a row come back, in that order.
-std::vector<int> zeilenSperren(fb::Connection& v, fb::Transaction& t, const std::vector<int>& optionen)
+// Locks the option rows with one select (a row is locked as it is fetched, in the table's
+// storage order, the same for every workstation); the options without a row come back, in
+// ascending order.
+std::vector<int> TNummernSperre::zeilenSperren(fb::Transaction& t, const std::vector<int>& optionen)
 {
-    fb::Cursor c(v, &t);
-    c.setSql(QStringLiteral("select ID from SYS_OPTIONS where ID = :ID with lock"));
-    std::vector<int> fehlend;
-    for (int option : optionen) {
-        c.paramByName(QStringLiteral("ID")).setInteger(option);
-        c.open(); // the lock is taken as the row is fetched
-        if (c.eof())
-            fehlend.push_back(option);
-        c.close();
+    std::unique_ptr<fb::Cursor>& c = abfragen_[optionen.size()];
+    if (!c) {
+        QString sql = QStringLiteral("select ID from SYS_OPTIONS where ID in (");
+        for (std::size_t i = 0; i < optionen.size(); ++i)
+            sql += (i ? QStringLiteral(", :O%1") : QStringLiteral(":O%1")).arg(i);
+        c = std::make_unique<fb::Cursor>(verbindung_);
+        c->setSql(sql + QStringLiteral(") with lock"));
     }
+    c->setTransaction(&t);
+    for (std::size_t i = 0; i < optionen.size(); ++i)
+        c->paramByName(QStringLiteral("O%1").arg(i)).setInteger(optionen[i]);
+    std::set<int> gesperrt;
+    const fb::CloseAtEnd schliessen(*c);
+    for (c->open(); !c->eof(); c->next())
+        gesperrt.insert(c->fields(0).asInteger());
+    std::vector<int> fehlend;
+    for (int option : optionen)
+        if (!gesperrt.count(option))
+            fehlend.push_back(option);
     return fehlend;
 }
-
-} // namespace
 
 void TNummernSperre::sperren(std::vector<int> optionen)
 {
@@ -59,7 +67,7 @@ void TNummernSperre::sperren(std::vector<int> optionen)
     optionen.erase(std::unique(optionen.begin(), optionen.end()), optionen.end());
     try {
         fb::Transaction& t = transaktion();
-        const std::vector<int> fehlend = zeilenSperren(verbindung_, t, optionen);
+        const std::vector<int> fehlend = zeilenSperren(t, optionen);
         if (fehlend.empty())
             return;
         // an option never set has no row to lock: it gets one (another workstation may add it
@@ -78,7 +86,7 @@ void TNummernSperre::sperren(std::vector<int> optionen)
         }
         // all of them again, so that the rows are locked in ascending order
         freigeben();
-        if (const std::vector<int> weiter = zeilenSperren(verbindung_, t, optionen); !weiter.empty())
+        if (const std::vector<int> weiter = zeilenSperren(t, optionen); !weiter.empty())
             throw fb::Error(QStringLiteral("SYS_OPTIONS %1 konnte nicht gesperrt werden").arg(weiter.front()));
     } catch (...) {
         freigeben();
@@ -94,6 +102,7 @@ void TNummernSperre::freigeben() noexcept
         transaktion_->rollback();
     } catch (const std::exception&) {
         // a lost attachment holds nothing any more; the next lock starts a new transaction
+        abfragen_.clear();
         transaktion_.reset();
     }
 }

@@ -8,8 +8,10 @@
 // transaction, so no further attachment is needed). A second workstation waits at the lock and
 // then finds the number the first one committed.
 #include "platform/fb/Connection.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -39,9 +41,13 @@ public:
 private:
     // the lock's transaction, made on first use; waits at most wartezeit seconds
     fb::Transaction& transaktion();
+    // locks the rows of the options (sorted, without repeats); the options without a row
+    std::vector<int> zeilenSperren(fb::Transaction& t, const std::vector<int>& optionen);
 
     fb::Connection& verbindung_;
     std::unique_ptr<fb::Transaction> transaktion_;
+    // the locking select by the number of options, kept prepared (ends before the transaction)
+    std::map<std::size_t, std::unique_ptr<fb::Cursor>> abfragen_;
 };
 
 // holds the lock for the scope of a save and lets it go when the scope ends

@@ -280,7 +280,17 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
         return Fehler;
     }
 
-    // the three rows are locked again in the new unit of work
+    // the three rows are locked again in the new unit of work: the chain in one probe; where
+    // that finds a row in use or fails, each document's probe tells which
+    if (!auftragKopf.isEmpty() && !lieferscheinKopf.isEmpty()) {
+        try {
+            if (!RechnungMitKetteInBearbeitung(
+                    AuftragID, lieferscheinKopf.fieldByName(QStringLiteral("ID")).asInteger(), RechnungID))
+                return Gespeichert;
+        } catch (const std::exception&) {
+            // the probes below report it
+        }
+    }
     if (auftragKopf.isEmpty() || !wiederSperren(auftrag, AuftragID).isEmpty())
         fehler(QStringLiteral("MOV_ORDERS konnte nicht gesperrt werden!"));
     if (!lieferscheinKopf.isEmpty())

@@ -441,6 +441,86 @@ TEST_F(VorgangPruefenTest, NumbersOfA1to1ChainTakenMeanwhileAreReplacedWithTheir
     EXPECT_EQ(zahl(QStringLiteral("select DELNO from MOV_DELIVERIES where ID = 2222")), 2221);
 }
 
+// After the save of a 1:1 invoice the document transaction holds the chain again: the order
+// with every delivery note and invoice of its number, the delivery note and the invoice's own
+// chain, until the operation ends. A row another workstation holds meanwhile is reported.
+TEST_F(VorgangPruefenTest, AfterSavingA1to1InvoiceTheWholeChainStaysInUseUntilTheOperationEnds)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2401, 2401, 2, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT) values (2411, 2401, 2401, "
+        "1, 2, 2);"
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2421, 2421, 1);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values (2431, 2421, 1, "
+        "2411, 2401, 1);"
+        // an earlier delivery note and invoice of the same order
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2422, 2422, 1);"
+        "insert into MOV_DELIVERIES_POSITIONS (ID, DELID, POSID, ORDPOSID, ORDERNO, AMOUNT) values (2432, 2422, 1, "
+        "2411, 2401, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, EMPLID, LOCATION) values (2442, "
+        "2442, '2026-03-14', 501, 'Kunde', 12, 7, 1);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) values "
+        "(2452, 2442, 1, 2411, 2401, 2432, 2422, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, NAME1, PAYCONDITION, EMPLID, LOCATION) values (2441, "
+        "2441, '2026-03-15', 501, 'Kunde', 12, 7, 1);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, DELNO, AMOUNT) values "
+        "(2451, 2441, 1, 2411, 2401, 2431, 2421, 1);"
+        // a document outside the chain
+        "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2423, 2423, 1);"));
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    TDataModuleVorgaenge& a = engine();
+    auto speichern = [&] {
+        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2441, 2441);
+        a.AuftragID = 2401;
+        a.LieferscheinNr = 2421;
+        a.PositionenBearbeitbar = true;
+    };
+    using Probe = bool (TDataModuleVorgaenge::*)(int, fb::Transaction*, bool);
+    struct Beleg
+    {
+        const char* name;
+        Probe probe;
+        int id;
+    };
+    const Beleg kette[] = { { "order", &TDataModuleVorgaenge::AuftragDatenSatzInBearbeitung, 2401 },
+        { "its delivery note", &TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung, 2421 },
+        { "the order's earlier delivery note", &TDataModuleVorgaenge::LieferscheinDatenSatzInBearbeitung, 2422 },
+        { "the invoice", &TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung, 2441 },
+        { "the order's earlier invoice", &TDataModuleVorgaenge::RechnungDatenSatzInBearbeitung, 2442 } };
+
+    speichern();
+    EXPECT_EQ(a.VorgangSpeichern(), 1);
+    for (const Beleg& beleg : kette) {
+        EXPECT_TRUE((b.*beleg.probe)(beleg.id, nullptr, true)) << beleg.name;
+        b.IB_TransactionVorgang.rollback();
+    }
+    EXPECT_FALSE(b.LieferscheinDatenSatzInBearbeitung(2423, nullptr, true));
+    b.IB_TransactionVorgang.rollback();
+    a.IB_TransactionVorgang.commit();
+    for (const Beleg& beleg : kette) {
+        EXPECT_FALSE((b.*beleg.probe)(beleg.id, nullptr, true)) << beleg.name;
+        b.IB_TransactionVorgang.rollback();
+    }
+
+    // the other workstation holds the order's earlier delivery note: the save goes through,
+    // the user learns that the order could not be locked again, the rest stays held
+    EXPECT_FALSE(b.LieferscheinDatenSatzInBearbeitung(2422, nullptr, true));
+    speichern();
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("MOV_ORDERS konnte nicht gesperrt werden!"), ui::Ok);
+        EXPECT_EQ(a.VorgangSpeichern(), 1);
+        EXPECT_EQ(boxen.shown().size(), 1u);
+    }
+    b.IB_TransactionVorgang.rollback();
+    for (const Beleg& beleg : kette) {
+        EXPECT_EQ((b.*beleg.probe)(beleg.id, nullptr, true), beleg.id != 2422) << beleg.name;
+        b.IB_TransactionVorgang.rollback();
+    }
+    a.IB_TransactionVorgang.commit();
+}
+
 TEST_F(VorgangPruefenTest, TheChainTakesTheInvoicesOwnFieldsAsSoonAsTheOptionSaysSo)
 {
     sql(QStringLiteral(

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace vorgang_test;
 
@@ -151,6 +152,31 @@ TEST_F(VorgangSpeichernParallelTest, ASaveThatCannotReserveItsNumberCommitsNothi
     EXPECT_TRUE(b.engine->NummernSperre.gesperrt());
     b.engine->NummernSperre.freigeben();
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from SYS_OPTIONS where ID = 3 and OPTIONVALUE is null")), 1);
+}
+
+// The save of a 1:1 invoice reserves the numbers of order, delivery note and invoice at once:
+// every one of them stays reserved until it ends, the other kinds stay free.
+TEST_F(VorgangSpeichernParallelTest, ALockOfSeveralKindsReservesEachOfThem)
+{
+    Arbeitsplatz b = arbeitsplatz();
+    const std::vector<int> kette { TDataModuleVorgaenge::nummernOption(vaAuftrag),
+        TDataModuleVorgaenge::nummernOption(vaLieferschein), TDataModuleVorgaenge::nummernOption(vaRechnung) };
+    b.engine->NummernSperre.sperren(kette);
+    TDataModuleVorgaenge& a = engine();
+    a.NummernSperre.wartezeit = 1;
+    for (int option : kette) {
+        EXPECT_THROW(a.NummernSperre.sperren({ option }), std::exception) << option;
+        EXPECT_FALSE(a.NummernSperre.gesperrt()) << option;
+    }
+    for (TVorgangsart frei : { vaAngebot, vaBestellung }) {
+        a.NummernSperre.sperren({ TDataModuleVorgaenge::nummernOption(frei) });
+        EXPECT_TRUE(a.NummernSperre.gesperrt()) << frei;
+        a.NummernSperre.freigeben();
+    }
+    b.engine->NummernSperre.freigeben();
+    a.NummernSperre.sperren(kette);
+    EXPECT_TRUE(a.NummernSperre.gesperrt());
+    a.NummernSperre.freigeben();
 }
 
 // Two workstations wrote a new invoice with the same free number; the one that saves second
