@@ -194,7 +194,8 @@ native::NTSTATUS CSectorImageReader::Validate(windows_system::CBaseDevice* devic
     // opened as a restore opens it: the passwords of enciphered images are asked for, so that
     // the data a reference stands for can be read in every file of the chain. A reader given
     // no ciphers reads without keys: what it cannot read then fails the check.
-    const uint8_t setUp = encryptionFactory ? ReaderSetUp : static_cast<uint8_t>(ReaderSetUp | ReaderNoPasswords);
+    const uint8_t setUp
+        = encryptionFactory ? static_cast<uint8_t>(ReaderSetUp) : static_cast<uint8_t>(ReaderSetUp | ReaderNoPasswords);
     native::NTSTATUS st = Initialize(device, devices, compressions, setUp, openByName, encryptionFactory, passwords);
     if (st != native::STATUS_SUCCESS)
         return st;
