@@ -22,8 +22,8 @@
 # and the kind-2 copy of the partition onto the partition of a third disk against
 # dd bs=1M of the partition into a partition file ("ratio copy"), each timed until its
 # target is flushed.
-# The engine's images carry SHA2-256 block digests (the tool's default), which create
-# computes and restore checks. The three figures of the digests' cost end the output as
+# The engine's images carry XXH3-128 block digests (the tool's default for images without
+# encryption), which create computes and restore checks. The three figures of the digests' cost end the output as
 # "digests: create R, restore R, lznt1 restore R" (the kind-1 create against partclone, the
 # plain restore against partclone, the LZNT1 restore against gzip and partclone); with
 # IMAGE_ENGINE_BENCH_PARTS=digests only those three pairs run.

@@ -17,20 +17,17 @@
 // them alone, numbered in the given order. --volume N names partition N of the first disk;
 // without it the whole disks are imaged. Numbers are decimal or 0x hex. A password is read
 // from the first line of standard input only. create stores the digest of every block
-// record with checksum S (1 MD5, 2 SHA1, 3 SHA2-256, 4 SHA2-512, 0 none; 3 when not
-// given, as the program does). restore writes image volume N (its partition number; every
-// volume when omitted) onto the volume at the same place of FILE, whose partition table
-// must match the source disk's; --fill zeroes what a used-sector image does not hold. When
-// no volume of the image fits (a blank disk), restore writes the whole image drive onto
-// FILE: partition table and every volume; a disk that holds volumes is cleared for it only
-// with --yes. validate reads every file of the image's chain (an enciphered one with the
-// password given, else it is refused as asked for) and exits 0 when every block matched its digest and 3 when the image
-// holds no digests, so that only its structure could be checked. mount registers image
-// volume N (its partition number: the primary partitions 1 to 4 by their place on the
-// disk, the logical ones from 5), or the whole image drive without --volume, with the
-// image mount service of $HALVARD_RUNTIME_DIR and prints the drive letters given (the
-// letter table of $HALVARD_STATE_DIR); unmount releases the virtual disk that holds the
-// letter. A failure prints the error record as
+// record with checksum S (1 MD5, 2 SHA1, 3 SHA2-256, 4 SHA2-512, 5 XXH3-128, 0 none; 5
+// when not given: an enciphered image gets SHA2-256 digests in its place). restore writes image volume N (its partition
+// number; every volume when omitted) onto the volume at the same place of FILE, whose partition table must match the
+// source disk's; --fill zeroes what a used-sector image does not hold. When no volume of the image fits (a blank disk),
+// restore writes the whole image drive onto FILE: partition table and every volume; a disk that holds volumes is
+// cleared for it only with --yes. validate reads every file of the image's chain (an enciphered one with the password
+// given, else it is refused as asked for) and exits 0 when every block matched its digest and 3 when the image holds no
+// digests, so that only its structure could be checked. mount registers image volume N (its partition number: the
+// primary partitions 1 to 4 by their place on the disk, the logical ones from 5), or the whole image drive without
+// --volume, with the image mount service of $HALVARD_RUNTIME_DIR and prints the drive letters given (the letter table
+// of $HALVARD_STATE_DIR); unmount releases the virtual disk that holds the letter. A failure prints the error record as
 // "0xSSSSSSSS code N", followed by a line with the sentence for it that names the file or disk
 // with the code after it, and ends with exit status 1; bad arguments end with 2.
 // incremental writes the blocks of the disk that differ from the parent image (its
@@ -416,7 +413,7 @@ int Create(int argc, char** argv)
     std::vector<int64_t> partitions;
     std::optional<int64_t> kind, compression, encryption;
     int64_t split = 0;
-    int64_t digests = checksum::CheckSumSHA256;
+    int64_t digests = checksum::CheckSumXXH3_128;
     bool passwordFromStdin = false, yes = false;
     std::string out, comment;
     Options options;

@@ -27,7 +27,8 @@ namespace {
 
 constexpr int32_t kEngineUnit = 34;
 // the block digests of the images that incremental creation, conversion and merging write
-constexpr uint16_t kBlockDigestChecksum = checksum::CheckSumSHA256;
+// (SHA2-256 instead when the new image is enciphered)
+constexpr uint16_t kBlockDigestChecksum = checksum::CheckSumXXH3_128;
 
 native::NTSTATUS Fail(native::NTSTATUS status, int line, int32_t code)
 {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace image {
@@ -155,13 +156,31 @@ protected:
     void ReleaseCoders();
 };
 
+// Bytes that a read fills before anyone looks at them: a vector of them is grown without
+// being zeroed first.
+template<class T> struct UnfilledAllocator : std::allocator<T>
+{
+    template<class U> struct rebind
+    {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template<class U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept { }
+    template<class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template<class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using UnfilledBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
+
 // A read window of a segment file: the bytes at filePosition, fill bytes long. The
 // buffer starts small and doubles, up to limit, while the reads go on where the last
 // one ended, so that a reader that reads one record or a few pays for no more.
 struct ReadWindow
 {
     static constexpr uint64_t kEmpty = ~uint64_t { 0 };
-    std::vector<uint8_t> buffer;
+    UnfilledBytes buffer;
     uint32_t limit = 0;
     uint64_t filePosition = kEmpty;
     uint64_t fill = 0;

@@ -603,7 +603,7 @@ native::NTSTATUS CSectorImageReader::ReadAt(ReadWindow& window, windows_system::
     if (onward && window.buffer.size() < window.limit) {
         try {
             // what the window held is read again: nothing is copied
-            std::vector<uint8_t> larger(std::min<size_t>(2 * window.buffer.size(), window.limit));
+            UnfilledBytes larger(std::min<size_t>(2 * window.buffer.size(), window.limit));
             window.buffer.swap(larger);
         } catch (const std::bad_alloc&) {
             // the window stays as it is
@@ -635,6 +635,29 @@ native::NTSTATUS CSectorImageReader::ReadHeaderAt(ReadWindow& window, windows_sy
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
     window.filePosition = filePosition;
     window.fill = size;
+    return native::STATUS_SUCCESS;
+}
+
+native::NTSTATUS CSectorImageReader::ReadRecordStraight(ReadWindow& window, windows_system::CBaseDevice* device,
+    const CSectorImageDeviceObject& part, uint64_t dataPosition, uint64_t storedLength, uint64_t runEnd, uint8_t* data,
+    uint64_t dataSize)
+{
+    // a record header is at most 9 bytes
+    constexpr uint64_t kNextHeader = 9;
+    const uint64_t recordEnd = dataPosition + storedLength;
+    if (!device || !device->IsOpen() || recordEnd > part.length || recordEnd > runEnd || dataSize < storedLength
+        || window.buffer.size() < kNextHeader)
+        return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
+    const uint64_t next = std::min({ kNextHeader, runEnd - recordEnd, dataSize - storedLength });
+    window.filePosition = ReadWindow::kEmpty;
+    window.fill = 0;
+    if (ReadFully(device, dataPosition, data, storedLength + next) != native::STATUS_SUCCESS)
+        return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock);
+    if (next) {
+        std::memcpy(window.buffer.data(), data + storedLength, next);
+        window.filePosition = recordEnd;
+        window.fill = next;
+    }
     return native::STATUS_SUCCESS;
 }
 

@@ -180,6 +180,13 @@ protected:
     // fills window from filePosition with the few bytes a record header needs
     native::NTSTATUS ReadHeaderAt(ReadWindow& window, windows_system::CBaseDevice* device,
         const CSectorImageDeviceObject& part, uint64_t filePosition);
+    // the stored data of one block record and up to the next record header's bytes behind it
+    // (as many as fit and the run holds), read from the segment straight into the caller's
+    // buffer; the window then holds those header bytes (copied). header is the record's
+    // header in the window: it is copied into result first.
+    native::NTSTATUS ReadRecordStraight(ReadWindow& window, windows_system::CBaseDevice* device,
+        const CSectorImageDeviceObject& part, uint64_t dataPosition, uint64_t storedLength, uint64_t runEnd,
+        uint8_t* data, uint64_t dataSize);
     // the image object of parent entry n + v of image (opened when needed); null with a
     // status when it cannot be had
     native::NTSTATUS GetParentImage(CSectorImageObject* image, int64_t v, CSectorImageObject** parent);

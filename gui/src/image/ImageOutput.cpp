@@ -41,9 +41,12 @@ NTSTATUS CImageOutput::Run(CPipeline& pipeline, int feeder, basement::CUString& 
     return st;
 }
 
-bool BlockDigestKindOf(const checksum::CBaseCheckSum* checksum, uint16_t* kind)
+bool BlockDigestKindOf(
+    const checksum::CBaseCheckSum* checksum, const encryption::CBaseEncryption* encryption, uint16_t* kind)
 {
     *kind = checksum ? checksum->GetType() : 0;
+    if (encryption && *kind == checksum::CheckSumXXH3_128)
+        *kind = checksum::CheckSumSHA256;
     return *kind == 0 || checksum::BlockDigestSize(*kind) != 0;
 }
 

@@ -36,9 +36,11 @@ private:
 
 // The checksum id of the block digests a new image gets from the operation's checksum (0
 // without one); false when that checksum has no block digest (then the operation ends
-// with code CodeChecksumMissing).
+// with code CodeChecksumMissing). An enciphered image never gets the fast XXH3 digests:
+// someone who changes its blocks on purpose could keep those, so it gets SHA2-256 ones.
 constexpr int32_t CodeChecksumMissing = 118;
-bool BlockDigestKindOf(const checksum::CBaseCheckSum* checksum, uint16_t* kind);
+bool BlockDigestKindOf(
+    const checksum::CBaseCheckSum* checksum, const encryption::CBaseEncryption* encryption, uint16_t* kind);
 
 // The new image's interval and size of every region that holds data and every volume.
 ReblockMap ReblockTo(

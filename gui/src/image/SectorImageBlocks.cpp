@@ -252,7 +252,20 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
         objectPosition += length;
         filePosition += recordSize;
     }
-    if (!locate && !Holds(w, filePosition, recordSize)) {
+    // the stored data of a record the window does not hold goes straight into the caller's
+    // buffer, with the next record's header behind it
+    const uint8_t recordFlags = header[0];
+    const bool straight = !locate && !Holds(w, filePosition, recordSize) && data && recordFlags != BlockGap
+        && recordFlags != BlockZero && recordFlags < 0x80 && recordSize - GetBlockRecordHeaderSize(header) <= dataSize;
+    if (straight) {
+        const uint32_t headerSize = GetBlockRecordHeaderSize(header);
+        std::memcpy(result->header, header, headerSize);
+        const native::NTSTATUS st = ReadRecordStraight(
+            w, device, *r->part, filePosition + headerSize, recordSize - headerSize, r->indexPosition, data, dataSize);
+        if (st != native::STATUS_SUCCESS)
+            return NameFailedFile(st, r->part->name);
+        header = result->header;
+    } else if (!locate && !Holds(w, filePosition, recordSize)) {
         const native::NTSTATUS st = ReadAt(w, device, *r->part, filePosition);
         if (st != native::STATUS_SUCCESS)
             return st;
@@ -261,7 +274,8 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
         header = w.buffer.data() + (filePosition - w.filePosition);
     }
     const uint32_t headerSize = GetBlockRecordHeaderSize(header);
-    std::memcpy(result->header, header, headerSize);
+    if (header != result->header)
+        std::memcpy(result->header, header, headerSize);
     result->headerSize = headerSize;
     result->flags = header[0];
     result->length = length;
@@ -317,7 +331,8 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     }
     if (!data || dataSize < storedLength)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorBufferTooSmall);
-    std::memcpy(data, GetBlockRecordData(header), storedLength);
+    if (!straight)
+        std::memcpy(data, GetBlockRecordData(header), storedLength);
     result->dataLength = static_cast<uint32_t>(storedLength);
     return native::STATUS_SUCCESS;
 }

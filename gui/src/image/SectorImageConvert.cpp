@@ -396,7 +396,7 @@ native::NTSTATUS CSectorImage::ConvertImage(CBaseImageParameter* parameter, chec
     // the new image's records get digests of their own: those of the sources were checked
     // when their blocks were read
     uint16_t digestKind = 0;
-    if (!BlockDigestKindOf(checksum, &digestKind))
+    if (!BlockDigestKindOf(checksum, encryption, &digestKind))
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeChecksumMissing);
     CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries, digestKind);
     ConvertBlocksParameter convert;

@@ -140,7 +140,7 @@ native::NTSTATUS CSectorImage::CreateImage(checksum::CBaseCheckSum* checksum, en
 
     // the digest of every block record goes into the image when a checksum was chosen
     uint16_t digestKind = 0;
-    if (!BlockDigestKindOf(checksum, &digestKind))
+    if (!BlockDigestKindOf(checksum, encryption, &digestKind))
         return RecordImageError(native::STATUS_UNSUCCESSFUL, kWriterFileId, __LINE__, CodeChecksumMissing);
     CImageOutput output(this, target, encryption, compression, split, kQueueEntries, digestKind);
     SourceReadParameter source;

@@ -275,7 +275,7 @@ native::NTSTATUS CSectorImage::CreateIncrementalImage(windows_system::CBaseDevic
         if (f.volume)
             stages.source.announced.push_back({ f.name, f.volume });
     uint16_t digestKind = 0;
-    if (!BlockDigestKindOf(checksum, &digestKind))
+    if (!BlockDigestKindOf(checksum, encryption, &digestKind))
         return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeChecksumMissing);
     CImageOutput output(this, target, encryption, compression, splitSize, kQueueEntries, digestKind);
     stages.compare.output = output.Input();

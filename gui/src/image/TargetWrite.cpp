@@ -26,6 +26,8 @@ bool CRegionPlacement::Find(const void* object, uint64_t* start) const
 namespace {
 constexpr NTSTATUS kOutsideTarget = native::STATUS_NONEXISTENT_SECTOR;
 constexpr uint32_t kBufferSize = 1u << 20;
+// a write at least this long goes to the device from the caller's bytes, not copied first
+constexpr uint32_t kStraightWrite = 16u << 10;
 } // namespace
 
 CTargetWriter::CTargetWriter(
@@ -71,6 +73,14 @@ NTSTATUS CTargetWriter::Flush()
 NTSTATUS CTargetWriter::Write(const void* data, uint32_t length, bool final)
 {
     const auto* p = static_cast<const uint8_t*>(data);
+    if (length >= kStraightWrite) {
+        if (NTSTATUS s = Flush())
+            return s;
+        if (NTSTATUS s = DeviceWrite(p, position_, length))
+            return s;
+        position_ += length;
+        return 0;
+    }
     while (length) {
         const uint32_t n = std::min<uint32_t>(length, kBufferSize - fill_);
         std::memcpy(buffer_.data() + fill_, p, n);

@@ -11,6 +11,7 @@ constexpr native::WCHAR kNameMD5[] = u"MD5";
 constexpr native::WCHAR kNameSHA1[] = u"SHA1";
 constexpr native::WCHAR kNameSHA256[] = u"SHA2-256";
 constexpr native::WCHAR kNameSHA512[] = u"SHA2-512";
+constexpr native::WCHAR kNameXXH3_128[] = u"XXH3-128";
 
 using basement::StaticName;
 
@@ -19,6 +20,7 @@ const basement::GroupImplementation<CBaseCheckSum> kImplementations[] = {
     { CheckSumSHA1, [] { return StaticName(kNameSHA1); }, &basement::CreateObject<CBaseCheckSum, CSHA1CS> },
     { CheckSumSHA256, [] { return StaticName(kNameSHA256); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS256> },
     { CheckSumSHA512, [] { return StaticName(kNameSHA512); }, &basement::CreateObject<CBaseCheckSum, CSHA2CS512> },
+    { CheckSumXXH3_128, [] { return StaticName(kNameXXH3_128); }, &basement::CreateObject<CBaseCheckSum, CXXH3CS128> },
 };
 
 } // namespace
@@ -72,6 +74,8 @@ uint32_t BlockDigestSize(uint16_t id)
         return detail::Sha256Steps::kDigestSize;
     case CheckSumSHA512:
         return detail::Sha512Steps::kDigestSize;
+    case CheckSumXXH3_128:
+        return detail::Xxh3Steps::kDigestSize;
     default:
         return 0;
     }
@@ -109,6 +113,9 @@ bool BlockDigest(
     case CheckSumSHA512:
         TwoPieceDigest<detail::Sha512Steps>(header, headerLength, data, dataLength, out);
         return true;
+    case CheckSumXXH3_128:
+        TwoPieceDigest<detail::Xxh3Steps>(header, headerLength, data, dataLength, out);
+        return true;
     default:
         return false;
     }
@@ -126,6 +133,7 @@ void CRunningDigest::Begin()
     detail::Sha1Steps::Init(sha1);
     detail::Sha256Steps::Init(sha256);
     detail::Sha512Steps::Init(sha512);
+    detail::Xxh3Steps::Init(xxh3);
 }
 
 void CRunningDigest::Add(const uint8_t* data, uint64_t length)
@@ -145,6 +153,9 @@ void CRunningDigest::Add(const uint8_t* data, uint64_t length)
             break;
         case CheckSumSHA512:
             detail::Sha512Steps::Update(sha512, data + done, n);
+            break;
+        case CheckSumXXH3_128:
+            detail::Xxh3Steps::Update(xxh3, data + done, n);
             break;
         default:
             return;
@@ -167,6 +178,9 @@ void CRunningDigest::Finish(uint8_t* out)
         break;
     case CheckSumSHA512:
         detail::Sha512Steps::Final(out, sha512);
+        break;
+    case CheckSumXXH3_128:
+        detail::Xxh3Steps::Final(out, xxh3);
         break;
     default:
         break;

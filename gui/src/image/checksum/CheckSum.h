@@ -1,5 +1,5 @@
 #pragma once
-// Checksums: the abstract checksum, MD5 and SHA-1/256/512, each giving the digest of
+// Checksums: the abstract checksum, MD5, SHA-1/256/512 and XXH3-128, each giving the digest of
 // one buffer at once or a running digest over several buffers, as bytes or as
 // lower-case hexadecimal text; and their registration in the engine's checksum factory.
 #include "gui/src/basement/CFactory.h"
@@ -21,6 +21,8 @@ enum CheckSumType : uint16_t {
     CheckSumSHA1 = 2,
     CheckSumSHA256 = 3,
     CheckSumSHA512 = 4,
+    // a fast digest against damage, no seal against deliberate change
+    CheckSumXXH3_128 = 5,
 };
 
 class CBaseCheckSum
@@ -193,6 +195,7 @@ using Md5Steps = HashSteps<Md5Context, 16, Md5Init, Md5Update, Md5Final>;
 using Sha1Steps = HashSteps<Sha1Context, 20, Sha1Init, Sha1Update, Sha1Final, Sha1Transform>;
 using Sha256Steps = HashSteps<Sha256Context, 32, Sha256Init, Sha256Update, Sha256Final, Sha256Transform>;
 using Sha512Steps = HashSteps<Sha512Context, 64, Sha512Init, Sha512Update, Sha512Final, Sha512Transform>;
+using Xxh3Steps = HashSteps<Xxh3Context, 16, Xxh3Init, Xxh3Update, Xxh3Final>;
 
 // The SHA kinds also offer their steps on a context the caller holds.
 template<class Steps> class CShaCheckSum : public CHashCheckSum<Steps>
@@ -260,14 +263,27 @@ public:
     }
 };
 
+// XXH3 of 128 bits (xxHash), id 5: the block digest of new images without encryption, at a
+// small part of the cost of SHA-256. It finds damaged data, but anyone who changes a block
+// on purpose can keep its digest; an enciphered image gets SHA-256 digests instead
+// (image::BlockDigestKindOf).
+class CXXH3CS128 : public detail::CHashCheckSum<detail::Xxh3Steps>
+{
+public:
+    CXXH3CS128()
+        : CHashCheckSum(CheckSumXXH3_128)
+    {
+    }
+};
+
 using CheckSumFactory = basement::CFactory<CBaseCheckSum, uint16_t>;
 
-// Registers ids 1 to 4 in the checksum factory of the list (the group of the checksum
+// Registers ids 1 to 5 in the checksum factory of the list (the group of the checksum
 // registry GUID). An id already present keeps its entry; the display name comes from the
 // resource definitions when they name (checksum GUID, id), else the built-in name.
 // Returns the number of ids newly registered.
 int RegisterCheckSums(basement::FactoryGroupList* factories, const basement::ResourceDefinitionList* definitions);
-// Removes ids 1 to 4 from the checksum factory.
+// Removes ids 1 to 5 from the checksum factory.
 void UnregisterCheckSums(basement::FactoryGroupList* factories);
 
 // The process-wide MD5 object that computes the password check text of image headers.
@@ -303,6 +319,7 @@ private:
     detail::Sha1Context sha1 {};
     detail::Sha256Context sha256 {};
     detail::Sha512Context sha512 {};
+    detail::Xxh3Context xxh3 {};
 };
 
 } // namespace checksum

@@ -1,6 +1,6 @@
-// MD5 (RFC 1321), SHA-1, SHA-256 and SHA-512 (FIPS 180-2) as plain routines over a
-// caller-owned context. The checksum classes run them on their own context for a
-// running digest and on a context on the stack for a one-shot digest.
+// MD5 (RFC 1321), SHA-1, SHA-256 and SHA-512 (FIPS 180-2), and the 128-bit XXH3 of the
+// xxHash library, as plain routines over a caller-owned context. The checksum classes run them on their own context for
+// a running digest and on a context on the stack for a one-shot digest.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,13 @@ struct Sha512Context
     uint8_t buffer[128];
 };
 
+// The state of the xxHash library's streaming XXH3, kept opaque here (its size is checked
+// where the library's header is seen).
+struct alignas(64) Xxh3Context
+{
+    unsigned char state[640];
+};
+
 void Md5Init(Md5Context& ctx);
 void Md5Update(Md5Context& ctx, const uint8_t* data, uint32_t length);
 void Md5Final(uint8_t digest[16], Md5Context& ctx);
@@ -56,6 +63,12 @@ void Sha512Init(Sha512Context& ctx);
 void Sha512Update(Sha512Context& ctx, const uint8_t* data, uint32_t length);
 void Sha512Final(uint8_t digest[64], Sha512Context& ctx);
 void Sha512Transform(Sha512Context& ctx, const uint8_t* block);
+
+// XXH3 with 128 bits and no seed; the digest in the library's canonical byte order (the
+// high half first, each half big-endian), as its command-line tool prints it.
+void Xxh3Init(Xxh3Context& ctx);
+void Xxh3Update(Xxh3Context& ctx, const uint8_t* data, uint32_t length);
+void Xxh3Final(uint8_t digest[16], Xxh3Context& ctx);
 
 // SHA-256 uses the processor's SHA extensions where it has them. Tests switch them off
 // to check the portable code too. Returns whether the processor has them.

@@ -30,6 +30,8 @@ std::unique_ptr<CBaseCheckSum> Make(uint16_t id)
         return std::make_unique<CSHA1CS>();
     case CheckSumSHA256:
         return std::make_unique<CSHA2CS256>();
+    case CheckSumXXH3_128:
+        return std::make_unique<CXXH3CS128>();
     default:
         return std::make_unique<CSHA2CS512>();
     }
@@ -53,6 +55,8 @@ const Kind kKinds[] = {
         "81a538327af927da3e",
         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce8"
         "0e2a9ac94fa54ca49f" },
+    // as xxhsum -H2 prints them
+    { CheckSumXXH3_128, 16, "99aa06d3014798d86001c324468d497f", "06b05ab6733a618578af5f94892f3950" },
 };
 
 } // namespace
@@ -183,36 +187,36 @@ TEST(CheckSum, Registration)
     basement::CFactory<OtherKind, uint16_t> otherKind(true);
     basement::FactoryGroupList list
         = { { basement::kCompressionRegistryGuid, &otherKind }, { basement::kCheckSumRegistryGuid, &factory } };
-    EXPECT_EQ(RegisterCheckSums(&list, nullptr), 4);
-    const char* names[] = { "MD5", "SHA1", "SHA2-256", "SHA2-512" };
+    EXPECT_EQ(RegisterCheckSums(&list, nullptr), 5);
+    const char* names[] = { "MD5", "SHA1", "SHA2-256", "SHA2-512", "XXH3-128" };
     int i = 0;
     for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false), ++i) {
-        ASSERT_LT(i, 4);
+        ASSERT_LT(i, 5);
         EXPECT_EQ(e->key, static_cast<uint32_t>(i + 1));
         EXPECT_EQ(basement::ToUtf8(std::u16string(e->name.Buffer, e->name.Length / 2).c_str()), names[i]);
     }
-    EXPECT_EQ(i, 4);
+    EXPECT_EQ(i, 5);
     EXPECT_TRUE(otherKind.IsEmpty());
 
-    for (uint16_t id = 1; id <= 4; ++id) {
+    for (uint16_t id = 1; id <= 5; ++id) {
         CBaseCheckSum* cs = factory.Create(id);
         ASSERT_NE(cs, nullptr);
         EXPECT_EQ(cs->GetType(), id);
         factory.Destroy(cs);
     }
-    EXPECT_EQ(factory.Create(5), nullptr);
+    EXPECT_EQ(factory.Create(6), nullptr);
 
     // a second registration keeps the first entries; definitions change nothing then
     basement::ResourceDefinitionList defs;
     defs.emplace_back(3, basement::kCheckSumRegistryGuid, CUString(u"Prüfsumme SHA-256"));
     EXPECT_EQ(RegisterCheckSums(&list, &defs), 0);
-    EXPECT_EQ(factory.GetCount(), 4u);
+    EXPECT_EQ(factory.GetCount(), 5u);
 
     UnregisterCheckSums(&list);
     EXPECT_TRUE(factory.IsEmpty());
 
     // definitions that name (checksum GUID, 3) change only the name of id 3
-    EXPECT_EQ(RegisterCheckSums(&list, &defs), 4);
+    EXPECT_EQ(RegisterCheckSums(&list, &defs), 5);
     for (auto* e = factory.EnumerateNames(true); e; e = factory.EnumerateNames(false)) {
         std::string name = basement::ToUtf8(std::u16string(e->name.Buffer, e->name.Length / 2).c_str());
         EXPECT_EQ(name, e->key == 3 ? "Prüfsumme SHA-256" : names[e->key - 1]);

@@ -1,12 +1,13 @@
-// Every byte of an image with digests is covered: a volume imaged with SHA2-256 block
-// digests has one byte flipped at a time, at every fourth byte of its first 64 KiB and at
-// 50 places spread over the whole image, as a single file and split in two. Each flip is
-// made in an in-memory copy of the segment files, where the engine's reader validates it
-// and opens it as a restore does before it writes: validation must report every flip, and
-// the opening refuses those in a segment's frame. A flip inside a block record is refused
-// by the restore when it reads the record: the spread places and one place in 4 KiB of
-// the first 64 KiB go through the whole restore from the files, which must refuse each
-// and, where the opening refused, leave the target as it was.
+// Every byte of an image with digests is covered: a volume imaged with block digests has
+// one byte flipped at a time, at every fourth byte of its first 64 KiB and at 50 places
+// spread over the whole image, as a single file with XXH3-128 digests (those of new
+// images) and split in two with SHA2-256 ones (those of images written before). Each flip
+// is made in an in-memory copy of the segment files, where the engine's reader validates
+// it and opens it as a restore does before it writes: validation must report every flip,
+// and the opening refuses those in a segment's frame. A flip inside a block record is
+// refused by the restore when it reads the record: the spread places and one place in 4
+// KiB of the first 64 KiB go through the whole restore from the files, which must refuse
+// each and, where the opening refused, leave the target as it was.
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/CImageEngineLib.h"
@@ -114,8 +115,8 @@ protected:
     }
 
     // the image of the FAT volume, so that its restore reads every block record of the
-    // image: forensic, LZNT1, SHA2-256 block digests
-    void Create(const fs::path& image, uint64_t start, bool split)
+    // image: forensic, LZNT1, block digests of the checksum
+    void Create(const fs::path& image, uint64_t start, bool split, uint16_t checksum)
     {
         storage::CVolume* fat = nullptr;
         for (storage::CVolume* v : source->GetVolumeList())
@@ -124,8 +125,8 @@ protected:
         ASSERT_NE(fat, nullptr);
         ASSERT_EQ(engine->CreateImageParameter(ImageKindForensic, &parameter), 0u);
         dynamic_cast<CSectorImageParameter*>(parameter)->SetSourceLists({}, { fat }, {});
-        ASSERT_EQ(engine->CreateImage(ImageKindForensic, 1, 0, checksum::CheckSumSHA256, kFileDevice, Text(image),
-                      parameter, {}, {}, split ? 1 : 0, 0),
+        ASSERT_EQ(engine->CreateImage(
+                      ImageKindForensic, 1, 0, checksum, kFileDevice, Text(image), parameter, {}, {}, split ? 1 : 0, 0),
             0u)
             << basement::CErrorInformation::GetInstance().GetCode();
         engine->ReleaseImageParameter(&parameter);
@@ -251,12 +252,14 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
         const char* name;
         uint64_t start; // of the volume's partition
         bool split;
-    } cases[] = { { "single", kSmallStart, false }, { "split", kLargeStart, true } };
+        uint16_t checksum;
+    } cases[] = { { "single", kSmallStart, false, checksum::CheckSumXXH3_128 },
+        { "split", kLargeStart, true, checksum::CheckSumSHA256 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path image = *home / c.name / "small.kzi";
         fs::create_directories(image.parent_path());
-        Create(image, c.start, c.split);
+        Create(image, c.start, c.split, c.checksum);
         if (HasFatalFailure())
             return;
         const std::vector<fs::path> parts = Segments(image);

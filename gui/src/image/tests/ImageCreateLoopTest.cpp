@@ -46,8 +46,8 @@ protected:
             engine->ReleaseImageParameter(&parameter);
         EXPECT_EQ(engine->CreateImageParameter(kind, &parameter), 0u);
         dynamic_cast<CSectorImageParameter*>(parameter)->SetSourceLists(drives, volumes, {});
-        // with the program's default checksum: every block gets its digest
-        return engine->CreateImage(kind, 0, 0, checksum::CheckSumSHA256, windows_system::DeviceKindNativeFileSystem,
+        // with the default checksum of new plain images: every block gets its digest
+        return engine->CreateImage(kind, 0, 0, checksum::CheckSumXXH3_128, windows_system::DeviceKindNativeFileSystem,
             basement::CUString(Wide(out.string()).c_str()), parameter, basement::CUString(), kComment, 0, liveVolume);
     }
 

@@ -527,7 +527,8 @@ TEST_F(ImageIncrementalTest, AnEncipheredChainRestoresWithItsPassword)
 // Every incremental image carries the digests of its records, also over a parent made
 // without them: a byte changed in any record of a plain or an enciphered incremental image,
 // a reference to the parent's block included, is found by validation and by a restore, at
-// 50 places each, the digest named for a byte of the stored data.
+// 50 places each, the digest named for a byte of the stored data. A plain one carries
+// XXH3-128 digests, an enciphered one SHA2-256 digests.
 TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
 {
     struct DigestCase
@@ -535,10 +536,11 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
         const char* name;
         uint16_t encryption;
         uint16_t parentChecksum;
+        uint16_t digests; // of the incremental image
     };
     const DigestCase cases[] = {
-        { "plain", 0, 0 },
-        { "enciphered", encryption::EncryptionAES256, checksum::CheckSumSHA256 },
+        { "plain", 0, 0, checksum::CheckSumXXH3_128 },
+        { "enciphered", encryption::EncryptionAES256, checksum::CheckSumSHA256, checksum::CheckSumSHA256 },
     };
     constexpr int kOffsets = 50;
     std::mt19937_64 random(0x1c4e3e17);
@@ -563,6 +565,7 @@ TEST_F(ImageIncrementalTest, DigestsFindEveryChangedBlockOfAnIncrementalImage)
         // the records of the volumes the restore writes back
         CImageInformation info;
         ASSERT_EQ(engine->GetImageInformation(kFileDevice, Text(dir / "inc.kzi"), &info), 0u);
+        EXPECT_EQ(info.GetChecksum(), c.digests);
         std::set<uint32_t> restored;
         for (uint32_t partition : kVolumePartitions)
             for (const auto& v : info.GetVolumes())

@@ -458,20 +458,26 @@ struct DigestCase
     const char* name;
     Coding coding;
     bool split;
+    uint16_t checksum; // asked for
+    uint16_t digests; // the kind the image carries
 };
 
 } // namespace
 
-// With digests (SHA2-256) a byte changed anywhere in a block record of a plain, an
-// enciphered and a split image is found: validation and restore end with an error, and for
-// a byte of the stored data it is the digest's (code 140) with the block's position named.
+// With digests a byte changed anywhere in a block record of a plain, an enciphered and a
+// split image is found: validation and restore end with an error, and for a byte of the
+// stored data it is the digest's (code 140) with the block's position named. New plain
+// images carry XXH3-128 digests, those written before SHA2-256 ones; an enciphered image
+// asked for XXH3-128 gets SHA2-256 digests, which nobody can match to a changed block.
 TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
 {
     constexpr int kOffsets = 50;
+    using namespace checksum;
     const DigestCase cases[] = {
-        { "plain", Coding::Plain, false },
-        { "enciphered", Coding::Lznt1Aes, false },
-        { "split", Coding::Lznt1, true },
+        { "plain", Coding::Plain, false, CheckSumXXH3_128, CheckSumXXH3_128 },
+        { "plain with SHA2-256", Coding::Plain, false, CheckSumSHA256, CheckSumSHA256 },
+        { "enciphered", Coding::Lznt1Aes, false, CheckSumXXH3_128, CheckSumSHA256 },
+        { "split", Coding::Lznt1, true, CheckSumXXH3_128, CheckSumXXH3_128 },
     };
     std::mt19937_64 random(0x5eed1ab5);
     for (const DigestCase& dc : cases) {
@@ -483,7 +489,7 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
         const bool enciphered = dc.coding == Coding::Lznt1Aes;
         const basement::CUString password = enciphered ? kPassword : basement::CUString();
         ASSERT_EQ(engine->CreateImage(c.kind, dc.coding == Coding::Plain ? 0 : 1,
-                      enciphered ? encryption::EncryptionAES256 : 0, checksum::CheckSumSHA256,
+                      enciphered ? encryption::EncryptionAES256 : 0, dc.checksum,
                       windows_system::DeviceKindNativeFileSystem, basement::CUString(Wide(image.string()).c_str()), p,
                       password, basement::CUString(), dc.split ? 1 : 0, 0),
             0u);
@@ -493,6 +499,7 @@ TEST_F(ImageRestoreTest, DigestsFindEveryChangedBlock)
         // the records of the volumes the restore writes back
         CImageInformation info;
         ASSERT_EQ(engine->GetImageInformation(windows_system::DeviceKindNativeFileSystem, path, &info), 0u);
+        EXPECT_EQ(info.GetChecksum(), dc.digests);
         std::set<uint32_t> restoredObjects;
         for (uint32_t n : kFileSystemPartitions)
             for (const auto& v : info.GetVolumes())

@@ -260,10 +260,13 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
     {
         const char* what;
         bool digestFirst; // the first bad block's digest does not match, the later ones do not decode
+        uint16_t digestKind;
         int32_t module, code;
     } const cases[] = {
-        { "digest, then streams that do not decode", true, basement::ModuleImage, PipelineDigestFailed },
-        { "a stream that does not decode, then digests", false, basement::ModuleCompression, 112 },
+        { "digest, then streams that do not decode", true, checksum::CheckSumXXH3_128, basement::ModuleImage,
+            PipelineDigestFailed },
+        { "a stream that does not decode, then digests", false, checksum::CheckSumSHA256, basement::ModuleCompression,
+            112 },
     };
     constexpr uint32_t kBlocks = 96, kFirstBad = 40;
     const uint8_t undecodable[] = { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 };
@@ -294,7 +297,7 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
                 std::memcpy(e.buffer.data(), undecodable, sizeof undecodable);
                 e.d()->storedLength = sizeof undecodable;
             }
-            ASSERT_EQ(DigestBlock(e.d(), checksum::CheckSumSHA256, &st), 0);
+            ASSERT_EQ(DigestBlock(e.d(), c.digestKind, &st), 0);
             if (i >= kFirstBad && (i == kFirstBad) == c.digestFirst)
                 e.d()->digest[7] ^= 0x10;
             e.d()->coderSet = i == 0 ? &coders : nullptr;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace image;
 
 namespace {
@@ -66,6 +68,24 @@ TEST_F(TargetWriteTest, FillWritesZerosOverGapsAndToTheEnd)
         EXPECT_EQ(c.substr(tail, 4096 + (2 << 20) - tail), std::string(4096 + (2 << 20) - tail, gap));
         EXPECT_EQ(c.substr(4096 + (2 << 20)), std::string((1 << 20) - 4096, '\xEE'));
     }
+}
+
+// Short writes wait in the buffer, long ones go out as they come: what was waiting leaves
+// first, so the bytes land in the order they were given.
+TEST_F(TargetWriteTest, ShortAndLongWritesLandInOrder)
+{
+    CTargetWriter w(device, 4096, 2 << 20, &thread);
+    std::string expected;
+    const std::pair<size_t, char> pieces[]
+        = { { 5000, 'x' }, { 70000, 'y' }, { 100, 'z' }, { 20000, 'w' }, { 65536, 'v' }, { 3, 'u' } };
+    for (const auto& [length, c] : pieces) {
+        const std::string piece(length, c);
+        ASSERT_EQ(w.Write(piece.data(), static_cast<uint32_t>(piece.size()), false), 0u);
+        expected += piece;
+        EXPECT_EQ(w.End(), expected.size());
+    }
+    ASSERT_EQ(w.FinishTarget(false), 0u);
+    EXPECT_EQ(Contents().substr(4096, expected.size()), expected);
 }
 
 TEST_F(TargetWriteTest, ABlockPastTheTargetFailsWithoutWritingThere)
