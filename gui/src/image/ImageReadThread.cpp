@@ -74,11 +74,10 @@ uint8_t CImageObjectReader::PartOf(const CSectorImageObject* image, windows_syst
     partImage = image;
     partDevice = device;
     part = kNoPart;
-    std::u16string path = device ? TextOf(device->GetNtPath()) : std::u16string();
-    if (path.rfind(u"\\??\\", 0) == 0)
-        path.erase(0, 4);
-    for (size_t i = 0; i < image->segments.size() && i < kNoPart; ++i)
-        if (image->segments[i]->name == path)
+    // the files of one image lie side by side: their names tell them apart
+    const std::u16string name = device ? GetFileNamePart(TextOf(device->GetNtPath())) : std::u16string();
+    for (size_t i = 0; i < image->segments.size() && i < kNoPart && !name.empty(); ++i)
+        if (GetFileNamePart(image->segments[i]->name) == name)
             part = static_cast<uint8_t>(i);
     partFile = part != kNoPart ? GetFileNamePart(image->segments[part]->name) : std::u16string();
     return part;
