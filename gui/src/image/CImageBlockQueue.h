@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace compression {
 class CBaseCompression;
@@ -22,11 +24,13 @@ constexpr uint32_t BlockEntryBufferSize = 72089;
 // Room for the largest digest of a block record (SHA-512).
 constexpr uint32_t BlockDigestRoom = 64;
 
-// The coders of an image a block was read from: its encryption, then its compression.
+// The coders of an image a block was read from: its encryption, then its compression; and
+// the names of the image's files, which a failure on one of its blocks names.
 struct CoderSet
 {
     encryption::CBaseEncryption* encryption = nullptr;
     compression::CBaseCompression* compression = nullptr;
+    const std::vector<std::u16string>* files = nullptr; // BlockDescriptor::part indexes it
 };
 
 enum BlockOptions : uint16_t {
@@ -60,7 +64,8 @@ struct BlockDescriptor
     // none. Towards an image the coder computes it; out of one the reader hands over the
     // stored digest and the decoder checks the record against it before decoding it.
     uint8_t digestKind; // checksum id
-    uint8_t reserved[7]; // keeps the record header's length fields on their 4-byte places
+    uint8_t part; // the file of the image the block was read from (CoderSet::files), kNoPart
+    uint8_t reserved[6]; // keeps the record header's length fields on their 4-byte places
     uint8_t digest[BlockDigestRoom];
     // the last three fields are, byte for byte, the header of a block record
     uint8_t recordFlags; // BlockRecordFlags
@@ -69,6 +74,15 @@ struct BlockDescriptor
 };
 #pragma pack(pop)
 static_assert(sizeof(BlockDescriptor) == 44 + BlockDigestRoom + 2 * sizeof(void*));
+
+// a block's part when it was not read from an image file, or from one of too many files
+constexpr uint8_t kNoPart = 0xFF;
+
+// the name of the image file a block was read from; empty when it is not known
+inline std::u16string FileOfBlock(const BlockDescriptor& d, const CoderSet& coders)
+{
+    return coders.files && d.part < coders.files->size() ? (*coders.files)[d.part] : std::u16string();
+}
 
 // The 9-byte block record header inside a descriptor.
 inline const uint8_t* RecordHeader(const BlockDescriptor* d)

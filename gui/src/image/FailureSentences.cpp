@@ -76,8 +76,12 @@ const std::vector<FailureText> kTexts = {
     { 147, "Das Dateisystem von %1 wird nicht unterstützt.", "Das Dateisystem wird nicht unterstützt." },
     { 148, "Das Volume %1 konnte nicht gesperrt werden.", "Das Volume konnte nicht gesperrt werden." },
     { 149, "%1 wird von dieser Funktion noch nicht unterstützt.", "Diese Funktion wird noch nicht unterstützt." },
-    { 150, "%1 des Basis-Images wurde auf diesem System nicht gefunden.",
-        "Ein Laufwerk oder eine Partition des Basis-Images wurde auf diesem System nicht gefunden." },
+    { 150,
+        "%1 des Basis-Images wurde auf diesem System nicht gefunden. Ein Ergänzungs-Image kann nur von den "
+        "Laufwerken und Partitionen erstellt werden, von denen das Basis-Image stammt.",
+        "Ein Laufwerk oder eine Partition des Basis-Images wurde auf diesem System nicht gefunden. Ein "
+        "Ergänzungs-Image kann nur von den Laufwerken und Partitionen erstellt werden, von denen das Basis-Image "
+        "stammt." },
     { 151, "Die Objekttabelle von %1 ist widersprüchlich: eine Partition ohne ihr Volume.",
         "Die Objekttabelle des Images ist widersprüchlich: eine Partition ohne ihr Volume." },
     { 152, "Ein Arbeitsschritt für %1 konnte nicht gestartet werden.",

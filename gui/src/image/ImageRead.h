@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -32,6 +33,8 @@ struct ImageReadParameter : PipelineThreadParameter
     std::vector<std::unique_ptr<CInternalVolume>> temporaries;
     // the coders of each image read, which the blocks point to
     std::map<const CSectorImageObject*, CoderSet> coderSets;
+    // the names of each image's files (without folder), which its coders point to
+    std::map<const CSectorImageObject*, std::vector<std::u16string>> fileNames;
 };
 
 // Thread routine; the argument is an ImageReadParameter.

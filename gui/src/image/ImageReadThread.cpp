@@ -3,6 +3,8 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/ImageRead.h"
 #include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/format/FormatSupport.h"
+#include "gui/src/image/format/SegmentNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +35,7 @@ private:
     NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
     {
         RecordThreadError(p->thread, status, FileImageRead, line, code);
+        NameThreadFailure(p->thread, partImage ? partFile : file);
         return status;
     }
     NTSTATUS ReadEntry(ImageReadEntry& entry);
@@ -41,15 +44,44 @@ private:
     CoderSet* CodersOf(const CSectorImageObject* image)
     {
         auto [it, added] = p->coderSets.try_emplace(image);
-        if (added)
-            it->second = { image->encryption, image->compression };
+        if (added) {
+            std::vector<std::u16string>& names = p->fileNames[image];
+            for (const auto& segment : image->segments)
+                names.push_back(GetFileNamePart(segment->name));
+            it->second = { image->encryption, image->compression, &names };
+        }
         return &it->second;
     }
+    // Which file of the image the block was read from (the file a failure names): the
+    // segment whose path the device has, looked up again only when the device changes.
+    uint8_t PartOf(const CSectorImageObject* image, windows_system::CBaseDevice* device);
 
     ImageReadParameter* p;
+    // what a failure names: the file of the block read last (partImage set), else 'file'
+    std::u16string file;
+    const CSectorImageObject* partImage = nullptr;
+    windows_system::CBaseDevice* partDevice = nullptr;
+    uint8_t part = kNoPart;
+    std::u16string partFile;
     CProgressReporter reporter;
     uint64_t finished = 0;
 };
+
+uint8_t CImageObjectReader::PartOf(const CSectorImageObject* image, windows_system::CBaseDevice* device)
+{
+    if (image == partImage && device == partDevice)
+        return part;
+    partImage = image;
+    partDevice = device;
+    part = kNoPart;
+    // the files of one image lie side by side: their names tell them apart
+    const std::u16string name = device ? GetFileNamePart(TextOf(device->GetNtPath())) : std::u16string();
+    for (size_t i = 0; i < image->segments.size() && i < kNoPart && !name.empty(); ++i)
+        if (GetFileNamePart(image->segments[i]->name) == name)
+            part = static_cast<uint8_t>(i);
+    partFile = part != kNoPart ? GetFileNamePart(image->segments[part]->name) : std::u16string();
+    return part;
+}
 
 NTSTATUS CImageObjectReader::ReadImageObject(
     CSectorImageReader* reader, const std::vector<ObjectToRead>& ids, void* object, bool region, uint64_t totalSize)
@@ -67,8 +99,15 @@ NTSTATUS CImageObjectReader::ReadImageObject(
             if (!d)
                 return st;
             BlockReadResult r;
-            if ((st = reader->ReadBlock(o.id, at, &r, EntryBuffer(d), p->output->GetBufferSize())) != 0)
+            if ((st = reader->ReadBlock(o.id, at, &r, EntryBuffer(d), p->output->GetBufferSize())) != 0) {
+                // the file of the record that could not be read, where the reader found it
+                partImage = nullptr;
+                if (r.holder && r.device)
+                    PartOf(r.holder, r.device);
+                else if (r.holder)
+                    file = r.holder->segments.size() == 1 ? GetFileNamePart(r.holder->firstPartName) : std::u16string();
                 return Fail(st, __LINE__, PipelineSystemCall);
+            }
             // the record must start where the last one ended and stay inside the object
             if (r.blockPosition != at || r.length == 0 || r.length > o.size - at)
                 return Fail(native::STATUS_UNSUCCESSFUL, __LINE__, PipelineRecordTooLarge);
@@ -78,6 +117,7 @@ NTSTATUS CImageObjectReader::ReadImageObject(
             d->interval = interval;
             d->object = object;
             d->coderSet = r.holder ? CodersOf(r.holder) : nullptr;
+            d->part = r.holder ? PartOf(r.holder, r.device) : kNoPart;
             d->options = static_cast<uint16_t>(kind | (d->position == 0 ? BlockOptionFirstBlock : 0));
             d->recordFlags = r.flags;
             d->generation = (r.flags & BlockRecordReference) ? static_cast<int8_t>(r.flags) : 0;
@@ -112,6 +152,9 @@ NTSTATUS CImageObjectReader::ReadEntry(ImageReadEntry& entry)
     if (!reader || !reader->GetCurrentImageObject())
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadParameter);
     const CSectorImageObject* image = reader->GetCurrentImageObject();
+    // until a block tells its file, a failure names the image's only one
+    partImage = nullptr;
+    file = image->segments.size() == 1 ? GetFileNamePart(image->firstPartName) : std::u16string();
     auto listed
         = [&entry](uint32_t id) { return std::find(entry.items.begin(), entry.items.end(), id) != entry.items.end(); };
     for (uint32_t id : entry.items) {

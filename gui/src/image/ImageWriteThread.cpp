@@ -6,6 +6,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/ImageWrite.h"
 #include "gui/src/image/checksum/CheckSum.h"
+#include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageRecords.h"
 #include "gui/src/image/format/SegmentNames.h"
 
@@ -48,6 +49,7 @@ private:
     NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
     {
         RecordThreadError(p->thread, status, FileImageWrite, line, code);
+        NameThreadFailure(p->thread, GetFileNamePart(TextOf(name)));
         return status;
     }
     NTSTATUS Put(const void* data, uint32_t length, bool final, int32_t line)

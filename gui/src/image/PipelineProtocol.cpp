@@ -28,6 +28,27 @@ void RecordThreadError(
         thread->SetError(status, basement::ModuleImage, fileId, line, code);
 }
 
+void NameThreadFailure(windows_system::CThreadObject* thread, const std::u16string& name)
+{
+    if (thread && thread->HasError() && thread->GetSubject().empty())
+        thread->SetSubject(name);
+}
+
+namespace {
+
+// The failed thread's record into the process-wide one, unless that holds a failure already
+// (which a unit the thread ran may have set itself: it then gets the thread's subject when
+// it names none).
+void TakeThreadFailure(const windows_system::CThreadObject* thread, basement::CErrorInformation& record)
+{
+    if (!record.IsSet())
+        thread->CopyErrorTo(record);
+    else if (record.GetSubject().empty())
+        record.SetSubject(thread->GetSubject());
+}
+
+} // namespace
+
 NTSTATUS CheckPipelineParameter(const PipelineThreadParameter* p, bool needsInput, bool needsOutput, int32_t fileId)
 {
     if (p == nullptr || p->thread == nullptr)
@@ -224,8 +245,8 @@ NTSTATUS CheckThreadExit(NTSTATUS waitResult, const std::vector<windows_system::
     *finished = found + 1 == threads.end() || failed;
     if (!failed)
         return exit;
-    if (thread->HasError() && !record.IsSet())
-        thread->CopyErrorTo(record);
+    if (thread->HasError())
+        TakeThreadFailure(thread, record);
     else if (!record.IsSet())
         record.Set(exit, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
     record.Lock();
@@ -316,8 +337,8 @@ NTSTATUS CPipeline::Run()
             // every thread has ended between two waits: the last one's status is the result
             windows_system::CThreadObject* last = threads.back();
             result = last->GetExitStatus();
-            if (static_cast<int32_t>(result) < 0 && last->HasError() && !record.IsSet())
-                last->CopyErrorTo(record);
+            if (static_cast<int32_t>(result) < 0 && last->HasError())
+                TakeThreadFailure(last, record);
             break;
         }
         // the watched event, while its thread runs
@@ -369,12 +390,10 @@ NTSTATUS CPipeline::Run()
     for (auto& s : slots)
         if (result == native::STATUS_SUCCESS && s.exitStatus != native::STATUS_PENDING
             && static_cast<int32_t>(s.exitStatus) < 0) {
-            if (!record.IsSet()) {
-                if (s.thread->HasError())
-                    s.thread->CopyErrorTo(record);
-                else
-                    record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
-            }
+            if (s.thread->HasError())
+                TakeThreadFailure(s.thread.get(), record);
+            else if (!record.IsSet())
+                record.Set(s.exitStatus, basement::ModuleImage, kOperationFileId, __LINE__, PipelineSystemCall);
             result = s.exitStatus;
         }
     return result;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -69,6 +70,11 @@ struct PipelineThreadParameter
 // Records (status, module 2, fileId, line, code) in the thread's own record.
 void RecordThreadError(
     windows_system::CThreadObject* thread, NTSTATUS status, int32_t fileId, int32_t line, int32_t code);
+
+// Names what the thread's failure is about (an image file, a target disk) unless its record
+// names something already or holds no failure; the name goes with the record into the
+// process-wide one.
+void NameThreadFailure(windows_system::CThreadObject* thread, const std::u16string& name);
 
 // Parameter check at a thread's start: a missing thread object or a missing required
 // queue ends the thread with 0xC000000D (code 4 where a thread object exists).

@@ -263,8 +263,10 @@ uint32_t ProcessThread(void* arg)
         while (!p->output->IsFull() && ring.OldestDone()) {
             if (IsPipelineCancelled(p->thread, FileProcess, __LINE__))
                 return native::STATUS_UNSUCCESSFUL;
-            if (const int32_t code = PassOn(*p, ring.Oldest(), p->output->GetWriteEntry(), &st)) {
+            CodingSlot& oldest = ring.Oldest();
+            if (const int32_t code = PassOn(*p, oldest, p->output->GetWriteEntry(), &st)) {
                 RecordThreadError(p->thread, st, FileProcess, __LINE__, code);
+                NameThreadFailure(p->thread, FileOfBlock(oldest.entry.descriptor, oldest.coders));
                 return st;
             }
             ring.Release();

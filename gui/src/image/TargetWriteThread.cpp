@@ -4,6 +4,7 @@
 #include "gui/src/basement/CCommuncation.h"
 #include "gui/src/image/ImageWrite.h"
 #include "gui/src/image/TargetWrite.h"
+#include "gui/src/image/format/FormatSupport.h"
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/storage/windows_system/CNativeDevice.h"
 #include "gui/src/storage/windows_system/CNativeFileSystem.h"
@@ -38,6 +39,7 @@ private:
     NTSTATUS Fail(NTSTATUS status, int32_t line, int32_t code)
     {
         RecordThreadError(p->thread, status, FileTargetWrite, line, code);
+        NameThreadFailure(p->thread, target);
         return status;
     }
     NTSTATUS OpenTarget(const BlockDescriptor* d);
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<windows_system::CBaseDevice> device;
     std::unique_ptr<CTargetWriter> writer;
     const void* current = nullptr;
+    std::u16string target; // the device written last, which a failure names
     bool region = false;
     uint64_t objectBytes = 0; // progress size of the current target
     uint64_t done = 0;
@@ -82,6 +85,9 @@ NTSTATUS CTargetStream::OpenTarget(const BlockDescriptor* d)
         else
             device = std::make_unique<windows_system::CNativeFileSystem>();
     }
+    target = TextOf(*name);
+    if (target.rfind(u"\\??\\", 0) == 0)
+        target.erase(0, 4);
     if (NTSTATUS s = device->Open(name->c_str(), kTargetAccess, kTargetShare, kTargetOptions))
         return Fail(s, __LINE__, PipelineSystemCall);
     // exclusive access or nothing: a target in use by a mounted file system is not written
@@ -166,10 +172,14 @@ NTSTATUS CTargetStream::Run()
             st = FinishTarget();
             if (p->done)
                 *p->done = done;
+            // a failure the writer recorded names the target too
+            NameThreadFailure(p->thread, target);
             return st;
         }
-        if ((st = WriteBlock(d)) != 0)
+        if ((st = WriteBlock(d)) != 0) {
+            NameThreadFailure(p->thread, target);
             return st;
+        }
         p->input->Release();
     }
 }

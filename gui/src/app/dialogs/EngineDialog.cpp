@@ -456,7 +456,12 @@ QString FailureText(int64_t code, const QString& errorString)
 {
     const basement::CErrorInformation& record = basement::CErrorInformation::GetInstance();
     const uint32_t id = ErrorMessageId(code, errorString);
-    if (!record.GetSubject().empty() || id == 700)
+    // A code of the engine's table is told by its sentence, which says what failed; a failed
+    // system call that names nothing by the program's words for its status.
+    const auto narrow = static_cast<int32_t>(code);
+    const bool tableSentence = code > 0 && code == narrow && image::FindFailureText(narrow)
+        && (code != basement::ErrorSystemCall || id == 700);
+    if (!record.GetSubject().empty() || tableSentence || id == 700)
         return QString::fromStdString(image::FailureSentenceOfRecord());
     return QStringLiteral("%1 (Code %2)").arg(MakeResString(id)).arg(code);
 }

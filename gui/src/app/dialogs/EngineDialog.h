@@ -160,8 +160,9 @@ inline constexpr uint32_t kStrNewDiskIdentityMeans = 883;
 // 0xC0000001 when given)
 uint32_t ErrorMessageId(int64_t code, const QString& errorString);
 // The sentence a window shows for an engine failure, with the code after it: the engine's
-// sentence naming the file or disk when the error record names one (or the program has no
-// text of its own for the code), else the program's text for the code.
+// sentence of the code, naming the file or disk when the error record names one; the
+// program's own text only for a code the engine's table lacks and for a failed system call
+// that names nothing (the words of its status).
 QString FailureText(int64_t code, const QString& errorString);
 
 // The dialog in which a long engine operation runs on a worker thread.

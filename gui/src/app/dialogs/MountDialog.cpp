@@ -5,6 +5,7 @@
 #include "gui/src/image/CImageEngine.h"
 #include "gui/src/image/CImageInformation.h"
 #include "gui/src/image/CSectorImageParameter.h"
+#include "gui/src/image/FailureSentences.h"
 #include "platform/native/LetterTable.h"
 #include "platform/native/MountTable.h"
 #include "platform/ui/core/Message.h"
@@ -148,6 +149,31 @@ void ImageDeviceDetails(const CImageDevice& device, std::array<QString, 4>& labe
             values = { device.DisplayText(), QString::number(v.size), MiB(v.size), QString() };
         }
     }
+}
+
+QString MountFailureText(
+    const QString& imagePath, native::NTSTATUS status, int32_t code, const QString& errorString, bool fromRecord)
+{
+    const basement::CErrorInformation& record = basement::CErrorInformation::GetInstance();
+    // the status the engine failed with, from its error string when there is one
+    bool ok = false;
+    const uint32_t recorded = errorString.left(8).toUInt(&ok, 16);
+    const native::NTSTATUS failed = ok && errorString.size() >= 8 ? recorded : status;
+    // the file the record names (a part or another file of the chain), else the image's own
+    std::u16string subject = fromRecord ? record.GetSubject() : std::u16string();
+    if (subject.empty())
+        subject = QFileInfo(imagePath).fileName().toStdU16String();
+    QString text = QString::fromStdString(
+        image::FailureSentence(failed, code, subject, fromRecord ? record.GetMissingBytes() : 0));
+    // what the mount service said when it refused the image
+    if (code == kCodeMountServiceRefused) {
+        const uint32_t id = ErrorMessageId(native::STATUS_UNSUCCESSFUL, errorString);
+        if (id != kStrEngineUnknownError)
+            text += QLatin1Char('\n') + MakeResString(id);
+    }
+    if (!errorString.isEmpty())
+        text += QStringLiteral("\n%1: 0x%2").arg(MakeResString(kStrErrorCode), errorString);
+    return text;
 }
 
 // ---- the mount dialog
@@ -297,9 +323,12 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
         }
         // the engine's mount answers a wrong password with a bare failure: the password is
         // checked first so that the user is told and asked again
-        if (status == 0 && askedPassword && engine_->CheckImagePassword(2, Wide(imagePath_), Wide(password_)) != 0) {
-            wrongPassword = true;
-            status = native::STATUS_UNSUCCESSFUL;
+        // (a file that cannot be read is told as what it is, not as a wrong password)
+        if (status == 0 && askedPassword) {
+            status = engine_->CheckImagePassword(2, Wide(imagePath_), Wide(password_));
+            wrongPassword = status != 0 && (!engine_->HasError() || engine_->GetErrorCode() == kEngineWrongPassword);
+            if (wrongPassword)
+                status = native::STATUS_UNSUCCESSFUL;
         }
         if (status == 0)
             status = engine_->MountImage(2, Wide(imagePath_), Wide(password_), parameter);
@@ -317,46 +346,46 @@ native::NTSTATUS CDlgKelvoMount::OnMount()
             ShowProductMessage(ui::Icon::Information, text, this);
             return 0;
         }
+        // the failure, after the wait cursor and before the parameter is given back (which
+        // clears the engine's error record)
+        wait.reset();
+        ShowMountFailure(status, wrongPassword);
     }
-    // the failure, after the wait cursor
-    QString detail;
-    if (status == kStatusNoMountService) {
+    return status;
+}
+
+void CDlgKelvoMount::ShowMountFailure(native::NTSTATUS status, bool wrongPassword)
+{
+    if (status == kStatusNoMountService && !wrongPassword && engine_->HasError()
+        && engine_->GetErrorCode() == kCodeMountServiceRefused) {
         // the control device of the mount service is missing: the service is not running
+        // (an image file that is missing fails with the same status, and another code)
         ShowProductMessage(ui::Icon::Error,
             QStringLiteral("%1\n\n%2")
                 .arg(MakeResString(kMsgMountFailed), QStringLiteral("Der Einbindedienst läuft nicht (0xC0000034).")),
             this);
     } else if (wrongPassword || engine_->HasError()) {
-        if (wrongPassword || engine_->GetErrorCode() == kEngineWrongPassword) {
-            detail = MakeResString(kMsgMountWrongPassword);
+        const int32_t code = wrongPassword ? kEngineWrongPassword : engine_->GetErrorCode();
+        if (code == kEngineWrongPassword) {
             encrypted_ = 1;
             WipePassword();
-        } else {
-            basement::WCHAR buffer[256] = {};
-            uint32_t size = 256;
-            const QString code = engine_->GetErrorString(buffer, &size)
-                ? QStringLiteral("0x") + QString::fromUtf16(buffer, size)
-                : QStringLiteral("0x") + QStringLiteral("%1").arg(uint32_t(status), 8, 16, QLatin1Char('0')).toUpper();
-            // the sentence of the code; the mount service's refusal is told by its status
-            const QString errorString = code.mid(2).toUpper();
-            uint32_t id = ErrorMessageId(engine_->GetErrorCode(), errorString);
-            if (engine_->GetErrorCode() == kCodeMountServiceRefused)
-                id = ErrorMessageId(native::STATUS_UNSUCCESSFUL, errorString);
-            detail = QStringLiteral("%1\n%2: %3").arg(MakeResString(id), MakeResString(kStrErrorCode), code);
         }
-        ShowProductMessage(
-            ui::Icon::Error, QStringLiteral("%1\n\n%2").arg(MakeResString(kMsgMountFailed), detail), this);
-    } else {
-        // a status the table knows is told in words before its number
-        const uint32_t id = ErrorMessageId(uint32_t(status), QString());
-        const QString sentence = id != kStrEngineUnknownError ? MakeResString(id) + QStringLiteral("\n\n") : QString();
+        basement::WCHAR buffer[256] = {};
+        uint32_t size = 256;
+        const QString errorString = !wrongPassword && engine_->GetErrorString(buffer, &size)
+            ? QString::fromUtf16(buffer, size).toUpper()
+            : QString();
         ShowProductMessage(ui::Icon::Error,
-            QStringLiteral("%1\n\n%2%3: 0x%4!")
-                .arg(MakeResString(kMsgMountFailed), sentence, MakeResString(kStrErrorLine),
-                    QString::number(uint32_t(status), 16).toUpper()),
+            QStringLiteral("%1\n\n%2")
+                .arg(MakeResString(kMsgMountFailed),
+                    MountFailureText(imagePath_, status, code, errorString, !wrongPassword)),
+            this);
+    } else {
+        ShowProductMessage(ui::Icon::Error,
+            QStringLiteral("%1\n\n%2")
+                .arg(MakeResString(kMsgMountFailed), MountFailureText(imagePath_, status, -1, QString(), false)),
             this);
     }
-    return status;
 }
 
 // ---- the unmount dialog

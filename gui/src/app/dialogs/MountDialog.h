@@ -60,6 +60,13 @@ bool MountedUnderLetter(const QString& device, QChar letter);
 inline constexpr uint16_t kNoLetterLeft = 0xFFFF;
 uint16_t ChooseMountLetter(const storage::LetterList& free, uint16_t imagedLetter);
 
+// The sentence of a failed mount, with the code (or the status) after it: it names the file
+// the error record names when it is taken from the record (a part of a split image, a file
+// of the chain), else the image's file; the mount service's words when it refused; then the
+// engine's error string when there is one.
+QString MountFailureText(
+    const QString& imagePath, native::NTSTATUS status, int32_t code, const QString& errorString, bool fromRecord);
+
 class CDlgKelvoMount : public CDlgEngineCom
 {
     Q_OBJECT
@@ -85,6 +92,8 @@ private:
     void UpdateMountButton();
     CImageDevice* SelectedDevice() const;
     void WipePassword();
+    // the box of a failed mount, while the engine's error record still tells the failure
+    void ShowMountFailure(native::NTSTATUS status, bool wrongPassword);
 
     QString imagePath_;
     QString password_;

@@ -28,6 +28,15 @@ native::NTSTATUS BadHeader(int32_t line)
     return native::STATUS_INVALID_PARAMETER;
 }
 
+// a failure recorded while the image's first file is opened names that file
+native::NTSTATUS NameImageFile(native::NTSTATUS status, const basement::CUString& path)
+{
+    basement::CErrorInformation& record = basement::CErrorInformation::GetInstance();
+    if (status != native::STATUS_SUCCESS && record.IsSet() && record.GetSubject().empty())
+        record.SetSubject(GetFileNamePart(TextOf(path)));
+    return status;
+}
+
 } // namespace
 
 native::NTSTATUS ValidateHeaderRecord(const uint8_t* record, size_t length, HeaderRecord* out)
@@ -183,8 +192,8 @@ native::NTSTATUS CImageFileAccess::OpenImageHeader(
     const native::NTSTATUS st
         = imageFileDevice->Open(path.c_str(), kImageReadAccess, kImageReadShare, kImageReadOptions);
     if (st != native::STATUS_SUCCESS)
-        return st;
-    return ReadImageHeader(imageFileDevice, compressionFactory, out);
+        return NameImageFile(Record(st, kUnitEngine, __LINE__, basement::ErrorSystemCall), path);
+    return NameImageFile(ReadImageHeader(imageFileDevice, compressionFactory, out), path);
 }
 
 native::NTSTATUS CImageFileAccess::CreateImageFile(

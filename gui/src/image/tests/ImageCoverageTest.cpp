@@ -145,7 +145,8 @@ protected:
     }
 
     // that volume of the image onto the second disk's partition
-    native::NTSTATUS Restore(const fs::path& image, uint32_t volume, uint64_t start)
+    // the restore's status; 'named' receives the file or disk its failure names
+    native::NTSTATUS Restore(const fs::path& image, uint32_t volume, uint64_t start, std::u16string* named = nullptr)
     {
         if (parameter)
             engine->ReleaseImageParameter(&parameter);
@@ -158,6 +159,8 @@ protected:
         l.sourceVolumes.push_back(volume);
         dynamic_cast<CSectorImageParameter*>(parameter)->linkages.push_back(l);
         const native::NTSTATUS status = engine->RestoreImage(kFileDevice, Text(image), parameter, {});
+        if (named)
+            *named = basement::CErrorInformation::GetInstance().GetSubject();
         engine->ReleaseImageParameter(&parameter);
         return status;
     }
@@ -293,12 +296,12 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
             places.push_back({ k, at, true });
         }
 
-        size_t unreported = 0, unrefused = 0, refusedBeforeWriting = 0;
+        size_t unreported = 0, unrefused = 0, unnamed = 0, refusedBeforeWriting = 0;
         auto failure = [&](const Place& p, const char* what, native::NTSTATUS status) {
             ADD_FAILURE() << "segment " << p.segment << " byte " << p.at << ": " << what << " " << std::hex << status;
         };
         for (const Place& p : places) {
-            if (unreported + unrefused > 20)
+            if (unreported + unrefused + unnamed > 20)
                 break; // enough to see what is wrong
             copy.At(p.segment, p.at) ^= 0x5A;
             const native::NTSTATUS validated = copy.Validate();
@@ -314,7 +317,8 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
             const std::string original = ReadRange(parts[p.segment], p.at, 1);
             WriteRange(parts[p.segment], p.at, std::string(1, static_cast<char>(original[0] ^ 0x5A)));
             const std::string before = Failed(opened) ? ReadRange(target, c.start, kPartitionBytes) : std::string();
-            const native::NTSTATUS restored = Restore(image, volume, c.start);
+            std::u16string named;
+            const native::NTSTATUS restored = Restore(image, volume, c.start, &named);
             WriteRange(parts[p.segment], p.at, original);
             if (!Failed(restored)) {
                 ++unrefused;
@@ -322,6 +326,10 @@ TEST_F(ImageCoverageTest, EveryFlippedByteIsReportedAndRefused)
             } else if (Failed(opened) && ReadRange(target, c.start, kPartitionBytes) != before) {
                 ++unrefused;
                 failure(p, "restore wrote the target before it refused", restored);
+            } else if (!Failed(opened) && named != parts[p.segment].filename().u16string()) {
+                // a block found bad while the restore runs: its file of the image is named
+                ++unnamed;
+                failure(p, "restore failed without naming the file", restored);
             }
         }
         // the flips the opening let pass lie in the block records; there are some in the head

@@ -271,7 +271,9 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
     constexpr uint32_t kBlocks = 96, kFirstBad = 40;
     const uint8_t undecodable[] = { 0x04, 0xB0, 0x02, 'a', 0x00, 0x10 };
     CNativeCompression lznt1(compression::CompressionLZNT1Standard);
-    CoderSet coders { nullptr, &lznt1 };
+    // a split image: the bad blocks lie in its third file, which the failure names
+    const std::vector<std::u16string> files = { u"sp.kzi", u"sp(1).kzi", u"sp(2).kzi" };
+    CoderSet coders { nullptr, &lznt1, &files };
     auto& relay = basement::CCommuncation::GetInstance();
     auto& record = basement::CErrorInformation::GetInstance();
     for (const Case& c : cases) {
@@ -301,6 +303,7 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
             if (i >= kFirstBad && (i == kFirstBad) == c.digestFirst)
                 e.d()->digest[7] ^= 0x10;
             e.d()->coderSet = i == 0 ? &coders : nullptr;
+            e.d()->part = static_cast<uint8_t>(i * 3 / kBlocks);
             blocks[i].d = *e.d();
             blocks[i].data.assign(e.buffer.begin(), e.buffer.begin() + e.d()->storedLength);
         }
@@ -324,6 +327,7 @@ TEST(ProcessThread, TheFirstBadBlockEndsTheStageWithItsOwnFailure)
         EXPECT_TRUE(decoded.inOrder);
         EXPECT_EQ(record.GetModule(), c.module);
         EXPECT_EQ(record.GetCode(), c.code);
+        EXPECT_EQ(record.GetSubject(), u"sp(1).kzi");
     }
     relay.ResetCancel();
     record.Reset();

@@ -1,5 +1,6 @@
 #include "gui/src/image/TargetWrite.h"
 #include "gui/src/basement/CCommuncation.h"
+#include "gui/src/basement/CErrorInformation.h"
 #include "gui/src/image/format/ImageObjects.h"
 #include "gui/src/image/tests/ChainSupport.h"
 #include "gui/src/image/tests/NativeOpen.h"
@@ -133,8 +134,12 @@ TEST(TargetWriteThread, BlocksPastTheTargetOrStillCodedFail)
         CPipeline pipeline;
         const int a = pipeline.Add(&image_test::FeedBlocks, &feed);
         const int t = pipeline.Add(&TargetWriteThread, &target, a);
+        basement::CErrorInformation::GetInstance().Reset();
         EXPECT_NE(pipeline.Run(), 0u) << c.what;
         EXPECT_EQ(pipeline.Thread(t)->code, c.code) << c.what;
+        // the failure names the target it is about
+        EXPECT_EQ(basement::CErrorInformation::GetInstance().GetSubject(), std::u16string(file.begin(), file.end()))
+            << c.what;
         EXPECT_EQ(testing_support::TempDir::readFile(file), std::string(1 << 20, '\xEE')) << c.what;
         basement::CCommuncation::GetInstance().ResetCancel();
     }

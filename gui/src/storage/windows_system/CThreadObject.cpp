@@ -19,6 +19,7 @@ void CThreadObject::ResetError()
     unit = -1;
     line = -1;
     code = -1;
+    subject.clear();
 }
 
 bool CThreadObject::HasError() const
@@ -33,6 +34,7 @@ void CThreadObject::SetError(uint32_t st, int32_t mod, int32_t uni, int32_t lin,
     unit = uni;
     line = lin;
     code = cod;
+    subject.clear();
 }
 
 void CThreadObject::SetFailure(int32_t mod, int32_t uni, int32_t lin, int32_t cod)
@@ -43,6 +45,7 @@ void CThreadObject::SetFailure(int32_t mod, int32_t uni, int32_t lin, int32_t co
 void CThreadObject::CopyErrorTo(basement::CErrorInformation& record) const
 {
     record.Set(status, module, unit, line, code);
+    record.SetSubject(subject);
 }
 
 static native::Thread* AsThread(HANDLE h)

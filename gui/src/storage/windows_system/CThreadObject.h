@@ -6,6 +6,7 @@
 #include "platform/native/Objects.h"
 
 #include <cstdint>
+#include <string>
 
 namespace windows_system {
 
@@ -35,6 +36,10 @@ public:
     bool HasError() const;
     void SetError(uint32_t st, int32_t mod, int32_t uni, int32_t lin, int32_t cod);
     void SetFailure(int32_t mod, int32_t uni, int32_t lin, int32_t cod);
+    // What the failure is about (a file's name, a disk), for the sentence the user reads;
+    // the copy into the process-wide record takes it along.
+    void SetSubject(const std::u16string& name) { subject = name; }
+    const std::u16string& GetSubject() const { return subject; }
     // copies this thread's record into the process-wide one (which may be locked)
     void CopyErrorTo(basement::CErrorInformation& record) const;
     HANDLE GetHandle() const { return handle; }
@@ -47,6 +52,9 @@ public:
     int32_t unit;
     int32_t line;
     int32_t code;
+
+private:
+    std::u16string subject;
 };
 
 class CNativeThread : public CThreadObject

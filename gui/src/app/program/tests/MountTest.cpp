@@ -17,6 +17,8 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -164,7 +166,7 @@ TEST(MountDialog, AVolumeMountsAfterTheRightPasswordAndTheNextMountDoesNotAsk)
         ui::test::ModalScript modals;
         Password(modals, QStringLiteral("Falsch"));
         ui::test::MessageScript boxes;
-        boxes.expect(QStringLiteral("Das Kennwort ist falsch."), ui::Ok);
+        boxes.expect(QStringLiteral("Das Kennwort für woche.kzi ist falsch. (Code 115)"), ui::Ok);
         EXPECT_NE(dialog.OnMount(), 0u);
         EXPECT_EQ(boxes.pending(), 0);
     }
@@ -259,6 +261,66 @@ TEST(MountDialog, WithoutTheServiceMountFailsWithTheStatus)
             EXPECT_TRUE(ui::test::grabTo(box.get(), halvard_test::OutputFolder() + "/" + r.shot));
         }
     }
+}
+
+// The image file damaged or gone after the dialog has shown its contents: the box says
+// what is wrong with which file, with the code after it, and nothing is mounted.
+TEST(MountDialog, AFailedMountNamesTheImageFileWithItsCode)
+{
+    MountFixture f;
+    if (f.disk.empty())
+        GTEST_SKIP() << f.why;
+    imgmount::FakeMountDriver fake;
+    CDlgKelvoMount dialog(f.image, f.engine);
+    dialog.OnInitDialog();
+    dialog.tree()->setCurrentItem(dialog.tree()->topLevelItem(0));
+    const QString aside = f.image + ".aside";
+    ASSERT_TRUE(QFile::copy(f.image, aside));
+    const qint64 size = QFileInfo(aside).size();
+    const struct
+    {
+        const char* what;
+        qint64 length; // the file cut to it; -1: removed
+        QString sentence;
+        const char* shot;
+    } cases[] = {
+        { "cut to half its length", size / 2,
+            "Die Datei woche.kzi des Images ist abgeschnitten oder an ihrem Ende beschädigt. (Code 123)",
+            "mount-file-cut-short.png" },
+        { "removed", -1, "woche.kzi wurde nicht gefunden. (Code 2)", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.length < 0) {
+            ASSERT_TRUE(QFile::remove(f.image));
+        } else {
+            ASSERT_TRUE(QFile::resize(f.image, c.length));
+        }
+        ui::test::ModalScript modals;
+        Password(modals, QStringLiteral("Geheim"));
+        ui::test::MessageScript boxes;
+        boxes.expect(MakeResString(kMsgMountFailed), ui::Ok);
+        EXPECT_NE(dialog.OnMount(), 0u);
+        QFile::remove(f.image);
+        ASSERT_TRUE(QFile::copy(aside, f.image));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\n") + c.sentence)) << text.toStdString();
+        // neither the unknown failure nor a wrong password nor the missing service
+        for (const QString& wrong : { MakeResString(kStrEngineUnknownError), MakeResString(kMsgMountWrongPassword),
+                 QStringLiteral("Der Einbindedienst läuft nicht") })
+            EXPECT_FALSE(text.contains(wrong)) << text.toStdString();
+        if (c.shot) {
+            // shown, so that the box wraps its text as it does for the user
+            const auto box = ui::buildMessageBox(boxes.shown()[0]);
+            box->show();
+            ui::test::processEvents();
+            EXPECT_TRUE(ui::test::grabTo(box.get(), halvard_test::OutputFolder() + "/" + c.shot));
+            box->hide();
+        }
+    }
+    EXPECT_TRUE(fake.Disks().empty());
+    EXPECT_EQ(dialog.mounted(), 0);
 }
 
 namespace {

@@ -1150,8 +1150,9 @@ TEST(RestoreEndToEnd, TheSummaryOfAnIncrementalImageCountsItsBase)
 
 // A restore from the restore page whose image lacks a file: a part of the split image or
 // the image an incremental one builds on. The engine asks for the file by its name; the
-// user gives none, and d1 keeps every byte it had.
-TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
+// user gives none, and d1 keeps every byte it had. A part cut short is named in the verdict,
+// which does not blame the target that was never written.
+TEST(RestoreEndToEnd, AMissingOrTruncatedPartOrChainFileLeavesTheTargetAsItWas)
 {
     TwoDisks p;
     HALVARD_SKIP_UNLESS(!p.d0.empty(), p.why);
@@ -1188,15 +1189,20 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
     {
         const char* name;
         QString image; // loaded on the restore page
-        QString missing; // moved away once the targets are chosen
+        QString missing; // moved away (or cut to half its length) once the targets are chosen
+        bool cut;
         int button; // the answer to the request: 7 goes on without the file, 2 cancels
-        const char* verdict; // the sentence the finished dialog shows
+        QString verdict; // the sentence the finished dialog shows
         const char* shot;
     } cases[] = {
-        { "a part of the split image", base, parts.front(), 2, "Der Vorgang wurde abgebrochen.",
+        { "a part of the split image", base, parts.front(), false, 2, QStringLiteral("Der Vorgang wurde abgebrochen."),
             "restore-part-missing" },
-        { "the image the incremental one builds on", incremental, base, 7,
-            "Die Datei oder der Pfad wurde nicht gefunden.", "restore-chain-file-missing" },
+        { "the image the incremental one builds on", incremental, base, false, 7,
+            QStringLiteral("Die Datei oder der Pfad wurde nicht gefunden."), "restore-chain-file-missing" },
+        { "a part of the split image cut short", base, parts.front(), true, 2,
+            QStringLiteral("Die Datei %1 des Images ist abgeschnitten oder an ihrem Ende beschädigt. (Code ")
+                .arg(QFileInfo(parts.front()).fileName()),
+            "restore-part-truncated" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1216,7 +1222,12 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
         ASSERT_TRUE(p.model()->CommandState(kCmdRestoreImage) & kStateEnabled);
 
         const QString aside = c.missing + ".aside";
-        ASSERT_TRUE(QFile::rename(c.missing, aside));
+        if (c.cut) {
+            ASSERT_TRUE(QFile::copy(c.missing, aside));
+            ASSERT_TRUE(QFile::resize(c.missing, QFileInfo(aside).size() / 2));
+        } else {
+            ASSERT_TRUE(QFile::rename(c.missing, aside));
+        }
         const std::string before = Sha256(p.d1);
         QStringList asked;
         QString status, report;
@@ -1240,14 +1251,20 @@ TEST(RestoreEndToEnd, AMissingPartOrChainFileLeavesTheTargetAsItWas)
                 [&](QDialog& d) { RunRestoreDialog(d, QString::fromUtf8(c.shot) + "-result", &status, &report); });
             p.model()->Execute(kCmdRestoreImage, 0);
         }
+        if (c.cut) {
+            ASSERT_TRUE(QFile::remove(c.missing));
+        }
         ASSERT_TRUE(QFile::rename(aside, c.missing));
-        ASSERT_FALSE(asked.isEmpty());
+        // a file that is there is not asked for
+        EXPECT_EQ(asked.isEmpty(), c.cut);
         for (const QString& prompt : asked)
             EXPECT_TRUE(prompt.contains(c.missing)) << prompt.toStdString();
         EXPECT_FALSE(status.startsWith(MakeResString(kStrSucceeded))) << status.toStdString();
-        EXPECT_TRUE((status + "\n" + report).contains(QString::fromUtf8(c.verdict))) << status.toStdString() << "\n"
-                                                                                     << report.toStdString();
-        EXPECT_FALSE(report.contains(MakeResString(700))) << report.toStdString();
+        EXPECT_TRUE((status + "\n" + report).contains(c.verdict)) << status.toStdString() << "\n"
+                                                                  << report.toStdString();
+        // the unknown failure, and the target blamed although it was never written
+        for (uint32_t wrong : { 700u, 703u })
+            EXPECT_FALSE(report.contains(MakeResString(wrong))) << report.toStdString();
         EXPECT_EQ(Sha256(p.d1), before) << "d1 changed: " << status.toStdString() << report.toStdString();
     }
 }

@@ -12,12 +12,14 @@
 #include "gui/src/image/CImageEngineLib.h"
 #include "gui/src/image/CSectorImageParameter.h"
 #include "platform/rtl/Endian.h"
+#include "platform/ui/core/MessageBox.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "testing/HostFacilities.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,7 @@ struct Check
     int64_t result = 0;
     QString box;
     int passwordsAsked = 0;
+    ui::MessageRequest request; // of the box
 };
 
 Check RunCheck(image::CImageEngine* engine, const fs::path& image, const QString& password)
@@ -77,8 +80,10 @@ Check RunCheck(image::CImageEngine* engine, const fs::path& image, const QString
     ui::test::MessageScript boxes;
     boxes.expect(QString(), ui::Ok);
     out.result = RunValidateImage(engine, QString::fromStdString(image.string()), nullptr, nullptr);
-    if (!boxes.shown().isEmpty())
-        out.box = boxes.shown().front().text;
+    if (!boxes.shown().isEmpty()) {
+        out.request = boxes.shown().front();
+        out.box = out.request.text;
+    }
     return out;
 }
 
@@ -164,6 +169,77 @@ TEST(ValidateChain, ADamagedFileOfTheChainIsNamedByTheCheckDialog)
                 EXPECT_TRUE(damaged.box.startsWith(MakeResString(kStrValidateFailed))) << damaged.box.toStdString();
                 EXPECT_TRUE(damaged.box.contains(QString::fromUtf8(name))) << damaged.box.toStdString();
                 EXPECT_TRUE(damaged.box.contains(QStringLiteral("(Code "))) << damaged.box.toStdString();
+            }
+        }
+    }
+    image::CImageEngine::ReleaseInstance();
+    basement::CErrorInformation::GetInstance().Reset();
+}
+
+// A split image of the fixture disk, plain and enciphered, one part cut short at a time (by a
+// byte, to half its length, to nothing): the check dialog names that part with the code, and
+// does not blame a drive or a target.
+TEST(ValidateChain, APartOfASplitImageCutShortIsNamedByTheCheckDialog)
+{
+    halvard_test::AppEnvironment env;
+    std::string why;
+    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
+    HALVARD_SKIP_UNLESS(!disk.empty(), why);
+    ASSERT_TRUE(env.UseStrings());
+    image::RegisterLocalEngine();
+    image::CImageEngine* engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
+    ASSERT_NE(engine, nullptr);
+    struct Image
+    {
+        const char* name;
+        uint16_t encryption;
+        const char16_t* password;
+    };
+    const Image images[] = { { "plain", 0, u"" }, { "aes", 0xAE53, u"Teile 3" } };
+    for (const Image& im : images) {
+        SCOPED_TRACE(im.name);
+        const fs::path dir = env.dir().path() / im.name;
+        fs::create_directories(dir);
+        storage::DriveList& drives = engine->GetDrives(true);
+        ASSERT_EQ(drives.size(), 1u);
+        image::CBaseImageParameter* p = nullptr;
+        ASSERT_EQ(engine->CreateImageParameter(kForensic, &p), 0u);
+        dynamic_cast<image::CSectorImageParameter*>(p)->SetSourceLists({ drives.front() }, {}, {});
+        ASSERT_EQ(engine->CreateImage(kForensic, 1, im.encryption, 1, kFileDevice, Text(dir / "sp.kzi"), p,
+                      basement::CUString(im.password), {}, 1, 0),
+            0u);
+        engine->ReleaseImageParameter(&p);
+        std::vector<fs::path> parts;
+        for (const auto& e : fs::directory_iterator(dir))
+            parts.push_back(e.path());
+        std::sort(parts.begin(), parts.end());
+        ASSERT_GE(parts.size(), 3u) << "the image is split";
+        const QString typed = QString::fromStdU16String(im.password);
+        for (const fs::path& part : parts) {
+            const uint64_t size = fs::file_size(part);
+            for (const uint64_t cut : { uint64_t { 1 }, size / 2, size }) {
+                SCOPED_TRACE(part.filename().string() + " less " + std::to_string(cut));
+                const std::string bytes = image_test::ReadRange(part, 0, size);
+                fs::resize_file(part, size - cut);
+                const Check damaged = RunCheck(engine, dir / "sp.kzi", typed);
+                fs::resize_file(part, 0);
+                image_test::WriteRange(part, 0, bytes);
+                EXPECT_NE(damaged.result, 0);
+                // the sentence under the image's path
+                const QString sentence = damaged.box.section(QStringLiteral("\n\n"), 1);
+                EXPECT_TRUE(sentence.contains(QString::fromStdString(part.filename().string())))
+                    << damaged.box.toStdString();
+                EXPECT_TRUE(sentence.contains(QStringLiteral("(Code "))) << damaged.box.toStdString();
+                EXPECT_FALSE(sentence.contains(MakeResString(703))) << damaged.box.toStdString();
+                if (im.encryption == 0 && part.filename() == "sp.kzi" && cut == size) {
+                    // shown, so that the box wraps its text as it does for the user
+                    const auto box = ui::buildMessageBox(damaged.request);
+                    box->show();
+                    ui::test::processEvents();
+                    EXPECT_TRUE(
+                        ui::test::grabTo(box.get(), halvard_test::OutputFolder() + "/check-first-part-empty.png"));
+                    box->hide();
+                }
             }
         }
     }
