@@ -267,4 +267,9 @@ QString Money::toPlain(int decimals) const
     return text(decimals, u'.', false);
 }
 
+double RoundToCents(double amount)
+{
+    return Money::fromDouble(amount).rounded().toDouble();
+}
+
 } // namespace rtl

@@ -85,4 +85,8 @@ private:
     Integer den_ = 1;
 };
 
+// a stored amount: the decimal the double stands for rounded to cents, as a double again
+// (Money::fromDouble(amount).rounded().toDouble())
+double RoundToCents(double amount);
+
 } // namespace rtl
