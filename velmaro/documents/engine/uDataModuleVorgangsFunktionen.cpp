@@ -29,10 +29,12 @@ TDataModuleVorgangsFunktionen::TDataModuleVorgangsFunktionen(fb::Connection& ver
     , IBOQueryBestellungSummenJeMwst(verbindung)
 {
     IB_TransactionVorgangsfunktionen.setIsolation(fb::Isolation::Concurrency);
-    // the stored amounts of every line, added up exactly here rather than as doubles on the server
-    IBOQueryAuftragsSummenJeMwst.setSql(
-        QStringLiteral("select VATCODE, TOTALNET_AD, TOTALGROSS_AD, TOTALGROSSPROFIT from MOV_ORDERS_POSITIONS where "
-                       "(ORDERID = :ORDERID)"));
+    // the stored totals of every line (part 0), added up exactly here rather than as doubles on
+    // the server, and the unrounded gross profit of all lines (part 1: one row)
+    IBOQueryAuftragsSummenJeMwst.setSql(QStringLiteral(
+        "select 0 as TEIL, VATCODE, TOTALNET_AD, TOTALGROSS_AD, cast(null as double precision) as Rohgewinn from "
+        "MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) union all select 1, null, null, null, sum(TOTALGROSSPROFIT) "
+        "from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
     // the invoiced quantity, the invoice line's stored net total and the unit prices of its order line
     IBOQueryRechnungsSummenJeMwst.setSql(
         SqlZeilen({ "SELECT MOV_INVOICES_POSITIONS.ID, MOV_INVOICES_POSITIONS.AMOUNT, MOV_INVOICES_POSITIONS.TOTAL, "
@@ -124,7 +126,7 @@ struct JeMwst
 {
     std::array<Money, 3> netto {}, brutto {};
     bool mitRohgewinn = false;
-    std::optional<Money> rohgewinn;
+    QVariant rohgewinn; // unrounded, as the server adds it
 };
 
 void bruttoUndMwst(const JeMwst& s, bool mwstFrei, double& mwst1, double& mwst2, double& netto, double& brutto)
@@ -172,8 +174,8 @@ int summenJeMwst(const char* routine, fb::Transaction& t, int id, bool mwstFrei,
         bruttoUndMwst(s, mwstFrei, v1, v2, n, b);
         double r = n;
         if (s.mitRohgewinn) {
-            if (s.rohgewinn)
-                r = s.rohgewinn->toDouble();
+            if (!s.rohgewinn.isNull())
+                r = s.rohgewinn.toDouble();
         } else {
             r = rohgewinn(m.*rohgewinnSumme, t, parameter, id, n);
         }
@@ -198,12 +200,15 @@ int SummenBerechnen_AngebotAuftrag(fb::Transaction& transaktion, int auftragID, 
         "SummenBerechnen_AngebotAuftrag", transaktion, auftragID, mwstFrei,
         &TDataModuleVorgangsFunktionen::IBOQueryAuftragsSummenJeMwst, nullptr, "ORDERID",
         [](fb::Cursor& c, JeMwst& s) {
-            s.mitRohgewinn = true;
             for (c.open(); !c.eof(); c.next()) {
-                if (!c.fieldByName(QStringLiteral("TOTALGROSSPROFIT")).isNull())
-                    s.rohgewinn = s.rohgewinn.value_or(Money()) + betrag(c, "TOTALGROSSPROFIT");
+                if (c.fields(0).asInteger() == 1) {
+                    s.mitRohgewinn = true;
+                    if (!c.fields(4).isNull())
+                        s.rohgewinn = c.fields(4).asDouble();
+                    continue;
+                }
                 // lines of another or no VAT code count in none of the three
-                const fb::Field code = c.fieldByName(QStringLiteral("VATCODE"));
+                const fb::Field code = c.fields(1);
                 if (code.isNull() || code.asInteger() < 0 || code.asInteger() > 2)
                     continue;
                 s.netto[size_t(code.asInteger())] += betrag(c, "TOTALNET_AD");
