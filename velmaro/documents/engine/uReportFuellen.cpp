@@ -476,8 +476,9 @@ signed char TDataModuleVorgaenge::kettenbelegFuellen(Kettenart art)
             r.setValue(L("P_DISCOUNTPERC"), wert(pos, "DISCPERC"));
             r.setValue(L("P_DISCOUNTNET"), rabatt);
             r.setValue(L("P_DISCOUNTGROSS"), rabattBrutto);
-            r.setValue(L("P_TOTALDISCOUNTNET"), menge * rabatt);
-            r.setValue(L("P_TOTALDISCOUNTGROSS"), menge * rabattBrutto);
+            const rtl::Money m = rtl::Money::fromDouble(menge);
+            r.setValue(L("P_TOTALDISCOUNTNET"), (m * rtl::Money::fromDouble(rabatt)).toDouble());
+            r.setValue(L("P_TOTALDISCOUNTGROSS"), (m * rtl::Money::fromDouble(rabattBrutto)).toDouble());
             // 13. printed net or gross by the price kind
             const bool netto = ganz(preisquelle, "PRICEKIND") == 0;
             for (const char* f : { "PRICE", "TOTAL", "DISCOUNT", "TOTALDISCOUNT" }) {
@@ -681,7 +682,8 @@ signed char TDataModuleVorgaenge::Bestellung_FillMemData()
             r.setValue(L("P_TOTALNET_WOD"), rtl::RoundToCents(zahl(pos, "TOTAL")));
             r.setValue(L("P_DISCOUNTPERC"), wert(pos, "DISCPERC"));
             r.setValue(L("P_DISCOUNTNET"), zahl(pos, "DISCOUNT"));
-            r.setValue(L("P_TOTALDISCOUNTNET"), menge * zahl(pos, "DISCOUNT"));
+            r.setValue(L("P_TOTALDISCOUNTNET"),
+                (rtl::Money::fromDouble(menge) * rtl::Money::fromDouble(zahl(pos, "DISCOUNT"))).toDouble());
             for (const char* f : { "PRICE", "TOTAL", "DISCOUNT", "TOTALDISCOUNT" })
                 r.setValue(L("P_") + L(f), r.value(L("P_") + L(f) + L("NET")));
             const int mwstCode = ganz(pos, "VATCODE");
