@@ -2,6 +2,7 @@
 
 #include "platform/rtl/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
