@@ -19,8 +19,10 @@
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
     (a byte and the one after it joined with << 8, or written or appended as v and then v >> 8)
     no amount of a sales line (the prices and totals after the discount, the gross profit) set
-    in a line record or written to a line from a computation of its own outside
-    velmaro/documents/engine/uPositionsBetraege.cpp (PositionsBetraegeErrechnen)
+    in a line record outside velmaro/documents/engine/uPositionsBetraege.cpp
+    (PositionsBetraegeErrechnen), and no money field (those and the totals and VAT of a
+    document or line) written from a computation that does not go through the money type
+    (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) or the line arithmetic
     no hook of the business program that its register does not hold: every accessor a header
     declares for a struct of slots ("TXxxDienste& Name();") or a single slot
     ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
@@ -124,6 +126,59 @@ def _hand_endian(code):
             yield m.start(), re.sub(r"\s+", " ", m.group(0))
 
 
+# The money fields: the prices and totals of a sales line after the discount and its gross
+# profit, which only the line arithmetic sets in a line record, and the totals of a document
+# and of its lines, which are written from the money type or the line arithmetic whenever they
+# are computed where they are written.
+_LINE_AMOUNTS = r"(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|TOTALGROSS_AD|TOTALGROSSPROFIT)"
+_MONEY_FIELDS = (r"(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|TOTALGROSS_AD|TOTALGROSSPROFIT|TOTALNET|TOTALGROSS|"
+                 r"TOTAL_AD|TOTAL|VAT1|VAT2|GROSSPROFIT)")
+_LINE_AMOUNT_SET = re.compile(r"(?:\.|->)\s*" + _LINE_AMOUNTS + r"\s*[-+*/]?=(?!=)")
+# a money field written by name: a record's member, setzen(q, "TOTAL", v), a field's
+# setDouble/setValue, a parameter list's { "TOTAL", v }, an amount of the report record
+_MONEY_WRITTEN = re.compile(r"(?:\.|->)\s*" + _MONEY_FIELDS + r"\s*[-+*/]?=(?!=)"
+                            r"|\bsetzen\s*\(\s*\w+\s*,\s*(?:S\s*\(\s*)?\"" + _MONEY_FIELDS + r"\"\s*\)?\s*,"
+                            r"|\"" + _MONEY_FIELDS + r"\"\s*\)\s*\)?\s*\.\s*set(?:Double|Value|AsFloat)\s*\("
+                            r"|\{\s*\"" + _MONEY_FIELDS + r"\"\s*,"
+                            # the printed amounts of the report record: setValue(L("P_TOTALNET"), v)
+                            r"|\bsetValue\s*\(\s*L\s*\(\s*\"(?:P|PT|M)_(?:TOTAL|PRICE|DISCOUNT|VAT)\w*\"\s*\)\s*,")
+# arithmetic of its own in the value: an operator between two operands (no ->, no leading sign)
+_ARITHMETIC = re.compile(r"[\w)\]]\s*[-+*/](?![>=])")
+# (a sum brought back with .toDouble() or .rounded() is one of the money type: no other type the
+# code writes amounts from has both operators and these)
+_FROM_MONEY = re.compile(r"\b(?:Money|RoundToCents|MengeMalPreisAufCent|RohgewinnErrechnen|"
+                         r"BestellpositionsBetraegeErrechnen|PositionsBetraegeErrechnen)\b"
+                         r"|\)\s*\.\s*(?:toDouble|rounded)\s*\(")
+
+
+def _value_at(code, start):
+    """The expression from start up to the comma, semicolon or bracket that ends it."""
+    depth, i = 0, start
+    while i < len(code):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif c in ",;" and depth == 0:
+            break
+        i += 1
+    return code[start:i]
+
+
+def _money_of_its_own(code):
+    """A line record's amount set outside the line arithmetic, and a money field written from a
+    computation that does not go through the money type."""
+    for m in _LINE_AMOUNT_SET.finditer(code):
+        yield m.start(), re.sub(r"\s+", " ", m.group(0))
+    for m in _MONEY_WRITTEN.finditer(code):
+        value = re.sub(r'"(?:[^"\\]|\\.)*"', '""', _value_at(code, m.end()))
+        if _ARITHMETIC.search(value) and not _FROM_MONEY.search(value):
+            yield m.start(), re.sub(r"\s+", " ", m.group(0))
+
+
 # a filter syntax tree walked, and what it compares read in a way of its own: a LIKE by hand or
 # by a regular expression, a date or a number by a pattern or reader of its own
 _FILTER_TREE = re.compile(r"\bFilterNode\b|\bNode::Like\b")
@@ -212,11 +267,10 @@ RULES = [
     Rule("date", r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)', ["platform/rtl"], {},
          message="a German date written or read with a pattern of its own (rtl::DateToStr, rtl::StrToDate in "
          "platform/rtl/GermanFormat.h)"),
-    Rule("lineamounts", r"(?:\.|->)\s*(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|TOTALGROSS_AD|TOTALGROSSPROFIT)\s*"
-         r"[-+*/]?=(?!=)|\bsetzen\s*\(\s*\w+\s*,\s*(?:S\s*\(\s*)?\"(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|"
-         r"TOTALGROSS_AD|TOTALGROSSPROFIT)\"\s*\)?\s*,[^;]*?[-+*/](?!>)",
-         ["velmaro/documents/engine/uPositionsBetraege.cpp"], {},
-         message="an amount of a sales line computed outside the line arithmetic (PositionsBetraegeErrechnen in "
+    Rule("money", None, ["velmaro/documents/engine/uPositionsBetraege.cpp", "platform/rtl/Money.cpp"], {},
+         find=_money_of_its_own,
+         message="an amount computed outside the money type (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) "
+         "and the line arithmetic (PositionsBetraegeErrechnen, MengeMalPreisAufCent in "
          "velmaro/documents/engine/uPositionsBetraege.h)"),
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "

@@ -1,5 +1,7 @@
 #include "platform/rtl/NumberFormat.h"
 
+#include "platform/rtl/Money.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -360,10 +362,7 @@ qint64 AmountToCents(double amount)
     constexpr double kLimit = 9.2e16;
     if (std::fabs(amount) >= kLimit)
         return amount > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    QString ip, fp;
-    roundedDigits(amount, 2, ip, fp);
-    const qint64 cents = (ip + fp).toLongLong();
-    return amount < 0 ? -cents : cents;
+    return Money::fromDouble(amount).toCents();
 }
 
 double CentsToAmount(qint64 cents)

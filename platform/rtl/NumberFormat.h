@@ -45,9 +45,10 @@ std::optional<double> StrToFloatPlainOrGerman(const QString& text);
 // "7#5"); nullopt when it is no number
 std::optional<double> StrToFloatStored(const QString& text);
 
-// an amount in whole cents, rounded as FormatFixed(amount, 2) shows it: the decimal value
-// the double stands for, half away from zero (0.285 gives 29, -0.285 gives -29, where
-// llround(0.285 * 100) gives 28); 0 for no number, the largest count for one beyond it
+// an amount in whole cents by the rule of rtl::Money (platform/rtl/Money.h): the decimal the
+// double stands for, to six decimals, half away from zero at cents (0.285 gives 29, -0.285
+// gives -29, where llround(0.285 * 100) gives 28); 0 for no number, the largest count for
+// one beyond it
 qint64 AmountToCents(double amount);
 // the amount of a count of cents
 double CentsToAmount(qint64 cents);

@@ -104,6 +104,27 @@ class CheckConventions(unittest.TestCase):
             ("a line amount written as computed", {"velmaro/documents/lines/F.cpp":
                                                    'setzen(q, "TOTALNET_AD", r.TOTALNET_AD);\nif (p.TOTALGROSSPROFIT == 0)\n'},
              None),
+            ("a document total summed in doubles", {"velmaro/documents/engine/S.cpp":
+                                                    'k.fieldByName(QStringLiteral("TOTALGROSS")).setDouble(n + v1 + v2);\n'},
+             'velmaro/documents/engine/S.cpp:1: "TOTALGROSS")).setDouble('),
+            ("a document total from the money type", {"velmaro/documents/engine/S.cpp":
+                                                      'k.fieldByName(QStringLiteral("TOTALGROSS")).setDouble('
+                                                      '(n + v1 + v2).toDouble()); // Money n\n'
+                                                      'k.fieldByName(QStringLiteral("VAT1")).setDouble('
+                                                      'rtl::RoundToCents(b - n));\n'}, None),
+            ("an invoice line's total as a parameter", {"velmaro/documents/partial/T.cpp":
+                                                        'ausfuehren(t, sql, { { "TOTAL", mySimpleRoundTo(q * p) } });\n'},
+             'velmaro/documents/partial/T.cpp:1: { "TOTAL",'),
+            ("an invoice line's total from the line arithmetic", {"velmaro/documents/partial/T.cpp":
+                                                                  'f(t, { { "TOTAL", MengeMalPreisAufCent(q, p) }, '
+                                                                  '{ "TOTALGROSSPROFIT", -g } });\n'}, None),
+            ("a printed line total computed again", {"velmaro/documents/engine/R.cpp":
+                                                     'r.setValue(L("P_TOTALNET"), gerundet(menge * preis));\n'},
+             'velmaro/documents/engine/R.cpp:1: setValue(L("P_TOTALNET"),'),
+            ("a printed line total as stored", {"velmaro/documents/engine/R.cpp":
+                                                'r.setValue(L("P_TOTALNET"), zahl(pos, "TOTALNET_AD"));\n'
+                                                'r.setValue(L("P_ARTDESCR"), a + b);\n'}, None),
+            ("the money type in its home", {"platform/rtl/Money.cpp": "s.TOTAL = a * b;\n"}, None),
             ("a struct of slots the register holds",
              {"velmaro/core/uXDienste.h": "struct TXDienste { std::function<void()> A; };\nTXDienste& XDienste();\n",
               "velmaro/core/uXDienste.cpp": "TXDienste& XDienste() { static TXDienste d; return d; }\n"

@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -11,7 +12,6 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
@@ -40,11 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-double runden(double betrag)
-{
-    return mySimpleRoundTo(betrag, -2);
-}
 
 // the characters at positions von..bis, counted from 1
 QString feld(const QString& zeile, int von, int bis)
@@ -81,7 +76,7 @@ struct Schreiber
         n.datum = QDate::currentDate();
         n.kunde = z.KundeID > 0 ? z.KundeID : 0;
         n.rechnung = z.RechnungID;
-        n.betrag = runden(betrag);
+        n.betrag = rtl::RoundToCents(betrag);
         n.art = art >= 0 ? QVariant(art) : QVariant();
         n.konto = konto;
         n.kassenbuch = konto == kKontoKasse && art < 0 ? kassenbuch : 0;
@@ -318,7 +313,8 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         s.paramByName(QStringLiteral("INVID")).setInteger(r.RechnungID);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        r.OffenerBetrag = runden(r.Rechnungsbetrag - bezahlt - rtl::CentsToAmount(vorher.value(r.RechnungID)));
+        r.OffenerBetrag
+            = rtl::RoundToCents(r.Rechnungsbetrag - bezahlt - rtl::CentsToAmount(vorher.value(r.RechnungID)));
         if (paystate >= zsVollstaendigBezahlt) {
             r.Fehlermeldung = QStringLiteral("Rechnung ist bereits vollständig bezahlt!");
             ++d.Fehler;
@@ -407,7 +403,8 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
             s.paramByName(QStringLiteral("INVID")).setInteger(z.RechnungID);
             s.execute();
             const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-            const double offen = runden(z.Rechnungsbetrag - bezahlt), betrag = runden(z.Zahlungsbetrag);
+            const double offen = rtl::RoundToCents(z.Rechnungsbetrag - bezahlt),
+                         betrag = rtl::RoundToCents(z.Zahlungsbetrag);
             const bool unterzahlt = rtl::AmountToCents(offen) > rtl::AmountToCents(betrag);
             const bool gezeigtUnterzahlt = rtl::AmountToCents(z.OffenerBetrag) > rtl::AmountToCents(betrag);
             int skontogruppe = 0;

@@ -1,6 +1,7 @@
 #include "velmaro/receivables/uFormZahlungseingang.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/data/DbNumberEdit.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingangOptionen.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
@@ -34,11 +34,6 @@ constexpr int NotizLaenge = 100;
 const QString RestCaption = QStringLiteral("Restbetrag des Zahlungseingangs");
 const QString GuthabenText
     = QStringLiteral("Der Restbetrag wird als Guthaben des Kunden vermerkt und bei nächster Rechnung berücksichtigt.");
-
-double runden(double betrag)
-{
-    return mySimpleRoundTo(betrag, -2);
-}
 
 void hinweis(const QString& caption, const QString& text)
 {
@@ -215,7 +210,7 @@ void TFormZahlungseingang::FuerRechnung(
     kundeID_ = kundeID;
     rechnungsbetrag_ = brutto;
     status_ = status;
-    EditBetrag->setValue(runden(brutto - BereitsGezahlt(rechnungID)));
+    EditBetrag->setValue(rtl::RoundToCents(brutto - BereitsGezahlt(rechnungID)));
     LabelRechnungsnummerWert->setText(QString::number(rechnungsNr));
     LabelKundeWert->setText(name);
     ActionRechnungFinden->setVisible(false);
@@ -360,7 +355,7 @@ int TFormZahlungseingang::ZeileSchreiben(const Zeile& z)
     n.datum = z.datum;
     n.kunde = z.kundeID;
     n.rechnung = z.rechnungID;
-    n.betrag = runden(z.betrag);
+    n.betrag = rtl::RoundToCents(z.betrag);
     n.art = z.art >= 0 ? QVariant(z.art) : QVariant();
     n.konto = z.konto;
     n.kassenbuch = z.kassenbuch;
@@ -433,8 +428,8 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
         rechnungsbetrag_ = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
     }
     const double bezahlt = BereitsGezahlt(rechnungID_);
-    const double offen = runden(rechnungsbetrag_ - bezahlt);
-    const double betrag = runden(Betrag());
+    const double offen = rtl::RoundToCents(rechnungsbetrag_ - bezahlt);
+    const double betrag = rtl::RoundToCents(Betrag());
     Zeile zahlung = NeueZeile(rechnungID_, kundeID_, betrag);
     zahlung.notiz = Notiz();
     // the payment row with the cash-book stamp
@@ -471,7 +466,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
 
     // overpayment: the payment row is cut to the open amount, the rest goes elsewhere
     const int antwort = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt);
-    const double rest = runden(betrag - rechnungsbetrag_ + bezahlt);
+    const double rest = rtl::RoundToCents(betrag - rechnungsbetrag_ + bezahlt);
     switch (antwort) {
     case 1: {
         if (zahlung.kundeID < 1) {
@@ -550,7 +545,7 @@ double TFormZahlungseingang::UnterzahlungDifferenzAnlegen(
 
 void TFormZahlungseingang::KundenkontoSpeichern()
 {
-    double rest = runden(Betrag());
+    double rest = rtl::RoundToCents(Betrag());
     const QString memo = Notiz();
     const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
@@ -571,7 +566,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
                                 "(INVID is null)) and (AMOUNT > 0) order by PAYDATE, ID"));
         g.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
         for (g.open(); !g.eof(); g.next())
-            guthaben.append({ g.fields(0).asInteger(), runden(g.fields(1).asDouble()) });
+            guthaben.append({ g.fields(0).asInteger(), rtl::RoundToCents(g.fields(1).asDouble()) });
         g.close();
     }
     fb::Statement umbuchen(transaktion_.connection(), &transaktion_);
@@ -594,7 +589,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         s.paramByName(QStringLiteral("INVID")).setInteger(r.id);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        double offen = runden(r.brutto - bezahlt);
+        double offen = rtl::RoundToCents(r.brutto - bezahlt);
         const bool vorher = !guthaben.isEmpty();
         for (auto g = guthaben.begin(); g != guthaben.end() && rtl::AmountToCents(offen) > 0;) {
             if (rtl::AmountToCents(g->betrag) > rtl::AmountToCents(offen)) {
@@ -607,7 +602,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
             umbuchen.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
             umbuchen.paramByName(QStringLiteral("ID")).setInteger(g->id);
             umbuchen.execute();
-            offen = runden(offen - g->betrag);
+            offen = rtl::RoundToCents(offen - g->betrag);
             g = guthaben.erase(g);
         }
         if (vorher && rtl::AmountToCents(offen) == 0) {
@@ -616,9 +611,9 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         }
         Zeile z = NeueZeile(r.id, r.kunde, offen);
         z.notiz = memo.isEmpty() ? ZahlungNotiz(r.nummer, true) : memo;
-        if (rtl::AmountToCents(runden(rest - offen)) >= 0) {
+        if (rtl::AmountToCents(rtl::RoundToCents(rest - offen)) >= 0) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
-            rest = runden(rest - offen);
+            rest = rtl::RoundToCents(rest - offen);
         } else {
             StatusSetzen(r.id, zsTeilweiseBezahlt);
             z.betrag = rest;
@@ -630,8 +625,8 @@ void TFormZahlungseingang::KundenkontoSpeichern()
 
 bool TFormZahlungseingang::KreditkarteSpeichern()
 {
-    const double betrag = runden(Betrag());
-    const double summe = runden(rechnungsbetrag_);
+    const double betrag = rtl::RoundToCents(Betrag());
+    const double summe = rtl::RoundToCents(rechnungsbetrag_);
     if (rtl::AmountToCents(betrag) > rtl::AmountToCents(summe)) {
         hinweis(QStringLiteral("Auswahlfehler"),
             QStringLiteral("Der Zahlungseingang kann nicht höher als die Summe der Rechnung im gewählten Zeitraum "
@@ -662,7 +657,7 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
     int letzteZahlung = 0, letzteRechnung = 0;
     double nettoSumme = 0, provisionSumme = 0;
     for (const Rechnung& r : rechnungen) {
-        const double offen = runden(r.brutto);
+        const double offen = rtl::RoundToCents(r.brutto);
         const double provision = p / 100 * offen;
         const double netto = offen - provision;
         StatusSetzen(r.id, zsVollstaendigBezahlt);
@@ -670,20 +665,20 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
         z.notiz = memo;
         letzteZahlung = ZeileSchreiben(z);
         letzteRechnung = r.id;
-        nettoSumme += runden(netto);
+        nettoSumme += rtl::RoundToCents(netto);
         provisionSumme += UnterzahlungDifferenzAnlegen(2, r.id, r.nummer, offen, r.kunde);
     }
 
     // rounding: the payment rows add up to the amount, the commissions to the difference
     fb::Statement s(transaktion_.connection(), &transaktion_);
-    const double rdiff = runden(betrag - nettoSumme);
+    const double rdiff = rtl::RoundToCents(betrag - nettoSumme);
     if (letzteZahlung > 0 && rtl::AmountToCents(rdiff) != 0) {
         s.setSql(QStringLiteral("update MOV_PAYMENTS set AMOUNT=AMOUNT+:RDIFF where ID = :ID"));
         s.paramByName(QStringLiteral("RDIFF")).setDouble(rdiff);
         s.paramByName(QStringLiteral("ID")).setInteger(letzteZahlung);
         s.execute();
     }
-    const double pdiff = runden(summe - betrag - provisionSumme);
+    const double pdiff = rtl::RoundToCents(summe - betrag - provisionSumme);
     if (letzteRechnung > 0 && rtl::AmountToCents(pdiff) != 0) {
         s.setSql(QStringLiteral(
             "select max(ID) AS LID from MOV_PAYMENTS where (INVID = :LetzteRechnungsID) AND (FINANCIALACCOUNTING=3)"));
@@ -716,12 +711,12 @@ void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
         }
         const OffeneRechnung& r = rechnungen.at(i++);
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&transaktion_, r.id, true);
-        const double offen = bezahlt > 0 ? runden(r.brutto - bezahlt) : r.brutto;
+        const double offen = bezahlt > 0 ? rtl::RoundToCents(r.brutto - bezahlt) : r.brutto;
         Zeile z = NeueZeile(r.id, kundeID_, offen);
         z.notiz = ZahlungNotiz(r.nummer, true);
         if (rtl::AmountToCents(rest) >= rtl::AmountToCents(offen)) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
-            rest = runden(rest - offen);
+            rest = rtl::RoundToCents(rest - offen);
         } else {
             z.betrag = rest;
             StatusSetzen(r.id, zsTeilweiseBezahlt);

@@ -1,10 +1,17 @@
 #include "velmaro/core/routines/MyMathRoutines.h"
 
+#include "platform/rtl/Money.h"
+
 #include <cmath>
 #include <cstdint>
 
 double mySimpleRoundTo(double value, int digit)
 {
+    // an amount to cents: the rule of the money type
+    constexpr int kCent = -2;
+    constexpr double kMoneyRange = 1e15;
+    if (digit == kCent && std::fabs(value) < kMoneyRange)
+        return rtl::Money::fromDouble(value).rounded().toDouble();
     // the power of ten of the digit, worked out in extended precision, kept as a double
     const double p = static_cast<double>(std::pow(10.0L, static_cast<long double>(digit)));
     // the value in units of 1/10000 of the digit, rounded to the nearest integer

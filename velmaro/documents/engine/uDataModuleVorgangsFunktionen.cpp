@@ -1,10 +1,10 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
@@ -29,17 +29,16 @@ TDataModuleVorgangsFunktionen::TDataModuleVorgangsFunktionen(fb::Connection& ver
     , IBOQueryBestellungSummenJeMwst(verbindung)
 {
     IB_TransactionVorgangsfunktionen.setIsolation(fb::Isolation::Concurrency);
-    // the three VAT codes in one statement (part 0: one row per code that has lines) and the
-    // gross profit of all lines (part 1: one row)
+    // the stored totals of every line (part 0), added up exactly here rather than as doubles on
+    // the server, and the unrounded gross profit of all lines (part 1: one row)
     IBOQueryAuftragsSummenJeMwst.setSql(QStringLiteral(
-        "select 0 as TEIL, VATCODE, sum(TOTALNET_AD) as PositionssummeNetto, sum(TOTALGROSS_AD) as "
-        "PositionssummeBrutto, cast(null as double precision) as Rohgewinn from MOV_ORDERS_POSITIONS where (ORDERID = "
-        ":ORDERID) group by VATCODE union all select 1, null, null, null, sum(TOTALGROSSPROFIT) from "
-        "MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
-    IBOQueryRechnungsSummenJeMwst.setSql(SqlZeilen(
-        { "SELECT MOV_INVOICES_POSITIONS.ID, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICENET_AD) as "
-          "PositionssummeNetto, (MOV_INVOICES_POSITIONS.AMOUNT * MOV_ORDERS_POSITIONS.PRICEGROSS_AD) as "
-          "PositionssummeBrutto",
+        "select 0 as TEIL, VATCODE, TOTALNET_AD, TOTALGROSS_AD, cast(null as double precision) as Rohgewinn from "
+        "MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID) union all select 1, null, null, null, sum(TOTALGROSSPROFIT) "
+        "from MOV_ORDERS_POSITIONS where (ORDERID = :ORDERID)"));
+    // the invoiced quantity, the invoice line's stored net total and the unit prices of its order line
+    IBOQueryRechnungsSummenJeMwst.setSql(
+        SqlZeilen({ "SELECT MOV_INVOICES_POSITIONS.ID, MOV_INVOICES_POSITIONS.AMOUNT, MOV_INVOICES_POSITIONS.TOTAL, "
+                    "MOV_ORDERS_POSITIONS.PRICENET_AD, MOV_ORDERS_POSITIONS.PRICEGROSS_AD",
             "FROM MOV_INVOICES_POSITIONS INNER JOIN MOV_ORDERS_POSITIONS ON MOV_INVOICES_POSITIONS.ORDPOSID = "
             "MOV_ORDERS_POSITIONS.ID",
             "  where ((MOV_INVOICES_POSITIONS.INVID=:INVID) AND (MOV_ORDERS_POSITIONS.VATCODE=:VTC))" }));
@@ -78,10 +77,7 @@ void DataModuleVorgangsFunktionenFreigeben()
 
 namespace {
 
-double cent(double betrag)
-{
-    return mySimpleRoundTo(betrag, -2);
-}
+using rtl::Money;
 
 // the field of the current row, NULL as 0
 double wert(fb::Cursor& c, const char* feld)
@@ -90,6 +86,12 @@ double wert(fb::Cursor& c, const char* feld)
         return 0;
     fb::Field f = c.fieldByName(QString::fromUtf8(feld));
     return f.isNull() ? 0 : f.asDouble();
+}
+
+// the amount in the field of the current row, NULL as 0
+Money betrag(fb::Cursor& c, const char* feld)
+{
+    return Money::fromDouble(wert(c, feld));
 }
 
 void fehler(const char* routine, const std::exception& e)
@@ -122,22 +124,23 @@ double rohgewinn(fb::Cursor& c, fb::Transaction& t, const char* parameter, int i
 // when the statement of the totals reads it too (null when no line has one)
 struct JeMwst
 {
-    std::array<double, 3> netto {}, brutto {};
+    std::array<Money, 3> netto {}, brutto {};
     bool mitRohgewinn = false;
-    QVariant rohgewinn;
+    QVariant rohgewinn; // unrounded, as the server adds it
 };
 
 void bruttoUndMwst(const JeMwst& s, bool mwstFrei, double& mwst1, double& mwst2, double& netto, double& brutto)
 {
-    netto = s.netto[0] + s.netto[1] + s.netto[2];
+    const Money n = s.netto[0] + s.netto[1] + s.netto[2];
+    netto = n.toDouble();
     if (mwstFrei) {
         brutto = netto;
         mwst1 = 0;
         mwst2 = 0;
     } else {
-        brutto = s.brutto[0] + s.brutto[1] + s.brutto[2];
-        mwst1 = s.brutto[1] - s.netto[1];
-        mwst2 = s.brutto[2] - s.netto[2];
+        brutto = (s.brutto[0] + s.brutto[1] + s.brutto[2]).toDouble();
+        mwst1 = (s.brutto[1] - s.netto[1]).toDouble();
+        mwst2 = (s.brutto[2] - s.netto[2]).toDouble();
     }
     SchweizerRundungAnwenden(brutto, SchweizerRundungEingeschaltet());
 }
@@ -208,8 +211,12 @@ int SummenBerechnen_AngebotAuftrag(fb::Transaction& transaktion, int auftragID, 
                 const fb::Field code = c.fields(1);
                 if (code.isNull() || code.asInteger() < 0 || code.asInteger() > 2)
                     continue;
-                s.netto[size_t(code.asInteger())] = cent(wert(c, "PositionssummeNetto"));
-                s.brutto[size_t(code.asInteger())] = cent(wert(c, "PositionssummeBrutto"));
+                s.netto[size_t(code.asInteger())] += betrag(c, "TOTALNET_AD");
+                s.brutto[size_t(code.asInteger())] += betrag(c, "TOTALGROSS_AD");
+            }
+            for (size_t code = 0; code <= 2; ++code) {
+                s.netto[code] = s.netto[code].rounded();
+                s.brutto[code] = s.brutto[code].rounded();
             }
         },
         mwst1, mwst2, netto, brutto, rohgewinnSumme);
@@ -226,13 +233,15 @@ int SummenBerechnen_Rechnung(fb::Transaction& transaktion, int rechnungID, bool 
             for (size_t code = 0; code <= 2; ++code) {
                 c.close();
                 c.paramByName(QStringLiteral("VTC")).setInteger(int(code));
-                // each line is rounded to cents before it is added
+                // each line to cents before it is added: the net total the invoice line stores,
+                // else, as the gross, the invoiced quantity times the order line's unit price
                 for (c.open(); !c.eof(); c.next()) {
-                    s.netto[code] += cent(wert(c, "PositionssummeNetto"));
-                    s.brutto[code] += cent(wert(c, "PositionssummeBrutto"));
+                    const double menge = wert(c, "AMOUNT");
+                    s.netto[code] += c.fieldByName(QStringLiteral("TOTAL")).isNull()
+                        ? Money::fromDouble(MengeMalPreisAufCent(menge, wert(c, "PRICENET_AD")))
+                        : betrag(c, "TOTAL").rounded();
+                    s.brutto[code] += Money::fromDouble(MengeMalPreisAufCent(menge, wert(c, "PRICEGROSS_AD")));
                 }
-                s.netto[code] = cent(s.netto[code]);
-                s.brutto[code] = cent(s.brutto[code]);
             }
         },
         mwst1, mwst2, netto, brutto, rohgewinnSumme);
@@ -247,23 +256,25 @@ int SummenBerechnen_Bestellung(fb::Transaction& transaktion, int bestellungID, b
         const fb::CloseAtEnd schliessen(m.IBOQueryBestellungSummenJeMwst);
         fb::Cursor& c = m.IBOQueryBestellungSummenJeMwst;
         c.setTransaction(&transaktion);
-        std::array<double, 3> summe {};
+        std::array<Money, 3> summe {};
         for (int code = 0; code <= 2; ++code) {
             c.close();
             c.paramByName(QStringLiteral("PURCHASEID")).setInteger(bestellungID);
             c.paramByName(QStringLiteral("VTC")).setInteger(code);
             c.open();
-            summe[size_t(code)] = cent(wert(c, "Positionssumme"));
+            summe[size_t(code)] = betrag(c, "Positionssumme").rounded();
         }
         // the VAT is rounded to cents like every other total
-        const double v1 = mwstFrei ? 0 : cent(summe[1] / 100 * mwstSatz1);
-        const double v2 = mwstFrei ? 0 : cent(summe[2] / 100 * mwstSatz2);
-        const double n = summe[0] + summe[1] + summe[2];
-        double b = n + v1 + v2;
+        const auto mwst = [&](size_t code, double satz) {
+            return mwstFrei ? Money() : (summe[code] * Money::fromDouble(satz) / Money::fromInteger(100)).rounded();
+        };
+        const Money v1 = mwst(1, mwstSatz1), v2 = mwst(2, mwstSatz2);
+        const Money n = summe[0] + summe[1] + summe[2];
+        double b = (n + v1 + v2).toDouble();
         SchweizerRundungAnwenden(b, SchweizerRundungEingeschaltet());
-        mwst1 = v1;
-        mwst2 = v2;
-        netto = n;
+        mwst1 = v1.toDouble();
+        mwst2 = v2.toDouble();
+        netto = n.toDouble();
         brutto = b;
         return 1;
     } catch (const std::exception& e) {

@@ -2,15 +2,16 @@
 #include "velmaro/documents/engine/uReportFuellen.h"
 
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uESRWerte.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
@@ -66,11 +67,6 @@ QVariant aktuellerWert(const memtable::Table& t, int feld)
     if (!t.active() || feld < 0 || (t.state() == memtable::State::Browse && t.recNo() < 0))
         return {};
     return t.value(feld);
-}
-
-double gerundet(double v)
-{
-    return mySimpleRoundTo(v, -2);
 }
 
 QString waehrungsformat()
@@ -445,35 +441,44 @@ signed char TDataModuleVorgaenge::kettenbelegFuellen(Kettenart art)
                 r.setValue(L("M_CURRENCY"), waehrungscode());
             }
             // 11. prices and totals
-            r.setValue(L("P_PRICENET"), gerundet(zahl(pos, "PRICENET_AD")));
-            r.setValue(L("P_PRICENET_WOD"), gerundet(zahl(pos, "PRICENET")));
-            r.setValue(L("P_PRICEGROSS"), gerundet(zahl(pos, "PRICEGROSS_AD")));
-            r.setValue(L("P_PRICEGROSS_WOD"), gerundet(zahl(pos, "PRICEGROSS")));
+            r.setValue(L("P_PRICENET"), rtl::RoundToCents(zahl(pos, "PRICENET_AD")));
+            r.setValue(L("P_PRICENET_WOD"), rtl::RoundToCents(zahl(pos, "PRICENET")));
+            r.setValue(L("P_PRICEGROSS"), rtl::RoundToCents(zahl(pos, "PRICEGROSS_AD")));
+            r.setValue(L("P_PRICEGROSS_WOD"), rtl::RoundToCents(zahl(pos, "PRICEGROSS")));
             if (rechnung) {
-                // an invoice bills its own amount of the order line
-                r.setValue(L("P_TOTALNET"), gerundet(menge * zahl(pos, "PRICENET_AD")));
-                r.setValue(L("P_TOTALNET_WOD"), gerundet(menge * zahl(pos, "PRICENET")));
-                r.setValue(L("P_TOTALGROSS"), gerundet(menge * zahl(pos, "PRICEGROSS_AD")));
-                r.setValue(L("P_TOTALGROSS_WOD"), gerundet(menge * zahl(pos, "PRICEGROSS")));
+                // an invoice bills its own quantity of the order line: the net total its line
+                // stores, the other totals from the line arithmetic (as the invoice totals)
+                const QVariant gespeichert = wert(pos, "TOTAL");
+                r.setValue(L("P_TOTALNET"),
+                    gespeichert.isNull() ? MengeMalPreisAufCent(menge, zahl(pos, "PRICENET_AD"))
+                                         : rtl::RoundToCents(gespeichert.toDouble()));
+                r.setValue(L("P_TOTALNET_WOD"), MengeMalPreisAufCent(menge, zahl(pos, "PRICENET")));
+                r.setValue(L("P_TOTALGROSS"), MengeMalPreisAufCent(menge, zahl(pos, "PRICEGROSS_AD")));
+                r.setValue(L("P_TOTALGROSS_WOD"), MengeMalPreisAufCent(menge, zahl(pos, "PRICEGROSS")));
             } else {
-                r.setValue(L("P_TOTALNET"), gerundet(zahl(pos, "TOTALNET_AD")));
-                r.setValue(L("P_TOTALNET_WOD"), gerundet(zahl(pos, "TOTALNET")));
-                r.setValue(L("P_TOTALGROSS"), gerundet(zahl(pos, "TOTALGROSS_AD")));
-                r.setValue(L("P_TOTALGROSS_WOD"), gerundet(zahl(pos, "TOTALGROSS")));
+                r.setValue(L("P_TOTALNET"), rtl::RoundToCents(zahl(pos, "TOTALNET_AD")));
+                r.setValue(L("P_TOTALNET_WOD"), rtl::RoundToCents(zahl(pos, "TOTALNET")));
+                r.setValue(L("P_TOTALGROSS"), rtl::RoundToCents(zahl(pos, "TOTALGROSS_AD")));
+                r.setValue(L("P_TOTALGROSS_WOD"), rtl::RoundToCents(zahl(pos, "TOTALGROSS")));
             }
             // 12. discounts
             const double rabatt = zahl(pos, "DISCOUNT");
             const int mwstCode = ganz(pos, "VATCODE");
             double rabattBrutto = rabatt;
-            if (!KundeMwstFrei && mwstCode != 0)
-                rabattBrutto = rabatt / 100.0 * (100.0 + zahl(preisquelle, mwstCode == 1 ? "VAT1PERC" : "VAT2PERC"));
+            if (!KundeMwstFrei && mwstCode != 0) {
+                const double satz = zahl(preisquelle, mwstCode == 1 ? "VAT1PERC" : "VAT2PERC");
+                rabattBrutto = (rtl::Money::fromDouble(rabatt) * rtl::Money::fromDouble(100.0 + satz)
+                    / rtl::Money::fromInteger(100))
+                                   .toDouble();
+            }
             if (rechnung)
-                rabattBrutto = gerundet(rabattBrutto);
+                rabattBrutto = rtl::RoundToCents(rabattBrutto);
             r.setValue(L("P_DISCOUNTPERC"), wert(pos, "DISCPERC"));
             r.setValue(L("P_DISCOUNTNET"), rabatt);
             r.setValue(L("P_DISCOUNTGROSS"), rabattBrutto);
-            r.setValue(L("P_TOTALDISCOUNTNET"), menge * rabatt);
-            r.setValue(L("P_TOTALDISCOUNTGROSS"), menge * rabattBrutto);
+            const rtl::Money m = rtl::Money::fromDouble(menge);
+            r.setValue(L("P_TOTALDISCOUNTNET"), (m * rtl::Money::fromDouble(rabatt)).toDouble());
+            r.setValue(L("P_TOTALDISCOUNTGROSS"), (m * rtl::Money::fromDouble(rabattBrutto)).toDouble());
             // 13. printed net or gross by the price kind
             const bool netto = ganz(preisquelle, "PRICEKIND") == 0;
             for (const char* f : { "PRICE", "TOTAL", "DISCOUNT", "TOTALDISCOUNT" }) {
@@ -671,13 +676,14 @@ signed char TDataModuleVorgaenge::Bestellung_FillMemData()
             r.setValue(L("P_SUPPLIERARTNO"), wert(pos, "SUPARTNO"));
             r.setValue(L("P_REVISIONNO"), wert(pos, "KOMMISSIONNO"));
             r.setValue(L("M_CURRENCY"), waehrungscode());
-            r.setValue(L("P_PRICENET"), gerundet(zahl(pos, "PRICE_AD")));
-            r.setValue(L("P_PRICENET_WOD"), gerundet(zahl(pos, "PRICE")));
-            r.setValue(L("P_TOTALNET"), gerundet(zahl(pos, "TOTAL_AD")));
-            r.setValue(L("P_TOTALNET_WOD"), gerundet(zahl(pos, "TOTAL")));
+            r.setValue(L("P_PRICENET"), rtl::RoundToCents(zahl(pos, "PRICE_AD")));
+            r.setValue(L("P_PRICENET_WOD"), rtl::RoundToCents(zahl(pos, "PRICE")));
+            r.setValue(L("P_TOTALNET"), rtl::RoundToCents(zahl(pos, "TOTAL_AD")));
+            r.setValue(L("P_TOTALNET_WOD"), rtl::RoundToCents(zahl(pos, "TOTAL")));
             r.setValue(L("P_DISCOUNTPERC"), wert(pos, "DISCPERC"));
             r.setValue(L("P_DISCOUNTNET"), zahl(pos, "DISCOUNT"));
-            r.setValue(L("P_TOTALDISCOUNTNET"), menge * zahl(pos, "DISCOUNT"));
+            r.setValue(L("P_TOTALDISCOUNTNET"),
+                (rtl::Money::fromDouble(menge) * rtl::Money::fromDouble(zahl(pos, "DISCOUNT"))).toDouble());
             for (const char* f : { "PRICE", "TOTAL", "DISCOUNT", "TOTALDISCOUNT" })
                 r.setValue(L("P_") + L(f), r.value(L("P_") + L(f) + L("NET")));
             const int mwstCode = ganz(pos, "VATCODE");

@@ -2,11 +2,11 @@
 // and an invoice set paid in one step, with its cash-book entry.
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 
@@ -20,22 +20,25 @@ constexpr int KontoEntscheiden = -1000, Bar = 0;
 const QString CRLF = QStringLiteral("\r\n");
 const QString VerrechnetesGuthaben = QStringLiteral("Verrechnetes Guthaben (automatisch erfasst)");
 
-double cent(double betrag)
+using rtl::Money;
+
+// the amount of a field as stored: to cents
+Money betragAus(const fb::Field& feld)
 {
-    return mySimpleRoundTo(betrag, -2);
+    return Money::fromDouble(feld.isNull() ? 0.0 : feld.asDouble()).rounded();
 }
 
 // what the invoice has received: payments and cash discounts, surcharges left out
-double bereitsGezahlt(fb::Connection& v, fb::Transaction& t, int rechnungID)
+Money bereitsGezahlt(fb::Connection& v, fb::Transaction& t, int rechnungID)
 {
     fb::Cursor c(v, &t);
     c.setSql(QStringLiteral("select sum(AMOUNT) as Bereitsgezahlt from MOV_PAYMENTS where ((FINANCIALACCOUNTING<>2) "
                             "or (FINANCIALACCOUNTING is null)) and (INVID = :INVID)"));
     c.paramByName(QStringLiteral("INVID")).setInteger(rechnungID);
     c.open();
-    const double summe = c.eof() || c.fields(0).isNull() ? 0.0 : c.fields(0).asDouble();
+    const Money summe = c.eof() ? Money() : betragAus(c.fields(0));
     c.close();
-    return cent(summe);
+    return summe;
 }
 
 int naechsteZahlungsgruppe(fb::Connection& v, fb::Transaction& t)
@@ -85,7 +88,7 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
         return;
     ui::WaitCursor warten;
     const int rechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
-    const double bezahlt = bereitsGezahlt(verbindung_, IB_TransactionVorgang, rechnungID);
+    const Money bezahlt = bereitsGezahlt(verbindung_, IB_TransactionVorgang, rechnungID);
 
     fb::Query guthaben(verbindung_, &IB_TransactionVorgang);
     guthaben.setSql(QStringLiteral("select ID, INVID, PAYDATE, CUSTID, AMOUNT, NOTES, ACCOUNTNOID, BANKINGPAYMENTID "
@@ -105,19 +108,19 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
         != ui::Yes)
         return;
 
-    double offen = cent(cent(kopf.fieldByName(QStringLiteral("TOTALGROSS")).asDouble()) - bezahlt);
+    Money offen = betragAus(kopf.fieldByName(QStringLiteral("TOTALGROSS"))) - bezahlt;
     auto kopfStatus = [&kopf](int status) {
         if (kopf.state() != fb::DataSetState::Edit && kopf.state() != fb::DataSetState::Insert)
             kopf.edit();
         kopf.fieldByName(QStringLiteral("PAYSTATE")).setInteger(status);
         kopf.post();
     };
-    for (guthaben.first(); !guthaben.eof() && offen > 0; guthaben.next()) {
-        const double betrag = cent(guthaben.fieldByName(QStringLiteral("AMOUNT")).asDouble());
+    for (guthaben.first(); !guthaben.eof() && offen.sign() > 0; guthaben.next()) {
+        const Money betrag = betragAus(guthaben.fieldByName(QStringLiteral("AMOUNT")));
         if (offen >= betrag) {
             // the credit is used up and becomes a payment of the invoice
-            offen = cent(offen - betrag);
-            kopfStatus(offen == 0 ? Bezahlt : Teilbezahlt);
+            offen -= betrag;
+            kopfStatus(offen.isZero() ? Bezahlt : Teilbezahlt);
             guthaben.edit();
             setzen(guthaben, "INVID", rechnungID);
             setzen(guthaben, "NOTES", VerrechnetesGuthaben);
@@ -128,7 +131,7 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
         kopfStatus(Bezahlt);
         const QVariant bankzahlung = guthaben.fieldByName(QStringLiteral("BANKINGPAYMENTID")).value();
         guthaben.edit();
-        setzen(guthaben, "AMOUNT", cent(betrag - offen));
+        setzen(guthaben, "AMOUNT", (betrag - offen).toDouble());
         guthaben.post();
         fb::Query zahlung(verbindung_, &IB_TransactionVorgang);
         zahlung.setSql(QStringLiteral("select * from MOV_PAYMENTS where ID=-1000"));
@@ -140,7 +143,7 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
         setzen(zahlung, "PAYDATE", ersterTag);
         setzen(zahlung, "INVID", rechnungID);
         setzen(zahlung, "CUSTID", kundeID);
-        setzen(zahlung, "AMOUNT", offen);
+        setzen(zahlung, "AMOUNT", offen.toDouble());
         setzen(zahlung, "NOTES", VerrechnetesGuthaben);
         setzen(zahlung, "ACCOUNTNOID", erstesKonto);
         setzen(zahlung, "CASHBOOKID", erstesKonto != Bar ? 0 : int(Global->User->KassenbuchID));
@@ -193,7 +196,7 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
         s.paramByName(QStringLiteral("ID")).setInteger(rechnungID);
         s.execute();
 
-        const double bezahlt = bereitsGezahlt(verbindung_, t, rechnungID);
+        const Money bezahlt = bereitsGezahlt(verbindung_, t, rechnungID);
         const QString mitarbeiter = mitarbeiterName(verbindung_, t);
         if (rechnungsNr < 1 || kundeID < 1 || zahlungsbedingungID < 1 || brutto == 0) {
             fb::Cursor r(verbindung_, &t);
@@ -211,8 +214,8 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
                 brutto = feldwerte::zahl(r, "TOTALGROSS");
             r.close();
         }
-        const double rest = cent(brutto - bezahlt);
-        if (rest == 0) {
+        const Money rest = Money::fromDouble(brutto).rounded() - bezahlt;
+        if (rest.isZero()) {
             statusSetzen(Bezahlt);
             if (eigene)
                 t.commit();
@@ -255,7 +258,7 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
             setzen(zahlung, "PAYDATE", QDateTime(Heute(), QTime(0, 0)));
             setzen(zahlung, "CUSTID", kundeID);
             setzen(zahlung, "INVID", rechnungID);
-            setzen(zahlung, "AMOUNT", cent(menge));
+            setzen(zahlung, "AMOUNT", rtl::RoundToCents(menge));
             setzen(zahlung, "FINANCIALACCOUNTING", art);
             setzen(zahlung, "NOTES", text + nummer);
             setzen(zahlung, "ACCOUNTNOID", kontoID);
@@ -263,8 +266,8 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
             return zahlung.fieldByName(QStringLiteral("ID")).asInteger();
         };
         const int gruppe1 = naechsteZahlungsgruppe(verbindung_, t);
-        const int zahlungID = zeile(
-            gruppe1, betrag > 0 ? betrag : rest, QStringLiteral("Zahlung zur Rechnung-Nr.: "), QVariant(), true);
+        const int zahlungID = zeile(gruppe1, betrag > 0 ? betrag : rest.toDouble(),
+            QStringLiteral("Zahlung zur Rechnung-Nr.: "), QVariant(), true);
         if (zuschlag != 0)
             zeile(gruppe1, zuschlag, QStringLiteral("Zuschlag zur Rechnung-Nr.: "), Zuschlag, false);
         const int gruppe2 = naechsteZahlungsgruppe(verbindung_, t);
@@ -277,7 +280,10 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
         }
         // paid when what was paid before and now reaches the total
         if (betrag > 0)
-            statusSetzen(cent(bezahlt + betrag + skonto) >= cent(brutto) ? Bezahlt : Teilbezahlt);
+            statusSetzen((bezahlt + Money::fromDouble(betrag) + Money::fromDouble(skonto)).rounded()
+                        >= Money::fromDouble(brutto).rounded()
+                    ? Bezahlt
+                    : Teilbezahlt);
         else
             statusSetzen(Bezahlt);
         if (const auto& bank = VorgaengeDienste().BankingPaymentZuMainPaymentIDErstellen)

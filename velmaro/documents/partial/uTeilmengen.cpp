@@ -1,12 +1,14 @@
 #include "velmaro/documents/partial/uTeilmengen.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,13 +24,10 @@ namespace {
 
 using Parameter = std::initializer_list<std::pair<const char*, QVariant>>;
 
-double cent(double wert)
-{
-    return mySimpleRoundTo(wert, -2);
-}
+// quantities are compared and kept to two decimals, as they are entered
 bool gleich(double a, double b)
 {
-    return cent(a) == cent(b);
+    return mySimpleRoundTo(a) == mySimpleRoundTo(b);
 }
 
 void ausfuehren(fb::Transaction& t, const QString& sql, Parameter parameter)
@@ -165,7 +164,7 @@ void erledigtSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariant
                  "ID = :ID",
             s),
         { { "MENGE", erledigt }, { "AMOUNT", menge(auftragsposition, erledigt) }, { "KOMPLETT", komplett ? 1 : 0 },
-            { "OFFEN", komplett ? 0.0 : cent(d(zeile, "INPUTAMOUNT") - erledigt) },
+            { "OFFEN", komplett ? 0.0 : mySimpleRoundTo(d(zeile, "INPUTAMOUNT") - erledigt) },
             { "ID", zeile.value(QStringLiteral("ID")) } });
 }
 
@@ -174,8 +173,9 @@ void erledigtSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariant
 void zurueckSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariantMap& zeile,
     const QVariantMap& auftragsposition, double zurueck)
 {
-    const double offen = cent(d(zeile, "TMPAMOUNT") + zurueck);
-    const double erledigt = gleich(d(zeile, "INPUTAMOUNT"), offen) ? 0.0 : cent(d(zeile, "INPUTAMOUNT") - offen);
+    const double offen = mySimpleRoundTo(d(zeile, "TMPAMOUNT") + zurueck);
+    const double erledigt
+        = gleich(d(zeile, "INPUTAMOUNT"), offen) ? 0.0 : mySimpleRoundTo(d(zeile, "INPUTAMOUNT") - offen);
     ausfuehren(t,
         folgeSql(
             "update %1 set TMPAMOUNT = :OFFEN, %2 = :MENGE, %3 = :AMOUNT, %4 = 0, TMPSELECT = 0 where ID = :ID", s),
@@ -201,8 +201,8 @@ void nummerieren(fb::Transaction& t, const char* tabelle, const char* kopfSpalte
 
 std::optional<double> MengeBegrenzen(double eingabe, double offen)
 {
-    eingabe = cent(eingabe);
-    offen = cent(offen);
+    eingabe = mySimpleRoundTo(eingabe);
+    offen = mySimpleRoundTo(offen);
     if (eingabe == 0 || offen == 0 || (eingabe < 0) != (offen < 0))
         return std::nullopt;
     return std::fabs(eingabe) > std::fabs(offen) ? offen : eingabe;
@@ -211,8 +211,8 @@ std::optional<double> MengeBegrenzen(double eingabe, double offen)
 void MengeAbgelehnt(double eingabe)
 {
     ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
-        cent(eingabe) == 0 ? QStringLiteral("Die Anzahl darf nicht 0 sein!")
-                           : QStringLiteral("Die Anzahl muss das Vorzeichen der offenen Menge haben!"),
+        mySimpleRoundTo(eingabe) == 0 ? QStringLiteral("Die Anzahl darf nicht 0 sein!")
+                                      : QStringLiteral("Die Anzahl muss das Vorzeichen der offenen Menge haben!"),
         ui::buttons(ui::Ok) });
 }
 
@@ -286,8 +286,8 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
                     { "EDITDATE", QDateTime::currentDateTime() } });
         } else {
             const QVariantMap& dz = vorhanden.first();
-            const double neu = cent(d(dz, "INPUTAMOUNT") + zuLiefern);
-            const double offen = cent(d(dz, "TMPAMOUNT") + zuLiefern);
+            const double neu = mySimpleRoundTo(d(dz, "INPUTAMOUNT") + zuLiefern);
+            const double offen = mySimpleRoundTo(d(dz, "TMPAMOUNT") + zuLiefern);
             ausfuehren(t,
                 QStringLiteral("update MOV_DELIVERIES_POSITIONS set INPUTAMOUNT = :MENGE, AMOUNT = :AMOUNT, "
                                "TMPAMOUNT = :OFFEN, INVCOMPLETE = :KOMPLETT, TMPSELECT = 0 where ID = :ID"),
@@ -295,7 +295,7 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
                     { "KOMPLETT", gleich(neu, d(dz, "INVINPUTAMOUNT")) ? 1 : 0 },
                     { "ID", dz.value(QStringLiteral("ID")) } });
         }
-        erledigtSchreiben(t, Geliefert, p, p, cent(d(p, "DELINPUTAMOUNT") + zuLiefern));
+        erledigtSchreiben(t, Geliefert, p, p, mySimpleRoundTo(d(p, "DELINPUTAMOUNT") + zuLiefern));
     }
     e.LieferstatusAktualisieren(auftragID, &t);
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
@@ -325,19 +325,19 @@ Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bo
     for (qsizetype n = 0; n < auswahl.size(); ++n) {
         const QVariantMap& dz = auswahl[n];
         QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
-        const double zurueck = cent(d(dz, "TMPAMOUNT"));
+        const double zurueck = mySimpleRoundTo(d(dz, "TMPAMOUNT"));
         if (!p.isEmpty()) {
             zurueckSchreiben(t, Geliefert, p, p, zurueck);
             e.LieferstatusAktualisieren(i(p, "ORDERID"), &t);
         }
         if (!gleich(zurueck, d(dz, "INPUTAMOUNT"))) {
-            const double bleibt = cent(d(dz, "INPUTAMOUNT") - zurueck);
+            const double bleibt = mySimpleRoundTo(d(dz, "INPUTAMOUNT") - zurueck);
             const bool komplett = gleich(bleibt, d(dz, "INVINPUTAMOUNT"));
             ausfuehren(t,
                 QStringLiteral("update MOV_DELIVERIES_POSITIONS set INPUTAMOUNT = :MENGE, AMOUNT = :AMOUNT, "
                                "INVCOMPLETE = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where ID = :ID"),
                 { { "MENGE", bleibt }, { "AMOUNT", menge(p, bleibt) }, { "KOMPLETT", komplett ? 1 : 0 },
-                    { "OFFEN", komplett ? 0.0 : cent(bleibt - d(dz, "INVINPUTAMOUNT")) },
+                    { "OFFEN", komplett ? 0.0 : mySimpleRoundTo(bleibt - d(dz, "INVINPUTAMOUNT")) },
                     { "ID", dz.value(QStringLiteral("ID")) } });
         } else {
             ausfuehren(t, QStringLiteral("delete from MOV_DELIVERIES_POSITIONS where ID = :ID"),
@@ -372,18 +372,21 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
     for (const QVariantMap& dz : auswahl) {
         const QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
         // the proposal never exceeds the open rest and keeps its sign
-        const double offenVorher = cent(d(dz, "INPUTAMOUNT") - d(dz, "INVINPUTAMOUNT"));
+        const double offenVorher = mySimpleRoundTo(d(dz, "INPUTAMOUNT") - d(dz, "INVINPUTAMOUNT"));
         const double menge_ = MengeBegrenzen(d(dz, "TMPAMOUNT"), offenVorher).value_or(offenVorher);
         double preis = d(p, "AKTPREIS");
         const auto vorhanden = zeilen(t,
             QStringLiteral("select ID, INPUTAMOUNT from MOV_INVOICES_POSITIONS where (INVID = :INVID) and (DELPOSID "
                            "= :DELPOSID)"),
             { { "INVID", rechnungID }, { "DELPOSID", dz.value(QStringLiteral("ID")) } }, { "ID", "INPUTAMOUNT" });
-        const double eingabe = cent((vorhanden.isEmpty() ? 0.0 : d(vorhanden.first(), "INPUTAMOUNT")) + menge_);
+        const double eingabe
+            = mySimpleRoundTo((vorhanden.isEmpty() ? 0.0 : d(vorhanden.first(), "INPUTAMOUNT")) + menge_);
         const double berechnet = menge(p, eingabe);
         // Swiss rounding belongs to the gross total of a document, never to a net unit price
-        const double summe = cent(berechnet * preis);
-        const double rohgewinn = cent(summe - cent(d(p, "PURCHASEPRICE") * berechnet));
+        const double summe = MengeMalPreisAufCent(berechnet, preis);
+        const double rohgewinn = (rtl::Money::fromDouble(summe)
+            - rtl::Money::fromDouble(MengeMalPreisAufCent(berechnet, d(p, "PURCHASEPRICE"))))
+                                     .toDouble();
         if (vorhanden.isEmpty()) {
             const int posid = naechsteNummer(t,
                 QStringLiteral("select max(POSID) as MAXID from MOV_INVOICES_POSITIONS where INVID = :INVID"), "INVID",
@@ -409,7 +412,7 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
                     { "TOTAL", summe }, { "ROHGEWINN", rohgewinn },
                     { "ID", vorhanden.first().value(QStringLiteral("ID")) } });
         }
-        erledigtSchreiben(t, Abgerechnet, dz, p, cent(d(dz, "INVINPUTAMOUNT") + menge_));
+        erledigtSchreiben(t, Abgerechnet, dz, p, mySimpleRoundTo(d(dz, "INVINPUTAMOUNT") + menge_));
     }
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
     return Ergebnis::Erledigt;

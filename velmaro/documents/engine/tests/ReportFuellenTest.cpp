@@ -4,6 +4,7 @@
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/engine/uReportFuellen.h"
 
@@ -310,6 +311,53 @@ TEST_F(ReportFuellenTest, LieferscheinLieferartenUndRechnungsbetraege)
     EXPECT_TRUE(e.VorzeichenGewechselt);
     ASSERT_EQ(neuerBetrag(-20), 1);
     EXPECT_FALSE(e.VorzeichenGewechselt);
+}
+
+// The printed invoice line is the stored line: 3,29 x 0,335 less 7 % is 1,0249995, stored as
+// 1,02 by the line arithmetic, where the product of quantity and unit price in doubles read
+// 1,025 and printed 1,03. Net and gross price kinds alike.
+TEST_F(ReportFuellenTest, TheInvoiceLinePrintsAsItIsStored)
+{
+    TAuftragsposition p;
+    p.NETENTRY = 1;
+    p.AMOUNT = 3.29;
+    p.PRICENET = 0.335;
+    p.DISCPERC = 7;
+    p.VAT_PERC = 19;
+    PositionsBetraegeErrechnen(p, TZeilenRundung::Cent);
+    ASSERT_EQ(p.TOTALNET_AD, 1.02);
+    const auto zahlText = [](double v) { return QString::number(v, 'g', 17); };
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1, "
+        "PRICEKIND, VAT1PERC, VAT2PERC) values (2005, 6005, 2, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, "
+        "'Müller', 0, 19, 7);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, ARTNO, ARTDESCR, PRICENET, "
+        "PRICENET_AD, PRICEGROSS, PRICEGROSS_AD, TOTALNET, TOTALNET_AD, TOTALGROSS, TOTALGROSS_AD, DISCPERC, "
+        "DISCOUNT, VATCODE) values (20051, 2005, 6005, 1, %1, 'A-1', 'Ware', %2, %3, %4, %5, %6, %7, %8, %9, 7, "
+        "%10, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, NAME1, PRICEKIND, "
+        "VAT1PERC, VAT2PERC, TOTALNET, TOTALGROSS) values (4005, 9005, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, "
+        "'Müller', 0, 19, 7, %7, %9);"
+        "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, AMOUNT, TOTAL, VATCODE) values "
+        "(40051, 4005, 1, 20051, 6005, %1, %7, 1);")
+            .arg(zahlText(p.AMOUNT), zahlText(p.PRICENET), zahlText(p.PRICENET_AD), zahlText(p.PRICEGROSS),
+                zahlText(p.PRICEGROSS_AD), zahlText(p.TOTALNET), zahlText(p.TOTALNET_AD), zahlText(p.TOTALGROSS),
+                zahlText(p.TOTALGROSS_AD))
+            .arg(zahlText(p.DISCOUNT)));
+    for (const int preisart : { 0, 1 }) {
+        SCOPED_TRACE(preisart);
+        sql(QStringLiteral("update MOV_INVOICES set PRICEKIND = %1 where ID = 4005;").arg(preisart));
+        rechnungOeffnen(4005);
+        ASSERT_EQ(engine().Report_DatenFuellen(), 1);
+        EXPECT_EQ(feld(0, "P_TOTALNET").toDouble(), p.TOTALNET_AD);
+        EXPECT_EQ(feld(0, "P_TOTALGROSS").toDouble(), p.TOTALGROSS_AD);
+        EXPECT_EQ(feld(0, "P_TOTALNET_WOD").toDouble(), p.TOTALNET);
+        EXPECT_EQ(feld(0, "P_TOTALGROSS_WOD").toDouble(), p.TOTALGROSS);
+        EXPECT_EQ(feld(0, "P_TOTAL").toDouble(), preisart == 0 ? p.TOTALNET_AD : p.TOTALGROSS_AD);
+        engine().Report_DatenSchliessen();
+        engine().IBOQueryMOV_INVOICES.close();
+        engine().IB_TransactionVorgang.commit();
+    }
 }
 
 TEST_F(ReportFuellenTest, RechnungMitEinzahlungsschein)

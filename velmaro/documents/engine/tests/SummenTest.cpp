@@ -6,6 +6,9 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/engine/uPositionsBetraege.h"
+
+#include "platform/rtl/Money.h"
 
 using namespace vorgang_test;
 
@@ -190,6 +193,64 @@ TEST_F(SummenTest, InvoiceLinesAreRoundedBeforeTheyAreAdded)
     EXPECT_EQ(zahl(QStringLiteral("select cast(TOTALNET * 100 as integer) from MOV_INVOICES where ID = 1401")), 336);
     EXPECT_EQ(zahl(QStringLiteral("select cast(TOTALGROSS * 100 as integer) from MOV_INVOICES where ID = 1401")), 399);
     EXPECT_EQ(zahl(QStringLiteral("select cast(VAT1 * 100 as integer) from MOV_INVOICES where ID = 1401")), 63);
+}
+
+// A quote or order and its 1:1 invoice of many lines: the totals are the sums of the lines as
+// they are stored. The lines lie a hair below a half cent (3,29 x 0,335 less 7 % is 1,0249995,
+// stored as 1,02), where the product of quantity and unit price in doubles read 1,025 and
+// made the invoice 1,03 a line.
+TEST_F(SummenTest, TotalsAreTheSumsOfTheStoredLines)
+{
+    QString s = QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, ORDERDATE, EDITDATE) values (1601, 1, 2, '2024-01-01', "
+        "'2024-01-01 10:00');"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, TOTALNET, TOTALGROSS) values (1701, 1, "
+        "'2024-01-01', '2024-01-01 10:00', 0, 0);");
+    const auto zahlText = [](double v) { return QString::number(v, 'g', 17); };
+    rtl::Money netto[3], brutto[3];
+    constexpr int kZeilen = 60;
+    for (int i = 1; i <= kZeilen; ++i) {
+        // VAT code 1 (19 %) and 2 (7 %) by turns, each with one of two such lines
+        const int code = i % 2 == 1 ? 1 : 2;
+        TAuftragsposition p;
+        p.NETENTRY = 1;
+        p.AMOUNT = i % 3 == 0 ? 6.51 : 3.29;
+        p.PRICENET = 0.335;
+        p.DISCPERC = i % 3 == 0 ? 53 : 7;
+        p.VAT_PERC = code == 1 ? 19 : 7;
+        PositionsBetraegeErrechnen(p, TZeilenRundung::Cent);
+        ASSERT_EQ(p.TOTALNET_AD, 1.02);
+        netto[code] += rtl::Money::fromDouble(p.TOTALNET_AD);
+        brutto[code] += rtl::Money::fromDouble(p.TOTALGROSS_AD);
+        s += QStringLiteral("insert into MOV_ORDERS_POSITIONS (ID, ORDERID, POSID, VATCODE, AMOUNT, PRICENET_AD, "
+                            "PRICEGROSS_AD, TOTALNET_AD, TOTALGROSS_AD, TOTALGROSSPROFIT) values (%1, 1601, %2, %3, "
+                            "%4, %5, %6, %7, %8, 0.5);"
+                            "insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, AMOUNT, TOTAL, "
+                            "TOTALGROSSPROFIT) values (%9, 1701, %2, %1, %4, %7, 0.5);")
+                 .arg(16000 + i)
+                 .arg(i)
+                 .arg(code)
+                 .arg(zahlText(p.AMOUNT), zahlText(p.PRICENET_AD), zahlText(p.PRICEGROSS_AD), zahlText(p.TOTALNET_AD),
+                     zahlText(p.TOTALGROSS_AD))
+                 .arg(17000 + i);
+    }
+    sql(s);
+    const double n = (netto[1] + netto[2]).toDouble();
+    const double b = (brutto[1] + brutto[2]).toDouble();
+    ASSERT_EQ(n, kZeilen * 1.02);
+
+    const Summen a = auftrag(1601, false);
+    Summen r;
+    ASSERT_EQ(SummenBerechnen_Rechnung(
+                  engine().IB_TransactionVorgang, 1701, false, r.mwst1, r.mwst2, r.netto, r.brutto, r.rohgewinn),
+        1);
+    for (const Summen& summen : { a, r }) {
+        EXPECT_EQ(summen.netto, n);
+        EXPECT_EQ(summen.brutto, b);
+        EXPECT_EQ(summen.mwst1, (brutto[1] - netto[1]).toDouble());
+        EXPECT_EQ(summen.mwst2, (brutto[2] - netto[2]).toDouble());
+        EXPECT_EQ(summen.rohgewinn, kZeilen * 0.5);
+    }
 }
 
 TEST_F(SummenTest, PurchaseOrderVatIsRoundedToCents)

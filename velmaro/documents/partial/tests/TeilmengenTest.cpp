@@ -255,6 +255,22 @@ TEST_F(TeilmengenTest, InvoicingThreeOfTenThenTheRest)
     EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
 }
 
+// The invoice line of a partial quantity is the line arithmetic's: 3,29 at 0,31155 is
+// 1,0249995 and bills 1,02 (the product in doubles read 1,025 and billed 1,03).
+TEST_F(TeilmengenTest, APartialInvoiceLineIsComputedAsASalesLine)
+{
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    sql(QStringLiteral("update MOV_ORDERS_POSITIONS set PRICENET_AD = 0.31155 where ID = 7011;"));
+    markieren("MOV_DELIVERIES_POSITIONS",
+        zahl(QStringLiteral("select ID from MOV_DELIVERIES_POSITIONS where ORDPOSID = 7011")), 3.29);
+    EXPECT_EQ(bewegen([](fb::Transaction& t) {
+        return teilmengen::GewaehltePositionenAbrechnen(t, Lieferschein, Rechnung, false);
+    }),
+        Ergebnis::Erledigt);
+    pruefen(zeile(QStringLiteral("select * from MOV_INVOICES_POSITIONS where INVID = 7201")),
+        { { "INPUTAMOUNT", 3.29 }, { "AMOUNT", 3.29 }, { "TOTAL", 1.02 }, { "TOTALGROSSPROFIT", 1.02 - 19.74 } });
+}
+
 TEST_F(TeilmengenTest, TakingInvoicePositionsBackRenumbers)
 {
     bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
