@@ -247,12 +247,8 @@ TFormArtikelLieferanten::TFormArtikelLieferanten(fb::Transaction* transaktion, Q
     ActionOK = a.add(
         QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen
-        = a.add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-              abbrechen_ = true;
-              setModalResult(mrCancel);
-              abbrechen_ = false;
-          });
+    ActionAbbrechen = a.add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12),
+        [this] { setModalResult(mrCancel); });
     ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
@@ -315,6 +311,9 @@ bool TFormArtikelLieferanten::Oeffnen()
             return false;
     }
     AktionenAnpassen();
+    // what the dialog set up itself (the first assignment) is no change of the user's
+    Geaendert = false;
+    ui::ChangeWatch::of(*this);
     return true;
 }
 
@@ -580,16 +579,20 @@ void TFormArtikelLieferanten::FormShow()
 void TFormArtikelLieferanten::FormCloseQuery(int result, bool& canClose)
 {
     Bestaetigt = false;
-    if (result == mrCancel && abbrechen_)
-        return;
-    if (result != mrOk && EigeneTransaktion && Geaendert) {
-        const ui::Button antwort = ui::askToSaveChanges();
-        if (antwort == ui::Cancel) {
+    if (result != mrOk) {
+        // "Abbrechen", Escape or the close box: the question exactly when the user changed a
+        // field, a row or a price
+        const bool geaendert = Geaendert || ui::ChangeWatch::of(*this).changed()
+            || (bearbeitet(*IBOQueryPreise) && IBOQueryPreise->modified());
+        switch (ui::closeChoice(geaendert)) {
+        case ui::CloseChoice::Save:
+            break;
+        case ui::CloseChoice::Discard:
+            return;
+        case ui::CloseChoice::Stay:
             canClose = false;
             return;
         }
-        if (antwort == ui::No)
-            return;
     }
     // confirming saves what is still being edited
     canClose = ZuordnungSpeichern();

@@ -108,7 +108,6 @@ private:
     fb::Transaction* transaktion_;
     bool neueZuordnung_ = false;
     bool wechselt_ = false;
-    bool abbrechen_ = false;
     int alterLieferant_ = 0;
     double alteLosgroesse_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/engine/uVorgangsTypen.h"
 #include "velmaro/output/uFO_ReportAusgabeDM.h"
 #include "velmaro/output/uFrameSeitenansicht.h"
 
@@ -67,6 +68,15 @@ bool TDokumentAusgabe::einfaerbenGedrueckt() const
 bool TDokumentAusgabe::istRechnung() const
 {
     return e_.Vorgangsart == vaRechnung && !f_.FRechnungAlsLieferschein;
+}
+
+bool TDokumentAusgabe::bereitsAusgegeben() const
+{
+    fb::Query* kopf = f_.kopfAbfrage();
+    if (!kopf || !kopf->active() || kopf->isEmpty())
+        return false;
+    const fb::Field gesperrt = kopf->findField(QStringLiteral("LOCKED"));
+    return gesperrt.isValid() && !gesperrt.isNull() && gesperrt.asInteger() >= agAusgegeben;
 }
 
 // the header shows again what the database holds (after a rollback to the output's point);
@@ -159,6 +169,16 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
         schluss();
         return;
     }
+    // an invoice issued before carries no letter paper of its own: it is printed on today's,
+    // and the user is told so before it goes out again
+    if (art >= aaDruckenMitDialog && art <= aaEMail && istRechnung() && bereitsAusgegeben() && f_.MitBriefpapier()
+        && f_.ppReportMain && !f_.ppReportMain->templ().hasPageStyle())
+        ui::showMessage({ ui::Icon::Information, QStringLiteral("Briefpapier..."),
+            QStringLiteral(
+                "Diese Rechnung wurde bereits ausgegeben.\n\nSie wird mit dem heutigen Briefpapier gedruckt, "
+                "nicht mit dem Briefpapier ihrer ersten Ausgabe."),
+            ui::buttons(ui::Ok) });
+
     if (brief && einfaerben)
         e_.DatenEinfaerben = false;
     e_.Report_DatenFuellen();

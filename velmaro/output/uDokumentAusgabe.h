@@ -44,6 +44,8 @@ public:
 private:
     bool einfaerbenGedrueckt() const;
     bool istRechnung() const;
+    // the shown document was issued (LOCKED) before this output
+    bool bereitsAusgegeben() const;
     void kopfNeuLesen();
     void vorlageNeuLaden();
 

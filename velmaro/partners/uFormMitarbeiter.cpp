@@ -191,6 +191,8 @@ void TFormMitarbeiter::Oeffnen()
 {
     IBOQueryBAS_EMPLOYEES->open();
     AfterScroll();
+    // the fields count as unchanged as the dialog shows them
+    ui::ChangeWatch::of(*this);
 }
 
 void TFormMitarbeiter::FormShow()
@@ -377,6 +379,7 @@ void TFormMitarbeiter::ActionGrafikLadenExecute()
     if (!DataSourceBAS_EMPLOYEES->ensureEditing())
         return;
     IBOQueryBAS_EMPLOYEES->fieldByName(QStringLiteral("SIGNATURE")).setBytes(bild);
+    ui::ChangeWatch::of(*this).markChanged();
     ActionGrafikLoeschen->setEnabled(true);
     unterschriftZeigen();
 }
@@ -389,6 +392,7 @@ void TFormMitarbeiter::ActionGrafikLoeschenExecute()
     if (!DataSourceBAS_EMPLOYEES->ensureEditing())
         return;
     IBOQueryBAS_EMPLOYEES->fieldByName(QStringLiteral("SIGNATURE")).clear();
+    ui::ChangeWatch::of(*this).markChanged();
     ActionGrafikLoeschen->setEnabled(false);
     unterschriftZeigen();
 }
@@ -400,7 +404,6 @@ void TFormMitarbeiter::ActionOKExecute()
 
 void TFormMitarbeiter::ActionAbbrechenExecute()
 {
-    abbrechen_ = true;
     setModalResult(mrCancel);
 }
 
@@ -435,20 +438,20 @@ void TFormMitarbeiter::FormCloseQuery(int result, bool& canClose)
     if (beendet_)
         return;
     bool ok = result == mrOk;
-    if (result != mrOk && !abbrechen_) {
-        // the window's close button: ask while anything is not yet stored
-        const bool offen = IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Edit
-            || IBOQueryBAS_EMPLOYEES->state() == fb::DataSetState::Insert || geaendert_;
-        if (offen) {
-            const ui::Button b = ui::askToSaveChanges();
-            if (b == ui::Cancel) {
-                canClose = false;
-                return;
-            }
-            ok = b == ui::Yes;
+    if (!ok) {
+        // "Abbrechen", Escape or the close box: the question exactly when something was typed,
+        // saved or deleted in the dialog
+        switch (ui::closeChoice(geaendert_ || ui::ChangeWatch::of(*this).changed())) {
+        case ui::CloseChoice::Save:
+            ok = true;
+            break;
+        case ui::CloseChoice::Discard:
+            break;
+        case ui::CloseChoice::Stay:
+            canClose = false;
+            return;
         }
     }
-    abbrechen_ = false;
     if (ok) {
         if (!bestaetigen()) {
             canClose = false;

@@ -88,7 +88,6 @@ private:
 
     bool kennwortGetippt_ = false;
     bool geaendert_ = false; // something was saved or deleted in the dialog's transaction
-    bool abbrechen_ = false;
     bool beendet_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/report/charts/ChartPainter.h"
+#include "platform/rtl/GermanFormat.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -35,10 +36,25 @@ void addAxes(QChart& chart, QAbstractSeries& series, const ChartData& d, bool ho
     schrift.setPointSizeF(d.categories.size() > 12 ? 6.0 : 7.5);
     categories->setLabelsFont(schrift);
     categories->setTruncateLabels(false);
+    // steps of 1, 2 or 5 times a power of ten, with as many decimals as the step needs: small
+    // values read "0,0 0,5 1,0" instead of rounded "0 1 1 1"
+    const double von = std::min(0.0, low);
+    const double bis = high > von ? high : von + 1;
+    const double roh = (bis - von) / 4;
+    const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
+    double schritt = 10 * zehner;
+    for (double f : { 1.0, 2.0, 5.0 })
+        if (f * zehner >= roh * (1 - 1e-9)) {
+            schritt = f * zehner;
+            break;
+        }
+    const double unten = std::floor(von / schritt + 1e-9) * schritt;
+    const double oben = std::ceil(bis / schritt - 1e-9) * schritt;
+    const int stellen = std::max(0, -int(std::floor(std::log10(schritt) + 1e-9)));
     auto* values = new QValueAxis;
-    values->setRange(std::min(0.0, low), high > low ? high : low + 1);
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setRange(unten, oben);
+    values->setTickCount(int(std::lround((oben - unten) / schritt)) + 1);
+    values->setLabelFormat(QStringLiteral("%.") + QString::number(stellen) + QStringLiteral("f"));
     chart.addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart.addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series.attachAxis(categories);
@@ -98,6 +114,9 @@ void paint(const ChartData& gegeben, QPainter& p, const QRectF& rect, double dpi
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setTitle(d.title);
+    // the axes' numbers German: a decimal comma, points between thousands
+    chart->setLocale(rtl::GermanLocale());
+    chart->setLocalizeNumbers(true);
 
     double low = 0, high = 0;
     for (const ChartData::Series& s : d.series)

@@ -1,5 +1,6 @@
 // Rich text and charts in printed reports: formatted RTF bodies and a column chart over the
-// revenue per month, read back by poppler (pdftotext, pdffonts, pdfimages).
+// revenue per month, read back by poppler (pdftotext, pdffonts, pdfimages); the value axis of
+// small and large amounts, read back from the PDF.
 #include "platform/report/charts/ChartPainter.h"
 #include "platform/report/layout/PagePainter.h"
 #include "platform/report/layout/TextLayout.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -187,6 +189,46 @@ TEST_F(Charts, LongRichTextContinuesOnTheNextPageWithoutLosingALine)
     for (int i = 1; i <= 70; ++i) {
         const QRegularExpression line(QStringLiteral("^Absatz %1 ").arg(i), QRegularExpression::MultilineOption);
         EXPECT_EQ(one.count(line) + two.count(line), 1) << "Absatz " << i;
+    }
+}
+
+// The value axis reads distinct numbers in even steps, with decimals where the values are
+// small: expenses of a few euros once showed "0, 1, 1, 1, 1".
+TEST_F(Charts, TheValueAxisShowsDistinctNumbersInEvenSteps)
+{
+    struct Fall
+    {
+        std::vector<double> werte;
+        QStringList achse; // the labels from the bottom up
+    };
+    const std::vector<Fall> faelle {
+        { { 0.4, 1.2, 0.8 }, { "0,0", "0,5", "1,0", "1,5" } },
+        { { 0.02, 0.07 }, { "0,00", "0,02", "0,04", "0,06", "0,08" } },
+        { { 3, 4, 1 }, { "0", "1", "2", "3", "4" } },
+        { { 1250, 12000, 800 }, { "0", "5.000", "10.000", "15.000" } },
+        { { -30, 45 }, { "-40", "-20", "0", "20", "40", "60" } },
+    };
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(n);
+        ChartData d;
+        d.type = QStringLiteral("column");
+        d.categories = { QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mrz") };
+        d.series.push_back({ QStringLiteral("EXPENDITURE"), QStringLiteral("Ausgaben"), QColor(), 0, false, f.werte });
+        const QString pdf = outputDir() + QStringLiteral("/value-axis-%1.pdf").arg(n++);
+        {
+            QPdfWriter w(pdf);
+            w.setResolution(300);
+            QPainter p(&w);
+            ChartPainter::paint(d, p, QRectF(0, 0, 1500, 1000), 300);
+        }
+        // the numbers of the text in the order they were drawn, each on a line of its own
+        QStringList achse;
+        static const QRegularExpression zahl(QStringLiteral("^-?[0-9.]+(,[0-9]+)?$"));
+        for (const QString& zeile : run("pdftotext", { "-raw", pdf, "-" }).split(QLatin1Char('\n')))
+            if (zahl.match(zeile.trimmed()).hasMatch())
+                achse << zeile.trimmed();
+        EXPECT_EQ(achse, f.achse) << achse.join(QStringLiteral(" ")).toStdString();
     }
 }
 

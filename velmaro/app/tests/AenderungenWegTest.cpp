@@ -117,6 +117,8 @@ std::vector<Editor> editoren()
             "select count(*), sum(char_length(LABEL)) from SUP_DELCONDITIONS" },
         { "settings", "FormEinstellungen", [](TFormMain& h) { return ui::test::trigger(h, S("ActionEinstellungen")); },
             ersteCheckBoxKlicken, "ini" },
+        { "employees", "FormMitarbeiter", [](TFormMain& h) { return ui::test::trigger(h, S("Mitarbeiter1")); },
+            feld("DBEditTelefon"), "select count(*), max(ID), list(coalesce(PHONE, '-')) from BAS_EMPLOYEES" },
     };
 }
 
@@ -155,6 +157,8 @@ TEST_F(AenderungenWegTest, EveryEditorAsksExactlyWhenSomethingWasChanged)
         return z.join(QLatin1Char('|')).toStdString();
     };
     antworten = { { S(kFrage), ui::No } };
+    // the employees are edited by an administrator only: the sample's user becomes one
+    aendern(S("update BAS_EMPLOYEES set USERGROUP = 20 where LOGIN = 'admin'"));
     TFormMain* haupt = starten();
     ASSERT_TRUE(haupt) << protokoll().toStdString();
     for (const Editor& e : editoren()) {

@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 
 #include <stdexcept>
 
@@ -102,6 +103,72 @@ TEST_F(LieferantenDialogTest, FirstAssignmentToTheAlphabeticallyFirstSupplier)
         EXPECT_EQ(zeilen(), ok ? 1 : 0);
         EXPECT_EQ(
             wert(QStringLiteral("select count(*) from BAS_ARTICLES_PURCHASEPRICES where ARTID = 501")), ok ? 1 : 0);
+    }
+}
+
+// Closed without OK ("Abbrechen", Escape), the dialog asks whether to save exactly when the
+// user changed something: a field of the assignment or a deleted price row. The answer No
+// keeps nothing; Yes keeps the change.
+TEST_F(LieferantenDialogTest, TheQuestionComesExactlyAfterAChange)
+{
+    zweiZuordnungen();
+    struct Fall
+    {
+        const char* name;
+        const char* aenderung; // "", "field", "row"
+        bool escape;
+        ui::Button antwort;
+        const char* artikelnummer; // Alpha's article number afterwards
+        int zeilen; // Alpha's price rows afterwards
+    };
+    const Fall faelle[] = {
+        { "unchanged, Abbrechen", "", false, ui::NoButton, "A-1", 2 },
+        { "unchanged, Escape", "", true, ui::NoButton, "A-1", 2 },
+        { "field, Abbrechen, No", "field", false, ui::No, "A-1", 2 },
+        { "field, Escape, No", "field", true, ui::No, "A-1", 2 },
+        { "row, Abbrechen, No", "row", false, ui::No, "A-1", 2 },
+        { "field, Abbrechen, Yes", "field", false, ui::Yes, "A-1-NEU", 2 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui::test::ModalScript dialoge;
+        ui::test::MessageScript meldungen;
+        dialoge.on(kDialog, [&](QDialog& d) {
+            TFormArtikelLieferanten& l = form(d);
+            ASSERT_EQ(l.IBOQueryZuordnungen->fieldByName(QStringLiteral("SUPPLIERID")).asInteger(), 902);
+            if (QByteArray(f.aenderung) == "field") {
+                auto* nummer = ui::test::find<QLineEdit>(d, QStringLiteral("DBEditArtikelnummer"));
+                nummer->selectAll();
+                ui::test::typeInto(nummer, QStringLiteral("A-1-NEU"));
+                ui::test::pressKey(nummer, Qt::Key_Tab);
+            } else if (QByteArray(f.aenderung) == "row") {
+                meldungen.expect(QStringLiteral("Sollen die ausgewählten Zeilen wirklich gelöscht werden?"), ui::Yes);
+                ui::test::trigger(d, QStringLiteral("ActionZeileLoeschen"));
+            }
+            ui::test::processEvents();
+            if (f.antwort != ui::NoButton)
+                meldungen.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), f.antwort);
+            if (f.escape)
+                ui::test::pressKey(&d, Qt::Key_Escape);
+            else
+                ui::test::trigger(d, QStringLiteral("ActionAbbrechen"));
+            ui::test::processEvents();
+        });
+        int standard = 902;
+        double preis = 0;
+        bearbeiten(nullptr, standard, true, preis);
+        EXPECT_EQ(meldungen.shown().size(), qsizetype(QByteArray(f.aenderung) == "row") + (f.antwort != ui::NoButton));
+        EXPECT_EQ(dialoge.opened(), QStringList { kDialog });
+        fb::Transaction t(DataModuleMain->IB_ConnectionMain);
+        fb::Statement z(DataModuleMain->IB_ConnectionMain, &t);
+        z.setSql(QStringLiteral("select SUPPLIERARTNO, (select count(*) from BAS_ARTICLES_PURCHASEPRICES where "
+                                "ARTSUPPID = 951) from BAS_ARTICLES_SUPPLIERS where ID = 951"));
+        z.execute();
+        EXPECT_EQ(z.fields(0).asString(), QLatin1String(f.artikelnummer));
+        EXPECT_EQ(z.fields(1).asInteger(), f.zeilen);
+        t.commit();
+        if (QByteArray(f.artikelnummer) != "A-1")
+            sql(QStringLiteral("update BAS_ARTICLES_SUPPLIERS set SUPPLIERARTNO = 'A-1' where ID = 951;"));
     }
 }
 

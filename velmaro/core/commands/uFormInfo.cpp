@@ -198,8 +198,16 @@ void TFormInfo::Kontaktadresse()
         }
         const QString datei = TAnwendungslayout::LayoutDatei();
         auto wert = [&](const char* schluessel) { return ReadINI(datei, kGeneral, QLatin1String(schluessel)); };
-        if (wert("LINE1").isEmpty())
+        if (wert("LINE1").isEmpty()) {
+            // no address of a supplier: the block starts with the program's own mail and web
+            // address beside "Kontakt:", no empty lines above them
+            for (QLabel* l : { LabelLINE1, LabelLINE2, LabelLINE3, LabelPHONE, LabelFAX })
+                l->hide();
+            for (QLabel* l : PanelKontakt->findChildren<QLabel*>())
+                if (!l->isHidden())
+                    l->move(l->x(), l->y() - 96);
             return;
+        }
         LabelLINE1->setText(wert("LINE1"));
         LabelLINE2->setText(wert("LINE2"));
         LabelLINE3->setText(wert("LINE3"));

@@ -320,10 +320,16 @@ TEST_F(DokumentAusgabe, AusgabeZaehltNurWennSieGeschah)
     EXPECT_EQ(gesperrtImVorgang(), 10);
     EXPECT_TRUE(QFile::exists(archivDatei()));
 
-    // the fax on its printer once one is set
+    // the fax on its printer once one is set; the invoice is issued by now and goes out on
+    // today's letter paper, which the program says
     QFile::remove(archivDatei());
     einstellung("Faxprinter", QStringLiteral("Fax"));
-    a.DokumentAusgeben(aaFax, QString(), true);
+    {
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Sie wird mit dem heutigen Briefpapier gedruckt"), ui::Ok);
+        a.DokumentAusgeben(aaFax, QString(), true);
+        EXPECT_EQ(meldungen.pending(), 0);
+    }
     EXPECT_TRUE(QFile::exists(fax_));
     EXPECT_TRUE(QFile::exists(archivDatei()));
 }
@@ -481,7 +487,13 @@ TEST_F(DokumentAusgabe, Empfaengermenue)
     menu->close();
     int status = 0;
     b.SperrStatusVerarbeiten = [&] { ++status; };
-    menu->actions().last()->trigger();
+    {
+        // sent once before: the issued invoice goes out on today's letter paper, as the program says
+        ui::test::MessageScript meldungen;
+        meldungen.expect(QStringLiteral("Sie wird mit dem heutigen Briefpapier gedruckt"), ui::Ok);
+        menu->actions().last()->trigger();
+        EXPECT_EQ(meldungen.pending(), 0);
+    }
     EXPECT_EQ(
         komm_test::lesen(protokoll).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2), "berger@mueller.example");
     EXPECT_EQ(status, 1);

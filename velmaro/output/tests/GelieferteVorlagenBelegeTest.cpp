@@ -8,6 +8,8 @@
 
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace output;
@@ -98,6 +100,16 @@ protected:
         }
         // a letter and a purchase order
         s += beleg_test::BriefUndBestellung(QStringLiteral("Ihre Anfrage vom 1. März"));
+        // a second purchase order that names the day the goods are wanted
+        s += QStringLiteral(
+            "insert into MOV_PURCHASE (ID, PURCHASENO, PURCHASEDATE, EDITDATE, LOCATION, SUPPLIERID, ADDRESS, NAME1, "
+            "STREET, COUNTRY, ZIPCODE, CITY, TOTALNET, VAT1PERC, VAT1, TOTALGROSS, DELDATE_PLANNED) values (6002, "
+            "8002, "
+            "'2026-03-05', '2026-03-05 10:00', 1, 851, 'Firma', 'Teile Schulz KG', 'Industriestr. 9', 'D', '50667', "
+            "'Köln', 30, 19, 5.7, 35.7, '2026-03-20');"
+            "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, AMOUNT, ARTNO, ARTDESCR, PRICE, "
+            "PRICE_AD, TOTAL, TOTAL_AD, VATCODE, DELDATE_PLANNED) values (60021, 6002, 8002, 1, 3, 'B-1', "
+            "'Schraube M6 verzinkt', 10, 10, 30, 30, 1, '2026-03-20');");
         return VorgangTest::vorlagenDaten() + s;
     }
     void SetUp() override
@@ -171,6 +183,31 @@ TEST_F(GelieferteVorlagenBelege, SiebenVorlagenAufLayout4)
         } else {
             EXPECT_TRUE(text.contains(QStringLiteral("anbei unser Angebot")));
         }
+    }
+}
+
+// A purchase order tells the supplier when the goods are wanted: "Liefertermin:" with the
+// order's date, and no such line where the order names none.
+TEST_F(GelieferteVorlagenBelege, DieBestellungNenntIhrenLiefertermin)
+{
+    TDataModuleVorgaenge& e = engine();
+    TBriefpapierUnterlage unterlage;
+    const struct
+    {
+        int id;
+        bool termin;
+    } faelle[] = { { 6001, false }, { 6002, true } };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.id);
+        e.BestellungID = f.id;
+        fuellen(vaBestellung, e.IBOQueryMOV_PURCHASE, "ID", f.id);
+        if (HasFatalFailure())
+            return;
+        const QString text = vorlageDrucken(
+            unterlage, TStandardVorlage::Bestellung, e.dxMemDataReport, QStringLiteral("Teile Schulz KG"));
+        static const QRegularExpression zeile(QStringLiteral("Liefertermin:\\s+20\\.03\\.2026"));
+        EXPECT_EQ(text.contains(zeile), f.termin) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Liefertermin")), f.termin) << text.toStdString();
     }
 }
 

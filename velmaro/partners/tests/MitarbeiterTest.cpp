@@ -174,13 +174,15 @@ TEST_F(MitarbeiterTest, DeleteResetsTheClerkOnlyWhenConfirmedWithOK)
     EXPECT_TRUE(TFormMitarbeiter::IstUserImAutologin(QStringLiteral("meier"), aktiv));
     EXPECT_TRUE(aktiv);
 
-    // deleted, then Abbrechen: row and clerks as before (the settings file keeps its change)
+    // deleted, then Abbrechen: the question after the change, answered No: row and clerks as
+    // before (the settings file keeps its change)
     editor([&](TFormMitarbeiter& f) {
         ASSERT_TRUE(f.IBOQueryBAS_EMPLOYEES->locate(QStringLiteral("ID"), 502));
         ui::test::MessageScript boxes;
         boxes.expect(QStringLiteral("Dieser Benutzer ist als Benutzer für die Autoanmeldung"), ui::Yes);
         ui::test::trigger(f, QStringLiteral("ActionLoeschen"));
         EXPECT_FALSE(f.IBOQueryBAS_EMPLOYEES->locate(QStringLiteral("ID"), 502));
+        boxes.expect(QStringLiteral("Möchten Sie diese Änderungen speichern?"), ui::No);
         ui::test::trigger(f, QStringLiteral("ActionAbbrechen"));
     });
     EXPECT_EQ(ReadINI(ini, QStringLiteral("Login Settings"), QStringLiteral("ShowLogin")), QStringLiteral("true"));

@@ -157,6 +157,13 @@ void TFrameLagerbestaende::createFrame()
         ui::gridColumn("ARTNO", S("Artikelnummer"), 90, V::Shown),
         ui::gridColumn("LABEL", S("Artikelkategorie"), 110, V::Shown),
         ui::gridColumn("DESCRIPTION", S("Artikelbezeichnung"), 260, V::Shown) };
+    // the quantities the list is for come right after the article: with all captions whole the
+    // shown columns need more than a 1024-pixel screen leaves the list, so what runs out of view
+    // on the right is the least asked for
+    spalten.push_back(zahlSpalte("STOCK_REAL", S("Lagerbestand aktuell"), 135, V::Shown));
+    spalten.push_back(zahlSpalte("STOCK_RESERVED", S("reserviert"), 80, V::Shown));
+    spalten.push_back(zahlSpalte("STOCK_PURCHASED", S("bestellt"), 80, V::Shown));
+    spalten.push_back(zahlSpalte("STOCK_MINIMUM", S("Mindestbestand"), 105, V::Shown));
     IndividuelleArtikelspaltenAnfuegen(spalten);
     ui::GridColumn netto = zahlSpalte("PRICE", S("Nettopreis/Stk"), 100, V::Offered, preisformat());
     netto.roundCents = true;
@@ -178,12 +185,8 @@ void TFrameLagerbestaende::createFrame()
     };
     spalten.push_back(zeichnung);
     spalten.push_back(ui::gridColumn("NOTES", S("Anmerkungen"), 200, V::Offered));
-    spalten.push_back(zahlSpalte("STOCK_MINIMUM", S("Mindestbestand"), 105, V::Shown));
     spalten.push_back(zahlSpalte("STOCK_CRITICAL", S("kritischer bestand"), 95, V::Never));
-    spalten.push_back(zahlSpalte("STOCK_RESERVED", S("reserviert"), 80, V::Shown));
-    spalten.push_back(zahlSpalte("STOCK_PURCHASED", S("bestellt"), 80, V::Shown));
     spalten.push_back(ui::gridColumn("STOCK_PILE", S("Lagerort"), 90, V::Shown));
-    spalten.push_back(zahlSpalte("STOCK_REAL", S("Lagerbestand aktuell"), 135, V::Shown));
     spalten.push_back(zahlSpalte("REPLACEMENT_DURATION", S("Wiederbeschaffungsdauer"), 90, V::Offered, S("0")));
     spalten.push_back(zahlSpalte("WEIGHT", S("Gewicht (kg)"), 80, V::Offered));
     spalten.push_back(zahlSpalte("VOLUME", S("Volumen (m³)"), 80, V::Offered));

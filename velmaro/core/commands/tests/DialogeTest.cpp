@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -109,6 +110,19 @@ TEST_F(Dialoge, InformationenOhneLine1BleibenUnveraendert)
         EXPECT_EQ(f.LabelLINE3->text(), QString());
         EXPECT_NE(f.EmailZiel, "mailto: info@hansen.example");
         EXPECT_FALSE(f.ImageLogo->isVisibleTo(&f));
+        // "Kontakt:" is followed by what the block shows, no empty lines: every shown line
+        // says something and the first stands beside the title
+        auto* titel = f.findChild<QLabel*>(QStringLiteral("LabelKontaktTitel"));
+        ASSERT_TRUE(titel);
+        int oben = f.height();
+        for (QLabel* l : f.PanelKontakt->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(&f))
+                continue;
+            EXPECT_FALSE(l->text().trimmed().isEmpty()) << l->objectName().toStdString();
+            oben = std::min(oben, l->mapTo(&f, QPoint(0, 0)).y());
+        }
+        EXPECT_EQ(oben, titel->y());
+        ansehen(d, QStringLiteral("FormInfo-ohne-Anschrift.png"));
         f.RzBitBtn2->trigger();
     });
     modal.on(QStringLiteral("FormVersionsInfo"), [](QDialog& d) {

@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +210,35 @@ TEST_F(LagerbestaendeTest, TheListHoldsTheActiveStockArticlesWithTheirFigures)
     EXPECT_TRUE(ids(v).contains(861));
     v.resize(1150, 400);
     ablegenBestand(f, "lagerbestaende.png");
+}
+
+// On a screen of 1024 x 768 the main window leaves the list about 840 pixels. With the main
+// window's switches (automatic width, filter buttons) the article and its stock figures lie in
+// that view, each caption whole; what does not fit any more lies beyond them.
+TEST_F(LagerbestaendeTest, TheStockFiguresLieInTheViewOfASmallScreen)
+{
+    host_->switches.autoWidth = true;
+    host_->switches.filterRow = true;
+    host_->mainPanel()->resize(865, 560);
+    host_->mainPanel()->show();
+    TFrameLagerbestaende& f = bestaende();
+    ui::GridView& v = *f.cxGrid1DBTableViewLagerbestaende;
+    ui::test::processEvents(20);
+    QHeaderView& h = *v.header();
+    const int sichtbar = v.viewport()->width();
+    ASSERT_GT(sichtbar, 800);
+    ASSERT_LE(sichtbar, 845);
+    std::map<QString, int> ende; // where each shown column ends
+    for (int i = 0; i < h.count(); ++i)
+        if (!h.isSectionHidden(i))
+            ende[h.model()->headerData(i, Qt::Horizontal).toString()] = h.sectionPosition(i) + h.sectionSize(i);
+    // the list is there for the real, reserved and ordered quantities
+    for (const char* spalte :
+        { "Artikelnummer", "Artikelbezeichnung", "Lagerbestand aktuell", "reserviert", "bestellt" }) {
+        ASSERT_TRUE(ende.count(S(spalte))) << spalte;
+        EXPECT_LE(ende[S(spalte)], sichtbar) << spalte;
+    }
+    ablegenBestand(*host_->mainPanel(), "lagerbestaende-1024.png");
 }
 
 TEST_F(LagerbestaendeTest, SearchFiltersWhileTheTitleCountsAll)
