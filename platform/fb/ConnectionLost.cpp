@@ -17,8 +17,8 @@ bool connectionLost(const std::vector<long>& codes)
 
 QString connectionLostText()
 {
-    return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.\n\nBitte warten Sie, bis der Server "
-                          "wieder erreichbar ist, und versuchen Sie es dann erneut.");
+    // no promise of a later try here: whether the program takes the connection up again is its own matter
+    return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
 }
 
 void reconnect(Connection& c)
