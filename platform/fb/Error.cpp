@@ -1,8 +1,21 @@
 #include "platform/fb/Error.h"
 
+#include "platform/fb/ConnectionLost.h"
+
 #include <algorithm>
 
 namespace fb {
+
+namespace {
+
+std::vector<long> withCode(long code, std::vector<long> codes)
+{
+    if (codes.empty() && code != 0)
+        codes.push_back(code);
+    return codes;
+}
+
+} // namespace
 
 std::string Error::format(long code, const QString& serverText)
 {
@@ -11,7 +24,9 @@ std::string Error::format(long code, const QString& serverText)
 }
 
 Error::Error(long code, const QString& serverText, std::vector<long> codes, int sqlCode)
-    : std::runtime_error(format(code, serverText))
+    // a lost connection is said in the program's words: the user reads this text as it is
+    : std::runtime_error(
+        connectionLost(withCode(code, codes)) ? connectionLostText().toStdString() : format(code, serverText))
     , code_(code)
     , codes_(std::move(codes))
     , sqlCode_(sqlCode)
