@@ -12,8 +12,10 @@
     rtl::PublishFile replace a file in one step, flushed and with its mode)
     no QSaveFile outside platform/rtl (rtl::replaceFileContent and rtl::publishFile, flushed)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
-    no typed number read by swapping its comma for a point, and no German date written or read
-    with a "dd.MM.yyyy" pattern of its own, outside platform/rtl (NumberFormat.h, GermanFormat.h)
+    no typed number read by swapping its comma for a point, no German date written or read
+    with a "dd.MM.yyyy" pattern of its own, no German date read with a two-digit year or a time
+    by a pattern of its own and no date read through a list of patterns, outside platform/rtl
+    (NumberFormat.h, GermanFormat.h)
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
@@ -141,6 +143,27 @@ def _own_filter_reading(code):
         yield m.start(), m.group(0)
 
 
+# a German date written or read by a pattern of its own: the date alone either way, and a German
+# date with a two-digit year or a time of day when it is read
+_OWN_GERMAN_DATE = re.compile(r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)'
+                              r'|\bfromString\s*\([^;{}]*?"dd?\.MM?\.yy(?:yy)?\b[^"]*"')
+# a text a date is read from by trying pattern after pattern: a list of two or more texts, each a
+# date pattern
+_LITERAL = re.compile(r'"[^"]*"')
+_BRACED = re.compile(r"\{[^{};]*\}")
+_DATE_PATTERN = re.compile(r'"(?=[^"]*(?:yy|dd?[.\-/]M|M[.\-/]dd?))[dMyHhmsz.:\-/ T\']+"')
+
+
+def _own_date_text(code):
+    """Where a date is written or read with a pattern of its own, or read through a list of them."""
+    for m in _OWN_GERMAN_DATE.finditer(code):
+        yield m.start(), re.sub(r"\s+", " ", m.group(0))
+    for m in _BRACED.finditer(code):
+        patterns = _DATE_PATTERN.findall(m.group(0))
+        if len(patterns) >= 2 and len(patterns) == len(_LITERAL.findall(m.group(0))):
+            yield m.start(), "a list of date patterns " + ", ".join(patterns)
+
+
 # the standard dialogs of Qt, and a dialog run by its own exec(), which no test can answer: the
 # receiver's type, as the file declares it, is a QDialog, a ui::DialogBase, a window class TForm...
 # or any class whose name ends in Dialog
@@ -209,8 +232,9 @@ RULES = [
          ["platform/rtl"], {},
          message="a typed number read by swapping its comma (rtl::StrToFloatGerman, rtl::GermanNumberAsPlain, "
          "rtl::StrToFloatPlainOrGerman in platform/rtl/NumberFormat.h)"),
-    Rule("date", r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)', ["platform/rtl"], {},
-         message="a German date written or read with a pattern of its own (rtl::DateToStr, rtl::StrToDate in "
+    Rule("date", None, ["platform/rtl"], {}, find=_own_date_text,
+         message="a German date written or read with a pattern of its own, or a date read through a list of "
+         "patterns (rtl::DateToStr, rtl::DateTimeToStr, rtl::StrToDate, rtl::StrToDateTime in "
          "platform/rtl/GermanFormat.h)"),
     Rule("lineamounts", r"(?:\.|->)\s*(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|TOTALGROSS_AD|TOTALGROSSPROFIT)\s*"
          r"[-+*/]?=(?!=)|\bsetzen\s*\(\s*\w+\s*,\s*(?:S\s*\(\s*)?\"(?:PRICENET_AD|PRICEGROSS_AD|TOTALNET_AD|"

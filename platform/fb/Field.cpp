@@ -109,11 +109,6 @@ double parseNumber(const QString& s, bool* ok)
     return v.value_or(0.0);
 }
 
-QDateTime parseDateTime(const QString& s)
-{
-    return rtl::StrToDateTime(s);
-}
-
 [[noreturn]] void conversionError(const Column& c, const QVariant& v)
 {
     throw Error(QStringLiteral("conversion error: value \"%1\" does not fit field %2").arg(v.toString(), c.name));
@@ -359,7 +354,7 @@ QDateTime asDateTime(const Column& c, const uint8_t* row)
         return QDateTime(iscDate(p), iscTime(p + 4));
     case FieldType::Char:
     case FieldType::VarChar:
-        return parseDateTime(rtl::fromCp1252(rawText(c, row)));
+        return rtl::StrToDateTime(rtl::fromCp1252(rawText(c, row)));
     default: {
         double d = asDouble(c, row);
         QDate base(1899, 12, 30);
@@ -537,7 +532,7 @@ static QDateTime toDateTimeValue(const Column& c, const QVariant& v)
         break;
     case QMetaType::QString:
     case QMetaType::QByteArray:
-        dt = parseDateTime(v.toString());
+        dt = rtl::StrToDateTime(v.toString());
         break;
     default: {
         bool ok = false;
