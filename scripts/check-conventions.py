@@ -12,7 +12,8 @@
     rtl::PublishFile replace a file in one step, flushed and with its mode)
     no QSaveFile outside platform/rtl (rtl::replaceFileContent and rtl::publishFile, flushed)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
-    no typed number read by swapping its comma for a point, no German date written or read
+    no number read by swapping its comma for a point or written by swapping its point for a
+    comma, no German date written or read
     with a "dd.MM.yyyy" pattern of its own, no German date read with a two-digit year or a time
     by a pattern of its own and no date read through a list of patterns, outside platform/rtl
     (NumberFormat.h, GermanFormat.h)
@@ -126,6 +127,12 @@ def _hand_endian(code):
             yield m.start(), re.sub(r"\s+", " ", m.group(0))
 
 
+# a decimal mark in a replace(): ',' or "," as a character or a text ({} is the mark)
+_MARK = (r"(?:(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?'[{0}]'|(?:(?:QStringLiteral|QLatin1String|QString)\s*\(\s*)?"
+         r'u?"[{0}]")\s*\)?')
+_COMMA, _POINT = _MARK.format(","), _MARK.format(".")
+
+
 # a filter syntax tree walked, and what it compares read in a way of its own: a LIKE by hand or
 # by a regular expression, a date or a number by a pattern or reader of its own
 _FILTER_TREE = re.compile(r"\bFilterNode\b|\bNode::Like\b")
@@ -228,10 +235,10 @@ RULES = [
         "through their files in /sys",
     },
          message="a /proc or /sys path outside platform/native and platform/winsys"),
-    Rule("number", r"\breplace\s*\(\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?','\s*\)?\s*,\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?'\.'",
-         ["platform/rtl"], {},
-         message="a typed number read by swapping its comma (rtl::StrToFloatGerman, rtl::GermanNumberAsPlain, "
-         "rtl::StrToFloatPlainOrGerman in platform/rtl/NumberFormat.h)"),
+    Rule("number", rf"\breplace\s*\(\s*(?:{_COMMA}\s*,\s*{_POINT}|{_POINT}\s*,\s*{_COMMA})", ["platform/rtl"], {},
+         message="a number read by swapping its comma for a point, or written by swapping its point for a comma "
+         "(rtl::StrToFloatGerman, rtl::StrToFloatPlainOrGerman, rtl::StrToFloatStored, rtl::FormatFixed, "
+         "rtl::FloatToStr in platform/rtl/NumberFormat.h)"),
     Rule("date", None, ["platform/rtl"], {}, find=_own_date_text,
          message="a German date written or read with a pattern of its own, or a date read through a list of "
          "patterns (rtl::DateToStr, rtl::DateTimeToStr, rtl::StrToDate, rtl::StrToDateTime in "

@@ -263,13 +263,6 @@ double asDouble(const Column& c, const uint8_t* row)
     }
 }
 
-QString formatDouble(double v, int decimals)
-{
-    QString s = decimals >= 0 ? QString::number(v, 'f', decimals) : QString::number(v, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
 static QString scaledText(qint64 raw, int scale)
 {
     const int dec = -scale;
@@ -307,7 +300,7 @@ QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs)
         return scaledText(rawInt(c, p), c.scale);
     case FieldType::Float:
     case FieldType::Double:
-        return formatDouble(asDouble(c, row));
+        return rtl::FloatToStr(asDouble(c, row));
     case FieldType::Date:
         return rtl::DateToStr(iscDate(p));
     case FieldType::Time:
@@ -593,7 +586,7 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
             }
         } else {
             fits = rtl::encodeCp1252(
-                type == QMetaType::Double ? formatDouble(v.toDouble()) : v.toString(), text, room, &n);
+                type == QMetaType::Double ? rtl::FloatToStr(v.toDouble()) : v.toString(), text, room, &n);
         }
         if (!fits)
             throw Error(isc::arith_except,

@@ -409,12 +409,10 @@ bool alsDatum(const QVariant& v, QDate& datum)
     return datum.isValid();
 }
 
+// "-1234,50"; an amount that rounds to zero without a sign
 QString betragText(double d)
 {
-    QString t = QString::number(d, 'f', 2);
-    if (t == QLatin1String("-0.00"))
-        t = QStringLiteral("0.00");
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return rtl::FormatFixed(d, 2);
 }
 
 } // namespace
