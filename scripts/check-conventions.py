@@ -17,6 +17,8 @@
     with a "dd.MM.yyyy" pattern of its own, no German date read with a two-digit year or a time
     by a pattern of its own and no date read through a list of patterns, outside platform/rtl
     (NumberFormat.h, GermanFormat.h)
+    no number read from a text by QString::toDouble or toFloat (no German comma) outside
+    platform/rtl, but in files that read program text written with a point, each named
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
@@ -171,6 +173,66 @@ def _own_date_text(code):
             yield m.start(), "a list of date patterns " + ", ".join(patterns)
 
 
+# a number read from a text by QString::toDouble or toFloat, which know no decimal comma: the
+# receiver is a text by the call that made it (toString(), trimmed(), readString(...) ...) or by
+# the nearest declaration of its name before the call (QString t, QStringList parts)
+_TEXT_TO_NUMBER = re.compile(r"(?:\.|->)\s*(?:toDouble|toFloat)\s*\(")
+_TEXT_MADE = re.compile(r"(?:(?:\.|->)\s*(?:toString|trimmed|simplified|text|readString|asString|mid|left|right|"
+                        r"section|captured|toUpper|toLower|arg)\s*\(.*\)|^QString(?:Literal)?\s*\(.*\))$", re.S)
+_RECEIVER_NAME = re.compile(r"^([A-Za-z_]\w*)(\s*\[[^\]]*\])?$")
+
+
+def _receiver(code, end):
+    """The expression a member call at end is made on: names, member access, calls and indexes."""
+    i, depth = end, 0
+    while i > 0:
+        c = code[i - 1]
+        if c in ")]":
+            depth += 1
+        elif c in "([":
+            if depth == 0:
+                break
+            depth -= 1
+        elif depth == 0 and c.isspace():
+            j = i - 1
+            while j > 0 and code[j - 1].isspace():
+                j -= 1
+            if code[j - 1] not in ".>" and code[i] not in ".-":
+                break
+            i = j + 1
+        elif depth == 0 and not (c.isalnum() or c in "_.:->"):
+            break
+        i -= 1
+    return code[i:end].strip()
+
+
+def _nearest_type(code, name, end):
+    """The type of the last declaration of name before end (None when there is none)."""
+    n = re.escape(name)
+    found = None
+    for d in re.finditer(rf"\b([A-Za-z_][\w:]*)\s*(?:<\s*([\w:]+)\s*>)?\s*[*&]*\s*\b{n}\b\s*[;({{=,)\[]", code[:end]):
+        if d.group(1) not in ("return", "const", "else", "case"):
+            found = d.group(2) or d.group(1)
+    if re.search(rf"\bauto\s*&?\s*\[[^\]]*\b{n}\b[^\]]*\]", code[:end]):
+        found = found or "auto"
+    return found
+
+
+def _number_from_text(code):
+    """Where a number is read from a text by QString::toDouble or toFloat."""
+    for m in _TEXT_TO_NUMBER.finditer(code):
+        receiver = _receiver(code, m.start())
+        name = _RECEIVER_NAME.match(receiver)
+        if _TEXT_MADE.search(receiver):
+            text = True
+        elif name:
+            text = _nearest_type(code, name.group(1), m.start()) == ("QStringList" if name.group(2) else "QString")
+        else:
+            text = False
+        if text:
+            yield m.start(), re.sub(r"\s+", " ", receiver + m.group(0))
+
+
 # the standard dialogs of Qt, and a dialog run by its own exec(), which no test can answer: the
 # receiver's type, as the file declares it, is a QDialog, a ui::DialogBase, a window class TForm...
 # or any class whose name ends in Dialog
@@ -239,6 +301,20 @@ RULES = [
          message="a number read by swapping its comma for a point, or written by swapping its point for a comma "
          "(rtl::StrToFloatGerman, rtl::StrToFloatPlainOrGerman, rtl::StrToFloatStored, rtl::FormatFixed, "
          "rtl::FloatToStr in platform/rtl/NumberFormat.h)"),
+    Rule("numbertext", None, ["platform/rtl"], {
+        "platform/report/model/Node.cpp": "the measures of a template are written by the program, with a point",
+        "platform/report/layout/PagePainter.cpp": "the border of a laid-out item is the layout's own text, with a point",
+        "platform/report/layout/BandInstances.cpp": "a condition's text is true unless it names false or zero as the "
+        "template language writes it",
+        "platform/report/script/Lexer.cpp": "a number in a report script is written with a point",
+        "platform/ui/widgets/PropertyStore.cpp": "reads back the numbers it writes with QString::number",
+        "velmaro/dbadmin/uKontenplanDatei.cpp": "the chart of accounts file keeps numbers with a point and refuses a "
+        "comma",
+        "velmaro/banking/accounts/uFormBankverbindungen.cpp": "an account number, digits only, for the check-digit "
+        "routine",
+    }, find=_number_from_text,
+         message="a number read from a text by QString::toDouble, which reads no German comma (rtl::StrToFloatGerman, "
+         "rtl::StrToFloatPlainOrGerman, rtl::StrToFloatStored in platform/rtl/NumberFormat.h)"),
     Rule("date", None, ["platform/rtl"], {}, find=_own_date_text,
          message="a German date written or read with a pattern of its own, or a date read through a list of "
          "patterns (rtl::DateToStr, rtl::DateTimeToStr, rtl::StrToDate, rtl::StrToDateTime in "

@@ -342,10 +342,9 @@ bool alsBool(const QVariant& v, bool& b)
             b = false;
             return true;
         }
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        b = d != 0;
-        return ok;
+        const auto d = rtl::StrToFloatPlainOrGerman(t);
+        b = d.value_or(0) != 0;
+        return d.has_value();
     }
     default: {
         bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
@@ -159,9 +160,7 @@ bool textAlsFlag(const QString& text)
         return true;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && v != 0;
+    return rtl::StrToFloatStored(t).value_or(0) != 0;
 }
 
 QString esrAbschnitt()
