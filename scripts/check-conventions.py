@@ -12,8 +12,13 @@
     rtl::PublishFile replace a file in one step, flushed and with its mode)
     no QSaveFile outside platform/rtl (rtl::replaceFileContent and rtl::publishFile, flushed)
     no QLocale outside platform/rtl (the program is German whatever the machine's locale)
-    no typed number read by swapping its comma for a point, and no German date written or read
-    with a "dd.MM.yyyy" pattern of its own, outside platform/rtl (NumberFormat.h, GermanFormat.h)
+    no number read by swapping its comma for a point or written by swapping its point for a
+    comma, no German date written or read
+    with a "dd.MM.yyyy" pattern of its own, no German date read with a two-digit year or a time
+    by a pattern of its own and no date read through a list of patterns, outside platform/rtl
+    (NumberFormat.h, GermanFormat.h)
+    no number read from a text by QString::toDouble or toFloat (no German comma) outside
+    platform/rtl, but in files that read program text written with a point, each named
     no /proc or /sys path outside platform/native and platform/winsys
     no empty catch (...) without a comment saying why nothing is lost
     no little-endian field put together or taken apart byte by byte outside platform/rtl/Endian.h
@@ -179,6 +184,12 @@ def _money_of_its_own(code):
             yield m.start(), re.sub(r"\s+", " ", m.group(0))
 
 
+# a decimal mark in a replace(): ',' or "," as a character or a text ({} is the mark)
+_MARK = (r"(?:(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?'[{0}]'|(?:(?:QStringLiteral|QLatin1String|QString)\s*\(\s*)?"
+         r'u?"[{0}]")\s*\)?')
+_COMMA, _POINT = _MARK.format(","), _MARK.format(".")
+
+
 # a filter syntax tree walked, and what it compares read in a way of its own: a LIKE by hand or
 # by a regular expression, a date or a number by a pattern or reader of its own
 _FILTER_TREE = re.compile(r"\bFilterNode\b|\bNode::Like\b")
@@ -194,6 +205,87 @@ def _own_filter_reading(code):
         return
     for m in _OWN_FILTER_READING.finditer(code):
         yield m.start(), m.group(0)
+
+
+# a German date written or read by a pattern of its own: the date alone either way, and a German
+# date with a two-digit year or a time of day when it is read
+_OWN_GERMAN_DATE = re.compile(r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)'
+                              r'|\bfromString\s*\([^;{}]*?"dd?\.MM?\.yy(?:yy)?\b[^"]*"')
+# a text a date is read from by trying pattern after pattern: a list of two or more texts, each a
+# date pattern
+_LITERAL = re.compile(r'"[^"]*"')
+_BRACED = re.compile(r"\{[^{};]*\}")
+_DATE_PATTERN = re.compile(r'"(?=[^"]*(?:yy|dd?[.\-/]M|M[.\-/]dd?))[dMyHhmsz.:\-/ T\']+"')
+
+
+def _own_date_text(code):
+    """Where a date is written or read with a pattern of its own, or read through a list of them."""
+    for m in _OWN_GERMAN_DATE.finditer(code):
+        yield m.start(), re.sub(r"\s+", " ", m.group(0))
+    for m in _BRACED.finditer(code):
+        patterns = _DATE_PATTERN.findall(m.group(0))
+        if len(patterns) >= 2 and len(patterns) == len(_LITERAL.findall(m.group(0))):
+            yield m.start(), "a list of date patterns " + ", ".join(patterns)
+
+
+# a number read from a text by QString::toDouble or toFloat, which know no decimal comma: the
+# receiver is a text by the call that made it (toString(), trimmed(), readString(...) ...) or by
+# the nearest declaration of its name before the call (QString t, QStringList parts)
+_TEXT_TO_NUMBER = re.compile(r"(?:\.|->)\s*(?:toDouble|toFloat)\s*\(")
+_TEXT_MADE = re.compile(r"(?:(?:\.|->)\s*(?:toString|trimmed|simplified|text|readString|asString|mid|left|right|"
+                        r"section|captured|toUpper|toLower|arg)\s*\(.*\)|^QString(?:Literal)?\s*\(.*\))$", re.S)
+_RECEIVER_NAME = re.compile(r"^([A-Za-z_]\w*)(\s*\[[^\]]*\])?$")
+
+
+def _receiver(code, end):
+    """The expression a member call at end is made on: names, member access, calls and indexes."""
+    i, depth = end, 0
+    while i > 0:
+        c = code[i - 1]
+        if c in ")]":
+            depth += 1
+        elif c in "([":
+            if depth == 0:
+                break
+            depth -= 1
+        elif depth == 0 and c.isspace():
+            j = i - 1
+            while j > 0 and code[j - 1].isspace():
+                j -= 1
+            if code[j - 1] not in ".>" and code[i] not in ".-":
+                break
+            i = j + 1
+        elif depth == 0 and not (c.isalnum() or c in "_.:->"):
+            break
+        i -= 1
+    return code[i:end].strip()
+
+
+def _nearest_type(code, name, end):
+    """The type of the last declaration of name before end (None when there is none)."""
+    n = re.escape(name)
+    found = None
+    for d in re.finditer(rf"\b([A-Za-z_][\w:]*)\s*(?:<\s*([\w:]+)\s*>)?\s*[*&]*\s*\b{n}\b\s*[;({{=,)\[]", code[:end]):
+        if d.group(1) not in ("return", "const", "else", "case"):
+            found = d.group(2) or d.group(1)
+    if re.search(rf"\bauto\s*&?\s*\[[^\]]*\b{n}\b[^\]]*\]", code[:end]):
+        found = found or "auto"
+    return found
+
+
+def _number_from_text(code):
+    """Where a number is read from a text by QString::toDouble or toFloat."""
+    for m in _TEXT_TO_NUMBER.finditer(code):
+        receiver = _receiver(code, m.start())
+        name = _RECEIVER_NAME.match(receiver)
+        if _TEXT_MADE.search(receiver):
+            text = True
+        elif name:
+            text = _nearest_type(code, name.group(1), m.start()) == ("QStringList" if name.group(2) else "QString")
+        else:
+            text = False
+        if text:
+            yield m.start(), re.sub(r"\s+", " ", receiver + m.group(0))
 
 
 # the standard dialogs of Qt, and a dialog run by its own exec(), which no test can answer: the
@@ -260,12 +352,27 @@ RULES = [
         "through their files in /sys",
     },
          message="a /proc or /sys path outside platform/native and platform/winsys"),
-    Rule("number", r"\breplace\s*\(\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?','\s*\)?\s*,\s*(?:(?:QLatin1Char|QChar)\s*\(\s*)?u?'\.'",
-         ["platform/rtl"], {},
-         message="a typed number read by swapping its comma (rtl::StrToFloatGerman, rtl::GermanNumberAsPlain, "
-         "rtl::StrToFloatPlainOrGerman in platform/rtl/NumberFormat.h)"),
-    Rule("date", r'\b(?:to|from)String\s*\([^;{}]*?"dd?\.MM?\.yyyy"\s*\)', ["platform/rtl"], {},
-         message="a German date written or read with a pattern of its own (rtl::DateToStr, rtl::StrToDate in "
+    Rule("number", rf"\breplace\s*\(\s*(?:{_COMMA}\s*,\s*{_POINT}|{_POINT}\s*,\s*{_COMMA})", ["platform/rtl"], {},
+         message="a number read by swapping its comma for a point, or written by swapping its point for a comma "
+         "(rtl::StrToFloatGerman, rtl::StrToFloatPlainOrGerman, rtl::StrToFloatStored, rtl::FormatFixed, "
+         "rtl::FloatToStr in platform/rtl/NumberFormat.h)"),
+    Rule("numbertext", None, ["platform/rtl"], {
+        "platform/report/model/Node.cpp": "the measures of a template are written by the program, with a point",
+        "platform/report/layout/PagePainter.cpp": "the border of a laid-out item is the layout's own text, with a point",
+        "platform/report/layout/BandInstances.cpp": "a condition's text is true unless it names false or zero as the "
+        "template language writes it",
+        "platform/report/script/Lexer.cpp": "a number in a report script is written with a point",
+        "platform/ui/widgets/PropertyStore.cpp": "reads back the numbers it writes with QString::number",
+        "velmaro/dbadmin/uKontenplanDatei.cpp": "the chart of accounts file keeps numbers with a point and refuses a "
+        "comma",
+        "velmaro/banking/accounts/uFormBankverbindungen.cpp": "an account number, digits only, for the check-digit "
+        "routine",
+    }, find=_number_from_text,
+         message="a number read from a text by QString::toDouble, which reads no German comma (rtl::StrToFloatGerman, "
+         "rtl::StrToFloatPlainOrGerman, rtl::StrToFloatStored in platform/rtl/NumberFormat.h)"),
+    Rule("date", None, ["platform/rtl"], {}, find=_own_date_text,
+         message="a German date written or read with a pattern of its own, or a date read through a list of "
+         "patterns (rtl::DateToStr, rtl::DateTimeToStr, rtl::StrToDate, rtl::StrToDateTime in "
          "platform/rtl/GermanFormat.h)"),
     Rule("money", None, ["velmaro/documents/engine/uPositionsBetraege.cpp", "platform/rtl/Money.cpp"], {},
          find=_money_of_its_own,

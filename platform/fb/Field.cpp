@@ -109,11 +109,6 @@ double parseNumber(const QString& s, bool* ok)
     return v.value_or(0.0);
 }
 
-QDateTime parseDateTime(const QString& s)
-{
-    return rtl::StrToDateTime(s);
-}
-
 [[noreturn]] void conversionError(const Column& c, const QVariant& v)
 {
     throw Error(QStringLiteral("conversion error: value \"%1\" does not fit field %2").arg(v.toString(), c.name));
@@ -268,13 +263,6 @@ double asDouble(const Column& c, const uint8_t* row)
     }
 }
 
-QString formatDouble(double v, int decimals)
-{
-    QString s = decimals >= 0 ? QString::number(v, 'f', decimals) : QString::number(v, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
 static QString scaledText(qint64 raw, int scale)
 {
     const int dec = -scale;
@@ -312,7 +300,7 @@ QString asString(const Column& c, const uint8_t* row, const BlobStore& blobs)
         return scaledText(rawInt(c, p), c.scale);
     case FieldType::Float:
     case FieldType::Double:
-        return formatDouble(asDouble(c, row));
+        return rtl::FloatToStr(asDouble(c, row));
     case FieldType::Date:
         return rtl::DateToStr(iscDate(p));
     case FieldType::Time:
@@ -359,7 +347,7 @@ QDateTime asDateTime(const Column& c, const uint8_t* row)
         return QDateTime(iscDate(p), iscTime(p + 4));
     case FieldType::Char:
     case FieldType::VarChar:
-        return parseDateTime(rtl::fromCp1252(rawText(c, row)));
+        return rtl::StrToDateTime(rtl::fromCp1252(rawText(c, row)));
     default: {
         double d = asDouble(c, row);
         QDate base(1899, 12, 30);
@@ -537,7 +525,7 @@ static QDateTime toDateTimeValue(const Column& c, const QVariant& v)
         break;
     case QMetaType::QString:
     case QMetaType::QByteArray:
-        dt = parseDateTime(v.toString());
+        dt = rtl::StrToDateTime(v.toString());
         break;
     default: {
         bool ok = false;
@@ -598,7 +586,7 @@ void set(const Column& c, uint8_t* row, BlobStore& blobs, const QVariant& v)
             }
         } else {
             fits = rtl::encodeCp1252(
-                type == QMetaType::Double ? formatDouble(v.toDouble()) : v.toString(), text, room, &n);
+                type == QMetaType::Double ? rtl::FloatToStr(v.toDouble()) : v.toString(), text, room, &n);
         }
         if (!fits)
             throw Error(isc::arith_except,

@@ -98,8 +98,6 @@ uint32_t blobRef(const Column& c, const uint8_t* row);
 void setBlobRef(const Column& c, uint8_t* row, uint32_t ref);
 // the same value in both rows (for change detection)
 bool equal(const Column& c, const uint8_t* a, const BlobStore& ba, const uint8_t* b, const BlobStore& bb);
-// German number and date texts
-QString formatDouble(double v, int decimals = -1);
 } // namespace values
 
 class RowSet;

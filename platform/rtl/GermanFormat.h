@@ -16,14 +16,16 @@ QString DateToStr(const QDate& date);
 QString TimeToStr(const QTime& time);
 // "14.12.2026 05:45:36"
 QString DateTimeToStr(const QDateTime& dateTime);
-// the date of a German date text "14.12.2026" (also "7.1.2026"); an invalid date when the
-// text is none
-QDate StrToDate(const QString& text);
-// The one reader of a moment a text names, as typed or as stored: a German date "1.2.2026" or
-// "01.02.2026" with an optional time "14:30", "14:30:15" or "14:30:15.250", or the ISO forms
-// "2026-02-01", "2026-02-01 14:30:15[.250]" and "2026-02-01T14:30:15"; a date alone is its
-// midnight. An invalid moment when the text names none ("31.02.2026" names none).
+// The one reader of a moment a text names, as typed or as stored: a German date "1.2.2026",
+// "01.02.2026" or "01.02.26" (a two-digit year is one of 2000..2099), or the ISO date
+// "2026-02-01"; after blanks a time of day may follow ("14:30", "9:05:15" or "14:30:15.250"),
+// after a 'T' an ISO time, which may name its zone ("2026-02-01T14:30:15Z"). A date alone is its
+// midnight. An invalid moment when the text names none ("31.02.2026", "1.2.2026 24:00",
+// "1.2.026" name none).
 QDateTime StrToDateTime(const QString& text);
+// the date of a date text that StrToDateTime reads, without a time of day ("14.12.2026",
+// "7.1.26", "2026-12-14"); an invalid date when the text is none
+QDate StrToDate(const QString& text);
 
 // The local clock now as a stamp stores it: the local date and time as they stand, in UTC
 // terms (nothing converts them to another moment; see fb::Field::asStoredDateTime). Read

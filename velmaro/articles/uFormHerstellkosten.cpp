@@ -217,11 +217,11 @@ int FormHerstellkostenZeigen(fb::Transaction* transaktion, int artId, const QStr
             return -1;
         const QString datei = HerstellkostenEinstellungsDatei();
         const rtl::IniFile ini(datei);
-        bool ok = false;
-        const double mgkz = ini.readString(kAbschnitt, QStringLiteral("MGKZ")).toDouble(&ok);
-        form->cxSpinEditMGKZ->setValue(ok ? mgkz : 0);
-        const double fgkz = ini.readString(kAbschnitt, QStringLiteral("FGKZ")).toDouble(&ok);
-        form->cxSpinEditFGKZ->setValue(ok ? fgkz : 0);
+        // "12.5" as the program writes it, "12,5" as older settings files keep it
+        auto prozent
+            = [&](const QString& name) { return rtl::StrToFloatStored(ini.readString(kAbschnitt, name)).value_or(0); };
+        form->cxSpinEditMGKZ->setValue(prozent(QStringLiteral("MGKZ")));
+        form->cxSpinEditFGKZ->setValue(prozent(QStringLiteral("FGKZ")));
         const int breite = ini.readString(kAbschnitt, QStringLiteral("Width")).toInt();
         const int hoehe = ini.readString(kAbschnitt, QStringLiteral("Height")).toInt();
         if (breite > 0 && hoehe > 0)

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
@@ -188,13 +189,9 @@ QVariant ImportWertAusText(const TImportFeld& feld, const QString& roh)
         return v ? QVariant(*v) : QVariant();
     }
     case F::DatumZeit: {
-        for (const QString& format : { QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
-                 QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy HH:mm:ss"), QStringLiteral("dd.MM.yyyy") }) {
-            const QDateTime d = QDateTime::fromString(text, format);
-            if (d.isValid())
-                return d;
-        }
-        return {};
+        // ISO as the shops send it, or German
+        const QDateTime d = rtl::StrToDateTime(text);
+        return d.isValid() ? QVariant(d) : QVariant();
     }
     case F::Text:
         return roh.left(feld.laenge);

@@ -4,6 +4,7 @@
 #include "platform/report/script/FunctionRegistry.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/articles/uArtikelStamm.h"
 #include "velmaro/core/data/uAnwendungslayout.h"
@@ -73,7 +74,7 @@ bool paketschein()
 QString alsText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        return rtl::FloatToStr(v.toDouble());
     return v.toString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
@@ -299,8 +300,7 @@ const QString kZahlungsdateiKopf
 QString ZahlungsdateiZeile(const TEigenesKonto& k, const TLastschrift& l, const QString& waehrung)
 {
     auto q = [](QString s) { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-    QString betrag = QString::number(l.AMOUNT, 'f', 2);
-    betrag.replace(u'.', u',');
+    const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
     const QStringList felder { QString::number(l.INVID), q(k.CUSTNAME), k.CUSTACCNO, k.BANKCODE, q(k.BANKNAME),
         q(l.ACCNAME), l.ACCNO, l.BANKCODE, q(l.BANKNAME), l.EXECDATE.toString(QStringLiteral("dd.MM.yy")), betrag,
         waehrung, q(l.DESCRIPTION1), q(l.DESCRIPTION2) };

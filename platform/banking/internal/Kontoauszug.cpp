@@ -1,5 +1,7 @@
 #include "platform/banking/internal/Kontoauszug.h"
 
+#include "platform/rtl/NumberFormat.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -197,7 +199,7 @@ Mt940Pruefung Mt940Pruefen(const QByteArray& text)
             return fehler(mitAnfang ? QStringLiteral("unvollständig, der Endsaldo fehlt")
                                     : QStringLiteral("unvollständig, der Anfangssaldo fehlt"));
         if (anfang.cent + summe != ende.cent) {
-            const auto euro = [](qint64 c) { return QString::number(double(c) / 100, 'f', 2).replace(u'.', u','); };
+            const auto euro = [](qint64 c) { return rtl::FormatFixed(rtl::CentsToAmount(c), 2); };
             return fehler(QStringLiteral("Anfangssaldo %1 und Umsätze %2 ergeben nicht den Endsaldo %3")
                               .arg(euro(anfang.cent), euro(summe), euro(ende.cent)));
         }

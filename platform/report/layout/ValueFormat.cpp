@@ -1,6 +1,7 @@
 #include "platform/report/layout/ValueFormat.h"
 
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -125,10 +126,8 @@ QString applyNumberSection(double value, const QString& fmt)
 
 QString formatNumber(double value, const QString& format)
 {
-    if (format.isEmpty()) {
-        QString s = QString::number(value, 'g', 15);
-        return s.replace(QLatin1Char('.'), QLatin1Char(','));
-    }
+    if (format.isEmpty())
+        return rtl::FloatToStr(value);
     const QStringList sec = sections(format);
     if (value < 0 && sec.size() > 1 && !sec[1].isEmpty())
         return applyNumberSection(-value, sec[1]);

@@ -39,6 +39,73 @@ TEST_F(GermanDates, ReadAndWrittenWhateverTheLocale)
     }
 }
 
+// One reader for every date and moment a text names, typed or stored: German with one- or
+// two-digit day and month and a two- or four-digit year, ISO, each with or without a time of
+// day. A text that names no day or no time of day is no moment.
+TEST_F(GermanDates, OneReaderForDatesAndMoments)
+{
+    const QDate feb1(2026, 2, 1);
+    const struct
+    {
+        const char* text;
+        QDateTime moment; // invalid: none
+    } cases[] = {
+        { "1.2.2026", QDateTime(feb1, QTime(0, 0)) },
+        { "01.02.2026", QDateTime(feb1, QTime(0, 0)) },
+        { "01.02.26", QDateTime(feb1, QTime(0, 0)) },
+        { " 1.2.26 ", QDateTime(feb1, QTime(0, 0)) },
+        { "31.12.99", QDateTime(QDate(2099, 12, 31), QTime(0, 0)) },
+        { "29.02.24", QDateTime(QDate(2024, 2, 29), QTime(0, 0)) },
+        { "1.2.2026 14:30", QDateTime(feb1, QTime(14, 30)) },
+        { "01.02.26 9:05:15", QDateTime(feb1, QTime(9, 5, 15)) },
+        { "01.02.2026 09:05:15.250", QDateTime(feb1, QTime(9, 5, 15, 250)) },
+        { "1.2.2026 9:05:15.5", QDateTime(feb1, QTime(9, 5, 15, 500)) },
+        { "1.2.2026  23:59:59", QDateTime(feb1, QTime(23, 59, 59)) },
+        { "2026-02-01", QDateTime(feb1, QTime(0, 0)) },
+        { "2026-02-01 14:30:15", QDateTime(feb1, QTime(14, 30, 15)) },
+        { "2026-02-01T14:30:15", QDateTime(feb1, QTime(14, 30, 15)) },
+        { "2026-02-01T14:30:15Z", QDateTime(feb1, QTime(14, 30, 15), Qt::UTC) },
+        // no such day, no such time, or no date at all
+        { "31.02.2026", QDateTime() },
+        { "29.02.26", QDateTime() },
+        { "1.13.2026", QDateTime() },
+        { "0.1.2026", QDateTime() },
+        { "1.2.2026 24:00", QDateTime() },
+        { "1.2.2026 14:60", QDateTime() },
+        { "1.2.2026 14", QDateTime() },
+        { "1.2.2026 14:30 Uhr", QDateTime() },
+        { "1.2.2026T14:30", QDateTime() },
+        { "1.2.026", QDateTime() },
+        { "1.2.20261", QDateTime() },
+        { "001.2.2026", QDateTime() },
+        { "1.2.", QDateTime() },
+        { "2026-2-1", QDateTime() },
+        { "2026-02-30", QDateTime() },
+        { "12.5", QDateTime() },
+        { "1,2,2026", QDateTime() },
+        { "", QDateTime() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QDateTime read = rtl::StrToDateTime(text);
+        EXPECT_EQ(read.isValid(), c.moment.isValid());
+        if (c.moment.isValid()) {
+            EXPECT_EQ(read, c.moment);
+            EXPECT_EQ(read.timeSpec(), c.moment.timeSpec());
+            // a date alone reads as the same day
+            const bool withTime = text.contains(u':');
+            EXPECT_EQ(rtl::StrToDate(text), withTime ? QDate() : c.moment.date());
+            // what the program writes, it reads back (to the second)
+            if (c.moment.timeSpec() == Qt::LocalTime) {
+                EXPECT_EQ(rtl::StrToDateTime(rtl::DateTimeToStr(read)), read.addMSecs(-read.time().msec()));
+            }
+        } else {
+            EXPECT_FALSE(rtl::StrToDate(text).isValid());
+        }
+    }
+}
+
 // names and dates with names are German under the English machine locale
 TEST_F(GermanDates, NamesAreGermanWhateverTheLocale)
 {

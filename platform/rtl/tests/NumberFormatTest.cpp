@@ -69,6 +69,42 @@ TEST(NumberFormat, AmountsQuantitiesAndPercentages)
         EXPECT_EQ(rtl::StrToFloatStored(QString::fromUtf8(s.text)), s.value) << s.text;
 }
 
+// The text a file, a merge field or a label gets for a number: a fixed count of decimals or
+// the shortest text, German, never grouped, and read back by the readers. An amount in cents
+// gets the text the program's writers always gave it ("%.2f" with a comma).
+TEST(NumberFormat, NumbersWrittenForFilesAndFields)
+{
+    struct Case
+    {
+        double value;
+        const char* fixed; // FormatFixed(value, 2)
+        const char* shortest; // FloatToStr(value)
+    } cases[] = {
+        { -1234.5, "-1234,50", "-1234,5" },
+        { 1234567.89, "1234567,89", "1234567,89" }, // thousands are not grouped
+        { 0.125, "0,13", "0,125" }, // an exact binary half: away from zero
+        { -0.125, "-0,13", "-0,125" },
+        { 2.675, "2,68", "2,675" }, // a half on the decimal value, as the program shows it
+        { -0.001, "0,00", "-0,001" }, // rounds to zero: no minus sign
+        { 0.1 + 0.2, "0,30", "0,3" },
+        { 19.0, "19,00", "19" },
+        { 0.0, "0,00", "0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortest);
+        EXPECT_EQ(rtl::FormatFixed(c.value, 2), QString::fromUtf8(c.fixed));
+        EXPECT_EQ(rtl::FloatToStr(c.value), QString::fromUtf8(c.shortest));
+        EXPECT_NEAR(rtl::StrToFloatGerman(QString::fromUtf8(c.fixed)).value_or(-1e9), c.value, 0.005 + 1e-9);
+        // fifteen digits: the value up to its last bit
+        EXPECT_DOUBLE_EQ(rtl::StrToFloatPlainOrGerman(QString::fromUtf8(c.shortest)).value_or(-1e9), c.value);
+    }
+    for (qint64 cents = -2000000; cents <= 2000000; cents += 997) {
+        const double amount = rtl::CentsToAmount(cents);
+        ASSERT_EQ(rtl::FormatFixed(amount, 2), QString::number(amount, 'f', 2).replace(u'.', u',')) << cents;
+        ASSERT_EQ(rtl::FloatToStr(amount), QString::number(amount, 'g', 15).replace(u'.', u',')) << cents;
+    }
+}
+
 // a typed number compared with numbers written as text (a search for amounts beginning so),
 // and a number that program text or a user wrote
 TEST(NumberFormat, TypedNumbersAsPlainText)

@@ -1,6 +1,7 @@
 // The manufacturing-cost window: the tree and the figures of an assembled article, the
 // overhead that recomputes at once and comes back on the next opening, and a stored cycle
 // that opens no window.
+#include "platform/rtl/IniFile.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -83,6 +84,29 @@ TEST_F(HerstellkostenFensterTest, TreeFiguresAndOverheadKeptForTheNextOpening)
         EXPECT_EQ(ui::test::find<QDoubleSpinBox>(d, QStringLiteral("cxSpinEditMGKZ"))->value(), 10);
         EXPECT_EQ(label(d, "LabelMK"), QStringLiteral("22,00 €"));
         EXPECT_EQ(label(d, "LabelHK"), QStringLiteral("82,00 €"));
+        ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
+    });
+    EXPECT_EQ(FormHerstellkostenZeigen(nullptr, 502, QStringLiteral("P-10")), 1);
+}
+
+// the overheads of a settings file that keeps them with a decimal comma, as older versions wrote
+// them, are read as they stand
+TEST_F(HerstellkostenFensterTest, OverheadsWithADecimalCommaAreRead)
+{
+    anlegen();
+    QFile::remove(HerstellkostenEinstellungsDatei());
+    {
+        rtl::IniFile ini(HerstellkostenEinstellungsDatei());
+        ini.writeString(QStringLiteral("FormHerstellkosten"), QStringLiteral("MGKZ"), QStringLiteral("12,5"));
+        ini.writeString(QStringLiteral("FormHerstellkosten"), QStringLiteral("FGKZ"), QStringLiteral("7.5"));
+        ASSERT_TRUE(ini.save());
+    }
+    ui::test::ModalScript dialoge;
+    dialoge.on(QStringLiteral("FormHerstellkosten"), [&](QDialog& d) {
+        EXPECT_EQ(ui::test::find<QDoubleSpinBox>(d, QStringLiteral("cxSpinEditMGKZ"))->value(), 12.5);
+        EXPECT_EQ(ui::test::find<QDoubleSpinBox>(d, QStringLiteral("cxSpinEditFGKZ"))->value(), 7.5);
+        EXPECT_EQ(label(d, "LabelMGK"), QStringLiteral("2,50 €"));
+        EXPECT_EQ(label(d, "LabelHK"), QStringLiteral("87,00 €"));
         ui::test::trigger(d, QStringLiteral("ActionSchliessen"));
     });
     EXPECT_EQ(FormHerstellkostenZeigen(nullptr, 502, QStringLiteral("P-10")), 1);

@@ -342,10 +342,9 @@ bool alsBool(const QVariant& v, bool& b)
             b = false;
             return true;
         }
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        b = d != 0;
-        return ok;
+        const auto d = rtl::StrToFloatPlainOrGerman(t);
+        b = d.value_or(0) != 0;
+        return d.has_value();
     }
     default: {
         bool ok = false;
@@ -409,12 +408,10 @@ bool alsDatum(const QVariant& v, QDate& datum)
     return datum.isValid();
 }
 
+// "-1234,50"; an amount that rounds to zero without a sign
 QString betragText(double d)
 {
-    QString t = QString::number(d, 'f', 2);
-    if (t == QLatin1String("-0.00"))
-        t = QStringLiteral("0.00");
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return rtl::FormatFixed(d, 2);
 }
 
 } // namespace

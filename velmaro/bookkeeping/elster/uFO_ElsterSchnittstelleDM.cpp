@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,9 +54,7 @@ bool haeltEins(const TElsterZeile& z, const char* spalte)
         return false;
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok && d == 1.0;
+    return rtl::StrToFloatPlainOrGerman(v.toString()) == 1.0;
 }
 
 // the checks in front of every header and data record; the error line or ""

@@ -1,6 +1,8 @@
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SecretStore.h"
 #include "platform/ui/core/Message.h"
@@ -158,9 +160,7 @@ bool textAlsFlag(const QString& text)
         return true;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && v != 0;
+    return rtl::StrToFloatStored(t).value_or(0) != 0;
 }
 
 QString esrAbschnitt()
@@ -455,20 +455,6 @@ bool TWebshop::SchreibeFeldGruppen()
 
 // --- bookkeeping export ------------------------------------------------------------------------
 
-namespace {
-QDateTime datumAusText(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* f : { "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy" }) {
-        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    const QDateTime iso = QDateTime::fromString(t, Qt::ISODate);
-    return iso;
-}
-} // namespace
-
 void TFIBUExport::HoleDaten()
 {
     const QString aktiv = option(500);
@@ -501,7 +487,7 @@ void TFIBUExport::HoleDaten()
         }
         q.close();
     }
-    const QDateTime bis = datumAusText(option(501));
+    const QDateTime bis = rtl::StrToDateTime(option(501));
     ExportDatumBis = bis.isValid() ? bis : QDateTime(QDate(1900, 1, 1), QTime(0, 0));
 }
 
@@ -566,5 +552,5 @@ bool TFIBUExport::KennwortSetzen(int systemId, const QString& kennwort)
 void TFIBUExport::SetExportDatumBis(const QDateTime& datum)
 {
     ExportDatumBis = datum;
-    optionSchreiben(501, datum.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    optionSchreiben(501, rtl::DateTimeToStr(datum));
 }

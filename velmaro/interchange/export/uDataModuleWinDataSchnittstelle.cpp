@@ -154,14 +154,8 @@ std::optional<int> ganzzahl(const QString& text)
 
 std::optional<QDate> datum(const QString& text)
 {
-    const QString t = text.trimmed();
-    QDate d = rtl::StrToDate(t);
-    if (!d.isValid()) {
-        d = QDate::fromString(t, QStringLiteral("dd.MM.yy"));
-        // two-digit years are years of this century
-        if (d.isValid() && d.year() < 2000)
-            d = d.addYears(100);
-    }
+    // "dd.MM.yy" as the banking program writes it, or with the full year
+    const QDate d = rtl::StrToDate(text);
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -186,7 +187,7 @@ int SeriendruckDateiSchreiben(const QString& datei, int& ersetzteFelder, QString
                 else if (f.breite == TSeriendruckFeld::kGanzzahl)
                     wert = QString::number(wertFeld.asInt64());
                 else if (f.breite == TSeriendruckFeld::kDezimal)
-                    wert = QString::number(wertFeld.asDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+                    wert = rtl::FormatFixed(wertFeld.asDouble(), 2);
                 else
                     wert = wertFeld.asString();
             }
