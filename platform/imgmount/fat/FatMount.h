@@ -1,0 +1,24 @@
+#pragma once
+// Serves a FAT volume on a FUSE mount, read-only: folders 0555 and files 0444 owned by root,
+// long names, times as stored (read as UTC) and "." and ".." as the mount makes them. The
+// volume's label is no file; the mount's source is the device.
+#include "platform/imgmount/fat/FatVolume.h"
+
+#include <string>
+
+namespace imgmount::fat {
+
+inline constexpr char kFatMountType[] = "fuse.halvard-fat";
+
+// The options of the mount: the given ones (mount options such as "nosuid,noexec"), then
+// read-only with the kernel checking the modes, open to all users as the kernel's own FAT
+// mounts are, the device as its source.
+std::string MountOptions(const std::string& given, const std::string& device);
+
+// Mounts the volume at folder and serves it until the mount goes; in the background unless
+// foreground, once the mount stands. Returns the exit status of the program: 0 when it was
+// served and unmounted, 1 when it could not be mounted.
+int Serve(const Volume& volume, const std::string& device, const std::string& folder, const std::string& options,
+    bool foreground);
+
+} // namespace imgmount::fat
