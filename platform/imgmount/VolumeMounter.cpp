@@ -56,17 +56,14 @@ bool VolumeMounter::KernelHas(const std::string& type) const
 
 NTSTATUS VolumeMounter::RunTool(const std::string& tool, const std::string& device, const std::string& folder) const
 {
-    std::string options = kToolOptions;
-    // fusefat names itself as the mount's source; the device lets letters find the mount
-    if (tool == tools_.fusefat && device.find(',') == std::string::npos)
-        options += ",fsname=" + device + ",subtype=fusefat";
-    std::vector<std::string> args { tool, "-o", options, device, folder };
+    // both tools name the device as the mount's source, which lets letters find the mount
+    std::vector<std::string> args { tool, "-o", kToolOptions, device, folder };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // the tools stay beside the service as daemons; fusefat writes a line for every request
-    // it serves, so their output goes nowhere (a failure shows in the exit status)
+    // the tools stay beside the service as daemons; their output goes nowhere (a failure
+    // shows in the exit status)
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -119,7 +116,7 @@ NTSTATUS VolumeMounter::Mount(const std::string& device, const std::string& fold
             kernelType = found;
             data = KernelOptions(found);
         } else if (found == "vfat") {
-            tool = tools_.fusefat;
+            tool = tools_.fatfs;
         }
     } else if (found == "ntfs") {
         if (KernelHas("ntfs3"))

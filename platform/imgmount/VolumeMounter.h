@@ -1,8 +1,8 @@
 #pragma once
 // Mounts the volumes of virtual disks for reading only (ro, nosuid, nodev, noexec) and
 // unmounts them again. ext2/3/4 and xfs go without journal recovery; FAT and NTFS go through
-// the kernel when it has the type, else through fusefat or ntfs-3g; btrfs and unknown types
-// stay unmounted. Unmounting is never forced or lazy: a volume in use stays. Needs root.
+// the kernel when it has the type, else through halvard-fatfs or ntfs-3g; btrfs and unknown
+// types stay unmounted. Unmounting is never forced or lazy: a volume in use stays. Needs root.
 #include "platform/imgmount/Protocol.h"
 
 #include <string>
@@ -14,7 +14,8 @@ class VolumeMounter
 public:
     struct Tools
     {
-        std::string fusefat = "fusefat";
+        // the FAT file system of this system (fat/main.cpp), a path or a name on the PATH
+        std::string fatfs = "halvard-fatfs";
         std::string ntfs3g = "ntfs-3g";
         std::string kernelTypes; // a list of the types the kernel mounts; empty: the running kernel's
     };

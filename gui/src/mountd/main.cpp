@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,18 @@ bool Parse(int argc, char** argv, Arguments& args)
             return false;
     }
     return true;
+}
+
+// A program installed beside this one (so in the build tree too), else its name to be found
+// on the PATH. Taken while the working folder is still the one the service was started in.
+std::string BesideThisProgram(const char* name)
+{
+    const auto* self = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (!self || !*self)
+        return name;
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::canonical(self, ec).parent_path() / name;
+    return !ec && ::access(beside.c_str(), X_OK) == 0 ? beside.string() : name;
 }
 
 // The listening socket a service manager handed over (LISTEN_PID, LISTEN_FDS: fd 3), or -1.
@@ -143,6 +157,7 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    args.options.tools.fatfs = BesideThisProgram("halvard-fatfs");
     if (::geteuid() != 0) {
         std::fprintf(stderr, "halvard-mountd: must run as root (loop devices, FUSE and mount)\n");
         return 1;

@@ -85,11 +85,11 @@ TEST(VolumeMounter, LeavesUnknownVolumesUnmounted)
     EXPECT_EQ(VolumeMounter::ProbeType(image), "");
     EXPECT_EQ(VolumeMounter().Mount(image, folder), native::STATUS_UNRECOGNIZED_VOLUME);
     EXPECT_FALSE(fs::exists(folder));
-    // a FAT volume on a kernel without FAT and no fusefat: not mounted either
+    // a FAT volume on a kernel without FAT and without the FAT program: not mounted either
     ASSERT_EQ(std::system(("mkfs.vfat " + image + " > /dev/null").c_str()), 0);
     VolumeMounter::Tools tools;
     tools.kernelTypes = dir.writeFile("filesystems", "\text4\n").string();
-    tools.fusefat = "halvard-no-such-tool";
+    tools.fatfs = "halvard-no-such-tool";
     std::string type;
     EXPECT_NE(VolumeMounter(tools).Mount(image, folder, &type), native::STATUS_SUCCESS);
     EXPECT_EQ(type, "vfat");

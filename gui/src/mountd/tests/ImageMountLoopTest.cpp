@@ -404,8 +404,8 @@ TEST_F(ImageMountLoopTest, TheWholeDriveShowsItsPartitionsAndMountsTheirVolumes)
 {
     StartProgram();
     ASSERT_EQ(Mount("", 0), native::STATUS_SUCCESS) << "code " << code;
-    // both volumes with a file system get letters and mounts: FAT (through fusefat where the
-    // kernel has none) and ext4
+    // both volumes with a file system get letters and mounts: FAT (through halvard-fatfs where
+    // the kernel has none) and ext4
     std::map<std::string, std::string> types; // mount point -> type
     for (const auto& m : MountsUnder(media))
         types[m.mountPoint] = m.fsType;
@@ -424,8 +424,10 @@ TEST_F(ImageMountLoopTest, TheWholeDriveShowsItsPartitionsAndMountsTheirVolumes)
             EXPECT_EQ(TempDir::readFile(folder + "/hello.txt"), "hello from the fixture disk\n");
         } else {
             EXPECT_EQ(e.identity, "VDISK=1/1");
-            EXPECT_TRUE(types[folder] == "vfat" || types[folder] == "fuse.fusefat") << types[folder];
+            EXPECT_EQ(types[folder], testing_support::HaveKernelFs("vfat") ? "vfat" : "fuse.halvard-fat");
             EXPECT_TRUE(fs::exists(folder + "/HELLO.TXT"));
+            // the volume's label (FIXFAT) is no file
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         }
     }
     EXPECT_EQ(lettered, 2u);
