@@ -1,5 +1,6 @@
 #include "platform/imgmount/fat/FatEntries.h"
 
+#include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
@@ -10,136 +11,26 @@ namespace imgmount::fat {
 namespace {
 
 // the bytes 0x80..0xFF of code page 437
+// clang-format off
 constexpr std::array<char16_t, 128> kCodePage437 = {
-    0x00C7,
-    0x00FC,
-    0x00E9,
-    0x00E2,
-    0x00E4,
-    0x00E0,
-    0x00E5,
-    0x00E7,
-    0x00EA,
-    0x00EB,
-    0x00E8,
-    0x00EF,
-    0x00EE,
-    0x00EC,
-    0x00C4,
-    0x00C5,
-    0x00C9,
-    0x00E6,
-    0x00C6,
-    0x00F4,
-    0x00F6,
-    0x00F2,
-    0x00FB,
-    0x00F9,
-    0x00FF,
-    0x00D6,
-    0x00DC,
-    0x00A2,
-    0x00A3,
-    0x00A5,
-    0x20A7,
-    0x0192,
-    0x00E1,
-    0x00ED,
-    0x00F3,
-    0x00FA,
-    0x00F1,
-    0x00D1,
-    0x00AA,
-    0x00BA,
-    0x00BF,
-    0x2310,
-    0x00AC,
-    0x00BD,
-    0x00BC,
-    0x00A1,
-    0x00AB,
-    0x00BB,
-    0x2591,
-    0x2592,
-    0x2593,
-    0x2502,
-    0x2524,
-    0x2561,
-    0x2562,
-    0x2556,
-    0x2555,
-    0x2563,
-    0x2551,
-    0x2557,
-    0x255D,
-    0x255C,
-    0x255B,
-    0x2510,
-    0x2514,
-    0x2534,
-    0x252C,
-    0x251C,
-    0x2500,
-    0x253C,
-    0x255E,
-    0x255F,
-    0x255A,
-    0x2554,
-    0x2569,
-    0x2566,
-    0x2560,
-    0x2550,
-    0x256C,
-    0x2567,
-    0x2568,
-    0x2564,
-    0x2565,
-    0x2559,
-    0x2558,
-    0x2552,
-    0x2553,
-    0x256B,
-    0x256A,
-    0x2518,
-    0x250C,
-    0x2588,
-    0x2584,
-    0x258C,
-    0x2590,
-    0x2580,
-    0x03B1,
-    0x00DF,
-    0x0393,
-    0x03C0,
-    0x03A3,
-    0x03C3,
-    0x00B5,
-    0x03C4,
-    0x03A6,
-    0x0398,
-    0x03A9,
-    0x03B4,
-    0x221E,
-    0x03C6,
-    0x03B5,
-    0x2229,
-    0x2261,
-    0x00B1,
-    0x2265,
-    0x2264,
-    0x2320,
-    0x2321,
-    0x00F7,
-    0x2248,
-    0x00B0,
-    0x2219,
-    0x00B7,
-    0x221A,
-    0x207F,
-    0x00B2,
-    0x25A0,
-    0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0
 };
+// clang-format on
 
 // the upper-case letters of code page 437 and their lower-case forms
 constexpr std::array<std::pair<uint8_t, uint8_t>, 8> kLowerCase437 = { {
@@ -171,17 +62,6 @@ constexpr unsigned kMostLongSlots = 20; // 255 characters
 constexpr size_t kUnitsPerSlot = 13;
 // where the 13 UTF-16 units of a long name's slot lie
 constexpr std::array<size_t, kUnitsPerSlot> kUnitOffsets = { 1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30 };
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint8_t LowerCase437(uint8_t c)
 {
@@ -282,7 +162,7 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
             return Slot::Skipped;
         }
         for (size_t i = 0; i < kUnitsPerSlot; ++i)
-            units_[(number - 1) * kUnitsPerSlot + i] = static_cast<char16_t>(Le16(slot + kUnitOffsets[i]));
+            units_[(number - 1) * kUnitsPerSlot + i] = static_cast<char16_t>(rtl::GetLe16(slot + kUnitOffsets[i]));
         complete_ = --next_ == 0;
         return Slot::Skipped;
     }
@@ -320,11 +200,11 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
     entry.attributes = attributes;
     entry.directory = attributes & kAttributeDirectory;
     // FAT12/16 may keep other data where FAT32 keeps the high half of the cluster number
-    entry.firstCluster
-        = static_cast<uint32_t>(Le16(slot + 26)) | (fat32_ ? static_cast<uint32_t>(Le16(slot + 20)) << 16 : 0);
-    entry.size = entry.directory ? 0 : Le32(slot + 28);
-    entry.modified = FatTime(Le16(slot + 24), Le16(slot + 22));
-    entry.accessed = FatTime(Le16(slot + 18), 0);
+    entry.firstCluster = static_cast<uint32_t>(rtl::GetLe16(slot + 26))
+        | (fat32_ ? static_cast<uint32_t>(rtl::GetLe16(slot + 20)) << 16 : 0);
+    entry.size = entry.directory ? 0 : rtl::GetLe32(slot + 28);
+    entry.modified = FatTime(rtl::GetLe16(slot + 24), rtl::GetLe16(slot + 22));
+    entry.accessed = FatTime(rtl::GetLe16(slot + 18), 0);
     return Slot::Entry;
 }
 

@@ -292,8 +292,8 @@ std::string Escaped(const std::string& value)
     return escaped;
 }
 
-} // namespace
-
+// the given mount options, then read-only, checked by the kernel, open to all, the device as
+// the mount's source
 std::string MountOptions(const std::string& given, const std::string& device)
 {
     std::string options = given.empty() ? std::string() : given + ",";
@@ -302,6 +302,8 @@ std::string MountOptions(const std::string& given, const std::string& device)
         + ",subtype=" + std::string(kFatMountType).substr(std::strlen("fuse."));
     return options;
 }
+
+} // namespace
 
 int Serve(const Volume& volume, const std::string& device, const std::string& folder, const std::string& options,
     bool foreground)

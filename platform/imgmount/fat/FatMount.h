@@ -10,14 +10,11 @@ namespace imgmount::fat {
 
 inline constexpr char kFatMountType[] = "fuse.halvard-fat";
 
-// The options of the mount: the given ones (mount options such as "nosuid,noexec"), then
-// read-only with the kernel checking the modes, open to all users as the kernel's own FAT
-// mounts are, the device as its source.
-std::string MountOptions(const std::string& given, const std::string& device);
-
 // Mounts the volume at folder and serves it until the mount goes; in the background unless
 // foreground, once the mount stands. Returns the exit status of the program: 0 when it was
-// served and unmounted, 1 when it could not be mounted.
+// served and unmounted, 1 when it could not be mounted. options are mount options
+// ("nosuid,noexec"); the mount is read-only whatever they say, its modes are checked by the
+// kernel and it is open to all users as the kernel's own FAT mounts are.
 int Serve(const Volume& volume, const std::string& device, const std::string& folder, const std::string& options,
     bool foreground);
 

@@ -1,5 +1,7 @@
 #include "platform/imgmount/fat/FatVolume.h"
 
+#include "platform/rtl/Endian.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,17 +26,6 @@ constexpr size_t kFatBlockSize = 64 * 1024;
 constexpr uint16_t kFatNotMirrored = 0x80;
 constexpr uint16_t kActiveFatMask = 0x0F;
 constexpr uint8_t kExtendedBootSignature = 0x29;
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool PowerOfTwo(uint32_t value)
 {
@@ -78,16 +69,16 @@ int Volume::Open(const std::string& path, std::unique_ptr<Volume>& volume)
         return EIO;
 
     // the boot sector's parameters, checked as the kernel checks them
-    const uint32_t bytesPerSector = Le16(boot + 11);
+    const uint32_t bytesPerSector = rtl::GetLe16(boot + 11);
     const uint32_t sectorsPerCluster = boot[13];
-    const uint32_t reservedSectors = Le16(boot + 14);
+    const uint32_t reservedSectors = rtl::GetLe16(boot + 14);
     const uint32_t fats = boot[16];
-    const uint32_t rootEntries = Le16(boot + 17);
-    const uint32_t sectors16 = Le16(boot + 19);
+    const uint32_t rootEntries = rtl::GetLe16(boot + 17);
+    const uint32_t sectors16 = rtl::GetLe16(boot + 19);
     const uint8_t media = boot[21];
-    const uint32_t fatSectors16 = Le16(boot + 22);
-    const uint32_t sectors32 = Le32(boot + 32);
-    const uint32_t fatSectors32 = Le32(boot + 36);
+    const uint32_t fatSectors16 = rtl::GetLe16(boot + 22);
+    const uint32_t sectors32 = rtl::GetLe32(boot + 32);
+    const uint32_t fatSectors32 = rtl::GetLe32(boot + 36);
     const uint64_t fatSectors = fatSectors16 ? fatSectors16 : fatSectors32;
     const uint64_t sectors = sectors16 ? sectors16 : sectors32;
     if (!PowerOfTwo(bytesPerSector) || bytesPerSector < 512 || bytesPerSector > 4096 || !PowerOfTwo(sectorsPerCluster)
@@ -123,14 +114,14 @@ int Volume::Open(const std::string& path, std::unique_ptr<Volume>& volume)
     uint8_t labelSignature = boot[38];
     const uint8_t* label = boot + 43;
     if (fat32) {
-        const uint16_t flags = Le16(boot + 40);
+        const uint16_t flags = rtl::GetLe16(boot + 40);
         if (flags & kFatNotMirrored) {
             const uint32_t active = flags & kActiveFatMask;
             if (active >= fats)
                 return EINVAL;
             v->fatOffset_ += active * fatBytes;
         }
-        v->root_.firstCluster = Le32(boot + 44);
+        v->root_.firstCluster = rtl::GetLe32(boot + 44);
         if (!v->IsCluster(v->root_.firstCluster))
             return EINVAL;
         labelSignature = boot[66];
@@ -185,13 +176,13 @@ bool Volume::FatValue(uint32_t cluster, FatBlock& block, uint32_t& value) const
     const uint8_t* p = block.bytes.data() + (at - block.start);
     switch (type_) {
     case FatType::Fat12:
-        value = cluster & 1 ? Le16(p) >> 4 : Le16(p) & 0x0FFF;
+        value = cluster & 1 ? rtl::GetLe16(p) >> 4 : rtl::GetLe16(p) & 0x0FFF;
         break;
     case FatType::Fat16:
-        value = Le16(p);
+        value = rtl::GetLe16(p);
         break;
     case FatType::Fat32:
-        value = Le32(p) & kFat32ValueMask;
+        value = rtl::GetLe32(p) & kFat32ValueMask;
         break;
     }
     return true;
