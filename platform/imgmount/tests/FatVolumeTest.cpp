@@ -1,5 +1,6 @@
 #include "platform/imgmount/fat/FatVolume.h"
 #include "platform/imgmount/tests/FatImages.h"
+#include "platform/rtl/Endian.h"
 #include "testing/HostFacilities.h"
 #include "testing/TempDir.h"
 
@@ -91,9 +92,9 @@ protected:
 uint64_t FatOffset(const std::string& image)
 {
     std::ifstream in(image, std::ios::binary);
-    unsigned char boot[16];
+    uint8_t boot[16];
     in.read(reinterpret_cast<char*>(boot), sizeof boot);
-    return uint64_t(boot[11] | boot[12] << 8) * uint64_t(boot[14] | boot[15] << 8);
+    return uint64_t(rtl::GetLe16(boot + 11)) * rtl::GetLe16(boot + 14);
 }
 
 void Patch(const std::string& image, uint64_t offset, const std::string& bytes)
@@ -105,7 +106,9 @@ void Patch(const std::string& image, uint64_t offset, const std::string& bytes)
 
 std::string Le16(uint32_t value)
 {
-    return { static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF) };
+    uint8_t bytes[2];
+    rtl::PutLe16(bytes, static_cast<uint16_t>(value));
+    return { reinterpret_cast<const char*>(bytes), sizeof bytes };
 }
 
 // where bytes first lie in a volume
@@ -127,13 +130,14 @@ TEST_F(FatVolumeTest, ReadsWhatMtoolsWrote)
         const char* path;
         uint32_t size;
         const char* sha256;
-        const char* shortName;
+        const char* shortName; // as stored, in code page 437
     } cases[] = {
         { "readme.txt", 14, "90a496e645e98b3b5ff40d035366b663f27addd0ebb0dc1617a9a4fdd9be2fcd", "README.TXT" },
         { "NOTES.txt", 8, "1996796e6920de33f644bd2a89ba815e4d13543f215beed758912886c2e6cbbe", "NOTES.TXT" },
         { "Ein langer Dateiname mit Leerzeichen.txt", 5,
             "935cfbd38d0151c8b7e183c10b122c68c0340c678bfaa045def052d73dd1a36f", "EINLAN~1.TXT" },
-        { "Größe Übersicht.txt", 18, "a6325b08cc5ed21e64e4924d5696ed78422d00fe45a5369aa402154d9debf9a2", nullptr },
+        { "Größe Übersicht.txt", 18, "a6325b08cc5ed21e64e4924d5696ed78422d00fe45a5369aa402154d9debf9a2",
+            "GRÖßEÜ~1.TXT" },
         { "Ordner/Unterordner/tief.txt", 11, "2cedb0f8122ff285da1b293efa7879ccf7910a5f03e67d27ef07e7aea8537b63",
             "TIEF.TXT" },
         { "leer.dat", 0, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "LEER.DAT" },
@@ -169,8 +173,7 @@ TEST_F(FatVolumeTest, ReadsWhatMtoolsWrote)
             ASSERT_EQ(Find(*volume, c.path, file), 0);
             EXPECT_FALSE(file.directory);
             EXPECT_EQ(file.size, c.size);
-            if (c.shortName)
-                EXPECT_EQ(file.shortName, c.shortName);
+            EXPECT_EQ(file.shortName, c.shortName);
             std::string content;
             ASSERT_EQ(ReadAll(*volume, file, content), 0);
             EXPECT_EQ(Sha256(content), c.sha256);
