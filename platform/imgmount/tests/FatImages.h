@@ -2,7 +2,8 @@
 // FAT12, FAT16 and FAT32 volumes written by the outside tools (mkfs.fat, mtools) for the tests
 // of the FAT reader and its mount: long names, umlauts, short names stored with their
 // lower-case flags, nested folders, an empty file and a file in two stretches of clusters,
-// each with a known write time; the volume is labelled "HALVARD".
+// each with a known write time; the volume is labelled "HALVARD". With clusters of one
+// sector, FAT32's root folder needs a second cluster, apart from its first.
 #include <ctime>
 #include <string>
 #include <vector>

@@ -163,9 +163,15 @@ TEST_F(FatVolumeTest, ReadsWhatMtoolsWrote)
         EXPECT_EQ(names,
             (std::set<std::string> { "readme.txt", "NOTES.txt", "Ein langer Dateiname mit Leerzeichen.txt",
                 "Größe Übersicht.txt", "Ordner", "leer.dat", "davor.bin", "dahinter.bin", "fragmentiert.bin" }));
+        // a folder without its "." and ".."
         Entry folder;
-        ASSERT_EQ(Find(*volume, "Ordner/Unterordner", folder), 0);
+        ASSERT_EQ(Find(*volume, "Ordner", folder), 0);
         EXPECT_TRUE(folder.directory);
+        std::vector<Entry> inFolder;
+        ASSERT_EQ(volume->List(folder, inFolder), 0);
+        ASSERT_EQ(inFolder.size(), 1u);
+        EXPECT_EQ(inFolder[0].name, "Unterordner");
+        EXPECT_TRUE(inFolder[0].directory);
 
         for (const auto& c : cases) {
             SCOPED_TRACE(c.path);
