@@ -14,21 +14,30 @@
 
 namespace {
 
-TEST(ConnectionLost, TheServerGoesAwayAndComesBack)
+// a server of the test's own with a connection c to a new database on it
+class ConnectionLost : public ::testing::Test
 {
-    const auto konto = testing_support::serverConfig();
-    if (!konto)
-        GTEST_SKIP() << testing_support::noServerMessage();
-    testing_support::OwnServer server;
-    ASSERT_TRUE(server.start()) << server.output().toStdString();
+protected:
+    void SetUp() override
+    {
+        const auto konto = testing_support::serverConfig();
+        if (!konto)
+            GTEST_SKIP() << testing_support::noServerMessage();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        c.setProtocol(fb::Protocol::Tcp);
+        c.setServer(server.server());
+        c.setDatabaseName(QString::fromStdString((server.folder() / "lost.fdb").string()));
+        c.setUserName(konto->user);
+        c.setPassword(konto->password);
+        c.createDatabase(8192, false);
+    }
 
+    testing_support::OwnServer server;
     fb::Connection c;
-    c.setProtocol(fb::Protocol::Tcp);
-    c.setServer(server.server());
-    c.setDatabaseName(QString::fromStdString((server.folder() / "lost.fdb").string()));
-    c.setUserName(konto->user);
-    c.setPassword(konto->password);
-    c.createDatabase(8192, false);
+};
+
+TEST_F(ConnectionLost, TheServerGoesAwayAndComesBack)
+{
     c.executeImmediate(QStringLiteral("create table KUNDE (ID integer not null primary key, NAME varchar(40))"));
     std::vector<fb::Error> gemeldet;
     c.onError = [&](const fb::Error& e, bool&) { gemeldet.push_back(e); };
@@ -87,21 +96,8 @@ TEST(ConnectionLost, TheServerGoesAwayAndComesBack)
 // them, yet the data sets showed them as stored. After the reconnect a row inserted in that
 // transaction is being inserted again and a changed one edited again, with everything typed
 // since, so that one post and a commit store each row once.
-TEST(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
+TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
 {
-    const auto konto = testing_support::serverConfig();
-    if (!konto)
-        GTEST_SKIP() << testing_support::noServerMessage();
-    testing_support::OwnServer server;
-    ASSERT_TRUE(server.start()) << server.output().toStdString();
-
-    fb::Connection c;
-    c.setProtocol(fb::Protocol::Tcp);
-    c.setServer(server.server());
-    c.setDatabaseName(QString::fromStdString((server.folder() / "posted.fdb").string()));
-    c.setUserName(konto->user);
-    c.setPassword(konto->password);
-    c.createDatabase(8192, false);
     c.executeImmediate(QStringLiteral(
         "create table KUNDE (ID integer not null primary key, NAME varchar(40), ORT varchar(40), RABATT integer)"));
     c.executeImmediate(QStringLiteral("insert into KUNDE (ID, NAME, ORT, RABATT) values (7, 'Alt', 'Berlin', 1)"));
