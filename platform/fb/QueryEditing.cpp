@@ -464,12 +464,12 @@ void Query::writesEnded(WritesEnd how)
     if (how != WritesEnd::Lost || lost.empty() || !active())
         return;
     // the row that is taken up again: the one being edited, else the current one (a new row
-    // being inserted was never posted and stands apart)
-    const bool editing = state_ == DataSetState::Edit;
+    // being inserted was never posted and stands apart, only its place moves with the rows)
+    const bool inserting = state_ == DataSetState::Insert;
     int current = -1;
     std::vector<uint8_t> values;
     std::vector<bool> changed;
-    if (editing) {
+    if (state_ == DataSetState::Edit || inserting) {
         current = editRow_;
         values = editBuf_;
         changed = changed_;
@@ -485,7 +485,7 @@ void Query::writesEnded(WritesEnd how)
         const int p = physicalRowWithKey(it->key);
         if (p < 0)
             continue;
-        if (p == current)
+        if (p == current && !inserting)
             again = &*it;
         if (it->inserted) {
             rows_.erase(size_t(p));
@@ -494,8 +494,8 @@ void Query::writesEnded(WritesEnd how)
         } else {
             rows_.set(size_t(p), keepRow(it->before.data()));
         }
+        rowBufOf_ = nullptr; // the unpacked row may be one that changed
     }
-    rowBufOf_ = nullptr;
     if (again) {
         editBuf_ = std::move(values);
         changed_ = std::move(changed);

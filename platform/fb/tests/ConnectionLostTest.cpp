@@ -140,6 +140,16 @@ TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
     ASSERT_TRUE(weg->post());
     weg->remove();
 
+    // a grid: one row posted, the next one being typed; only the row being typed is taken up
+    // again, the posted one goes back to what the database holds (none)
+    auto raster = zeilen(QStringLiteral("ID = -1"));
+    raster->append();
+    setze(*raster, "ID", 11);
+    ASSERT_TRUE(raster->post());
+    raster->append();
+    setze(*raster, "ID", 12);
+    setze(*raster, "NAME", QStringLiteral("Zwei"));
+
     ASSERT_TRUE(server.stop()) << server.output().toStdString();
     EXPECT_THROW(neu->post(), fb::Error);
     EXPECT_EQ(neu->state(), fb::DataSetState::Edit);
@@ -160,8 +170,13 @@ TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
     EXPECT_EQ(weg->state(), fb::DataSetState::Browse);
     EXPECT_EQ(weg->rowCount(), 0);
 
+    ASSERT_EQ(raster->state(), fb::DataSetState::Insert);
+    EXPECT_EQ(raster->rowCount(), 0);
+    EXPECT_EQ(wert(*raster, "ID").toInt(), 12);
+
     ASSERT_TRUE(neu->post());
     ASSERT_TRUE(alt->post());
+    ASSERT_TRUE(raster->post());
     t.commit();
     // committed: a later reconnect has nothing to take up again
     neu->edit();
@@ -170,6 +185,7 @@ TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
     neu->close();
     alt->close();
     weg->close();
+    raster->close();
 
     fb::Cursor lesen(c);
     lesen.setSql(QStringLiteral("select ID, NAME, ORT, RABATT from KUNDE order by ID"));
@@ -181,7 +197,9 @@ TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
                               .arg(lesen.fields(1).asString(), lesen.fields(2).asString())
                               .arg(lesen.fields(3).asInteger()));
     lesen.close();
-    EXPECT_EQ(gelesen, (std::vector<QString> { QStringLiteral("1 Müller Köln 3"), QStringLiteral("7 Neu Berlin 1") }));
+    EXPECT_EQ(gelesen,
+        (std::vector<QString> {
+            QStringLiteral("1 Müller Köln 3"), QStringLiteral("7 Neu Berlin 1"), QStringLiteral("12 Zwei  0") }));
     c.dropDatabase();
 }
 

@@ -189,7 +189,7 @@ private:
     bool exceptionLogAktiv_ = false;
     bool verbindungVerloren_ = false;
     bool wiederherstellenVorgemerkt_ = false;
-    qint64 letzterVersuch_ = 0; // the last quiet try to connect again (ms since the epoch)
+    qint64 naechsterVersuch_ = 0; // no quiet try to connect again before (ms since the epoch)
     QString letzterLogin_;
     QString letztesPasswort_;
 };

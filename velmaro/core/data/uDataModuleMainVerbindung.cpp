@@ -3,17 +3,37 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 
 #include "platform/fb/ConnectionLost.h"
+#include "platform/fb/ServerFacts.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
-// the quiet tries to connect again come no closer than this (a server that does not answer
-// may keep each try waiting for a while)
+// after a quiet try to connect again that waited this long for the server, the next comes
+// no sooner than kVersuchAbstandMs later (a refused connection comes back at once)
+constexpr qint64 kLangerVersuchMs = 500;
 constexpr qint64 kVersuchAbstandMs = 5000;
+// how long the server's port may take to answer before a try to connect again: the client
+// library itself waits far longer for a machine that does not answer at all
+constexpr std::chrono::milliseconds kPortWarten { 2000 };
+
+// whether the server of c takes connections: its port answers (a local database always)
+bool serverAntwortet(const fb::Connection& c)
+{
+    if (c.protocol() != fb::Protocol::Tcp)
+        return true;
+    const QString host = c.server().section(QLatin1Char('/'), 0, 0);
+    bool zahl = false;
+    const quint16 port = c.server().section(QLatin1Char('/'), 1, 1).toUShort(&zahl);
+    return net::isPortOpen(host, zahl ? port : fb::kServerPort, kPortWarten);
+}
 
 QString verlorenText()
 {
@@ -33,9 +53,10 @@ bool TDataModuleMain::VerbindungWiederherstellen()
 {
     if (!verbindungVerloren_)
         return IB_ConnectionMain.connected();
-    letzterVersuch_ = QDateTime::currentMSecsSinceEpoch();
     const bool erinnerungen = ThreadTimerAktiv();
     const bool ereignisse = IB_EventsMain.eventsPending();
+    if (!serverAntwortet(IB_ConnectionMain))
+        return false;
     try {
         ui::WaitCursor sanduhr;
         fb::reconnect(IB_ConnectionMain);
@@ -82,8 +103,13 @@ void TDataModuleMain::verbindungsverlustVormerken()
     // the timer of the module is the context: the try goes with the module
     QTimer::singleShot(0, JvThreadTimerKalenderErinnerungen.get(), [this] {
         wiederherstellenVorgemerkt_ = false;
-        if (verbindungVerloren_ && QDateTime::currentMSecsSinceEpoch() - letzterVersuch_ >= kVersuchAbstandMs)
-            VerbindungWiederherstellen();
+        if (!verbindungVerloren_ || QDateTime::currentMSecsSinceEpoch() < naechsterVersuch_)
+            return;
+        QElapsedTimer dauer;
+        dauer.start();
+        // a machine that does not answer at all kept the try waiting: the next waits a while
+        if (!VerbindungWiederherstellen() && dauer.elapsed() >= kLangerVersuchMs)
+            naechsterVersuch_ = QDateTime::currentMSecsSinceEpoch() + kVersuchAbstandMs;
     });
 }
 

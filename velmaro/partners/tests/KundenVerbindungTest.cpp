@@ -1,8 +1,10 @@
 // The customer dialog when its database server goes away: OK says in one German box that the
 // connection is lost and keeps the dialog with what was typed; once the server is back, "Ja"
-// connects again and the new customer is stored exactly once. The client database runs on a
-// server of the test's own, which the test stops and starts.
+// connects again and the new customer is stored exactly once. Other actions say the same in
+// German, and the first one after the server is back takes the main connection up again. The
+// client database runs on a server of the test's own, which the tests stop and start.
 #include "platform/fb/Connection.h"
+#include "platform/fb/ConnectionLost.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/testing/OwnServer.h"
 #include "platform/fb/testing/TestDatabase.h"
@@ -125,6 +127,35 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
     EXPECT_EQ(kunden(name), 1);
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
     EXPECT_TRUE(DataModuleMain->IB_ConnectionMain.connected());
+}
+
+// Any other action while the server is away fails with the German sentence; once the server
+// is back, the first action still meets the lost attachment, and right after it the main
+// connection is taken up again, without a question.
+TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
+{
+    auto kundenZahl = [] {
+        return DataModuleMain->ErmittleWert_Integer(
+            nullptr, QStringLiteral("count(*)"), QStringLiteral("BAS_CUSTOMERS"), QString());
+    };
+    const int vorher = kundenZahl();
+    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    try {
+        kundenZahl();
+        ADD_FAILURE() << "read without a server";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), fb::connectionLostText());
+    }
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    ui::test::processEvents(); // the quiet try finds no server
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    EXPECT_THROW(kundenZahl(), fb::Error);
+
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    EXPECT_THROW(kundenZahl(), fb::Error);
+    ui::test::processEvents();
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+    EXPECT_EQ(kundenZahl(), vorher);
 }
 
 } // namespace
