@@ -53,6 +53,9 @@ bool TDataModuleMain::VerbindungWiederherstellen()
 {
     if (!verbindungVerloren_)
         return IB_ConnectionMain.connected();
+    // a connection the program let go in the meantime (a log-off) is not attached behind its back
+    if (!IB_ConnectionMain.connected())
+        return false;
     const bool erinnerungen = ThreadTimerAktiv();
     const bool ereignisse = IB_EventsMain.eventsPending();
     if (!serverAntwortet(IB_ConnectionMain))
