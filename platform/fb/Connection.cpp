@@ -129,6 +129,16 @@ void Connection::createDatabase(int pageSize, bool forcedWrites)
 
 void Connection::disconnect()
 {
+    disconnect(false);
+}
+
+void Connection::disconnectLost()
+{
+    disconnect(true);
+}
+
+void Connection::disconnect(bool lost)
+{
     if (!att_)
         return;
     if (beforeDisconnect)
@@ -137,7 +147,7 @@ void Connection::disconnect()
     for (Events* e : std::vector<Events*>(events_))
         e->unregisterEvents();
     for (Transaction* t : std::vector<Transaction*>(transactions_))
-        t->connectionClosing();
+        t->connectionClosing(lost);
     dropPrepared();
     IAttachment* a = att_;
     att_ = nullptr;

@@ -83,6 +83,9 @@ public:
 
     void connect();
     void disconnect();
+    // internal (reconnect): disconnect() of an attachment whose server went away; the data sets
+    // that posted rows in its open transactions hear that the server never kept them
+    void disconnectLost();
     bool connected() const { return att_ != nullptr; }
     // creates the database file from the settings (charset becomes its default
     // character set, the dialect its SQL dialect) and stays connected
@@ -145,6 +148,7 @@ public:
     void unregisterEvents(Events* e);
 
 private:
+    void disconnect(bool lost);
     std::vector<uint8_t> buildDpb(bool create, int pageSize, bool forcedWrites = true) const;
 
     Protocol protocol_ = Protocol::Local;

@@ -36,7 +36,7 @@ void reconnect(Connection& c)
         probe.connect();
         probe.disconnect();
     }
-    c.disconnect();
+    c.disconnectLost();
     c.connect();
 }
 

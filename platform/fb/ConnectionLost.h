@@ -32,7 +32,10 @@ QString connectionLostText();
 // Takes a connection up again whose server was gone: a trial attachment with the same settings
 // first, so that while the server is still away it throws and the old attachment stays as it
 // was; then the old one is let go as disconnect() lets it go (its transactions end, its
-// statements are prepared anew, the handlers run) and the connection attaches anew.
+// statements are prepared anew, the handlers run) and the connection attaches anew. A data set
+// that had posted rows in a transaction of the old attachment takes them up again (Query): a
+// row it inserted is being inserted again, a row it changed is being edited again, with the
+// values it holds, so that the next post writes them on the new attachment.
 void reconnect(Connection& c);
 
 } // namespace fb

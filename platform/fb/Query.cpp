@@ -67,6 +67,7 @@ Query::Query(Connection& connection, Transaction* transaction)
 
 Query::~Query()
 {
+    forgetUnsaved();
     cursor_.close();
     if (masterLink_ && masterLink_->master)
         masterLink_->master->removeObserver(masterLink_.get());
@@ -298,6 +299,7 @@ void Query::close()
         return;
     if (beforeClose)
         beforeClose(*this);
+    forgetUnsaved();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         state_ = DataSetState::Browse; // pending edits are dropped
     else

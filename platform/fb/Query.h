@@ -181,6 +181,13 @@ public:
     void transactionEnding(bool retaining) override;
     void transactionRefresh() override;
     void transactionGone() override;
+    // Rows this data set posted in a transaction that then ended: committed or rolled back,
+    // the data set keeps its rows as they are. Lost with the connection (reconnect), the rows go
+    // back to what the database holds, and the row being edited (or the current row, when it
+    // was one of them) is taken up again with the values the data set holds: a row inserted
+    // in that transaction is being inserted again, a row changed in it is being edited again,
+    // with every column posted since marked as changed. The next post writes it once more.
+    void writesEnded(WritesEnd how) override;
     bool holdsCursor() const override { return bool(cursor_); }
     bool resultOpen() const override { return bool(cursor_); }
 
@@ -298,6 +305,24 @@ private:
         RowIndex rows;
         BlobStore blobs;
     };
+    // the rows posted in the open transaction of a data set whose transaction does not commit
+    // each post (see writesEnded)
+    struct Unsaved
+    {
+        QVariantList key; // the row's key as posted last
+        bool inserted = false; // inserted in that transaction, else changed in it
+        std::vector<uint8_t> before; // a changed row as the database holds it
+        std::vector<bool> written; // the columns posted
+    };
+    std::vector<Unsaved> unsaved_;
+    Transaction* unsavedIn_ = nullptr;
+    void noteUnsaved(bool inserted, std::vector<uint8_t> before);
+    void forgetUnsaved();
+    // the key of a row in a message buffer (empty without key fields)
+    QVariantList keyOf(const uint8_t* row);
+    // the physical row with key, -1 for none
+    int physicalRowWithKey(const QVariantList& key);
+
     bool keepsRows_ = false;
     bool wroteRows_ = false; // a row of the result was posted or deleted
     QVariant rowsKey_; // the master's key the rows were read for

@@ -5,6 +5,7 @@
 #include "platform/fb/Identifier.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fb {
 
@@ -166,6 +167,12 @@ bool Query::post()
     // the statement's form: what it writes, by column index; its parameters :P0, :P1 ... come
     // in the order of the values
     const bool inserting = state_ == DataSetState::Insert;
+    // a changed row as the database holds it, for the case that the transaction is lost
+    std::vector<uint8_t> before;
+    if (!inserting && !transaction().autoCommit()) {
+        const uint8_t* stored = unpacked(rows_[size_t(editRow_)]);
+        before.assign(stored, stored + rowLength_);
+    }
     PostForm form { table, { inserting ? PostInsert : PostUpdate, dialect } };
     std::vector<QVariant> vals;
     bool needSql = true;
@@ -215,6 +222,7 @@ bool Query::post()
         if (!inserting && s.rowsAffected() == 0)
             throw Error(
                 QStringLiteral("Der Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+        noteUnsaved(inserting, std::move(before));
     }
     // the buffer takes the posted row
     int row;
@@ -377,6 +385,11 @@ void Query::remove()
         s.paramByName(QStringLiteral("P%1").arg(i)).setValue(vals[i]);
     if (!s.execute())
         return;
+    // a row deleted is no longer taken up again after a lost connection
+    if (!unsaved_.empty()) {
+        const QVariantList key = keyOf(unpacked(rows_[size_t(phys)]));
+        std::erase_if(unsaved_, [&](const Unsaved& u) { return u.key == key; });
+    }
     const int removedAt = recNo_;
     rows_.erase(size_t(phys));
     if (filtered_)
@@ -389,6 +402,123 @@ void Query::remove()
     if (afterDelete)
         afterDelete(*this);
     notify([&](DataSetObserver* o) { o->dataSetRowRemoved(*this, removedAt); });
+    scrolled();
+}
+
+// ---------------------------------------------------------------- a lost transaction
+
+QVariantList Query::keyOf(const uint8_t* row)
+{
+    QVariantList key;
+    try {
+        for (const QString& k : keyFields())
+            key << values::get(columns_[size_t(fieldByName(k).index())], row, blobs_);
+    } catch (const Error&) {
+        key.clear(); // no key fields: the row cannot be found again
+    }
+    return key;
+}
+
+int Query::physicalRowWithKey(const QVariantList& key)
+{
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (keyOf(unpacked(rows_[i])) == key)
+            return int(i);
+    return -1;
+}
+
+void Query::noteUnsaved(bool inserted, std::vector<uint8_t> before)
+{
+    Transaction& t = transaction();
+    if (t.autoCommit())
+        return; // the post was committed with it
+    if (unsavedIn_ != &t) {
+        forgetUnsaved();
+        unsavedIn_ = &t;
+        t.noteWriter(this);
+    }
+    const QVariantList key = keyOf(editBuf_.data());
+    if (key.isEmpty())
+        return;
+    for (Unsaved& u : unsaved_)
+        if (u.key == key) {
+            for (size_t i = 0; i < u.written.size() && i < changed_.size(); ++i)
+                u.written[i] = u.written[i] || changed_[i];
+            return;
+        }
+    unsaved_.push_back({ key, inserted, std::move(before), changed_ });
+}
+
+void Query::forgetUnsaved()
+{
+    if (unsavedIn_)
+        unsavedIn_->forgetWriter(this);
+    unsavedIn_ = nullptr;
+    unsaved_.clear();
+}
+
+void Query::writesEnded(WritesEnd how)
+{
+    std::vector<Unsaved> lost = std::exchange(unsaved_, {});
+    unsavedIn_ = nullptr;
+    if (how != WritesEnd::Lost || lost.empty() || !active())
+        return;
+    // the row that is taken up again: the one being edited, else the current one (a new row
+    // being inserted was never posted and stands apart, only its place moves with the rows)
+    const bool inserting = state_ == DataSetState::Insert;
+    int current = -1;
+    std::vector<uint8_t> values;
+    std::vector<bool> changed;
+    if (state_ == DataSetState::Edit || inserting) {
+        current = editRow_;
+        values = editBuf_;
+        changed = changed_;
+    } else if (state_ == DataSetState::Browse && recNo_ >= 0 && recNo_ < rowCount()) {
+        current = physical(recNo_);
+        const uint8_t* row = rowData(recNo_);
+        values.assign(row, row + rowLength_);
+        changed.assign(columns_.size(), false);
+    }
+    // every row goes back to what the database holds, the latest posts first
+    const Unsaved* again = nullptr;
+    for (auto it = lost.rbegin(); it != lost.rend(); ++it) {
+        const int p = physicalRowWithKey(it->key);
+        if (p < 0)
+            continue;
+        if (p == current && !inserting)
+            again = &*it;
+        if (it->inserted) {
+            rows_.erase(size_t(p));
+            if (p < current)
+                --current;
+        } else {
+            rows_.set(size_t(p), keepRow(it->before.data()));
+        }
+        rowBufOf_ = nullptr; // the unpacked row may be one that changed
+    }
+    if (again) {
+        editBuf_ = std::move(values);
+        changed_ = std::move(changed);
+        changed_.resize(columns_.size(), false);
+        for (size_t i = 0; i < again->written.size() && i < changed_.size(); ++i)
+            changed_[i] = changed_[i] || again->written[i];
+        state_ = again->inserted ? DataSetState::Insert : DataSetState::Edit;
+    }
+    if (state_ != DataSetState::Browse && current >= 0)
+        editRow_ = current;
+    if (filtered_)
+        resetFilterView();
+    if (current >= 0) {
+        // the row taken up again stays the current one (an insert stands before the row in its place)
+        const int shown
+            = filtered_ ? int(std::lower_bound(visible_.begin(), visible_.end(), current) - visible_.begin()) : current;
+        recNo_ = std::min(shown, rowCount() - 1);
+    } else {
+        recNo_ = std::min(recNo_, rowCount() - 1);
+    }
+    eof_ = bof_ = rowCount() == 0;
+    notify([&](DataSetObserver* o) { o->dataSetRefreshed(*this); });
+    notify([&](DataSetObserver* o) { o->dataSetStateChanged(*this); });
     scrolled();
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/fb/Api.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/ConnectionLost.h"
 #include "platform/fb/Identifier.h"
 #include "platform/fb/Statement.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Firebird;
 
@@ -26,6 +28,7 @@ Transaction::~Transaction()
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
         c->transactionGone();
     clients_.clear();
+    writesEnd(WritesEnd::RolledBack);
     if (tra_) {
         try {
             api::call([&](api::Status& st) {
@@ -110,6 +113,16 @@ void Transaction::finish(bool commit, bool retaining)
             return 0;
         });
     } catch (const Error& e) {
+        if (!commit && connectionLost(e)) {
+            // the server ends the work of an attachment it lost: taken back all the same
+            tra_->release();
+            tra_ = nullptr;
+            written_ = false;
+            writesEnd(WritesEnd::RolledBack);
+            if (afterRollback)
+                afterRollback(*this);
+            return;
+        }
         if (!conn_ || conn_->shouldRaise(e, this))
             throw;
         return;
@@ -117,6 +130,7 @@ void Transaction::finish(bool commit, bool retaining)
     if (!retaining)
         tra_ = nullptr; // commit and rollback release the object
     written_ = false;
+    writesEnd(commit ? WritesEnd::Committed : WritesEnd::RolledBack);
     if (commit && afterCommit)
         afterCommit(*this);
     if (!commit && afterRollback)
@@ -215,10 +229,29 @@ void Transaction::detachReader(TransactionClient* c)
     std::erase(readers_, c);
 }
 
-void Transaction::connectionClosing()
+void Transaction::noteWriter(TransactionClient* c)
 {
-    if (!tra_)
+    if (std::find(writers_.begin(), writers_.end(), c) == writers_.end())
+        writers_.push_back(c);
+}
+
+void Transaction::forgetWriter(TransactionClient* c)
+{
+    std::erase(writers_, c);
+}
+
+void Transaction::writesEnd(WritesEnd how)
+{
+    for (TransactionClient* c : std::exchange(writers_, {}))
+        c->writesEnded(how);
+}
+
+void Transaction::connectionClosing(bool lost)
+{
+    if (!tra_) {
+        writesEnd(WritesEnd::RolledBack);
         return;
+    }
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_))
         c->transactionEnding(false);
     try {
@@ -231,6 +264,7 @@ void Transaction::connectionClosing()
     }
     tra_ = nullptr;
     written_ = false;
+    writesEnd(lost ? WritesEnd::Lost : WritesEnd::RolledBack);
 }
 
 bool Transaction::handleError(const Error& e)

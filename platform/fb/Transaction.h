@@ -22,6 +22,13 @@ enum class Isolation {
     Consistency, // table stability
 };
 
+// what became of the rows a data set posted in a transaction
+enum class WritesEnd {
+    Committed, // they stay
+    RolledBack, // they were taken back
+    Lost, // the connection went away before a commit: the server never kept them
+};
+
 // data sets and cursors bound to a transaction hear when it ends
 class TransactionClient
 {
@@ -35,6 +42,8 @@ public:
     virtual void transactionGone() { }
     // an open server cursor that a hard commit would close
     virtual bool holdsCursor() const { return false; }
+    // the transaction in which this client posted rows ended (see Transaction::noteWriter)
+    virtual void writesEnded(WritesEnd) { }
 };
 
 // The plain selects of an auto-commit read-committed transaction read in a read-only
@@ -110,12 +119,18 @@ public:
     void detach(TransactionClient* c);
     void attachReader(TransactionClient* c);
     void detachReader(TransactionClient* c);
-    void connectionClosing(); // rolls back without raising
+    // rolls back without raising; lost: the server went away, and the clients that posted rows
+    // hear WritesEnd::Lost instead of RolledBack
+    void connectionClosing(bool lost = false);
+    // a client posted rows in the open transaction: it hears how the transaction ends
+    void noteWriter(TransactionClient* c);
+    void forgetWriter(TransactionClient* c);
     bool handleError(const Error& e); // true: raise
 
 private:
     friend class Connection;
     void finish(bool commit, bool retaining);
+    void writesEnd(WritesEnd how);
     std::vector<uint8_t> buildTpb() const;
 
     Connection* conn_;
@@ -130,6 +145,7 @@ private:
     bool written_ = false;
     std::vector<TransactionClient*> clients_;
     std::vector<TransactionClient*> readers_;
+    std::vector<TransactionClient*> writers_;
 };
 
 } // namespace fb

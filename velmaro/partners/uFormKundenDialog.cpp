@@ -1184,7 +1184,7 @@ void TFormKunden::UstIdPruefenClick()
 
 void TFormKunden::FunktionenMenueOeffnen()
 {
-    funktionenAnpassen(KundenSpeichern(), *IBOQueryBAS_CUSTOMERS);
+    funktionenAnpassen(BeiVerbindungsverlustWiederholen([this] { return KundenSpeichern(); }), *IBOQueryBAS_CUSTOMERS);
 }
 
 namespace uFormKunden {

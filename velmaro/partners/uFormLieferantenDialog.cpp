@@ -524,7 +524,8 @@ void TFormLieferanten::KontaktLoeschen()
 
 void TFormLieferanten::FunktionenMenueOeffnen()
 {
-    funktionenAnpassen(LieferantenSpeichern(), *IBOQueryBAS_SUPPLIER);
+    funktionenAnpassen(
+        BeiVerbindungsverlustWiederholen([this] { return LieferantenSpeichern(); }), *IBOQueryBAS_SUPPLIER);
 }
 
 namespace uFormLieferanten {

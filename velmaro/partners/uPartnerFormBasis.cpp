@@ -109,6 +109,9 @@ bool TPartnerFormBasis::commitEigeneGemeldet()
     try {
         commitEigene();
     } catch (const std::exception& e) {
+        // the save that committed asks whether to connect again and saves once more
+        if (IstVerbindungsverlust(e))
+            throw;
         FehlerZeigen(QStringLiteral("Fehler beim Speichern..."), QString::fromUtf8(e.what()));
         return false;
     }
@@ -128,7 +131,11 @@ void TPartnerFormBasis::schliessenEntscheiden(
             q.cancel();
         rollbackEigene();
     };
-    SchliessenEntscheiden(*this, ok, canClose, sichern, verwerfen);
+    // a lost connection to the server keeps the dialog open with what was typed, and where it
+    // is taken up again the row is saved on the new connection
+    SchliessenEntscheiden(
+        *this, ok, canClose,
+        [&](bool perOk) { return BeiVerbindungsverlustWiederholen([&] { return sichern(perOk); }); }, verwerfen);
 }
 
 void TPartnerFormBasis::datenquellenLeeren()
@@ -254,7 +261,7 @@ void TPartnerFormBasis::seitenwechselVerbinden(ui::PageControl* seiten, int doku
             helpBalloon()->balloon()->cancel();
         if (von == dokumente)
             dokumenteFreigeben();
-        if (nach == dokumente && !speichern()) {
+        if (nach == dokumente && !BeiVerbindungsverlustWiederholen(speichern)) {
             erlaubt = false;
             return;
         }
@@ -461,7 +468,7 @@ void TPartnerFormBasis::funktionenAufbauen(fb::Query& q, ui::DataSource& ds, std
     addAction(ActionStammblatt);
     addAction(ActionOutlook);
     connect(ActionStammblatt, &QAction::triggered, this, [this, &q, speichern = std::move(speichern)] {
-        if (!speichern())
+        if (!BeiVerbindungsverlustWiederholen(speichern))
             return;
         if (const auto& zeigen = PartnerDienste().StammblattZeigen)
             zeigen(art_, q.fieldByName(QStringLiteral("ID")).asInteger());

@@ -140,11 +140,14 @@ protected:
     // commit or roll back the own transaction; the caller's stays as it is
     void commitEigene();
     void rollbackEigene();
-    // commitEigene with "Fehler beim Speichern..." shown when it fails: false then
+    // commitEigene with "Fehler beim Speichern..." shown when it fails: false then; an error of
+    // a lost connection passes to the save around it (BeiVerbindungsverlustWiederholen)
     bool commitEigeneGemeldet();
 
     // The close decision of the dialog for its partner row q: OK and "Ja" to the question
-    // for unsaved changes run sichern(perOk) (canClose its result); Abbrechen and "Nein" cancel
+    // for unsaved changes run sichern(perOk) (canClose its result; a lost connection to the
+    // server asks whether to connect again and runs it once more where it is back, see
+    // BeiVerbindungsverlustWiederholen); Abbrechen and "Nein" cancel
     // the row's edit, roll back the own transaction and set the result -1000; anything else
     // keeps the dialog open.
     void schliessenEntscheiden(fb::Query& q, bool& canClose, const std::function<bool(bool perOk)>& sichern);

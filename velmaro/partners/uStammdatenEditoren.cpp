@@ -32,7 +32,8 @@ bool ZeileSpeichern(fb::Query& q)
     if (q.state() != fb::DataSetState::Edit && q.state() != fb::DataSetState::Insert)
         return true;
     try {
-        return q.post();
+        // after a lost connection is taken up again the row is being inserted or edited again
+        return BeiVerbindungsverlustWiederholen([&] { return q.post(); });
     } catch (const TSpeichernAbgelehnt& e) {
         ui::showMessage(e.Meldung);
     } catch (const std::exception& e) {

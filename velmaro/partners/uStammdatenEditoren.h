@@ -43,7 +43,8 @@ public:
 void AenderungsStempelSetzen(fb::Query& q);
 
 // Posts a row still being edited; a refused save shows its message and gives false, as does
-// a database error (shown with the database's message).
+// a database error (shown with the database's message). A lost connection to the server asks
+// whether to connect again and posts once more where it is back (BeiVerbindungsverlustWiederholen).
 bool ZeileSpeichern(fb::Query& q);
 
 // A yes/no question with the question icon

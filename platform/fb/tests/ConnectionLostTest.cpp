@@ -14,21 +14,30 @@
 
 namespace {
 
-TEST(ConnectionLost, TheServerGoesAwayAndComesBack)
+// a server of the test's own with a connection c to a new database on it
+class ConnectionLost : public ::testing::Test
 {
-    const auto konto = testing_support::serverConfig();
-    if (!konto)
-        GTEST_SKIP() << testing_support::noServerMessage();
-    testing_support::OwnServer server;
-    ASSERT_TRUE(server.start()) << server.output().toStdString();
+protected:
+    void SetUp() override
+    {
+        const auto konto = testing_support::serverConfig();
+        if (!konto)
+            GTEST_SKIP() << testing_support::noServerMessage();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        c.setProtocol(fb::Protocol::Tcp);
+        c.setServer(server.server());
+        c.setDatabaseName(QString::fromStdString((server.folder() / "lost.fdb").string()));
+        c.setUserName(konto->user);
+        c.setPassword(konto->password);
+        c.createDatabase(8192, false);
+    }
 
+    testing_support::OwnServer server;
     fb::Connection c;
-    c.setProtocol(fb::Protocol::Tcp);
-    c.setServer(server.server());
-    c.setDatabaseName(QString::fromStdString((server.folder() / "lost.fdb").string()));
-    c.setUserName(konto->user);
-    c.setPassword(konto->password);
-    c.createDatabase(8192, false);
+};
+
+TEST_F(ConnectionLost, TheServerGoesAwayAndComesBack)
+{
     c.executeImmediate(QStringLiteral("create table KUNDE (ID integer not null primary key, NAME varchar(40))"));
     std::vector<fb::Error> gemeldet;
     c.onError = [&](const fb::Error& e, bool&) { gemeldet.push_back(e); };
@@ -80,6 +89,117 @@ TEST(ConnectionLost, TheServerGoesAwayAndComesBack)
     ASSERT_FALSE(lesen.eof());
     EXPECT_EQ(lesen.fields(0).asString(), QStringLiteral("Müller"));
     lesen.close();
+    c.dropDatabase();
+}
+
+// Rows posted in a transaction that the lost connection took with it: the server never kept
+// them, yet the data sets showed them as stored. After the reconnect a row inserted in that
+// transaction is being inserted again and a changed one edited again, with everything typed
+// since, so that one post and a commit store each row once.
+TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
+{
+    c.executeImmediate(QStringLiteral(
+        "create table KUNDE (ID integer not null primary key, NAME varchar(40), ORT varchar(40), RABATT integer)"));
+    c.executeImmediate(QStringLiteral("insert into KUNDE (ID, NAME, ORT, RABATT) values (7, 'Alt', 'Berlin', 1)"));
+    c.defaultTransaction().commit();
+
+    fb::Transaction t(c);
+    t.setAutoCommit(false);
+    auto zeilen = [&](const QString& where) {
+        auto q = std::make_unique<fb::Query>(c, &t);
+        q->setSql(QStringLiteral("select ID, NAME, ORT, RABATT from KUNDE where ") + where);
+        q->setRequestLive(true);
+        q->open();
+        return q;
+    };
+    auto setze = [](fb::Query& q, const char* spalte, const QVariant& wert) {
+        q.fieldByName(QString::fromLatin1(spalte)).setValue(wert);
+    };
+    auto wert = [](fb::Query& q, const char* spalte) { return q.fieldByName(QString::fromLatin1(spalte)).value(); };
+
+    // a new row posted at once, then typed on (the form's way), its last change not yet posted
+    auto neu = zeilen(QStringLiteral("ID = -1"));
+    neu->append();
+    setze(*neu, "ID", 1);
+    setze(*neu, "RABATT", 3);
+    ASSERT_TRUE(neu->post());
+    neu->edit();
+    setze(*neu, "NAME", QStringLiteral("Müller"));
+    ASSERT_TRUE(neu->post());
+    neu->edit();
+    setze(*neu, "ORT", QStringLiteral("Köln"));
+    // a stored row changed and posted, then left in browse
+    auto alt = zeilen(QStringLiteral("ID = 7"));
+    alt->edit();
+    setze(*alt, "NAME", QStringLiteral("Neu"));
+    ASSERT_TRUE(alt->post());
+    // a row posted and deleted again in the same transaction is gone for good
+    auto weg = zeilen(QStringLiteral("ID = -1"));
+    weg->append();
+    setze(*weg, "ID", 9);
+    ASSERT_TRUE(weg->post());
+    weg->remove();
+
+    // a grid: one row posted, the next one being typed; only the row being typed is taken up
+    // again, the posted one goes back to what the database holds (none)
+    auto raster = zeilen(QStringLiteral("ID = -1"));
+    raster->append();
+    setze(*raster, "ID", 11);
+    ASSERT_TRUE(raster->post());
+    raster->append();
+    setze(*raster, "ID", 12);
+    setze(*raster, "NAME", QStringLiteral("Zwei"));
+
+    ASSERT_TRUE(server.stop()) << server.output().toStdString();
+    EXPECT_THROW(neu->post(), fb::Error);
+    EXPECT_EQ(neu->state(), fb::DataSetState::Edit);
+    EXPECT_THROW(fb::reconnect(c), fb::Error);
+    EXPECT_EQ(neu->state(), fb::DataSetState::Edit) << "a reconnect that failed changes nothing";
+
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    fb::reconnect(c);
+    EXPECT_FALSE(t.started());
+    ASSERT_EQ(neu->state(), fb::DataSetState::Insert);
+    EXPECT_EQ(neu->rowCount(), 0);
+    EXPECT_EQ(wert(*neu, "ID").toInt(), 1);
+    EXPECT_EQ(wert(*neu, "NAME").toString(), QStringLiteral("Müller"));
+    EXPECT_EQ(wert(*neu, "ORT").toString(), QStringLiteral("Köln"));
+    EXPECT_EQ(wert(*neu, "RABATT").toInt(), 3);
+    ASSERT_EQ(alt->state(), fb::DataSetState::Edit);
+    EXPECT_EQ(wert(*alt, "NAME").toString(), QStringLiteral("Neu"));
+    EXPECT_EQ(weg->state(), fb::DataSetState::Browse);
+    EXPECT_EQ(weg->rowCount(), 0);
+
+    ASSERT_EQ(raster->state(), fb::DataSetState::Insert);
+    EXPECT_EQ(raster->rowCount(), 0);
+    EXPECT_EQ(wert(*raster, "ID").toInt(), 12);
+
+    ASSERT_TRUE(neu->post());
+    ASSERT_TRUE(alt->post());
+    ASSERT_TRUE(raster->post());
+    t.commit();
+    // committed: a later reconnect has nothing to take up again
+    neu->edit();
+    EXPECT_EQ(neu->state(), fb::DataSetState::Edit);
+    neu->cancel();
+    neu->close();
+    alt->close();
+    weg->close();
+    raster->close();
+
+    fb::Cursor lesen(c);
+    lesen.setSql(QStringLiteral("select ID, NAME, ORT, RABATT from KUNDE order by ID"));
+    lesen.open();
+    std::vector<QString> gelesen;
+    for (; !lesen.eof(); lesen.next())
+        gelesen.push_back(QStringLiteral("%1 %2 %3 %4")
+                              .arg(lesen.fields(0).asInteger())
+                              .arg(lesen.fields(1).asString(), lesen.fields(2).asString())
+                              .arg(lesen.fields(3).asInteger()));
+    lesen.close();
+    EXPECT_EQ(gelesen,
+        (std::vector<QString> {
+            QStringLiteral("1 Müller Köln 3"), QStringLiteral("7 Neu Berlin 1"), QStringLiteral("12 Zwei  0") }));
     c.dropDatabase();
 }
 

@@ -3,6 +3,7 @@
 #include "velmaro/core/data/uAnschriftVorlage.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
+#include "platform/fb/ConnectionLost.h"
 #include "platform/fb/Identifier.h"
 #include "platform/fb/ServerFacts.h"
 #include "platform/rtl/NumberFormat.h"
@@ -208,6 +209,10 @@ TDataModuleMain::TDataModuleMain()
     IB_ConnectionMain.beforeConnect = [this](fb::Connection&) { vorVerbinden(); };
     IB_ConnectionMain.afterConnect = [this](fb::Connection&) { nachVerbinden(); };
     IB_ConnectionMain.beforeDisconnect = [this](fb::Connection&) { vorTrennen(); };
+    IB_ConnectionMain.onError = [this](const fb::Error& e, bool&) {
+        if (fb::connectionLost(e))
+            verbindungsverlustVormerken();
+    };
 
     fb::Transaction& haupt = IB_ConnectionMain.defaultTransaction();
     haupt.setAutoCommit(true);

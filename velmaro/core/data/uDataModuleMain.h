@@ -144,6 +144,19 @@ public:
     bool SetzeWert(fb::Transaction* transaktion, const QString& tabelle, const QString& zuweisungen,
         const QString& bedingung, const TParameterListe& params = {});
 
+    // --- a lost connection to the database server (uDataModuleMainVerbindung.cpp) --------
+    // One box says that the connection to the database server is lost and that the entries
+    // stay, and asks whether to connect again; "Ja" takes the main connection up again
+    // (VerbindungWiederherstellen), and while the server does not answer yet a second box
+    // says so. True when the main connection is back.
+    bool VerbindungWiederherstellenFragen();
+    // Takes the main connection up again after its server was lost, where the server answers
+    // (no box): the data sets keep their rows and what was typed (fb::reconnect), the
+    // reminder poll and the database events go on. True when the connection is usable.
+    bool VerbindungWiederherstellen();
+    // an error of a lost connection came on the main connection and it was not taken up since
+    bool VerbindungVerloren() const { return verbindungVerloren_; }
+
     // true when another connection holds the record (lock probe, no waiting)
     bool DatenSatzInBearbeitung(const QString& tabelle, int id, bool meldungZeigen);
 
@@ -159,6 +172,10 @@ private:
     void vorVerbinden();
     void nachVerbinden();
     void vorTrennen();
+    // an error of a lost connection passed the main connection: on the next turn of the event
+    // loop the connection is taken up again where the server answers (the first action after
+    // the server is back finds the connection lost and takes it up again)
+    void verbindungsverlustVormerken();
     void passwortAlsHashSpeichern(int id, const QString& passwort);
     // HoleOptionsWert; fehlt: the caller has just found the row missing, so a default is
     // inserted without asking first (a row another workstation inserted meanwhile is read
@@ -170,6 +187,9 @@ private:
     bool sperrPruefungLaeuft_ = false;
     bool gesperrt_ = false;
     bool exceptionLogAktiv_ = false;
+    bool verbindungVerloren_ = false;
+    bool wiederherstellenVorgemerkt_ = false;
+    qint64 naechsterVersuch_ = 0; // no quiet try to connect again before (ms since the epoch)
     QString letzterLogin_;
     QString letztesPasswort_;
 };
@@ -190,6 +210,13 @@ QString DatenbankKennwort();
 // the password of the database administrator "SYSDBA": "AdminPassword" of section "Database Server"
 // (sealed, or plain from an older set-up), "plovenark" when unset
 QString AdministratorKennwort();
+
+// whether e is an error of a lost connection to the database server
+bool IstVerbindungsverlust(const std::exception& e);
+// Runs arbeit; where it fails because the connection to the database server is lost,
+// DataModuleMain->VerbindungWiederherstellenFragen, and arbeit runs again once the connection
+// is back. False while the connection stays lost; other errors pass.
+bool BeiVerbindungsverlustWiederholen(const std::function<bool()>& arbeit);
 
 // check of identifiers and SQL fragments handed to the single-value services
 bool IstSqlBezeichner(const QString& text);

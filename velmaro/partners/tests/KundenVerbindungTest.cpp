@@ -1,0 +1,161 @@
+// The customer dialog when its database server goes away: OK says in one German box that the
+// connection is lost and keeps the dialog with what was typed; once the server is back, "Ja"
+// connects again and the new customer is stored exactly once. Other actions say the same in
+// German, and the first one after the server is back takes the main connection up again. The
+// client database runs on a server of the test's own, which the tests stop and start.
+#include "platform/fb/Connection.h"
+#include "platform/fb/ConnectionLost.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/testing/OwnServer.h"
+#include "platform/fb/testing/TestDatabase.h"
+#include "platform/ui/testing/MessageScript.h"
+#include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/partners/tests/FormTestHilfen.h"
+#include "velmaro/partners/tests/PartnerFormTest.h"
+#include "velmaro/partners/uFormKunden.h"
+#include "velmaro/partners/uFormKundenDialog.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+using partner_test::tippenUndVerlassen;
+
+class KundenVerbindungTest : public partner_test::PartnerFormTest<TFormKunden>
+{
+protected:
+    QString partnerZeilen() const override { return {}; }
+
+    void SetUp() override
+    {
+        konto_ = testing_support::serverConfig();
+        if (!konto_)
+            GTEST_SKIP() << testing_support::noServerMessage();
+        PartnerFormTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server_ = std::make_unique<testing_support::OwnServer>();
+        ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+        // the client database moves onto the own server
+        fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+        c.disconnect();
+        datei_ = server_->folder() / "kunden.fdb";
+        std::filesystem::copy_file(db_->path(), datei_);
+        aufServer(c);
+        c.connect();
+    }
+    void TearDown() override
+    {
+        PartnerFormTest::TearDown();
+        server_.reset();
+    }
+
+    void aufServer(fb::Connection& c) const
+    {
+        c.setProtocol(fb::Protocol::Tcp);
+        c.setServer(server_->server());
+        c.setDatabaseName(QString::fromStdString(datei_.string()));
+        c.setUserName(konto_->user);
+        c.setPassword(konto_->password);
+    }
+    // the committed customers of that name, read through a fresh connection
+    int kunden(const QString& name) const
+    {
+        fb::Connection c;
+        aufServer(c);
+        c.connect();
+        int n = -1;
+        {
+            fb::Statement s(c);
+            s.setSql(QStringLiteral("select count(*) from BAS_CUSTOMERS where NAME1 = :NAME"));
+            s.paramByName(QStringLiteral("NAME")).setString(name);
+            s.execute();
+            n = s.fields(0).asInteger();
+        }
+        c.defaultTransaction().commit();
+        c.disconnect();
+        return n;
+    }
+
+    std::optional<testing_support::FbServerConfig> konto_;
+    std::unique_ptr<testing_support::OwnServer> server_;
+    std::filesystem::path datei_;
+};
+
+TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBack)
+{
+    const QString name = QStringLiteral("Verbindung & Söhne GmbH");
+    const QString verloren
+        = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Ihre Eingaben bleiben erhalten.\n\n"
+                         "Soll die Verbindung wiederhergestellt werden?");
+    ui::test::MessageScript fragen;
+    fragen.expect(verloren, ui::No)
+        .expect(verloren, ui::Yes)
+        .expect(QStringLiteral("Der Datenbankserver antwortet noch nicht."), ui::Ok)
+        .expect(verloren, ui::Yes);
+    const QString k = QStringLiteral("keins");
+    const int id = imDialog(
+        QStringLiteral("FormKunden"), [&] { return uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); },
+        [&](TFormKunden& f) {
+            // number and name are posted into the dialog's transaction as they are typed
+            tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30001"));
+            tippenUndVerlassen(f.DBEditName1, name);
+            ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+
+            // "Nein": the dialog stays with the typed name
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+            ui::test::processEvents();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.DBEditName1->text(), name);
+            // "Ja" while the server is still away: it says so, and the dialog stays
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+            ui::test::processEvents();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.DBEditName1->text(), name);
+            partner_test::grabForm(&f, QStringLiteral("kunde-verbindung-unterbrochen"));
+
+            // back: "Ja" connects again and the customer is saved
+            ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    EXPECT_EQ(fragen.pending(), 0);
+    for (const ui::MessageRequest& r : fragen.shown())
+        EXPECT_FALSE(r.text.contains(QStringLiteral("ISC ERROR"))) << r.text.toStdString();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(kunden(name), 1);
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+    EXPECT_TRUE(DataModuleMain->IB_ConnectionMain.connected());
+}
+
+// Any other action while the server is away fails with the German sentence; once the server
+// is back, the first action still meets the lost attachment, and right after it the main
+// connection is taken up again, without a question.
+TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
+{
+    auto kundenZahl = [] {
+        return DataModuleMain->ErmittleWert_Integer(
+            nullptr, QStringLiteral("count(*)"), QStringLiteral("BAS_CUSTOMERS"), QString());
+    };
+    const int vorher = kundenZahl();
+    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    try {
+        kundenZahl();
+        ADD_FAILURE() << "read without a server";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), fb::connectionLostText());
+    }
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    ui::test::processEvents(); // the quiet try finds no server
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    EXPECT_THROW(kundenZahl(), fb::Error);
+
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    EXPECT_THROW(kundenZahl(), fb::Error);
+    ui::test::processEvents();
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+    EXPECT_EQ(kundenZahl(), vorher);
+}
+
+} // namespace
