@@ -471,12 +471,14 @@ TEST_F(FrameKalenderTest, PrintOfTheWeekAndPicturesOfTheViews)
     b.begin = b.begin.addSecs(1800);
     b.itemColor = 13952740;
     anlegen(b);
-    Entry c = eintrag(QStringLiteral("Messe Leipzig"), 2, 0, -1000);
+    // the all-day fair and the invoice lie in the week the views show, whatever day it is
+    const int montag = 1 - heute.dayOfWeek();
+    Entry c = eintrag(QStringLiteral("Messe Leipzig"), montag + 5, 0, -1000);
     c.end = c.begin.addDays(1);
     c.setAllDay(true);
     c.itemColor = 8703700;
     anlegen(c);
-    anlegen(eintrag(QStringLiteral("RE. 1001 an Muster GmbH"), 3, 14, -1000, 4));
+    anlegen(eintrag(QStringLiteral("RE. 1001 an Muster GmbH"), montag + 3, 14, -1000, 4));
     TFrameKalender& f = aktivieren();
     f.cxCheckBoxRechnungen->setChecked(true);
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -525,7 +526,15 @@ TEST_F(DokumentAusgabe, DruckInDieWarteschlange)
             QThread::msleep(100);
     }
     ASSERT_FALSE(datei.isEmpty());
-    QThread::msleep(200); // the queue closes the file it announced
+    // the queue may still be writing the file it announced: wait for the PDF's end mark
+    bool ganz = false;
+    for (int i = 0; i < 300 && !ganz; ++i) {
+        QFile f(datei);
+        ganz = f.open(QIODevice::ReadOnly) && f.readAll().trimmed().endsWith("%%EOF");
+        if (!ganz)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(ganz) << datei.toStdString();
     const QString kopie = ausgabe(QStringLiteral("invoice-print.pdf"));
     QFile::copy(datei, kopie);
     const QString info = aufruf(QStringLiteral("pdfinfo"), { kopie });
