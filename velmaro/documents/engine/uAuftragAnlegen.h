@@ -14,6 +14,7 @@ class Transaction;
 // the record. The ID of the document; -1 after a failure, with fehler saying why for the
 // caller to show (without a transaction the document transaction is then rolled back; with
 // one the caller rolls it back); -2 when the record names a document ID that does not exist
-// (fehler stays empty). Shows nothing itself (fehler stays empty, too, when the numbering
-// found its range full: it warns of that on its own); the caller keeps the wait cursor.
+// (fehler stays empty). Shows nothing itself; fehler stays empty, too, when a part of the
+// engine that still tells the user on its own failed (the engine's start, a full number
+// range). The caller keeps the wait cursor.
 int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag, TVorgangsMeldung& fehler);
