@@ -33,6 +33,13 @@
     ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
     VELMARO_PLATZ_VERZEICHNEN, so the assembly test finds it empty (a few test seams, each
     with its reason, are allowed)
+    no message box or cursor in an engine (a folder named engine, */engine/): it neither includes
+    platform/ui/core/Message.h, MessageBox.h or ScreenCursor.h nor calls ui::showMessage,
+    ui::WaitCursor, ui::ScreenCursor or the standard messages (MeldungAnzeigen, HinweisAnzeigen,
+    FrageAnzeigen_JaNein, MeldungException, MeldungDatensatz...); it hands its message back
+    (TVorgangsMeldung) and the window or the import that called it shows it. Files not yet
+    moved over are named with what is left; a named file that keeps the rule fails until its
+    name is taken off the list
 
 Comments do not count, except that a comment is what makes an empty catch (...) right.
 Each rule has a short list of files allowed on purpose, each with its reason.
@@ -453,6 +460,74 @@ def unregistered_hooks(root, paths):
     return problems
 
 
+# ---------------------------------------------------------------------------------------
+# the engines talk to nobody: the caller shows their messages and sets the cursor
+
+ENGINE_FOLDER = "engine"
+ENGINE_UI = re.compile(
+    r'#[ \t]*include[ \t]*[<"]platform/ui/core/(?:Message|MessageBox|ScreenCursor)\.h[">]'
+    r"|\bui::(?:showMessage|WaitCursor|ScreenCursor)\b"
+    r"|\b(?:MeldungAnzeigen|HinweisAnzeigen|FrageAnzeigen_JaNein|MeldungException|MeldungDatensatz\w*)\s*\(")
+# engine files that talk to the user on purpose, and those still to be moved over (each with what is left)
+ENGINE_UI_ALLOWED = {
+    "velmaro/purchasing/engine/tools/purchasing_stock_probe.cpp": "a command-line probe of the engine; it writes the "
+    "boxes to stderr through the message handler",
+}
+ENGINE_UI_LEFT = {
+    "velmaro/documents/engine/uAngebotAuftragOperationen.cpp": "delete questions, chain hints, wait cursors",
+    "velmaro/documents/engine/uAuftragWandeln.cpp": "the conversion question and hint, wait cursors",
+    "velmaro/documents/engine/uBestellungAusVorschlag.cpp": "error boxes of the order from proposals, wait cursor",
+    "velmaro/documents/engine/uBestellungOperationen.cpp": "delete questions, error boxes, wait cursors",
+    "velmaro/documents/engine/uBriefOperationen.cpp": "wait cursors",
+    "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
+    "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
+    "velmaro/documents/engine/uKettenstatus.cpp": "wait cursor",
+    "velmaro/documents/engine/uKomplettlieferung.cpp": "hints of the complete delivery",
+    "velmaro/documents/engine/uKomplettrechnung.cpp": "hints of the complete invoice, wait cursor",
+    "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
+    "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
+    "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
+    "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
+    "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
+    "velmaro/documents/engine/uTextVariablen.cpp": "an error box",
+    "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",
+    "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
+    "velmaro/documents/engine/uVorgangSpeichern.cpp": "error and new-number boxes, wait cursor",
+    "velmaro/documents/engine/uVorgangZahlungen.cpp": "the credit question, an error box, wait cursors",
+    "velmaro/documents/engine/uVorgangsnummern.cpp": "the full number range warning",
+    "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
+}
+
+
+def is_engine(path):
+    return ENGINE_FOLDER in path.split("/")[:-1] and not is_test(path)
+
+
+def engine_talks(root, paths):
+    problems = []
+    for path in paths:
+        if not is_engine(path) or path in ENGINE_UI_ALLOWED:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            code = strip_comments(f.read())
+        hits = list(ENGINE_UI.finditer(code))
+        if path in ENGINE_UI_LEFT:
+            if not hits:
+                problems.append(f"{path}: talks to the user no more: take it off ENGINE_UI_LEFT "
+                                "(scripts/check-conventions.py)")
+            continue
+        seen = set()
+        for m in hits:
+            line = line_of(code, m.start())
+            if line not in seen:
+                seen.add(line)
+                problems.append(f"{path}:{line}: {m.group(0).strip()}: a message box or cursor in an engine "
+                                "(hand the message back, e.g. TVorgangsMeldung in "
+                                "velmaro/documents/engine/uVorgangsMeldung.h, and let the caller show it and set "
+                                "the cursor)")
+    return problems
+
+
 EMPTY_CATCH = re.compile(r"catch\s*\(\s*\.\.\.\s*\)\s*\{\s*\}")
 
 
@@ -565,7 +640,7 @@ def check(root):
     paths = source_files(root)
     for path in paths:
         problems += check_file(root, path)
-    return problems + unregistered_hooks(root, paths)
+    return problems + unregistered_hooks(root, paths) + engine_talks(root, paths)
 
 
 def main():

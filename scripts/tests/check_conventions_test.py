@@ -243,6 +243,38 @@ class CheckConventions(unittest.TestCase):
                 if message:
                     self.assertIn(message, r.stdout)
 
+    def test_engines_show_no_boxes_and_set_no_cursor(self):
+        left = "velmaro/documents/engine/uVorgangsnummern.cpp"
+        cases = [
+            ("an engine that hands its message back",
+             {"velmaro/documents/engine/uA.cpp": '#include "velmaro/documents/engine/uVorgangsMeldung.h"\n'
+                                                 "fehler = { TVorgangsMeldung::Art::Fehler, t, x };\n"}, None),
+            ("a message box included in an engine",
+             {"velmaro/documents/engine/uA.cpp": '#include "velmaro/core/data/uX.h"\n'
+                                                 '#include "platform/ui/core/Message.h"\n'},
+             "velmaro/documents/engine/uA.cpp:2: #include \"platform/ui/core/Message.h\": a message box or cursor"),
+            ("a wait cursor in another engine",
+             {"velmaro/purchasing/engine/uB.cpp": "void f()\n{\n    ui::WaitCursor warten;\n}\n"},
+             "velmaro/purchasing/engine/uB.cpp:3: ui::WaitCursor"),
+            ("a standard message called in an engine header",
+             {"gui/src/image/engine/C.h": "inline void f() { MeldungAnzeigen(t); }\n"},
+             "gui/src/image/engine/C.h:1: MeldungAnzeigen("),
+            ("boxes in a comment, in the engine's tests and above the engine",
+             {"velmaro/documents/engine/uA.cpp": "// no ui::showMessage here: the caller shows it\n",
+              "velmaro/documents/engine/tests/T.cpp": '#include "platform/ui/core/Message.h"\nui::showMessage(m);\n',
+              "velmaro/documents/lines/uL.cpp": '#include "platform/ui/core/ScreenCursor.h"\nui::WaitCursor w;\n',
+              "velmaro/purchasing/engine/tools/purchasing_stock_probe.cpp": "ui::setMessageHandler(h);\n"}, None),
+            ("a file still to be moved over", {left: "ui::showMessage({ ui::Icon::Warning, t, x });\n"}, None),
+            ("a file on the list that keeps the rule", {left: "int n = 0;\n"},
+             left + ": talks to the user no more: take it off ENGINE_UI_LEFT"),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                r = subprocess.run([sys.executable, SCRIPT, "--root", self.tree(files)], capture_output=True, text=True)
+                self.assertEqual(r.returncode, 1 if message else 0, r.stdout)
+                if message:
+                    self.assertIn(message, r.stdout)
+
     def test_comments_are_blanked_but_strings_and_lines_kept(self):
         text = 'a = "// not a comment"; // a comment\n/* two\nlines */ b = \'/\';\nc = R"(/* raw */)";\n'
         out = check_conventions.strip_comments(text)

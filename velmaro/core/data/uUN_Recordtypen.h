@@ -1,8 +1,9 @@
 #pragma once
-// Records through which data from outside the client database (web-shop orders, contacts
+// Records through which data from outside the client database (web-shop buyers, contacts
 // of the mail client, typed addresses, spreadsheet rows) reaches the writers of customers,
-// suppliers, contacts and documents. A field holding its type's marker is not given: the
-// writer leaves its column untouched (a new row keeps the column's default).
+// suppliers and contacts; the document engine keeps its own (uAuftragsRecord.h). A field
+// holding its type's marker is not given: the writer leaves its column untouched (a new row
+// keeps the column's default).
 #include <QString>
 
 #include <vector>
@@ -73,58 +74,10 @@ struct TLieferantenRecord
     QString OUTLOOKENTRYID;
 };
 
-// a document header with its customer (MOV_ORDERS)
-struct TAuftragsKopf
-{
-    int ID = 0; // above 0: that document, otherwise a new one
-    short ORDERTYPE = 2; // 1 quote, 2 order
-    int ORDERNO = 0; // 0 or -32768: the next free number
-    double ORDERDATE = 0, CUSTORDDATE = 0, DELDATE = 0; // date-times as day numbers
-    short ORDERCATEGORY = 0;
-    TKundenRecord KUNDE;
-    QString INDIVIDUAL1, INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5;
-    QString NOTES;
-    int EXT_ORDERSID = 0;
-    QString DELCONDITIONNAME, PAYCONDITIONNAME;
-    double SOURCETOTALNET = 0, SOURCETOTALGROSS = 0;
-};
-
-// one document line (MOV_ORDERS_POSITIONS)
-struct TAuftragsposition
-{
-    int ARTID = 0; // 0 or below: a line without article
-    QString ARTDESCR;
-    double AMOUNT = 0;
-    double PRICENET = 0;
-    double DISCPERC = 0;
-    double DISCOUNT = 0; // per unit, net
-    double PRICENET_AD = 0;
-    double VAT_PERC = 0;
-    double VAT_VALUE = 0; // as the source delivers it
-    double PRICEGROSS = 0;
-    double PRICEGROSS_AD = 0;
-    double TOTALNET = 0;
-    double TOTALNET_AD = 0;
-    double TOTALGROSS = 0;
-    double TOTALGROSS_AD = 0;
-    QString INDIVIDUAL1, INDIVIDUAL2, INDIVIDUAL3, INDIVIDUAL4, INDIVIDUAL5;
-    unsigned char NETENTRY = 1; // 1: the net unit price was entered
-    double PURCHASEPRICE = 0;
-    double TOTALGROSSPROFIT = 0;
-};
-
-struct TAuftrag
-{
-    TAuftragsKopf KOPF;
-    std::vector<TAuftragsposition> POSITIONEN;
-};
-
 // mark every field as not given (the ids, the contacts' owners, further contacts and the
 // mail client's id keep their values)
 void KundenRecordBearbeitungInitialisieren(TKundenRecord& r);
 void LieferantenRecordBearbeitungInitialisieren(TLieferantenRecord& r);
-void AuftragskopfRecordBearbeitungInitialisieren(TAuftragsKopf& r);
-void AuftragspositionRecordBearbeitungInitialisieren(TAuftragsposition& r);
 
 // fills the fields of the customer record that are still not given from the current row of
 // an open statement on a customer-like table (BAS_CUSTOMERS, EXT_CUSTOMERS); nothing for a

@@ -5,12 +5,9 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
@@ -34,11 +31,13 @@ constexpr int PreisartNetto = 0, PreisartBrutto = 1;
 // the most numbers drawn for one new document before the last one is kept
 constexpr int NummernVersuche = 100;
 
-const QString Abbruch = QStringLiteral("\n\r\n\rDie Verarbeitung kann nicht fortgesetzt werden!");
+const QString NichtFortsetzen = QStringLiteral("\n\r\n\rDie Verarbeitung kann nicht fortgesetzt werden!");
 
-// a failure the user is told of
-struct Gemeldet
+// a failure that ends the writing; its message goes back to the caller (none: the user was
+// already told)
+struct Abbruch
 {
+    TVorgangsMeldung meldung;
 };
 
 bool gegeben(int wert)
@@ -54,10 +53,13 @@ bool gegeben(const QString& wert)
     return wert != kNichtAngegebenText;
 }
 
-void fehlerbox(const QString& titel, const QString& text)
+[[noreturn]] void abbrechen(const QString& titel, const QString& text)
 {
-    ui::ScreenCursor::set(ui::ScreenCursor::Default);
-    ui::showMessage({ ui::Icon::Error, titel, text, ui::buttons(ui::Ok) });
+    throw Abbruch { { TVorgangsMeldung::Art::Fehler, titel, text } };
+}
+[[noreturn]] void abbrechenStandard(const QString& text)
+{
+    throw Abbruch { { TVorgangsMeldung::Art::Standard, QString(), text } };
 }
 
 // a record's day number (days since 30.12.1899, the fraction the time of day)
@@ -110,12 +112,11 @@ int konditionErmitteln(fb::Transaction& t, int art, int option, const QString& n
     const bool lieferung = art == KonditionLieferung;
     QString zitiert = name;
     zitiert.replace(QLatin1Char('\''), QStringLiteral("''"));
-    fehlerbox(lieferung ? QStringLiteral("Lieferkondition nicht vorhanden...")
+    abbrechen(lieferung ? QStringLiteral("Lieferkondition nicht vorhanden...")
                         : QStringLiteral("Zahlungskondition nicht vorhanden..."),
         (lieferung ? QStringLiteral("Es wurde keine Lieferkondition mit dem Namen '")
                    : QStringLiteral("Es wurde keine Zahlungskondition mit dem Namen '"))
-            + zitiert + QStringLiteral("' gefunden!") + Abbruch);
-    throw Gemeldet {};
+            + zitiert + QStringLiteral("' gefunden!") + NichtFortsetzen);
 }
 
 // the columns of a lookup row copied into the header (nothing without a row)
@@ -147,16 +148,17 @@ void nummerErsetzen(fb::Transaction& t, int auftragID, int nummer)
 
 } // namespace
 
-int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
+int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag, TVorgangsMeldung& fehler)
 {
-    ui::WaitCursor warten;
+    fehler = {};
     if (!DataModuleVorgaenge) {
         try {
             if (uDataModuleVorgaenge::DataModuleVorgaengeErzeugen() != 1 || !DataModuleVorgaenge)
                 return Fehlgeschlagen;
         } catch (const std::exception& ex) {
-            MeldungAnzeigen(QStringLiteral("Fehler beim Erzeugen von DataModuleVorgaenge!\r\nMeldung: ")
-                + QString::fromUtf8(ex.what()));
+            fehler = { TVorgangsMeldung::Art::Standard, QString(),
+                QStringLiteral("Fehler beim Erzeugen von DataModuleVorgaenge!\r\nMeldung: ")
+                    + QString::fromUtf8(ex.what()) };
             return Fehlgeschlagen;
         }
     }
@@ -215,7 +217,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
         if ((neu && !gegeben(k.ORDERNO)) || (gegeben(k.ORDERNO) && k.ORDERNO <= 0)) {
             k.ORDERNO = naechsteNummer(e, angebot, id);
             if (k.ORDERNO <= 0)
-                throw Gemeldet {};
+                throw Abbruch {};
             gezogen = true;
         }
         if (gegeben(k.ORDERNO))
@@ -301,11 +303,9 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             artikel.close();
             artikel.paramByName(QStringLiteral("ARTID")).setInteger(p.ARTID);
             artikel.open();
-            if (artikel.eof()) {
-                ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                MeldungAnzeigen(QStringLiteral("Einer der angegebenen Artikel wurde in der Datenbank nicht gefunden!"));
-                throw Gemeldet {};
-            }
+            if (artikel.eof())
+                abbrechenStandard(
+                    QStringLiteral("Einer der angegebenen Artikel wurde in der Datenbank nicht gefunden!"));
             zeilen.append();
             setzen(zeilen, "LOCATION", Global->Location->ID);
             setzen(zeilen, "ORDERID", id);
@@ -332,11 +332,10 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             } else if (p.VAT_PERC == satz2) {
                 mwstCode = 2;
             } else if (p.VAT_PERC != 0.0) {
-                fehlerbox(QStringLiteral("Ungültiger Mehrwertsteuersatz..."),
+                abbrechen(QStringLiteral("Ungültiger Mehrwertsteuersatz..."),
                     QStringLiteral("Bei einer der Bestellpositionen ist ein Mehrwertsteuersatz von ")
                         + prozentText(p.VAT_PERC) + QStringLiteral("% angegeben, der nicht unterstützt wird!")
-                        + Abbruch);
-                throw Gemeldet {};
+                        + NichtFortsetzen);
             }
             setzen(zeilen, "VATCODE", mwstCode);
             setzen(zeilen, "ORDERNO", auftragsNr);
@@ -363,17 +362,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             kopf.post();
             p.NETENTRY = preisart == PreisartNetto ? 1 : 0;
             PositionsBetraegeErrechnen(p, TZeilenRundung::Cent);
-
-            setzen(zeilen, "DISCOUNT", p.DISCOUNT);
-            setzen(zeilen, "PRICENET", p.PRICENET);
-            setzen(zeilen, "PRICENET_AD", p.PRICENET_AD);
-            setzen(zeilen, "PRICEGROSS", p.PRICEGROSS);
-            setzen(zeilen, "PRICEGROSS_AD", p.PRICEGROSS_AD);
-            setzen(zeilen, "TOTALNET", p.TOTALNET);
-            setzen(zeilen, "TOTALNET_AD", p.TOTALNET_AD);
-            setzen(zeilen, "TOTALGROSS", p.TOTALGROSS);
-            setzen(zeilen, "TOTALGROSS_AD", p.TOTALGROSS_AD);
-            setzen(zeilen, "TOTALGROSSPROFIT", p.TOTALGROSSPROFIT);
+            PositionsBetraegeSchreiben(zeilen, p);
             setzen(zeilen, "DELDATE", lieferdatum);
             setzen(zeilen, "DELCOMPLETE", 0);
             setzen(zeilen, "TMPSELECT", 0);
@@ -392,7 +381,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
         summen.satz1 = satz1;
         summen.satz2 = satz2;
         if (SummenInKopfBerechnen(kopf, TSummenBeleg::AngebotAuftrag, t, id, e.KundeMwstFrei, summen) != 1)
-            throw Gemeldet {};
+            throw Abbruch {};
         kopf.post();
         kopf.close();
 
@@ -403,7 +392,7 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             for (int versuch = 0; versuch < NummernVersuche && e.VorgangsnummerDoppelt(art, nummer, id); ++versuch) {
                 nummer = naechsteNummer(e, angebot, id);
                 if (nummer <= 0)
-                    throw Gemeldet {};
+                    throw Abbruch {};
             }
             if (nummer != k.ORDERNO) {
                 nummerErsetzen(t, id, nummer);
@@ -412,14 +401,15 @@ int AuftragAnlegen(fb::Transaction* transaktion, TAuftrag& auftrag)
             }
         }
         return id;
-    } catch (const Gemeldet&) {
+    } catch (const Abbruch& a) {
         zurueckrollen();
+        fehler = a.meldung;
         return Fehlgeschlagen;
     } catch (const std::exception& ex) {
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleVorgaenge.AuftragAnlegen ist ein Fehler aufgetreten!"
-                                       "\r\nMeldung: ")
-            + QString::fromUtf8(ex.what()));
+        fehler = { TVorgangsMeldung::Art::Standard, QString(),
+            QStringLiteral("In der Funktion uDataModuleVorgaenge.AuftragAnlegen ist ein Fehler aufgetreten!"
+                           "\r\nMeldung: ")
+                + QString::fromUtf8(ex.what()) };
         return Fehlgeschlagen;
     }
 }

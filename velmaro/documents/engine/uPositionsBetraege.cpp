@@ -1,5 +1,6 @@
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 
+#include "platform/fb/Query.h"
 #include "platform/rtl/Money.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
@@ -102,6 +103,27 @@ void PositionsBetraegeErrechnen(TAuftragsposition& p, TZeilenRundung rundung)
         zeileRechnen<Zahl>(ergebnis, rundung);
         return ergebnis;
     });
+}
+
+void PositionsBetraegeSchreiben(fb::Query& zeile, const TAuftragsposition& p)
+{
+    const auto setzen
+        = [&zeile](const char* feld, double wert) { zeile.fieldByName(QString::fromLatin1(feld)).setValue(wert); };
+    if (p.NETENTRY)
+        setzen("PRICEGROSS", p.PRICEGROSS);
+    else
+        setzen("PRICENET", p.PRICENET);
+    setzen("DISCOUNT", p.DISCOUNT);
+    setzen("PRICENET_AD", p.PRICENET_AD);
+    setzen("PRICEGROSS_AD", p.PRICEGROSS_AD);
+    setzen("TOTALNET", p.TOTALNET);
+    setzen("TOTALNET_AD", p.TOTALNET_AD);
+    setzen("TOTALGROSS", p.TOTALGROSS);
+    setzen("TOTALGROSS_AD", p.TOTALGROSS_AD);
+    const fb::Field einkauf = zeile.fieldByName(QStringLiteral("PURCHASEPRICE"));
+    if (p.PURCHASEPRICE != (einkauf.isNull() ? 0.0 : einkauf.asDouble()))
+        setzen("PURCHASEPRICE", p.PURCHASEPRICE);
+    setzen("TOTALGROSSPROFIT", p.TOTALGROSSPROFIT);
 }
 
 namespace {

@@ -2,11 +2,15 @@
 // The amounts of one sales line from what was entered (the one place where a sales line is
 // computed: the line editor, documents from outside records and web-shop orders, the gross
 // profit), the amounts of a purchase-order line, and the Swiss rounding of gross totals.
-#include "velmaro/core/data/uUN_Recordtypen.h"
+#include "velmaro/documents/engine/uAuftragsRecord.h"
 
 #include <QString>
 
 #include <stdexcept>
+
+namespace fb {
+class Query;
+}
 
 // how the four totals of a sales line (net and gross, before and after the discount) are
 // brought to a stored amount; unit prices, the discount and the gross profit stay unrounded
@@ -31,6 +35,13 @@ public:
 // price after discount as its purchase price, so it shows no profit. Worked out in exact
 // decimals: 0.3 x 0.95 = 0.285 gives 0.29. Throws TUngueltigerSteuersatz for a rate of -100 % or below.
 void PositionsBetraegeErrechnen(TAuftragsposition& position, TZeilenRundung rundung);
+
+// writes what PositionsBetraegeErrechnen derived into the current row of a line query in edit
+// or insert state (MOV_ORDERS_POSITIONS and the lines of the other documents): the unit price
+// of the other kind, DISCOUNT, the prices after discount, the four totals, PURCHASEPRICE when it
+// differs from the row's (a line without article) and TOTALGROSSPROFIT. The entered price is not
+// written again: the field being typed keeps its text. Each field's change event runs.
+void PositionsBetraegeSchreiben(fb::Query& zeile, const TAuftragsposition& position);
 
 // quantity x unit price brought to cents, in exact decimals and half away from zero (a line
 // total from a quantity and a stored unit price, e.g. an invoice line from a delivery note)

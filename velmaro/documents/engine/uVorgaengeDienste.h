@@ -11,7 +11,6 @@
 namespace fb {
 class Transaction;
 }
-struct TAuftrag;
 
 // Services of later subsystems that the engine calls. Each is filled by its subsystem
 // when that is linked into the program; the comment says what an empty slot means.
@@ -69,11 +68,6 @@ struct TVorgaengeDienste
     std::function<void(int auftragID)> FrameAuftraegeAuftragAnzeigen;
     std::function<void(int lieferscheinID)> FrameLieferscheineNeuenLieferscheinAnzeigen;
     std::function<void(int rechnungID)> FrameRechnungenRechnungAnzeigen;
-    // Writes a quote or an order from a record filled from outside data (a web-shop order)
-    // in transaktion (none: the document transaction) without committing; its ID, -1 after a
-    // failure the user was told of, -2 when the record names a document that does not exist.
-    // Empty: -1, no document can be made from a record.
-    std::function<int(fb::Transaction* transaktion, TAuftrag& auftrag)> AuftragAnlegen;
     // The print windows of the dunning letters per invoice and per customer account: they
     // read the report record (inside the document transaction); 1 the letters went out, 0 none
     // did (preview closed, print cancelled), anything else an error. Empty: no letter can be output.

@@ -2,7 +2,6 @@
 
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/start/Velmaro.h"
-#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #ifdef VELMARO_VORGANGSMENUES
 #include "velmaro/documents/engine/uVorgangsDienste.h"
@@ -12,7 +11,6 @@ void VorgaengeRegistrieren()
 {
     AnwendungsstartDienste().DataModuleVorgaengeErzeugen = uDataModuleVorgaenge::DataModuleVorgaengeErzeugen;
     AnwendungsstartDienste().DataModuleVorgaengeFreigeben = uDataModuleVorgaenge::DataModuleVorgaengeFreigeben;
-    VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
     // the number lock lets go of its rows before the database is rebuilt
     DataModuleMainDienste().WeitereVerbindungenTrennen = [] {
         if (DataModuleVorgaenge)

@@ -6,7 +6,6 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
-#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/lines/uPositionenGemeinsam.h"
@@ -269,15 +268,5 @@ void TFrameVorgangsPositionenBearbeiten::PreiseBerechnen()
     if (r.ARTID >= 1 || einkaufspreisWirdBearbeitet)
         r.PURCHASEPRICE = zahl(q, "PURCHASEPRICE");
     PositionsBetraegeErrechnen(r, TZeilenRundung::Cent);
-    setzen(q, b ? "PRICENET" : "PRICEGROSS", b ? r.PRICENET : r.PRICEGROSS);
-    setzen(q, "DISCOUNT", r.DISCOUNT);
-    setzen(q, "PRICENET_AD", r.PRICENET_AD);
-    setzen(q, "PRICEGROSS_AD", r.PRICEGROSS_AD);
-    setzen(q, "TOTALNET", r.TOTALNET);
-    setzen(q, "TOTALNET_AD", r.TOTALNET_AD);
-    setzen(q, "TOTALGROSS", r.TOTALGROSS);
-    setzen(q, "TOTALGROSS_AD", r.TOTALGROSS_AD);
-    if (r.PURCHASEPRICE != zahl(q, "PURCHASEPRICE"))
-        setzen(q, "PURCHASEPRICE", r.PURCHASEPRICE);
-    setzen(q, "TOTALGROSSPROFIT", r.TOTALGROSSPROFIT);
+    PositionsBetraegeSchreiben(q, r);
 }

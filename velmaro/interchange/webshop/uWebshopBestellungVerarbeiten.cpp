@@ -8,8 +8,8 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
-#include "velmaro/core/data/uUN_Recordtypen.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
+#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
@@ -36,6 +36,18 @@ void meldung(const QString& satz, const QString& caption = StandardmeldungenAnwe
 {
     ui::showMessage({ ui::Icon::Error, caption,
         satz + QStringLiteral("\n\r\n\r") + "Die Verarbeitung kann nicht durchgeführt werden!" });
+}
+
+// what the document engine handed back, in the box it names (nothing when it is empty)
+void vorgangsMeldungZeigen(const TVorgangsMeldung& m)
+{
+    if (m.leer())
+        return;
+    const ui::WaitCursor zeiger(ui::ScreenCursor::Default); // the box with the arrow, then back
+    if (m.art == TVorgangsMeldung::Art::Standard)
+        MeldungAnzeigen(m.text);
+    else
+        ui::showMessage({ ui::Icon::Error, m.titel, m.text, ui::buttons(ui::Ok) });
 }
 
 // raised to leave the processing after its message was shown
@@ -401,9 +413,10 @@ int WebshopBestellungVerarbeiten(
 
         // 11: the documents
         auftrag.KOPF.EXT_ORDERSID = bestellungID;
-        const auto& anlegen = VorgaengeDienste().AuftragAnlegen;
-        const int auftragID = anlegen ? anlegen(&t, auftrag) : -1;
+        TVorgangsMeldung fehler;
+        const int auftragID = AuftragAnlegen(&t, auftrag, fehler);
         if (auftragID < 1) {
+            vorgangsMeldungZeigen(fehler);
             meldung(
                 QStringLiteral("Es sind Fehler beim Erstellen des Angebots bzw. des Auftrags aufgetreten!"), kFehler);
             throw Ende { -2 };

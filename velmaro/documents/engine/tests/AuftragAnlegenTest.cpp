@@ -72,13 +72,26 @@ protected:
         Global->Anwendungsparameter->HoleDaten();
     }
 
-    // writes the record in the document transaction and commits it on success
+    // writes the record in the document transaction and commits it on success; the engine
+    // shows no box and has nothing to report then
     int anlegen(TAuftrag& a)
     {
-        const int id = AuftragAnlegen(nullptr, a);
+        ui::test::MessageScript keineBox;
+        TVorgangsMeldung fehler;
+        const int id = AuftragAnlegen(nullptr, a, fehler);
+        EXPECT_TRUE(fehler.leer()) << fehler.text.toStdString();
         if (id > 0)
             engine().IB_TransactionVorgang.commit();
         return id;
+    }
+    // writes a record that fails: -1, no box shown, and the message handed back
+    TVorgangsMeldung scheitern(TAuftrag& a)
+    {
+        ui::test::MessageScript keineBox;
+        TVorgangsMeldung fehler;
+        EXPECT_EQ(AuftragAnlegen(nullptr, a, fehler), -1);
+        EXPECT_FALSE(fehler.leer());
+        return fehler;
     }
     QVariantMap kopf(int id) const { return zeile(QStringLiteral("select * from MOV_ORDERS where ID = %1").arg(id)); }
     QVariantMap position(int id, int posid) const
@@ -117,16 +130,14 @@ TEST_F(AuftragAnlegenTest, VatPercentPicksTheCodeOrIsRefused)
         TAuftrag a = auftrag();
         a.POSITIONEN.push_back(pos(611, 1, 10));
         a.POSITIONEN.back().VAT_PERC = f.prozent;
-        ui::test::MessageScript meldungen;
         if (f.code < 0) {
-            meldungen.expect(QString::fromUtf8(f.text), ui::Ok);
-            EXPECT_EQ(AuftragAnlegen(nullptr, a), -1);
-            ASSERT_EQ(meldungen.shown().size(), 1);
-            EXPECT_EQ(meldungen.shown()[0].caption, QStringLiteral("Ungültiger Mehrwertsteuersatz..."));
-            EXPECT_TRUE(meldungen.shown()[0].text.startsWith(
-                QStringLiteral("Bei einer der Bestellpositionen ist ein Mehrwertsteuersatz von ")));
-            EXPECT_TRUE(meldungen.shown()[0].text.endsWith(
-                QStringLiteral("\n\r\n\rDie Verarbeitung kann nicht fortgesetzt werden!")));
+            const TVorgangsMeldung m = scheitern(a);
+            EXPECT_EQ(m.art, TVorgangsMeldung::Art::Fehler);
+            EXPECT_EQ(m.titel, QStringLiteral("Ungültiger Mehrwertsteuersatz..."));
+            EXPECT_TRUE(m.text.contains(QString::fromUtf8(f.text))) << m.text.toStdString();
+            EXPECT_TRUE(
+                m.text.startsWith(QStringLiteral("Bei einer der Bestellpositionen ist ein Mehrwertsteuersatz von ")));
+            EXPECT_TRUE(m.text.endsWith(QStringLiteral("\n\r\n\rDie Verarbeitung kann nicht fortgesetzt werden!")));
             // nothing of it is left in the document transaction
             EXPECT_FALSE(engine().IB_TransactionVorgang.started());
             engine().IB_TransactionVorgang.commit();
@@ -160,7 +171,6 @@ TEST_F(AuftragAnlegenTest, TermsByNameInAnyCaseOrTheDefaultTerms)
             a.KOPF.DELCONDITIONNAME = QString::fromUtf8(f.liefer);
         if (f.zahlung)
             a.KOPF.PAYCONDITIONNAME = QString::fromUtf8(f.zahlung);
-        ui::test::MessageScript keineMeldung;
         const int id = anlegen(a);
         ASSERT_GT(id, 0);
         pruefen(kopf(id), { { "DELCONDITION", f.lieferID }, { "PAYCONDITION", f.zahlungID } });
@@ -187,11 +197,10 @@ TEST_F(AuftragAnlegenTest, UnknownTermNameWithoutUsableDefaultStops)
         sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = 'keine' where ID = %1").arg(f.option));
         TAuftrag a = auftrag();
         (f.liefer ? a.KOPF.DELCONDITIONNAME : a.KOPF.PAYCONDITIONNAME) = QStringLiteral("O'Neil");
-        ui::test::MessageScript meldungen;
-        meldungen.expect(QString::fromUtf8(f.text), ui::Ok);
-        EXPECT_EQ(AuftragAnlegen(nullptr, a), -1);
-        ASSERT_EQ(meldungen.shown().size(), 1);
-        EXPECT_EQ(meldungen.shown()[0].caption, QString::fromUtf8(f.titel));
+        const TVorgangsMeldung m = scheitern(a);
+        EXPECT_EQ(m.art, TVorgangsMeldung::Art::Fehler);
+        EXPECT_EQ(m.titel, QString::fromUtf8(f.titel));
+        EXPECT_TRUE(m.text.startsWith(QString::fromUtf8(f.text))) << m.text.toStdString();
         sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '%1' where ID = %2")
                 .arg(f.option == 6 ? 21 : 11)
                 .arg(f.option));
@@ -245,15 +254,17 @@ TEST_F(AuftragAnlegenTest, UnknownDocumentOrArticle)
     TAuftrag a = auftrag();
     a.KOPF.ID = 99999;
     {
-        ui::test::MessageScript keineMeldung;
-        EXPECT_EQ(AuftragAnlegen(nullptr, a), -2);
+        ui::test::MessageScript keineBox;
+        TVorgangsMeldung fehler;
+        EXPECT_EQ(AuftragAnlegen(nullptr, a, fehler), -2);
+        EXPECT_TRUE(fehler.leer());
     }
     TAuftrag b = auftrag();
     b.POSITIONEN.push_back(pos(611, 1, 5));
     b.POSITIONEN.push_back(pos(999, 1, 5));
-    ui::test::MessageScript meldungen;
-    meldungen.expect(QStringLiteral("Einer der angegebenen Artikel wurde in der Datenbank nicht gefunden!"), ui::Ok);
-    EXPECT_EQ(AuftragAnlegen(nullptr, b), -1);
+    const TVorgangsMeldung m = scheitern(b);
+    EXPECT_EQ(m.art, TVorgangsMeldung::Art::Standard);
+    EXPECT_EQ(m.text, QStringLiteral("Einer der angegebenen Artikel wurde in der Datenbank nicht gefunden!"));
     engine().IB_TransactionVorgang.commit();
     EXPECT_EQ(anzahl("MOV_ORDERS"), 2);
     EXPECT_EQ(anzahl("MOV_ORDERS_POSITIONS"), 0);
@@ -346,7 +357,8 @@ TEST_F(AuftragAnlegenTest, NumbersOfTheirRangeAndNothingCommitted)
         a.POSITIONEN.push_back(pos(611, 1, 5));
         fb::Transaction eigene(engine().Verbindung());
         eigene.start();
-        const int id = AuftragAnlegen(&eigene, a);
+        TVorgangsMeldung fehler;
+        const int id = AuftragAnlegen(&eigene, a, fehler);
         ASSERT_GT(id, 0);
         EXPECT_EQ(a.KOPF.ORDERNO, f.nummer);
         EXPECT_EQ(engine().AuftragID, id);

@@ -69,6 +69,37 @@ constexpr double kOffen = kNichtAngegebenFloat;
 
 } // namespace
 
+// the initialisers of the document record mark every field as not given
+TEST(AuftragsRecord, KopfUndPositionBekommenIhreMerkmale)
+{
+    TAuftragsKopf k;
+    k.ID = 3;
+    AuftragskopfRecordBearbeitungInitialisieren(k);
+    EXPECT_EQ(k.ID, 3);
+    for (int z : { int(k.ORDERTYPE), k.ORDERNO, int(k.ORDERCATEGORY), k.EXT_ORDERSID })
+        EXPECT_EQ(z, kNichtAngegebenZahl);
+    for (double f : { k.ORDERDATE, k.CUSTORDDATE, k.DELDATE, k.SOURCETOTALNET, k.SOURCETOTALGROSS })
+        EXPECT_EQ(f, kNichtAngegebenFloat);
+    for (const QString* t : { &k.INDIVIDUAL1, &k.INDIVIDUAL2, &k.INDIVIDUAL3, &k.INDIVIDUAL4, &k.INDIVIDUAL5, &k.NOTES,
+             &k.DELCONDITIONNAME, &k.PAYCONDITIONNAME })
+        EXPECT_EQ(*t, kNichtAngegebenText);
+    EXPECT_EQ(k.KUNDE.NAME1, kNichtAngegebenText); // the customer through its own initialiser
+    EXPECT_EQ(k.KUNDE.INVCONTACT.ID, kNichtAngegebenZahl);
+
+    TAuftragsposition p;
+    p.NETENTRY = 0;
+    AuftragspositionRecordBearbeitungInitialisieren(p);
+    EXPECT_EQ(p.ARTID, kNichtAngegebenZahl);
+    EXPECT_EQ(p.NETENTRY, 1);
+    for (const QString* t :
+        { &p.ARTDESCR, &p.INDIVIDUAL1, &p.INDIVIDUAL2, &p.INDIVIDUAL3, &p.INDIVIDUAL4, &p.INDIVIDUAL5 })
+        EXPECT_EQ(*t, kNichtAngegebenText);
+    for (double f : { p.AMOUNT, p.PRICENET, p.DISCPERC, p.DISCOUNT, p.PRICENET_AD, p.VAT_PERC, p.VAT_VALUE,
+             p.PRICEGROSS, p.PRICEGROSS_AD, p.TOTALNET, p.TOTALNET_AD, p.TOTALGROSS, p.TOTALGROSS_AD, p.PURCHASEPRICE,
+             p.TOTALGROSSPROFIT })
+        EXPECT_EQ(f, kNichtAngegebenFloat);
+}
+
 TEST(PositionsBetraegeTest, TypedLinesGiveTheirAmountsToTheCent)
 {
     const struct

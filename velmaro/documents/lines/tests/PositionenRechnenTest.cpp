@@ -113,8 +113,9 @@ TEST_F(PositionenTest, ATypedLineAndTheSameLineImportedAgree)
         (f.preisart == 1 ? p.PRICEGROSS : p.PRICENET) = f.preis;
         p.DISCPERC = f.rabatt;
         a.POSITIONEN.push_back(p);
-        const int id = AuftragAnlegen(nullptr, a);
-        ASSERT_GT(id, 0);
+        TVorgangsMeldung fehler;
+        const int id = AuftragAnlegen(nullptr, a, fehler);
+        ASSERT_GT(id, 0) << fehler.text.toStdString();
         engine().IB_TransactionVorgang.commit();
         const QVariantMap importiert
             = zeile(QStringLiteral("select * from MOV_ORDERS_POSITIONS where ORDERID = %1").arg(id));

@@ -2,6 +2,8 @@
 // list, title, enabling by selection and right, deleting, search and the import menu rules.
 #include "platform/fb/Statement.h"
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/FakeFrameHost.h"
 #include "platform/ui/testing/MessageScript.h"
@@ -13,7 +15,6 @@
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/mainwindow/uFrameRegister.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
-#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/interchange/uFormKundenZuordnung.h"
 #include "velmaro/interchange/webshop/uFrameWebShopBestellungen.h"
@@ -23,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -180,8 +182,7 @@ TEST_F(FrameWebShopBestellungenTest, ProcessingOpensTheDocumentAndMappingStoresT
                        // the default terms, taken for term names the program does not know
                        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '21') matching (ID);"
                        "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '11') matching (ID);"));
-    // the writer of a document from a record and the order editor, as the program fills them
-    VorgaengeDienste().AuftragAnlegen = AuftragAnlegen;
+    // the order editor, as the program fills it
     QList<int> geoeffnet;
     VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = [&geoeffnet](int id) {
         geoeffnet << id;
@@ -206,7 +207,6 @@ TEST_F(FrameWebShopBestellungenTest, ProcessingOpensTheDocumentAndMappingStoresT
     const int bestellung = v.focusedKey().toInt();
     f.ActionKundenZuordnen->trigger();
     EXPECT_EQ(zahl(QStringLiteral("select CUSTID from EXT_ORDERS where ID = %1").arg(bestellung)), 501);
-    VorgaengeDienste().AuftragAnlegen = nullptr;
     VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = nullptr;
     FrameWebShopBestellungenHalter().Freigeben();
     DataModuleWebShopFreigeben();
@@ -319,6 +319,56 @@ TEST_F(FrameWebShopBestellungenTest, ImportMenuFollowsPluginShopAndFileImport)
     WebshopImportWege() = vorher;
     QFile::remove(plugin.fileName());
     QFile::remove(vorlage.fileName());
+}
+
+// An order the document engine refuses (a VAT rate it does not support): over the frame the
+// engine's reason comes first, with the arrow, then the import's own message under the
+// hourglass; both boxes are grabbed as the screen shows them, and nothing is kept.
+TEST_F(FrameWebShopBestellungenTest, AnOrderTheEngineRefusesShowsItsReasonThenTheImportsMessage)
+{
+    TDataModuleVorgaenge engine(DataModuleMain->IB_ConnectionMain);
+    DataModuleVorgaenge = &engine;
+    sql(QStringLiteral("insert into BAS_ARTICLES (ID, ARTNO, DESCRIPTION) values (601, 'A-601', 'Schraube');"
+                       "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, ARTID, ARTDESCRIPTION, AMOUNT, "
+                       "VAT_PERC) values (3, 1, 601, 'Schraube', 1, 16.5);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (6, '21') matching (ID);"
+                       "update or insert into SYS_OPTIONS (ID, OPTIONVALUE) values (7, '11') matching (ID);"));
+    QList<ui::MessageRequest> boxen;
+    QList<ui::ScreenCursor::Shape> zeiger;
+    const ui::MessageHandler vorher = ui::setMessageHandler([&](const ui::MessageRequest& r) {
+        boxen << r;
+        zeiger << ui::ScreenCursor::current();
+        const std::unique_ptr<QMessageBox> box = ui::buildMessageBox(r);
+        box->show();
+        const std::string name = "webshop-zu-auftrag-box" + std::to_string(boxen.size()) + ".png";
+        EXPECT_TRUE(
+            box->grab().save(QString::fromStdString(testing_support::TestOutputFile("interchange/webshop", name))));
+        return ui::Ok;
+    });
+    TFrameWebShopBestellungen& f = aktivieren();
+    ui::GridView& v = *f.cxGridWebShopDBTableViewWebShopBestellungen;
+    ASSERT_TRUE(v.focusRow(3)); // order 3 of customer 501
+    f.ActionZuAuftrag->trigger();
+    ui::setMessageHandler(vorher);
+    grab("frame-webshop-nach-ablehnung.png");
+
+    ASSERT_EQ(boxen.size(), 2);
+    EXPECT_EQ(boxen[0].icon, ui::Icon::Error);
+    EXPECT_EQ(boxen[0].caption, QStringLiteral("Ungültiger Mehrwertsteuersatz..."));
+    EXPECT_EQ(boxen[0].text,
+        QStringLiteral("Bei einer der Bestellpositionen ist ein Mehrwertsteuersatz von 16,5% "
+                       "angegeben, der nicht unterstützt wird!\n\r\n\rDie Verarbeitung kann "
+                       "nicht fortgesetzt werden!"));
+    EXPECT_EQ(boxen[1].caption, QStringLiteral("Fehler..."));
+    EXPECT_TRUE(boxen[1].text.startsWith(
+        QStringLiteral("Es sind Fehler beim Erstellen des Angebots bzw. des Auftrags aufgetreten!")));
+    EXPECT_EQ(zeiger, (QList<ui::ScreenCursor::Shape> { ui::ScreenCursor::Default, ui::ScreenCursor::Wait }));
+    EXPECT_EQ(ui::ScreenCursor::current(), ui::ScreenCursor::Default);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 3")), -1);
+    FrameWebShopBestellungenHalter().Freigeben();
+    DataModuleWebShopFreigeben();
+    DataModuleVorgaenge = nullptr;
 }
 
 } // namespace

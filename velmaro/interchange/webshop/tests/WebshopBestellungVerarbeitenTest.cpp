@@ -7,7 +7,6 @@
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
-#include "velmaro/documents/engine/uAuftragAnlegen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/interchange/tests/InterchangeTestBasis.h"
@@ -29,7 +28,6 @@ protected:
             return;
         engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
         DataModuleVorgaenge = engine_.get();
-        VorgaengeDienste().AuftragAnlegen = [this](fb::Transaction* t, TAuftrag& a) { return anlegen(*t, a); };
         option(55, QStringLiteral("19"));
         option(56, QStringLiteral("7"));
         // the default delivery and payment terms, taken for term names the program does not know
@@ -48,18 +46,10 @@ protected:
     {
         DataModuleWebShopFreigeben();
         DataModuleImportRoutinenFreigeben();
-        VorgaengeDienste().AuftragAnlegen = nullptr;
         DataModuleVorgangsFunktionenFreigeben();
         DataModuleVorgaenge = nullptr;
         engine_.reset();
         ClientDatenbankTest::TearDown();
-    }
-
-    // the engine's writer; the record it was handed is kept for the checks
-    int anlegen(fb::Transaction& t, TAuftrag& a)
-    {
-        uebergeben.push_back(a);
-        return AuftragAnlegen(&t, a);
     }
 
     // a web-shop order with one line of article 601 found by its shop number
@@ -78,7 +68,6 @@ protected:
     int anzahl(const QString& tabelle) const { return zahl(QStringLiteral("select count(*) from ") + tabelle); }
 
     std::unique_ptr<TDataModuleVorgaenge> engine_;
-    std::vector<TAuftrag> uebergeben;
 };
 
 TEST_F(WebshopBestellungVerarbeitenTest, ShopCustomerNumberFindsTheCustomerAndMapsEveryWaitingBuyer)
@@ -95,20 +84,18 @@ TEST_F(WebshopBestellungVerarbeitenTest, ShopCustomerNumberFindsTheCustomerAndMa
     const int ohneFracht = WebshopBestellungVerarbeiten(nullptr, 1, TWebshopBeleg::Auftrag);
     ASSERT_GT(ohneFracht, 0);
     engine_->IB_TransactionVorgang.commit();
-    ASSERT_EQ(uebergeben.size(), 1u);
-    const TAuftrag& a = uebergeben[0];
-    EXPECT_EQ(a.KOPF.ORDERTYPE, 2);
-    EXPECT_EQ(a.KOPF.KUNDE.ID, 501);
-    EXPECT_EQ(a.KOPF.NOTES, QStringLiteral("intern"));
-    EXPECT_EQ(a.KOPF.DELCONDITIONNAME, QStringLiteral("Post"));
-    EXPECT_EQ(a.KOPF.PAYCONDITIONNAME, QStringLiteral("(keine Angabe)"));
-    EXPECT_EQ(a.KOPF.EXT_ORDERSID, 1);
-    ASSERT_EQ(a.POSITIONEN.size(), 1u);
-    EXPECT_EQ(a.POSITIONEN[0].ARTID, 601);
-    EXPECT_EQ(a.POSITIONEN[0].AMOUNT, 3);
-    EXPECT_EQ(a.POSITIONEN[0].PRICENET, 2.5);
-    EXPECT_EQ(a.POSITIONEN[0].ARTDESCR, QStringLiteral("Schraube lang"));
-    EXPECT_EQ(a.POSITIONEN[0].VAT_PERC, kNichtAngegebenFloat);
+    // an order of the customer with the internal notes; the shop's term names the program does
+    // not know ("Post", no payment given) take the default terms
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS where ID = %1 and ORDERTYPE = 2 and CUSTID = 501 "
+                                  "and NOTES = 'intern' and DELCONDITION = 21 and PAYCONDITION = 11")
+                       .arg(ohneFracht)),
+        1);
+    // its one line: article, quantity, price and description of the shop, VAT of the article
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS_POSITIONS where ORDERID = %1").arg(ohneFracht)), 1);
+    EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ORDERID = %1 and ARTID = 601 and "
+                                  "AMOUNT = 3 and PRICENET = 2.5 and ARTDESCR = 'Schraube lang' and VATCODE = 1")
+                       .arg(ohneFracht)),
+        1);
 
     // the existing customer was used and brought up to date from the buyer
     EXPECT_EQ(anzahl(QStringLiteral("BAS_CUSTOMERS where WS_CUSTNO = 4711")), 1);
@@ -125,13 +112,8 @@ TEST_F(WebshopBestellungVerarbeitenTest, ShopCustomerNumberFindsTheCustomerAndMa
     const int mitFracht = WebshopBestellungVerarbeiten(nullptr, 2, TWebshopBeleg::Angebot);
     ASSERT_GT(mitFracht, 0);
     engine_->IB_TransactionVorgang.commit();
-    ASSERT_EQ(uebergeben.size(), 2u);
-    EXPECT_EQ(uebergeben[1].KOPF.ORDERTYPE, 1);
-    ASSERT_EQ(uebergeben[1].POSITIONEN.size(), 2u);
-    const TAuftragsposition& fracht = uebergeben[1].POSITIONEN[1];
-    EXPECT_EQ(fracht.ARTID, 602);
-    EXPECT_EQ(fracht.AMOUNT, 1);
-    EXPECT_DOUBLE_EQ(fracht.PRICENET, 4.95);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERTYPE from MOV_ORDERS where ID = %1").arg(mitFracht)), 1);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS_POSITIONS where ORDERID = %1").arg(mitFracht)), 2);
     EXPECT_EQ(zahl(QStringLiteral("select count(*) from MOV_ORDERS_POSITIONS where ORDERID = %1 and ARTID = 602 and "
                                   "AMOUNT = 1 and PRICENET = 4.95")
                        .arg(mitFracht)),
@@ -207,7 +189,7 @@ TEST_F(WebshopBestellungVerarbeitenTest, OneOrderOnTwoWorkstationsGivesOneDocume
     ui::test::MessageScript boxen;
     boxen.expect(QStringLiteral("wurde bereits verarbeitet"), ui::Ok);
     EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 5, TWebshopBeleg::Auftrag), -2);
-    EXPECT_EQ(uebergeben.size(), 1u);
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS where CUSTID = 501")), 1);
 }
 
 TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
@@ -229,6 +211,7 @@ TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
                        "insert into EXT_ORDERS_POSITIONS (EXT_ORDERSID, POSNO, WS_ARTICLENO, AMOUNT) values (11, 1, "
                        "'WS-601', 1);"));
     option(802, QStringLiteral("0"));
+    const int auftraege = anzahl(QStringLiteral("MOV_ORDERS"));
     struct Fall
     {
         int bestellung;
@@ -266,7 +249,7 @@ TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
             EXPECT_EQ(boxen.shown().first().caption, QString::fromUtf8(f.caption));
         }
     }
-    EXPECT_TRUE(uebergeben.empty());
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS")), auftraege);
 
     // an unsaved document in the engine: processing does not start and commits nothing
     engine_->IB_TransactionVorgang.start();
@@ -277,6 +260,28 @@ TEST_F(WebshopBestellungVerarbeitenTest, FailuresSayWhyAndLeaveNothing)
     EXPECT_TRUE(engine_->IB_TransactionVorgang.started());
     engine_->IB_TransactionVorgang.rollback();
     engine_->VorgangGeaendert = false;
+}
+
+// The document engine refuses the order (a VAT rate it does not support): the import shows
+// the engine's reason first, then its own message, and keeps nothing.
+TEST_F(WebshopBestellungVerarbeitenTest, TheEnginesRefusalIsShownBeforeTheImportsMessage)
+{
+    bestellung(12, QStringLiteral("null"), QStringLiteral("CUSTID=501"));
+    sql(QStringLiteral("update EXT_ORDERS_POSITIONS set VAT_PERC = 16.5 where EXT_ORDERSID = 12"));
+    const int auftraege = anzahl(QStringLiteral("MOV_ORDERS"));
+    ui::test::MessageScript boxen;
+    boxen.expect(QStringLiteral("Bei einer der Bestellpositionen ist ein Mehrwertsteuersatz von 16,5% angegeben, der "
+                                "nicht unterstützt wird!\n\r\n\rDie Verarbeitung kann nicht fortgesetzt werden!"),
+        ui::Ok);
+    boxen.expect(QStringLiteral("Es sind Fehler beim Erstellen des Angebots bzw. des Auftrags aufgetreten!"), ui::Ok);
+    EXPECT_EQ(WebshopBestellungVerarbeiten(nullptr, 12, TWebshopBeleg::Auftrag), -2);
+    ASSERT_EQ(boxen.shown().size(), 2);
+    EXPECT_EQ(boxen.shown()[0].caption, QStringLiteral("Ungültiger Mehrwertsteuersatz..."));
+    EXPECT_EQ(boxen.shown()[0].icon, ui::Icon::Error);
+    EXPECT_EQ(boxen.shown()[1].caption, QStringLiteral("Fehler..."));
+    EXPECT_EQ(anzahl(QStringLiteral("MOV_ORDERS")), auftraege);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERID from EXT_ORDERS where ID = 12")), -1);
+    EXPECT_FALSE(engine_->IB_TransactionVorgang.started());
 }
 
 } // namespace
