@@ -124,6 +124,16 @@ Money Money::fromDouble(double value)
     return Money(text[0] == '-' ? -units : units, kMillion);
 }
 
+Money Money::fromAmount(double amount)
+{
+    return fromDouble(amount).rounded();
+}
+
+Money Money::percent(const Money& rate) const
+{
+    return *this * rate / fromInteger(100);
+}
+
 std::optional<Money> Money::fromPlain(const QString& text)
 {
     int i = 0;
