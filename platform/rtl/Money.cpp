@@ -273,6 +273,11 @@ QString Money::toGerman(int decimals) const
     return text(decimals, u',', true);
 }
 
+QString Money::toGerman(int decimals, bool grouping) const
+{
+    return text(decimals, u',', grouping);
+}
+
 QString Money::toPlain(int decimals) const
 {
     return text(decimals, u'.', false);

@@ -78,6 +78,9 @@ public:
     double toDouble() const;
     // rounded to `decimals` places, "," decimal point and "." thousands: "-1.234,56"
     QString toGerman(int decimals = 2) const;
+    // as toGerman, with thousands separators only when `grouping`: "-1234,56" for the fields of
+    // payment files
+    QString toGerman(int decimals, bool grouping) const;
     // rounded to `decimals` places, "." decimal point, no grouping: "-1234.56"
     QString toPlain(int decimals = 2) const;
 

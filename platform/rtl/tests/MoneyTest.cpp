@@ -254,6 +254,9 @@ TEST(Money, TextRoundTrips)
     EXPECT_EQ(german("0,335").toGerman(3), QStringLiteral("0,335"));
     EXPECT_EQ(german("0,335").toGerman(0), QStringLiteral("0"));
     EXPECT_EQ(german("1234,5").toGerman(0), QStringLiteral("1.235"));
+    // the fields of payment files carry no thousands separators
+    EXPECT_EQ(german("-1.234.567,895").toGerman(2, false), QStringLiteral("-1234567,90"));
+    EXPECT_EQ(german("1.234,5").toGerman(2, true), german("1.234,5").toGerman());
     EXPECT_EQ(Money::fromPlain(QStringLiteral("+.5")), german("0,5"));
 }
 
