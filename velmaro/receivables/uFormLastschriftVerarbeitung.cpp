@@ -548,7 +548,7 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
         dtaus.Diskettenerstellungsdatum = QDate::currentDate();
         const QString schluessel = art == 2 ? L("04000") : L("05000");
         for (const TLastschrift& l : liste) {
-            const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
+            const QString betrag = rtl::Money::fromAmount(l.AMOUNT).toGerman(2, false);
             dtaus.ZahlungsverkehrsDaten.Hinzufuegen({}, {}, l.BANKCODE, l.ACCNO, {}, schluessel, {}, {}, betrag, {},
                 l.ACCNAME, {}, l.DESCRIPTION1, {}, l.DESCRIPTION2, {});
         }

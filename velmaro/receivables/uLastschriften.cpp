@@ -301,7 +301,7 @@ const QString kZahlungsdateiKopf
 QString ZahlungsdateiZeile(const TEigenesKonto& k, const TLastschrift& l, const QString& waehrung)
 {
     auto q = [](QString s) { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-    const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
+    const QString betrag = rtl::Money::fromAmount(l.AMOUNT).toGerman(2, false);
     const QStringList felder { QString::number(l.INVID), q(k.CUSTNAME), k.CUSTACCNO, k.BANKCODE, q(k.BANKNAME),
         q(l.ACCNAME), l.ACCNO, l.BANKCODE, q(l.BANKNAME), l.EXECDATE.toString(QStringLiteral("dd.MM.yy")), betrag,
         waehrung, q(l.DESCRIPTION1), q(l.DESCRIPTION2) };
