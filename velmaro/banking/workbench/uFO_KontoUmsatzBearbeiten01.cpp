@@ -409,7 +409,7 @@ void TFO_KontoUmsatzBearbeiten01::positionenLaden()
             Positionen.append(p);
         }
     }
-    double summe = 0;
+    rtl::Money summe;
     cxGridPositionen->setRowCount(int(Positionen.size()));
     for (int i = 0; i < Positionen.size(); ++i) {
         TPosition& p = Positionen[i];
@@ -425,9 +425,9 @@ void TFO_KontoUmsatzBearbeiten01::positionenLaden()
         zelle(1, p.Info);
         zelle(2, p.MwSt < 0 ? QString() : QString::number(p.MwSt), Qt::AlignCenter);
         zelle(3, rtl::FormatFloat(QStringLiteral("#,##0.00"), p.Betrag), Qt::AlignRight | Qt::AlignVCenter);
-        summe += p.Betrag;
+        summe += rtl::Money::fromAmount(p.Betrag);
     }
-    LabelSumme->setText(rtl::FormatFloat(QStringLiteral("#,##0.00"), summe));
+    LabelSumme->setText(summe.toGerman());
     if (!Positionen.isEmpty() && cxGridPositionen->currentRow() < 0)
         cxGridPositionen->setCurrentCell(0, 0);
     splittAktionen();
