@@ -27,7 +27,13 @@
     in a line record outside velmaro/documents/engine/uPositionsBetraege.cpp
     (PositionsBetraegeErrechnen), and no money field (those and the totals and VAT of a
     document or line) written from a computation that does not go through the money type
-    (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) or the line arithmetic
+    (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) or the line arithmetic; in the
+    payments and cash book (velmaro/receivables), the bookkeeping records and their export, the
+    bank statements and the partial deliveries no amount rounded or turned into cents by a helper
+    of its own (mySimpleRoundTo, rtl::AmountToCents, rtl::CentsToAmount, std::round and its kin),
+    and no payment amount (AMOUNT, BANKCHARGE, RDIFF, AMOUNTNET, AMOUNTGROSS, the open and paid
+    amounts, EuroCent) written from a computation outside the money type (elsewhere AMOUNT is the
+    quantity of a document line)
     no hook of the business program that its register does not hold: every accessor a header
     declares for a struct of slots ("TXxxDienste& Name();") or a single slot
     ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
@@ -186,6 +192,44 @@ def _money_of_its_own(code):
     for m in _LINE_AMOUNT_SET.finditer(code):
         yield m.start(), re.sub(r"\s+", " ", m.group(0))
     for m in _MONEY_WRITTEN.finditer(code):
+        value = re.sub(r'"(?:[^"\\]|\\.)*"', '""', _value_at(code, m.end()))
+        if _ARITHMETIC.search(value) and not _FROM_MONEY.search(value):
+            yield m.start(), re.sub(r"\s+", " ", m.group(0))
+
+
+# The amounts of the payments and the cash book, of the bookkeeping records and their export, of
+# the bank statements and of the partial deliveries: there a payment's AMOUNT (of a payment row, a
+# cash-book entry, a debit, a statement line), a debit's BANKCHARGE, the rounding correction RDIFF,
+# a record's AMOUNTNET and AMOUNTGROSS (the export's "Umsatz"), the open and paid amounts of the
+# invoice and account lists, a row's Betrag, Zahlungsbetrag and OffenerBetrag and the DTAUS sum
+# EuroCent are money, written from the money type whenever they are computed where they are
+# written, and no amount is rounded or turned into cents by a helper of its own.
+_PAYMENT_FOLDERS = ("velmaro/receivables/", "velmaro/bookkeeping/records/", "velmaro/bookkeeping/export/",
+                    "velmaro/banking/", "velmaro/documents/partial/")
+_PAYMENT_FIELDS = (r"(?:AMOUNT|AMOUNTNET|AMOUNTGROSS|BANKCHARGE|RDIFF|RESTAMOUNT|PAYEDAMOUNT|OFFENERBETRAG|"
+                   r"OFFENERSALDO|SUMMEALLERRECHNUNGEN|Betrag|Zahlungsbetrag|OffenerBetrag|EuroCent)")
+_PAYMENT_WRITTEN = re.compile(r"(?:\.|->)\s*" + _PAYMENT_FIELDS + r"\s*[-+*/]?=(?!=)"
+                              r"|\"" + _PAYMENT_FIELDS + r"\"\s*\)\s*\)?\s*\.\s*set(?:Double|Value|AsFloat)\s*\("
+                              r"|\{\s*\"" + _PAYMENT_FIELDS + r"\"\s*,"
+                              r"|\bsetValue\s*\(\s*(?:L|QStringLiteral)\s*\(\s*\"" + _PAYMENT_FIELDS + r"\"\s*\)\s*,")
+# the rounding helpers that came before the money type, and rounding to cents by hand
+_OWN_ROUNDING = re.compile(r"\b(?:mySimpleRoundTo|AmountToCents|CentsToAmount)\s*\("
+                           r"|\bstd::(?:nearbyint|llround|lround|round)\s*\(")
+
+
+class _MoneyFolders(Rule):
+    """The money rule for the payment, bookkeeping, statement and partial-delivery folders."""
+
+    def applies(self, path):
+        return path.startswith(_PAYMENT_FOLDERS) and super().applies(path)
+
+
+def _payment_money_of_its_own(code):
+    """An amount rounded by a helper of its own, and a payment's money field written from a
+    computation that does not go through the money type."""
+    for m in _OWN_ROUNDING.finditer(code):
+        yield m.start(), m.group(0).rstrip("( ")
+    for m in _PAYMENT_WRITTEN.finditer(code):
         value = re.sub(r'"(?:[^"\\]|\\.)*"', '""', _value_at(code, m.end()))
         if _ARITHMETIC.search(value) and not _FROM_MONEY.search(value):
             yield m.start(), re.sub(r"\s+", " ", m.group(0))
@@ -386,6 +430,9 @@ RULES = [
          message="an amount computed outside the money type (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) "
          "and the line arithmetic (PositionsBetraegeErrechnen, MengeMalPreisAufCent in "
          "velmaro/documents/engine/uPositionsBetraege.h)"),
+    _MoneyFolders("money", None, [], {}, find=_payment_money_of_its_own,
+         message="an amount rounded, or computed for a money field, outside the money type (rtl::Money in "
+         "platform/rtl/Money.h)"),
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),

@@ -124,6 +124,16 @@ Money Money::fromDouble(double value)
     return Money(text[0] == '-' ? -units : units, kMillion);
 }
 
+Money Money::fromAmount(double amount)
+{
+    return fromDouble(amount).rounded();
+}
+
+Money Money::percent(const Money& rate) const
+{
+    return *this * rate / fromInteger(100);
+}
+
 std::optional<Money> Money::fromPlain(const QString& text)
 {
     int i = 0;
@@ -261,6 +271,11 @@ QString Money::text(int decimals, QChar point, bool grouping) const
 QString Money::toGerman(int decimals) const
 {
     return text(decimals, u',', true);
+}
+
+QString Money::toGerman(int decimals, bool grouping) const
+{
+    return text(decimals, u',', grouping);
 }
 
 QString Money::toPlain(int decimals) const

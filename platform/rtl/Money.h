@@ -42,6 +42,9 @@ public:
     // the decimal the double stands for, to six decimals (see above); throws MoneyRangeError
     // for a value that is no number or whose amount is 1e17 or more
     static Money fromDouble(double value);
+    // a stored or typed amount: the decimal the double stands for, rounded to cents
+    // (fromAmount(1.005) is 1,01); throws as fromDouble
+    static Money fromAmount(double amount);
     // typed German text as rtl::StrToFloatGerman reads it ("1.234,56", "-0,005", "12,50 €");
     // nullopt for anything else, and for more than 18 decimals or 36 digits
     static std::optional<Money> fromGerman(const QString& text);
@@ -64,6 +67,9 @@ public:
     // -1, 0 or 1
     int sign() const { return num_ < 0 ? -1 : num_ > 0 ? 1 : 0; }
 
+    // `rate` percent of the amount, exact (2 % of 99,99 is 1,9998)
+    Money percent(const Money& rate) const;
+
     // the amount rounded half away from zero to `decimals` places (0 to 18), cents by default
     Money rounded(int decimals = 2) const;
     // the amount in whole cents, rounded(); throws MoneyRangeError beyond 64 bits
@@ -72,6 +78,9 @@ public:
     double toDouble() const;
     // rounded to `decimals` places, "," decimal point and "." thousands: "-1.234,56"
     QString toGerman(int decimals = 2) const;
+    // as toGerman, with thousands separators only when `grouping`: "-1234,56" for the fields of
+    // payment files
+    QString toGerman(int decimals, bool grouping) const;
     // rounded to `decimals` places, "." decimal point, no grouping: "-1234.56"
     QString toPlain(int decimals = 2) const;
 

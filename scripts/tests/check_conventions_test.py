@@ -170,6 +170,41 @@ class CheckConventions(unittest.TestCase):
                                                 'r.setValue(L("P_TOTALNET"), zahl(pos, "TOTALNET_AD"));\n'
                                                 'r.setValue(L("P_ARTDESCR"), a + b);\n'}, None),
             ("the money type in its home", {"platform/rtl/Money.cpp": "s.TOTAL = a * b;\n"}, None),
+            ("a payment's amount rounded by the old helper", {"velmaro/receivables/Z.cpp":
+                                                             "n.betrag = mySimpleRoundTo(offen + gebuehr);\n"},
+             "velmaro/receivables/Z.cpp:1: mySimpleRoundTo"),
+            ("amounts compared in cents of their own", {"velmaro/banking/statement/K.cpp":
+                                                        "\nif (rtl::AmountToCents(a) > rtl::AmountToCents(b))\n"},
+             "velmaro/banking/statement/K.cpp:2: AmountToCents"),
+            ("a discount split by hand", {"velmaro/bookkeeping/records/F.cpp":
+                                          "const qint64 m = std::llround(double(n) * satz / 100.0);\n"},
+             "velmaro/bookkeeping/records/F.cpp:1: std::llround"),
+            ("a shortfall to the even neighbour", {"velmaro/receivables/Z.cpp":
+                                                   "const double d = std::nearbyint((b - p) * 100) / 100;\n"},
+             "velmaro/receivables/Z.cpp:1: std::nearbyint"),
+            ("a quantity kept by the old helper", {"velmaro/documents/partial/T.cpp":
+                                                   "const double offen = mySimpleRoundTo(a - b);\n"},
+             "velmaro/documents/partial/T.cpp:1: mySimpleRoundTo"),
+            ("a payment correction summed in doubles", {"velmaro/receivables/Z.cpp":
+                                                        's.paramByName(QStringLiteral("RDIFF")).setDouble(b - n);\n'},
+             'velmaro/receivables/Z.cpp:1: "RDIFF")).setDouble('),
+            ("a record's gross amount from cents of its own", {"velmaro/bookkeeping/records/F.cpp":
+                                                               "d.AMOUNTGROSS = double(g - h) / 100;\n"},
+             "velmaro/bookkeeping/records/F.cpp:1: .AMOUNTGROSS ="),
+            ("an open amount in a list's row", {"velmaro/receivables/U.cpp":
+                                                'q.setValue(QStringLiteral("RESTAMOUNT"), brutto - bezahlt);\n'},
+             'velmaro/receivables/U.cpp:1: setValue(QStringLiteral("RESTAMOUNT"),'),
+            ("payment amounts from the money type", {"velmaro/receivables/Z.cpp":
+                                                     's.paramByName(QStringLiteral("RDIFF")).setDouble(rdiff.toDouble());\n'
+                                                     'd.AMOUNTGROSS = rtl::Money::fromCents(g - h).toDouble();\n'
+                                                     'q.setValue(QStringLiteral("RESTAMOUNT"), (b - p).rounded().toDouble());\n'
+                                                     'f("AMOUNT").setDouble((ausgabe ? -betrag : betrag).toDouble());\n'
+                                                     'l.AMOUNT = (offen + gebuehren).rounded().toDouble();\n'},
+             None),
+            ("a document line's quantity named AMOUNT", {"velmaro/documents/engine/K.cpp":
+                                                         '{ "AMOUNT", a - b }, { "X", mySimpleRoundTo(q) }\n'}, None),
+            ("the old helpers named in a comment", {"velmaro/receivables/Z.cpp":
+                                                    "// no mySimpleRoundTo(x) or std::round(x) here\n"}, None),
             ("a struct of slots the register holds",
              {"velmaro/core/uXDienste.h": "struct TXDienste { std::function<void()> A; };\nTXDienste& XDienste();\n",
               "velmaro/core/uXDienste.cpp": "TXDienste& XDienste() { static TXDienste d; return d; }\n"

@@ -1,6 +1,7 @@
 #include "velmaro/receivables/uDTAUS.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
@@ -285,8 +286,7 @@ report::Template TDTAUS::Begleitzettel(const TDTAUSSummen& summen) const
         { { QStringLiteral("Vol-Nummer der Diskette:"), QStringLiteral("%1").arg(Diskettennummer, 6, 10, QChar(u'0')) },
             { QStringLiteral("Erstellungsdatum:"), rtl::DateToStr(Diskettenerstellungsdatum) },
             { QStringLiteral("Anzahl der Datensätze C:"), QString::number(summen.Anzahl) },
-            { QStringLiteral("Summe der Datensätze C in Euro:"),
-                rtl::FormatFixed(double(summen.EuroCent) / 100.0, 2, true) } },
+            { QStringLiteral("Summe der Datensätze C in Euro:"), rtl::Money::fromCents(summen.EuroCent).toGerman() } },
         true);
     abschnitt(QStringLiteral(" Kontrollsummen "),
         { { QStringLiteral("Kontrollsumme der Kontonummern der Zahlungspflichtigen:"),

@@ -67,7 +67,7 @@ struct Schreiber
     int ort = Global && Global->Location ? Global->Location->ID : 0;
     int kassenbuch = Global && Global->User ? Global->User->KassenbuchID : 0;
 
-    void zeile(int gruppe, const TESRZeile& z, double betrag, int art, const QString& notiz)
+    void zeile(int gruppe, const TESRZeile& z, rtl::Money betrag, int art, const QString& notiz)
     {
         TNeueZahlungszeile n;
         n.gruppe = gruppe;
@@ -76,7 +76,7 @@ struct Schreiber
         n.datum = QDate::currentDate();
         n.kunde = z.KundeID > 0 ? z.KundeID : 0;
         n.rechnung = z.RechnungID;
-        n.betrag = rtl::RoundToCents(betrag);
+        n.betrag = betrag.rounded().toDouble();
         n.art = art >= 0 ? QVariant(art) : QVariant();
         n.konto = konto;
         n.kassenbuch = konto == kKontoKasse && art < 0 ? kassenbuch : 0;
@@ -179,13 +179,12 @@ QString totalPruefen(const QStringList& zeilen, bool lang)
             continue;
         if (totale[k].anzahl == saetze[k].anzahl && totale[k].cents == saetze[k].cents)
             continue;
-        const QString format = QStringLiteral("#,##0.00");
         return QStringLiteral("Der Totalrecord nennt %1 %2 über %3, die Datei enthält %4 über %5.")
             .arg(totale[k].anzahl)
             .arg(QString::fromLatin1(art[k]))
-            .arg(rtl::FormatFloat(format, rtl::CentsToAmount(totale[k].cents)))
+            .arg(rtl::Money::fromCents(totale[k].cents).toGerman())
             .arg(saetze[k].anzahl)
-            .arg(rtl::FormatFloat(format, rtl::CentsToAmount(saetze[k].cents)));
+            .arg(rtl::Money::fromCents(saetze[k].cents).toGerman());
     }
     return {};
 }
@@ -262,7 +261,7 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         }
         TESRZeile r;
         r.ID = int(d.Zeilen.size()) + 1;
-        r.Zahlungsbetrag = double(cents) / 100;
+        r.Zahlungsbetrag = rtl::Money::fromCents(cents).toDouble();
         r.Reject = reject;
         bool nummerOk = false;
         const int rechnungsNr = nummer.trimmed().toInt(&nummerOk);
@@ -299,7 +298,7 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
                 + QStringLiteral(" ist eine Stornobuchung und wird nicht als Zahlung gebucht!");
         if (!fehler.isEmpty()) {
             r = TESRZeile { r.ID };
-            r.Zahlungsbetrag = double(cents) / 100;
+            r.Zahlungsbetrag = rtl::Money::fromCents(cents).toDouble();
             r.Reject = reject;
             r.Fehlermeldung = fehler;
             ++d.Fehler;
@@ -313,13 +312,15 @@ TESRDatei ESRDateiLesen(const QByteArray& inhalt, const QString& belegArt, fb::T
         s.paramByName(QStringLiteral("INVID")).setInteger(r.RechnungID);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        r.OffenerBetrag
-            = rtl::RoundToCents(r.Rechnungsbetrag - bezahlt - rtl::CentsToAmount(vorher.value(r.RechnungID)));
+        r.OffenerBetrag = (rtl::Money::fromDouble(r.Rechnungsbetrag) - rtl::Money::fromDouble(bezahlt)
+            - rtl::Money::fromCents(vorher.value(r.RechnungID)))
+                              .rounded()
+                              .toDouble();
         if (paystate >= zsVollstaendigBezahlt) {
             r.Fehlermeldung = QStringLiteral("Rechnung ist bereits vollständig bezahlt!");
             ++d.Fehler;
         } else {
-            r.DifferenzAktion = rtl::AmountToCents(r.OffenerBetrag) > rtl::AmountToCents(r.Zahlungsbetrag)
+            r.DifferenzAktion = rtl::Money::fromAmount(r.OffenerBetrag) > rtl::Money::fromCents(cents)
                 ? esrTeilzahlung
                 : esrVollstaendigBezahlt;
             r.Importieren = true;
@@ -403,24 +404,26 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
             s.paramByName(QStringLiteral("INVID")).setInteger(z.RechnungID);
             s.execute();
             const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-            const double offen = rtl::RoundToCents(z.Rechnungsbetrag - bezahlt),
-                         betrag = rtl::RoundToCents(z.Zahlungsbetrag);
-            const bool unterzahlt = rtl::AmountToCents(offen) > rtl::AmountToCents(betrag);
-            const bool gezeigtUnterzahlt = rtl::AmountToCents(z.OffenerBetrag) > rtl::AmountToCents(betrag);
+            const rtl::Money brutto = rtl::Money::fromDouble(z.Rechnungsbetrag);
+            const rtl::Money offen = (brutto - rtl::Money::fromDouble(bezahlt)).rounded();
+            const rtl::Money betrag = rtl::Money::fromAmount(z.Zahlungsbetrag);
+            const bool unterzahlt = offen > betrag;
+            const bool gezeigtUnterzahlt = rtl::Money::fromAmount(z.OffenerBetrag) > betrag;
             int skontogruppe = 0;
             int status = zsVollstaendigBezahlt;
             if (unterzahlt && (z.DifferenzAktion == esrTeilzahlung || !gezeigtUnterzahlt)) {
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
-                status = ZahlungsstatusErmitteln(z.Rechnungsbetrag, z.Rechnungsbetrag - offen + betrag);
-            } else if (rtl::AmountToCents(betrag) > rtl::AmountToCents(offen)) {
+                status = ZahlungsstatusErmitteln(z.Rechnungsbetrag, (brutto - offen + betrag).toDouble());
+            } else if (betrag > offen) {
                 // the surplus stays on the invoice as surcharge
-                if (rtl::AmountToCents(offen) > 0)
+                if (offen.sign() > 0)
                     w.zeile(gruppe, z, offen, -1, ZahlungNotiz(z.RechnungsNr, true));
-                w.zeile(gruppe, z, betrag - std::max(offen, 0.0), zpZuschlag, ZuschlagNotiz(z.RechnungsNr, true));
+                w.zeile(
+                    gruppe, z, betrag - std::max(offen, rtl::Money()), zpZuschlag, ZuschlagNotiz(z.RechnungsNr, true));
             } else {
                 // what was received is the payment, a shortfall the cash discount
                 w.zeile(gruppe, z, betrag, -1, ZahlungNotiz(z.RechnungsNr, true));
-                if (rtl::AmountToCents(betrag) < rtl::AmountToCents(offen)) {
+                if (betrag < offen) {
                     skontogruppe = int(v.genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
                     w.zeile(skontogruppe, z, offen - betrag, zpSkonto, SkontoNotiz(z.RechnungsNr, true));
                 }
@@ -493,8 +496,8 @@ TFormESRImport::TFormESRImport(const QString& datei, const TESRDatei& daten, QWi
         status->addItems({ QStringLiteral("vollständig bezahlt"), QStringLiteral("Teilzahlung") });
         status->setCurrentIndex(z.DifferenzAktion);
         // only an underpayment may be booked either way
-        status->setEnabled(
-            z.Fehlermeldung.isEmpty() && rtl::AmountToCents(z.OffenerBetrag) > rtl::AmountToCents(z.Zahlungsbetrag));
+        status->setEnabled(z.Fehlermeldung.isEmpty()
+            && rtl::Money::fromAmount(z.OffenerBetrag) > rtl::Money::fromAmount(z.Zahlungsbetrag));
         connect(status, &QComboBox::currentIndexChanged, this, [this, r](int i) { zeilen_[r].DifferenzAktion = i; });
         GridZahlungen->setCellWidget(r, spStatus, status);
         text(r, spFehler, z.Fehlermeldung);

@@ -1,11 +1,11 @@
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsstatus.h"
 
 #include <QDateTime>
@@ -364,8 +364,8 @@ unsigned char BankingPaymentInhaltPruefen(fb::Transaction* transaktion, int zeil
                 q.fieldByName(QStringLiteral("ALLOCATION")).setValue(ZuordnungKeine);
             } else {
                 q.fieldByName(QStringLiteral("CATEGORY")).setValue(anzahl == 1 ? KategorieZahlung : KategorieSplitt);
-                const bool gedeckt = rtl::AmountToCents(summe)
-                    == rtl::AmountToCents(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
+                const bool gedeckt = rtl::Money::fromAmount(summe)
+                    == rtl::Money::fromAmount(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
                 q.fieldByName(QStringLiteral("ALLOCATION")).setValue(gedeckt ? ZuordnungVoll : ZuordnungTeilweise);
             }
             q.post();
@@ -428,7 +428,7 @@ double BereitsGezahltenBetragZurHauptzahlungErmitteln(fb::Transaction* transakti
     return summeErmitteln(transaktion, [zeilenID](TFO_ZahlungenDM& dm) {
         fb::Statement& s = dm.IB_CursorBereitsGezahlterBetrag_Hauptzahlung;
         s.paramByName(QStringLiteral("BANKINGPAYMENTID")).setInteger(zeilenID);
-        return mySimpleRoundTo(summeLesen(s), -2);
+        return rtl::Money::fromAmount(summeLesen(s)).toDouble();
     });
 }
 

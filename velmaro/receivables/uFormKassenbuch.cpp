@@ -6,6 +6,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -16,7 +17,6 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uFussBereich.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/receivables/uKassenbestand.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
@@ -103,12 +103,15 @@ TKassenbuchSalden KassenbuchSaldenBerechnen(int monat, int jahr, int kassenbuchI
     const QString aus
         = L("select sum(AMOUNT) from MOV_PAYMENTS where (PAYDATE < :VOR) and (CASHBOOKID = :KB) and (AMOUNT < 0)");
     TKassenbuchSalden s;
-    s.Anfang = mySimpleRoundTo(std::fabs(summe(transaktion, ein, anfang, kassenbuchID))
-            - std::fabs(summe(transaktion, aus, anfang, kassenbuchID)),
-        -2);
-    s.Ende = mySimpleRoundTo(
-        std::fabs(summe(transaktion, ein, ende, kassenbuchID)) - std::fabs(summe(transaktion, aus, ende, kassenbuchID)),
-        -2);
+    // what came in less what went out before the day
+    auto saldo = [&](const QDateTime& vor) {
+        return (rtl::Money::fromDouble(std::fabs(summe(transaktion, ein, vor, kassenbuchID)))
+            - rtl::Money::fromDouble(std::fabs(summe(transaktion, aus, vor, kassenbuchID))))
+            .rounded()
+            .toDouble();
+    };
+    s.Anfang = saldo(anfang);
+    s.Ende = saldo(ende);
     return s;
 }
 
@@ -437,7 +440,7 @@ bool TFormKassenbuch::Pruefen()
         fehlendeDaten(L("Sie müssen eine Uhrzeit eingeben!"), DateTimePickerZeit);
         return false;
     }
-    if (rtl::AmountToCents(DBEditBetrag->value()) == 0) {
+    if (rtl::Money::fromAmount(DBEditBetrag->value()).toCents() == 0) {
         fehlendeDaten(L("Sie müssen den Betrag eingeben!"), DBEditBetrag);
         return false;
     }
@@ -456,7 +459,7 @@ bool TFormKassenbuch::KassenbestandReicht()
         = q.fieldByName(L("CASHBOOKID")).isNull() ? eigeneKassenbuchID() : q.fieldByName(L("CASHBOOKID")).asInteger();
     const int id = q.fieldByName(L("ID")).isNull() ? 0 : q.fieldByName(L("ID")).asInteger();
     const QDateTime zeitpunkt(DateTimePickerDatum->date(), DateTimePickerZeit->time());
-    const qint64 betrag = rtl::AmountToCents(DBEditBetrag->value()) * (art_ == kaAusgabe ? -1 : 1);
+    const qint64 betrag = rtl::Money::fromAmount(DBEditBetrag->value()).toCents() * (art_ == kaAusgabe ? -1 : 1);
 
     // the entry as it is stored now, when it is changed
     std::optional<TKassenbewegung> bisher;
@@ -467,7 +470,8 @@ bool TFormKassenbuch::KassenbestandReicht()
         s.paramByName(L("KB")).setInteger(kassenbuch);
         s.execute();
         if (s.hasRow())
-            bisher = TKassenbewegung { s.fields(0).asDateTime(), rtl::AmountToCents(s.fields(1).asDouble()) };
+            bisher = TKassenbewegung { s.fields(0).asDateTime(),
+                rtl::Money::fromAmount(s.fields(1).asDouble()).toCents() };
     }
     // the lowest balance from there on, once with the entry as typed, once as it was
     const QDateTime von = bisher && bisher->zeitpunkt < zeitpunkt ? bisher->zeitpunkt : zeitpunkt;
@@ -478,7 +482,8 @@ bool TFormKassenbuch::KassenbestandReicht()
         return true;
     ui::showMessage({ ui::Icon::Error, L("Kassenbestand..."),
         L("Der Kassenbestand reicht dafür nicht aus: Mit diesem Eintrag fiele der Saldo der Kasse auf ")
-            + rtl::FormatFloat(L("#,##0.00"), rtl::CentsToAmount(tiefstMit)) + u' ' + zahlungsdialoge::Waehrung()
+            + rtl::FormatFloat(L("#,##0.00"), rtl::Money::fromCents(tiefstMit).toDouble()) + u' '
+            + zahlungsdialoge::Waehrung()
             + L(".\n\nEine Kasse kann nicht weniger als nichts enthalten. Bitte prüfen Sie Betrag und Zeitpunkt."),
         ui::buttons(ui::Ok) });
     DBEditBetrag->setFocus();
@@ -505,8 +510,8 @@ void TFormKassenbuch::Uebernehmen()
     fb::Query& q = *IBOQueryKassenbuch;
     auto f = [&q](const char* name) { return q.fieldByName(QString::fromLatin1(name)); };
     f("PAYDATE").setDateTime(QDateTime(DateTimePickerDatum->date(), DateTimePickerZeit->time()));
-    const double betrag = mySimpleRoundTo(DBEditBetrag->value(), -2);
-    f("AMOUNT").setDouble(art_ == kaAusgabe ? -betrag : betrag);
+    const rtl::Money betrag = rtl::Money::fromAmount(DBEditBetrag->value());
+    f("AMOUNT").setDouble((art_ == kaAusgabe ? -betrag : betrag).toDouble());
     f("DOCNO").setValue(DBEditBelegNr->text().isEmpty() ? QVariant() : QVariant(DBEditBelegNr->text()));
     f("CONTACT").setValue(DBEditEmpfaenger->text().isEmpty() ? QVariant() : QVariant(DBEditEmpfaenger->text()));
     f("NOTES").setValue(
@@ -638,7 +643,7 @@ TEintragsstand eintragsstand(fb::Transaction& t, int id)
     e.gruppe = s.fields(0).isNull() ? 0 : s.fields(0).asInteger();
     e.kassenbuch = s.fields(1).isNull() ? 0 : s.fields(1).asInteger();
     e.rechnung = s.fields(2).isNull() ? 0 : s.fields(2).asInteger();
-    e.cents = s.fields(3).isNull() ? 0 : rtl::AmountToCents(s.fields(3).asDouble());
+    e.cents = s.fields(3).isNull() ? 0 : rtl::Money::fromAmount(s.fields(3).asDouble()).toCents();
     e.zeitpunkt = s.fields(4).asDateTime();
     s.setSql(L("select count(*) from MOV_PAYMENTS where (MAINPAYMENTID = :G) and (ID <> :ID)"));
     s.paramByName(L("G")).setInteger(e.gruppe);

@@ -5,6 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/report/data/Pipeline.h"
 #include "platform/rtl/FileReplace.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -64,10 +65,10 @@ QString betragText(double betrag)
 
 double summe(const QList<TLastschrift>& l)
 {
-    double s = 0;
+    rtl::Money s;
     for (const TLastschrift& x : l)
-        s += x.AMOUNT;
-    return s;
+        s += rtl::Money::fromAmount(x.AMOUNT);
+    return s.toDouble();
 }
 
 fb::Transaction& vorgang()
@@ -547,7 +548,7 @@ int TFormLastschriftVerarbeitung::DTAUSFileErzeugen(
         dtaus.Diskettenerstellungsdatum = QDate::currentDate();
         const QString schluessel = art == 2 ? L("04000") : L("05000");
         for (const TLastschrift& l : liste) {
-            const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
+            const QString betrag = rtl::Money::fromAmount(l.AMOUNT).toGerman(2, false);
             dtaus.ZahlungsverkehrsDaten.Hinzufuegen({}, {}, l.BANKCODE, l.ACCNO, {}, schluessel, {}, {}, betrag, {},
                 l.ACCNAME, {}, l.DESCRIPTION1, {}, l.DESCRIPTION2, {});
         }

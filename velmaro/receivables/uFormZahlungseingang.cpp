@@ -93,7 +93,7 @@ struct TFormZahlungseingang::Zeile
     int gruppe = 0;
     int rechnungID = 0;
     int kundeID = 0;
-    double betrag = 0;
+    rtl::Money betrag;
     int art = -1; // FINANCIALACCOUNTING, -1 empty
     int konto = 0;
     int kassenbuch = 0;
@@ -210,7 +210,8 @@ void TFormZahlungseingang::FuerRechnung(
     kundeID_ = kundeID;
     rechnungsbetrag_ = brutto;
     status_ = status;
-    EditBetrag->setValue(rtl::RoundToCents(brutto - BereitsGezahlt(rechnungID)));
+    EditBetrag->setValue(
+        (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(BereitsGezahlt(rechnungID))).rounded().toDouble());
     LabelRechnungsnummerWert->setText(QString::number(rechnungsNr));
     LabelKundeWert->setText(name);
     ActionRechnungFinden->setVisible(false);
@@ -327,7 +328,7 @@ void TFormZahlungseingang::FormCloseQuery(int result, bool& canClose)
     }
 }
 
-TFormZahlungseingang::Zeile TFormZahlungseingang::NeueZeile(int rechnungID, int kundeID, double betrag) const
+TFormZahlungseingang::Zeile TFormZahlungseingang::NeueZeile(int rechnungID, int kundeID, rtl::Money betrag) const
 {
     Zeile z;
     z.gruppe = hauptzahlung_;
@@ -355,7 +356,7 @@ int TFormZahlungseingang::ZeileSchreiben(const Zeile& z)
     n.datum = z.datum;
     n.kunde = z.kundeID;
     n.rechnung = z.rechnungID;
-    n.betrag = rtl::RoundToCents(z.betrag);
+    n.betrag = z.betrag.rounded().toDouble();
     n.art = z.art >= 0 ? QVariant(z.art) : QVariant();
     n.konto = z.konto;
     n.kassenbuch = z.kassenbuch;
@@ -428,23 +429,24 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
         rechnungsbetrag_ = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
     }
     const double bezahlt = BereitsGezahlt(rechnungID_);
-    const double offen = rtl::RoundToCents(rechnungsbetrag_ - bezahlt);
-    const double betrag = rtl::RoundToCents(Betrag());
+    const rtl::Money brutto = rtl::Money::fromDouble(rechnungsbetrag_);
+    const rtl::Money offen = (brutto - rtl::Money::fromDouble(bezahlt)).rounded();
+    const rtl::Money betrag = rtl::Money::fromAmount(Betrag());
     Zeile zahlung = NeueZeile(rechnungID_, kundeID_, betrag);
     zahlung.notiz = Notiz();
     // the payment row with the cash-book stamp
-    auto buchen = [&](double wert) {
+    auto buchen = [&](rtl::Money wert) {
         zahlung.betrag = wert;
         zahlung.kassenbuch = 0; // the stamp sets it
         KassenbucheintragAnlegen(ZeileSchreiben(zahlung), herkunft);
     };
 
     int mwst = -1;
-    if (rtl::AmountToCents(offen) > rtl::AmountToCents(betrag)) {
+    if (offen > betrag) {
         // underpayment: a discount only as the invoice's payment term grants it, or confirmed
         const TSkontoBedingung skonto = SkontoDerRechnung(rechnungID_);
-        const int antwort
-            = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt, &skonto);
+        const int antwort = ZahlungseingangoptionenAnzeigen(
+            false, mwst, 1, rechnungsbetrag_, betrag.toDouble(), offen.toDouble(), bezahlt, &skonto);
         if (antwort == 0)
             return false;
         StatusSetzen(rechnungID_, antwort == 1 ? zsTeilweiseBezahlt : zsVollstaendigBezahlt);
@@ -457,7 +459,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
         KassenbucheintragAnlegen(id, herkunft);
         return true;
     }
-    if (rtl::AmountToCents(offen) == rtl::AmountToCents(betrag)) {
+    if (offen == betrag) {
         StatusSetzen(rechnungID_, zsVollstaendigBezahlt);
         buchen(betrag);
         hinweis(QStringLiteral("Rechnungsstatus"), QStringLiteral("Die Rechnung ist vollständig bezahlt."));
@@ -465,8 +467,9 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
     }
 
     // overpayment: the payment row is cut to the open amount, the rest goes elsewhere
-    const int antwort = ZahlungseingangoptionenAnzeigen(false, mwst, 1, rechnungsbetrag_, betrag, offen, bezahlt);
-    const double rest = rtl::RoundToCents(betrag - rechnungsbetrag_ + bezahlt);
+    const int antwort = ZahlungseingangoptionenAnzeigen(
+        false, mwst, 1, rechnungsbetrag_, betrag.toDouble(), offen.toDouble(), bezahlt);
+    const rtl::Money rest = (betrag - brutto + rtl::Money::fromDouble(bezahlt)).rounded();
     switch (antwort) {
     case 1: {
         if (zahlung.kundeID < 1) {
@@ -509,16 +512,13 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
     }
 }
 
-double TFormZahlungseingang::UnterzahlungDifferenzAnlegen(
+rtl::Money TFormZahlungseingang::UnterzahlungDifferenzAnlegen(
     int art, int rechnungID, int rechnungsNr, double brutto, int kundeID)
 {
-    const double bezahlt = BereitsGezahlt(rechnungID);
-    if (bezahlt == brutto)
-        return 0;
-    // whole cents, an exact half to the even neighbour
-    const double d = std::nearbyint((brutto - bezahlt) * 100) / 100;
-    if (d == 0)
-        return 0;
+    const rtl::Money d
+        = (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(BereitsGezahlt(rechnungID))).rounded();
+    if (d.isZero())
+        return d;
     differenzgruppe_ = int(transaktion_.connection().genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
     Zeile z = NeueZeile(rechnungID, kundeID, d);
     z.gruppe = differenzgruppe_;
@@ -545,7 +545,7 @@ double TFormZahlungseingang::UnterzahlungDifferenzAnlegen(
 
 void TFormZahlungseingang::KundenkontoSpeichern()
 {
-    double rest = rtl::RoundToCents(Betrag());
+    rtl::Money rest = rtl::Money::fromAmount(Betrag());
     const QString memo = Notiz();
     const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
@@ -557,29 +557,29 @@ void TFormZahlungseingang::KundenkontoSpeichern()
     struct Guthaben
     {
         int id;
-        double betrag;
+        rtl::Money betrag;
     };
     QList<Guthaben> guthaben;
-    if (rtl::AmountToCents(rest) > 0) {
+    if (rest.sign() > 0) {
         fb::Cursor g(transaktion_.connection(), &transaktion_);
         g.setSql(QStringLiteral("select ID, AMOUNT from MOV_PAYMENTS where (CUSTID = :CUSTID) and ((INVID <= 0) or "
                                 "(INVID is null)) and (AMOUNT > 0) order by PAYDATE, ID"));
         g.paramByName(QStringLiteral("CUSTID")).setInteger(kundeID_);
         for (g.open(); !g.eof(); g.next())
-            guthaben.append({ g.fields(0).asInteger(), rtl::RoundToCents(g.fields(1).asDouble()) });
+            guthaben.append({ g.fields(0).asInteger(), rtl::Money::fromAmount(g.fields(1).asDouble()) });
         g.close();
     }
     fb::Statement umbuchen(transaktion_.connection(), &transaktion_);
     umbuchen.setSql(QStringLiteral("update MOV_PAYMENTS set INVID = :INVID, NOTES = :NOTES, EDITUSER = :EDITUSER, "
                                    "EDITDATE = :EDITDATE where ID = :ID"));
     qsizetype i = 0;
-    while (rtl::AmountToCents(rest) > 0) {
+    while (rest.sign() > 0) {
         if (i >= rechnungen.size()) {
             hinweis(RestCaption, GuthabenText);
             Zeile guthaben = NeueZeile(kGuthabenRechnungID, kundeID_, rest);
             guthaben.notiz = GuthabenNotiz();
             ZeileSchreiben(guthaben);
-            rest = 0;
+            rest = {};
             break;
         }
         const OffeneRechnung& r = rechnungen.at(i++);
@@ -589,10 +589,10 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         s.paramByName(QStringLiteral("INVID")).setInteger(r.id);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        double offen = rtl::RoundToCents(r.brutto - bezahlt);
+        rtl::Money offen = (rtl::Money::fromDouble(r.brutto) - rtl::Money::fromDouble(bezahlt)).rounded();
         const bool vorher = !guthaben.isEmpty();
-        for (auto g = guthaben.begin(); g != guthaben.end() && rtl::AmountToCents(offen) > 0;) {
-            if (rtl::AmountToCents(g->betrag) > rtl::AmountToCents(offen)) {
+        for (auto g = guthaben.begin(); g != guthaben.end() && offen.sign() > 0;) {
+            if (g->betrag > offen) {
                 ++g;
                 continue;
             }
@@ -602,22 +602,22 @@ void TFormZahlungseingang::KundenkontoSpeichern()
             umbuchen.paramByName(QStringLiteral("EDITDATE")).setDateTime(QDateTime::currentDateTime());
             umbuchen.paramByName(QStringLiteral("ID")).setInteger(g->id);
             umbuchen.execute();
-            offen = rtl::RoundToCents(offen - g->betrag);
+            offen -= g->betrag;
             g = guthaben.erase(g);
         }
-        if (vorher && rtl::AmountToCents(offen) == 0) {
+        if (vorher && offen.isZero()) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
             continue;
         }
         Zeile z = NeueZeile(r.id, r.kunde, offen);
         z.notiz = memo.isEmpty() ? ZahlungNotiz(r.nummer, true) : memo;
-        if (rtl::AmountToCents(rtl::RoundToCents(rest - offen)) >= 0) {
+        if (rest >= offen) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
-            rest = rtl::RoundToCents(rest - offen);
+            rest -= offen;
         } else {
             StatusSetzen(r.id, zsTeilweiseBezahlt);
             z.betrag = rest;
-            rest = 0;
+            rest = {};
         }
         ZeileSchreiben(z);
     }
@@ -625,16 +625,16 @@ void TFormZahlungseingang::KundenkontoSpeichern()
 
 bool TFormZahlungseingang::KreditkarteSpeichern()
 {
-    const double betrag = rtl::RoundToCents(Betrag());
-    const double summe = rtl::RoundToCents(rechnungsbetrag_);
-    if (rtl::AmountToCents(betrag) > rtl::AmountToCents(summe)) {
+    const rtl::Money betrag = rtl::Money::fromAmount(Betrag());
+    const rtl::Money summe = rtl::Money::fromAmount(rechnungsbetrag_);
+    if (betrag > summe) {
         hinweis(QStringLiteral("Auswahlfehler"),
             QStringLiteral("Der Zahlungseingang kann nicht höher als die Summe der Rechnung im gewählten Zeitraum "
                            "sein."));
         return false;
     }
-    const double p
-        = rtl::AmountToCents(betrag) != rtl::AmountToCents(summe) && summe != 0 ? (summe - betrag) / summe * 100 : 0.0;
+    // the commission's share of each invoice, exact
+    const rtl::Money anteil = betrag != summe && !summe.isZero() ? (summe - betrag) / summe : rtl::Money();
     fb::Cursor liste(transaktion_.connection(), &transaktion_);
     liste.setSql(QStringLiteral("select ID, INVNO, INVDATE, CUSTID, PAYSTATE, TOTALGROSS from MOV_INVOICES where "
                                 "(PAYCONDITION = :PAYCONDITION) and (PAYSTATE = 10) AND (LOCKED > 0) AND "
@@ -655,31 +655,30 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
 
     const QString memo = Notiz();
     int letzteZahlung = 0, letzteRechnung = 0;
-    double nettoSumme = 0, provisionSumme = 0;
+    rtl::Money nettoSumme, provisionSumme;
     for (const Rechnung& r : rechnungen) {
-        const double offen = rtl::RoundToCents(r.brutto);
-        const double provision = p / 100 * offen;
-        const double netto = offen - provision;
+        const rtl::Money offen = rtl::Money::fromAmount(r.brutto);
+        const rtl::Money netto = offen - offen * anteil;
         StatusSetzen(r.id, zsVollstaendigBezahlt);
         Zeile z = NeueZeile(r.id, r.kunde, netto);
         z.notiz = memo;
         letzteZahlung = ZeileSchreiben(z);
         letzteRechnung = r.id;
-        nettoSumme += rtl::RoundToCents(netto);
-        provisionSumme += UnterzahlungDifferenzAnlegen(2, r.id, r.nummer, offen, r.kunde);
+        nettoSumme += netto.rounded();
+        provisionSumme += UnterzahlungDifferenzAnlegen(2, r.id, r.nummer, offen.toDouble(), r.kunde);
     }
 
     // rounding: the payment rows add up to the amount, the commissions to the difference
     fb::Statement s(transaktion_.connection(), &transaktion_);
-    const double rdiff = rtl::RoundToCents(betrag - nettoSumme);
-    if (letzteZahlung > 0 && rtl::AmountToCents(rdiff) != 0) {
+    const rtl::Money rdiff = betrag - nettoSumme;
+    if (letzteZahlung > 0 && !rdiff.isZero()) {
         s.setSql(QStringLiteral("update MOV_PAYMENTS set AMOUNT=AMOUNT+:RDIFF where ID = :ID"));
-        s.paramByName(QStringLiteral("RDIFF")).setDouble(rdiff);
+        s.paramByName(QStringLiteral("RDIFF")).setDouble(rdiff.toDouble());
         s.paramByName(QStringLiteral("ID")).setInteger(letzteZahlung);
         s.execute();
     }
-    const double pdiff = rtl::RoundToCents(summe - betrag - provisionSumme);
-    if (letzteRechnung > 0 && rtl::AmountToCents(pdiff) != 0) {
+    const rtl::Money pdiff = summe - betrag - provisionSumme;
+    if (letzteRechnung > 0 && !pdiff.isZero()) {
         s.setSql(QStringLiteral(
             "select max(ID) AS LID from MOV_PAYMENTS where (INVID = :LetzteRechnungsID) AND (FINANCIALACCOUNTING=3)"));
         s.paramByName(QStringLiteral("LetzteRechnungsID")).setInteger(letzteRechnung);
@@ -687,7 +686,7 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
         const int lid = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asInteger() : 0;
         if (lid > 0) {
             s.setSql(QStringLiteral("update MOV_PAYMENTS set AMOUNT=AMOUNT+:RDIFF where ID = :ID"));
-            s.paramByName(QStringLiteral("RDIFF")).setDouble(pdiff);
+            s.paramByName(QStringLiteral("RDIFF")).setDouble(pdiff.toDouble());
             s.paramByName(QStringLiteral("ID")).setInteger(lid);
             s.execute();
         }
@@ -695,12 +694,12 @@ bool TFormZahlungseingang::KreditkarteSpeichern()
     return true;
 }
 
-void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
+void TFormZahlungseingang::RestVerrechnen(rtl::Money rest, int mwstCode)
 {
     const QList<OffeneRechnung> rechnungen = offeneRechnungenDesKunden(transaktion_, kundeID_);
 
     qsizetype i = 0;
-    while (rtl::AmountToCents(rest) > 0) {
+    while (rest.sign() > 0) {
         if (i >= rechnungen.size()) {
             hinweis(RestCaption, GuthabenText);
             Zeile guthaben = NeueZeile(kGuthabenRechnungID, kundeID_, rest);
@@ -711,16 +710,18 @@ void TFormZahlungseingang::RestVerrechnen(double rest, int mwstCode)
         }
         const OffeneRechnung& r = rechnungen.at(i++);
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&transaktion_, r.id, true);
-        const double offen = bezahlt > 0 ? rtl::RoundToCents(r.brutto - bezahlt) : r.brutto;
+        const rtl::Money offen = bezahlt > 0
+            ? (rtl::Money::fromDouble(r.brutto) - rtl::Money::fromDouble(bezahlt)).rounded()
+            : rtl::Money::fromAmount(r.brutto);
         Zeile z = NeueZeile(r.id, kundeID_, offen);
         z.notiz = ZahlungNotiz(r.nummer, true);
-        if (rtl::AmountToCents(rest) >= rtl::AmountToCents(offen)) {
+        if (rest >= offen) {
             StatusSetzen(r.id, zsVollstaendigBezahlt);
-            rest = rtl::RoundToCents(rest - offen);
+            rest -= offen;
         } else {
             z.betrag = rest;
             StatusSetzen(r.id, zsTeilweiseBezahlt);
-            rest = 0;
+            rest = {};
         }
         ZeileSchreiben(z);
     }

@@ -2,6 +2,7 @@
 // The incoming-payment editor "Zahlungseingänge": one received amount becomes a new payment
 // group, assigned at once to one invoice, to the open invoices of a customer account or to the
 // open invoices of a credit-card payment term in a period.
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/DialogBase.h"
 
 #include <QDate>
@@ -70,7 +71,7 @@ private:
     void AktionenPruefen();
     // one appended row of the run's group; its id
     int ZeileSchreiben(const Zeile& z);
-    Zeile NeueZeile(int rechnungID, int kundeID, double betrag) const;
+    Zeile NeueZeile(int rechnungID, int kundeID, rtl::Money betrag) const;
     void StatusSetzen(int rechnungID, int status);
     void KassenbucheintragAnlegen(int zahlungID, int herkunft);
     double BereitsGezahlt(int rechnungID);
@@ -81,8 +82,8 @@ private:
     bool EinzelneRechnungSpeichern();
     void KundenkontoSpeichern();
     bool KreditkarteSpeichern();
-    void RestVerrechnen(double rest, int mwstCode);
-    double UnterzahlungDifferenzAnlegen(int art, int rechnungID, int rechnungsNr, double brutto, int kundeID);
+    void RestVerrechnen(rtl::Money rest, int mwstCode);
+    rtl::Money UnterzahlungDifferenzAnlegen(int art, int rechnungID, int rechnungsNr, double brutto, int kundeID);
 
     fb::Transaction& transaktion_;
     TModus modus_ = zmKeiner;

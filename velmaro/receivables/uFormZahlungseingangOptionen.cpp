@@ -9,7 +9,6 @@
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/core/dialogs/uFussBereich.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>
@@ -38,11 +37,11 @@ TSkontoBedingung SkontoDerRechnung(fb::Transaction& t, int rechnungID, const QDa
     return b;
 }
 
-qint64 TSkontoBedingung::ZustehendCents(double rechnungsbetrag) const
+rtl::Money TSkontoBedingung::Zustehend(double rechnungsbetrag) const
 {
     if (Prozent <= 0 || !LetzterTag.isValid() || (Zahlungsdatum.isValid() && Zahlungsdatum > LetzterTag))
-        return 0;
-    return rtl::AmountToCents(rechnungsbetrag * Prozent / 100);
+        return {};
+    return rtl::Money::fromDouble(rechnungsbetrag).percent(rtl::Money::fromDouble(Prozent)).rounded();
 }
 
 TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int anzahlOffeneRechnungen,
@@ -53,10 +52,11 @@ TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int
 {
     setObjectName(QStringLiteral("FormZahlungseingangOptionen"));
     setWindowTitle(QStringLiteral("Abgleich..."));
-    minderbetrag_ = !kundenkonto && zahlungsbetrag < offenerBetrag;
+    const rtl::Money zahlung = rtl::Money::fromAmount(zahlungsbetrag);
+    const rtl::Money offen = rtl::Money::fromAmount(offenerBetrag);
+    minderbetrag_ = !kundenkonto && zahlung < offen;
     const bool ohneRechnungen = kundenkonto && anzahlOffeneRechnungen < 1;
-    const double differenz = mySimpleRoundTo(std::fabs(offenerBetrag - zahlungsbetrag), -2);
-    differenz_ = differenz;
+    differenz_ = zahlung < offen ? offen - zahlung : zahlung - offen;
     if (skonto && minderbetrag_)
         skonto_ = *skonto;
 
@@ -97,7 +97,7 @@ TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int
     zahl(LabelDifferenz, LabelDifferenzWert, "Differenz",
         minderbetrag_ ? QStringLiteral("Es ergibt sich ein Minderbetrag von: ")
                       : QStringLiteral("Es ergibt sich ein Mehrbetrag von: "),
-        differenz);
+        differenz_.toDouble());
     QFont fett = LabelDifferenz->font();
     fett.setBold(true);
     LabelDifferenz->setFont(fett);
@@ -134,11 +134,10 @@ TFormZahlungseingangOptionen::TFormZahlungseingangOptionen(bool kundenkonto, int
     if (ohneRechnungen)
         for (QRadioButton* r : RadioButtonOption)
             r->hide();
-    const bool dreiVorwaehlen
-        = kundenkonto && !ohneRechnungen && rtl::AmountToCents(zahlungsbetrag) == rtl::AmountToCents(offenerBetrag);
+    const bool dreiVorwaehlen = kundenkonto && !ohneRechnungen && zahlung == offen;
     // a shortfall that is exactly the discount the term grants is proposed as discount
-    const bool skontoVorschlagen = skonto_ && skonto_->ZustehendCents(rechnungsbetrag) > 0
-        && skonto_->ZustehendCents(rechnungsbetrag) == rtl::AmountToCents(differenz);
+    const bool skontoVorschlagen = skonto_ && skonto_->Zustehend(rechnungsbetrag).sign() > 0
+        && skonto_->Zustehend(rechnungsbetrag) == differenz_;
     RadioButtonOption[dreiVorwaehlen ? 2 : skontoVorschlagen ? 1 : 0]->setChecked(true);
 
     // the VAT rate of a credit (overpayment layout only)
@@ -183,15 +182,14 @@ bool TFormZahlungseingangOptionen::SkontoBestaetigt()
 {
     if (!skonto_)
         return true;
-    const qint64 differenz = rtl::AmountToCents(differenz_);
-    const qint64 zusteht = skonto_->ZustehendCents(rechnungsbetrag_);
-    if (zusteht > 0 && differenz <= zusteht)
+    const rtl::Money zusteht = skonto_->Zustehend(rechnungsbetrag_);
+    if (zusteht.sign() > 0 && differenz_ <= zusteht)
         return true;
     const QString prozent = QStringLiteral("0.00");
     QString bedingung;
     if (skonto_->Prozent <= 0)
         bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt kein Skonto.");
-    else if (zusteht == 0)
+    else if (zusteht.isZero())
         bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt ")
             + rtl::FormatFloat(prozent, skonto_->Prozent) + QStringLiteral(" % Skonto nur bis zum ")
             + rtl::DateToStr(skonto_->LetzterTag) + QStringLiteral("; gezahlt wurde am ")
@@ -199,10 +197,13 @@ bool TFormZahlungseingangOptionen::SkontoBestaetigt()
     else
         bedingung = QStringLiteral("Die Zahlungsbedingung der Rechnung gewährt ")
             + rtl::FormatFloat(prozent, skonto_->Prozent) + QStringLiteral(" % Skonto, das sind ")
-            + Betrag(rtl::CentsToAmount(zusteht)) + QStringLiteral(".");
-    const double anteil = rechnungsbetrag_ != 0 ? differenz_ / std::fabs(rechnungsbetrag_) * 100 : 0.0;
+            + Betrag(zusteht.toDouble()) + QStringLiteral(".");
+    // the shortfall's share of the invoice in percent, for the text
+    const double anteil = rechnungsbetrag_ != 0
+        ? (differenz_ * rtl::Money::fromInteger(100) / rtl::Money::fromDouble(std::fabs(rechnungsbetrag_))).toDouble()
+        : 0.0;
     return ui::showMessage({ ui::Icon::Question, QStringLiteral("Skontoabzug..."),
-               QStringLiteral("Der Minderbetrag von ") + Betrag(differenz_) + QStringLiteral(" sind ")
+               QStringLiteral("Der Minderbetrag von ") + Betrag(differenz_.toDouble()) + QStringLiteral(" sind ")
                    + rtl::FormatFloat(prozent, anteil) + QStringLiteral(" % des Rechnungsbetrags. ") + bedingung
                    + QStringLiteral("\n\nSoll der Minderbetrag trotzdem als Skontoabzug behandelt werden?"),
                ui::buttons(ui::Yes, ui::No) })
@@ -230,9 +231,9 @@ void TFormZahlungseingangOptionen::OptionClick()
 int ZahlungseingangoptionenAnzeigen(bool kundenkonto, int& mwstCode, int anzahlOffeneRechnungen, double rechnungsbetrag,
     double zahlungsbetrag, double offenerBetrag, double bezahlt, const TSkontoBedingung* skonto)
 {
-    zahlungsbetrag = mySimpleRoundTo(zahlungsbetrag, -2);
-    offenerBetrag = mySimpleRoundTo(offenerBetrag, -2);
-    bezahlt = mySimpleRoundTo(bezahlt, -2);
+    zahlungsbetrag = rtl::Money::fromAmount(zahlungsbetrag).toDouble();
+    offenerBetrag = rtl::Money::fromAmount(offenerBetrag).toDouble();
+    bezahlt = rtl::Money::fromAmount(bezahlt).toDouble();
     std::unique_ptr<TFormZahlungseingangOptionen> form;
     {
         ui::WaitCursor warten;

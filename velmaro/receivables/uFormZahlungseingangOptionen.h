@@ -1,6 +1,7 @@
 #pragma once
 // The difference dialog "Abgleich...": how the difference between a payment and the open
 // amount of an invoice or of a customer account is to be booked, and the VAT rate of a credit.
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/DialogBase.h"
 
 #include <QDate>
@@ -21,8 +22,9 @@ struct TSkontoBedingung
     QDate LetzterTag; // the last day it may be taken
     QDate Zahlungsdatum;
 
-    // the discount in cents the term grants on the total, 0 after its last day or without one
-    qint64 ZustehendCents(double rechnungsbetrag) const;
+    // the discount the term grants on the total, rounded to cents; zero after its last day or
+    // without one
+    rtl::Money Zustehend(double rechnungsbetrag) const;
 };
 
 namespace fb {
@@ -71,7 +73,8 @@ private:
 
     bool minderbetrag_ = false;
     std::optional<TSkontoBedingung> skonto_;
-    double rechnungsbetrag_ = 0, differenz_ = 0;
+    double rechnungsbetrag_ = 0;
+    rtl::Money differenz_;
     ui::GradientPanel* RzBackgroundFrameFooter = nullptr;
     QLabel* ImageFooter = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "velmaro/receivables/uFormZahlungseingangOptionenBezahlteRechnung.h"
 
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/core/dialogs/uFussBereich.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>
@@ -25,7 +25,9 @@ TFormZahlungseingangOptionenBezahlteRechnung::TFormZahlungseingangOptionenBezahl
 {
     setObjectName(QStringLiteral("FormZahlungseingangOptionenBezahlteRechnung"));
     setWindowTitle(QStringLiteral("Abgleich..."));
-    double differenz = mySimpleRoundTo(std::fabs(std::fabs(rechnungsbetrag) - std::fabs(zahlungsbetrag)), -2);
+    const rtl::Money unterschied
+        = rtl::Money::fromDouble(std::fabs(rechnungsbetrag)) - rtl::Money::fromDouble(std::fabs(zahlungsbetrag));
+    double differenz = (unterschied.sign() < 0 ? -unterschied : unterschied).rounded().toDouble();
     if (zahlungsbetrag < 0)
         differenz = -differenz;
 
@@ -119,8 +121,8 @@ void TFormZahlungseingangOptionenBezahlteRechnung::FormShow()
 int OptionenZurBezahltenRechnungAnzeigen(
     bool optionenAnbieten, int& mwstCode, double zahlungsbetrag, double rechnungsbetrag)
 {
-    zahlungsbetrag = mySimpleRoundTo(zahlungsbetrag, -2);
-    rechnungsbetrag = mySimpleRoundTo(rechnungsbetrag, -2);
+    zahlungsbetrag = rtl::Money::fromAmount(zahlungsbetrag).toDouble();
+    rechnungsbetrag = rtl::Money::fromAmount(rechnungsbetrag).toDouble();
     std::unique_ptr<TFormZahlungseingangOptionenBezahlteRechnung> form;
     {
         ui::WaitCursor warten;

@@ -1,6 +1,7 @@
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -12,7 +13,6 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QDateEdit>
@@ -171,8 +171,10 @@ TFormZahlungseingangRechnungsUebersicht::TFormZahlungseingangRechnungsUebersicht
         RadioButtonOffeneRechnungen = ui::make<QRadioButton>(TabSheetRechnungen,
             QStringLiteral("RadioButtonOffeneRechnungen"), QStringLiteral("Alle offenen Rechnungen"));
         const double a = std::fabs(betrag);
-        unten_ = mySimpleRoundTo(a - a * Spanne, -2);
-        oben_ = mySimpleRoundTo(a + a * Spanne, -2);
+        const rtl::Money betrag = rtl::Money::fromDouble(a);
+        const rtl::Money spanne = betrag * rtl::Money::fromDouble(Spanne);
+        unten_ = (betrag - spanne).rounded().toDouble();
+        oben_ = (betrag + spanne).rounded().toDouble();
         RadioButtonBereich = ui::make<QRadioButton>(TabSheetRechnungen, QStringLiteral("RadioButtonBereich"),
             QStringLiteral("Offene Rechnungen zwischen ") + rtl::FormatFloat(betragsformat(), unten_)
                 + QStringLiteral(" und ") + rtl::FormatFloat(betragsformat(), oben_));
@@ -328,13 +330,14 @@ void TFormZahlungseingangRechnungsUebersicht::RechnungenLaden()
         const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
         const double brutto = zahl(q, "TOTALGROSS");
         const auto it = gezahlt.find(id);
-        const double bezahlt = mySimpleRoundTo(it == gezahlt.end() ? 0.0 : it->second, -2);
+        const double bezahlt = rtl::Money::fromAmount(it == gezahlt.end() ? 0.0 : it->second).toDouble();
         Rechnungen.append();
         Rechnungen.setValue(QStringLiteral("ID"), id);
         for (const char* feld : { "INVNO", "INVDATE", "CUSTID", "NAME1", "TOTALGROSS", "PAYSTATE" })
             Rechnungen.setValue(QString::fromLatin1(feld), q.fieldByName(QString::fromLatin1(feld)).value());
         Rechnungen.setValue(QStringLiteral("PAYEDAMOUNT"), bezahlt);
-        Rechnungen.setValue(QStringLiteral("RESTAMOUNT"), mySimpleRoundTo(brutto - bezahlt, -2));
+        Rechnungen.setValue(QStringLiteral("RESTAMOUNT"),
+            (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(bezahlt)).rounded().toDouble());
         Rechnungen.post();
     }
     q.close();
@@ -407,18 +410,20 @@ void TFormZahlungseingangRechnungsUebersicht::KundenkontenLaden()
         const int id = k.fieldByName(QStringLiteral("ID")).asInteger();
         const auto it = konten.find(id);
         const Konto konto = it == konten.end() ? Konto() : it->second;
-        const double offen = mySimpleRoundTo(konto.summe - konto.gezahlt, -2);
+        const rtl::Money offen
+            = (rtl::Money::fromDouble(konto.summe) - rtl::Money::fromDouble(konto.gezahlt)).rounded();
         Kundenkonten.append();
         Kundenkonten.setValue(QStringLiteral("ID"), id);
         Kundenkonten.setValue(QStringLiteral("CUSTNO"), k.fieldByName(QStringLiteral("CUSTNO")).value());
         Kundenkonten.setValue(QStringLiteral("NAME1"), k.fieldByName(QStringLiteral("NAME1")).value());
         Kundenkonten.setValue(QStringLiteral("ANZAHLDERRECHNUNGEN"), konto.anzahl);
         Kundenkonten.setValue(QStringLiteral("SUMMEALLERRECHNUNGEN"), konto.summe);
-        Kundenkonten.setValue(QStringLiteral("OFFENERBETRAG"), offen);
+        Kundenkonten.setValue(QStringLiteral("OFFENERBETRAG"), offen.toDouble());
         Kundenkonten.setValue(QStringLiteral("GUTHABEN"), konto.guthaben);
         // what the customer still owes: the open invoices less the money he has paid in advance
         // (a negative credit, a debt, raises it)
-        Kundenkonten.setValue(QStringLiteral("OFFENERSALDO"), mySimpleRoundTo(offen - konto.guthaben, -2));
+        Kundenkonten.setValue(
+            QStringLiteral("OFFENERSALDO"), (offen - rtl::Money::fromDouble(konto.guthaben)).rounded().toDouble());
         Kundenkonten.post();
     }
     k.close();

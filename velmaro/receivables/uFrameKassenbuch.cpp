@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/data/Pipeline.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -17,7 +18,6 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/mainwindow/uFrameHalter.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uFrameZahlungseingang.h"
 #include "velmaro/receivables/uListenTeile.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
@@ -309,11 +309,11 @@ void TFrameKassenbuch::listeOeffnen(const QVariant& id)
         q.fetchAll();
         // the running balance from the opening balance
         laufend_.clear();
-        qint64 cent = rtl::AmountToCents(salden_.Anfang);
+        qint64 cent = rtl::Money::fromAmount(salden_.Anfang).toCents();
         for (int r = 0; r < q.rowCount(); ++r) {
             const QVariant b = q.value(r, q.fieldByName(QStringLiteral("AMOUNT")).index());
-            cent += rtl::AmountToCents(b.isNull() ? 0.0 : b.toDouble());
-            laufend_.append(rtl::CentsToAmount(cent));
+            cent += rtl::Money::fromAmount(b.isNull() ? 0.0 : b.toDouble()).toCents();
+            laufend_.append(rtl::Money::fromCents(cent).toDouble());
         }
         if (id.isValid())
             q.locate(QStringLiteral("ID"), id);

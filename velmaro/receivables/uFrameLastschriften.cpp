@@ -1,5 +1,6 @@
 #include "velmaro/receivables/uFrameLastschriften.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
@@ -76,10 +77,12 @@ QList<TPlanerTag> PlanerTage(const QList<TLastschrift>& liste, const QDate& heut
     QList<TPlanerTag> tage;
     TPlanerTag tag;
     tag.Tag = heute;
-    auto schliessen = [&tage, &tag] {
-        if (tag.Summe > 0) {
+    rtl::Money summe;
+    auto schliessen = [&tage, &tag, &summe] {
+        if (summe.sign() > 0) {
+            tag.Summe = summe.toDouble();
             tag.Titel = L("Summe : ") + rtl::FormatFloat(betragsformat(), tag.Summe);
-            tag.Wert = int(tag.Summe);
+            tag.Wert = int(summe.toCents() / 100);
             tage.append(tag);
         }
     };
@@ -88,8 +91,9 @@ QList<TPlanerTag> PlanerTage(const QList<TLastschrift>& liste, const QDate& heut
             schliessen();
             tag = TPlanerTag();
             tag.Tag = l.EXECDATE;
+            summe = {};
         }
-        tag.Summe += l.AMOUNT;
+        summe += rtl::Money::fromAmount(l.AMOUNT);
         tag.Text += (tag.Text.isEmpty() ? QString() : L("\n")) + rtl::FormatFloat(betragsformat(), l.AMOUNT) + L(" : ")
             + l.NAME1;
     }
@@ -321,7 +325,7 @@ void TFrameLastschriften::tabelleFuellen()
     ui::ScrollLock sperre(*this);
     memtable::Table& t = *dxMemDataLASTSCHRIFTEN;
     t.emptyTable();
-    summe_ = 0;
+    summe_ = {};
     for (const TLastschrift& l : faellige_) {
         t.append();
         t.setValue(L("TMPSELECT"), l.TMPSELECT);
@@ -347,7 +351,7 @@ void TFrameLastschriften::tabelleFuellen()
         t.setValue(L("AMOUNT"), l.AMOUNT);
         t.post();
         if (l.TMPSELECT)
-            summe_ += l.AMOUNT;
+            summe_ += rtl::Money::fromAmount(l.AMOUNT);
     }
     t.first();
     summeZeigen();
@@ -365,7 +369,7 @@ void TFrameLastschriften::Umschalten(int rechnungID)
         if (l.EXECUTEKIND == afNichtMoeglich)
             return;
         l.TMPSELECT = !l.TMPSELECT;
-        summe_ += l.TMPSELECT ? l.AMOUNT : -l.AMOUNT;
+        summe_ += l.TMPSELECT ? rtl::Money::fromAmount(l.AMOUNT) : -rtl::Money::fromAmount(l.AMOUNT);
         if (t.locate(L("INVID"), rechnungID)) {
             t.edit();
             t.setValue(L("TMPSELECT"), l.TMPSELECT);
@@ -378,7 +382,7 @@ void TFrameLastschriften::Umschalten(int rechnungID)
 
 void TFrameLastschriften::summeZeigen()
 {
-    LabelSumme->setText(L("ausgewählt: ") + rtl::FormatFloat(betragsformat(), summe_));
+    LabelSumme->setText(L("ausgewählt: ") + rtl::FormatFloat(betragsformat(), summe_.toDouble()));
     aktionenEinstellen();
 }
 
@@ -386,7 +390,8 @@ void TFrameLastschriften::aktionenEinstellen()
 {
     ui::ActionList& a = frameActions();
     const int tab = PageControl1 ? PageControl1->currentIndex() : tabOffen;
-    a.setEnabled(ActionAusfuehren, tab == tabOffen && int(summe_) != 0);
+    // whole euros selected
+    a.setEnabled(ActionAusfuehren, tab == tabOffen && summe_.toCents() / 100 != 0);
     a.setEnabled(ActionRechnungOeffnen,
         tab == tabOffen && cxGrid1DBTableViewLastschriften->focusedKey().isValid()
             && cxGrid1DBTableViewLastschriften->cellValue(cxGrid1DBTableViewLastschriften->focusedRow(), L("INVID"))

@@ -3,6 +3,7 @@
 // ticks and the ticked sum, the collections of the coming days as a day list, and the
 // executed jobs, which can be deleted together with the payments they booked. The due list
 // lives in memory only: ticks are never written back.
+#include "platform/rtl/Money.h"
 #include "platform/ui/lists/ListFrame.h"
 #include "velmaro/core/mainwindow/uFrameHalter.h"
 #include "velmaro/receivables/uLastschriften.h"
@@ -63,7 +64,7 @@ public:
     void MemDataFuellen_Faellige();
     // ticks or unticks a row (a row that cannot be carried out stays unticked)
     void Umschalten(int rechnungID);
-    double AusgewaehlteSumme() const { return summe_; }
+    double AusgewaehlteSumme() const { return summe_.toDouble(); }
     const QList<TLastschrift>& Faellige() const { return faellige_; }
     void TabWechseln(int tab);
     void PlanerAufbauen();
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<memtable::Table> dxMemDataLASTSCHRIFTEN;
     ui::DataSource *DataSourceLastschriften = nullptr, *DataSourceJobs = nullptr, *DataSourceJobDetails = nullptr;
     QList<TLastschrift> faellige_;
-    double summe_ = 0;
+    rtl::Money summe_;
     bool geoeffnet_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -49,6 +50,13 @@ double zahl(const ui::RowSource& s, int zeile, const char* feld)
 {
     const QVariant v = wert(s, zeile, feld);
     return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// what is still owed: the invoiced amount less the payments, to the cent (a sum of stored
+// payments need not be a whole number of cents as a double)
+QVariant offenerBetrag(double brutto, double gezahlt)
+{
+    return (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(gezahlt)).rounded().toDouble();
 }
 
 bool gesetzt(const QVariant& v)
@@ -230,7 +238,7 @@ void TFrameMahnwesen::createFrame()
     s.push_back(datumsspalte("REMINDDATE4", QStringLiteral("Letzte Mahn. am"), 90, ui::ColumnVisibility::Offered));
     ui::GridColumn offen = betragsspalte("OffenerBetrag", QStringLiteral("Offener Betrag"), 100);
     offen.calc = [](const ui::RowSource& q, int zeile) {
-        return QVariant(zahl(q, zeile, "TOTALGROSS") - zahl(q, zeile, "ZAHLSUMME"));
+        return offenerBetrag(zahl(q, zeile, "TOTALGROSS"), zahl(q, zeile, "ZAHLSUMME"));
     };
     s.push_back(offen);
     ui::GridColumn stufe = ui::gridColumn("Mahnstufe", QStringLiteral("Mahnstufe"), 70);
@@ -264,7 +272,7 @@ void TFrameMahnwesen::createFrame()
     kk.push_back(ui::gridColumn("ANZRG", QStringLiteral("Anzahl der Rechnungen"), 150));
     ui::GridColumn kontoOffen = betragsspalte("OffenerBetrag", QStringLiteral("Offener Betrag"), 110);
     kontoOffen.calc = [](const ui::RowSource& q, int zeile) {
-        return QVariant(zahl(q, zeile, "RGSUMME") - zahl(q, zeile, "ZAHLSUMME"));
+        return offenerBetrag(zahl(q, zeile, "RGSUMME"), zahl(q, zeile, "ZAHLSUMME"));
     };
     kk.push_back(kontoOffen);
     kk.push_back(ui::gridColumn("NAME3", QStringLiteral("Namenszusatz"), 120, ui::ColumnVisibility::Offered));

@@ -6,6 +6,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/report/data/Pipeline.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -710,7 +711,7 @@ void TFrameZahlungseingang::Drucken(bool vorschau)
     // the period's total, printed under the list
     qint64 summe = 0;
     for (int r = 0; quelle && r < quelle->rowCount(); ++r)
-        summe += rtl::AmountToCents(wert(*quelle, r, "SUM").toDouble());
+        summe += rtl::Money::fromAmount(wert(*quelle, r, "SUM").toDouble()).toCents();
     for (int r = 0; quelle && r < quelle->rowCount(); ++r) {
         const Gruppe& g = gruppe(*quelle, r);
         const int konto = ganz(*quelle, r, "ACCOUNTNOID");

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
@@ -21,7 +22,7 @@ qint64 KassenTiefststand(
     s.paramByName(QStringLiteral("VON")).setDateTime(von);
     s.paramByName(QStringLiteral("ID")).setInteger(ohneID);
     s.execute();
-    qint64 saldo = s.hasRow() && !s.fields(0).isNull() ? rtl::AmountToCents(s.fields(0).asDouble()) : 0;
+    qint64 saldo = s.hasRow() && !s.fields(0).isNull() ? rtl::Money::fromAmount(s.fields(0).asDouble()).toCents() : 0;
     qint64 tiefst = std::numeric_limits<qint64>::max();
     auto buchen = [&](qint64 cents) {
         saldo += cents;
@@ -38,7 +39,7 @@ qint64 KassenTiefststand(
         const QDateTime zeit = c.fields(0).asDateTime();
         while (naechste < dazu.size() && dazu.at(naechste).zeitpunkt < zeit)
             buchen(dazu.at(naechste++).cents);
-        buchen(c.fields(1).isNull() ? 0 : rtl::AmountToCents(c.fields(1).asDouble()));
+        buchen(c.fields(1).isNull() ? 0 : rtl::Money::fromAmount(c.fields(1).asDouble()).toCents());
     }
     c.close();
     while (naechste < dazu.size())
@@ -54,7 +55,7 @@ bool KassenbestandReichtFuer(fb::Transaction& t, int kassenbuch, const QDateTime
         return true;
     ui::showMessage({ ui::Icon::Error, QStringLiteral("Kassenbestand..."),
         QStringLiteral("Der Kassenbestand reicht für %1 nicht aus: Der Saldo der Kasse fiele damit auf ").arg(was)
-            + zahlungsdialoge::Betrag(rtl::CentsToAmount(mit))
+            + zahlungsdialoge::Betrag(rtl::Money::fromCents(mit).toDouble())
             + QStringLiteral(".\n\nEine Kasse kann nicht weniger als nichts enthalten."),
         ui::buttons(ui::Ok) });
     return false;

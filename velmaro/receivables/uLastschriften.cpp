@@ -2,11 +2,11 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/receivables/uZahlungenLoeschen.h"
 
@@ -107,13 +107,14 @@ QList<TLastschrift> FaelligeLastschriften(const QDate& heute, fb::Transaction* t
         // the open amount plus the fees of the failed attempts
         const double brutto = zahl("TOTALGROSS");
         const int status = r.fieldByName(QStringLiteral("PAYSTATE")).asInteger();
-        double offen = brutto;
+        rtl::Money offen = rtl::Money::fromDouble(brutto);
         if (status != 10 && DataModuleVorgaenge)
-            offen = brutto - DataModuleVorgaenge->GezahltenBetragRechnungHolen(l.INVID, l.CUSTID);
+            offen -= rtl::Money::fromDouble(DataModuleVorgaenge->GezahltenBetragRechnungHolen(l.INVID, l.CUSTID));
         const int fehlversuche = r.fieldByName(QStringLiteral("ATTEMPTSFAIL")).asInteger();
         l.ATTEMPNO = fehlversuche + 1;
-        l.BANKCHARGE = zahl("BANKCHARGE") * fehlversuche;
-        l.AMOUNT = mySimpleRoundTo(offen + l.BANKCHARGE);
+        const rtl::Money gebuehren = rtl::Money::fromDouble(zahl("BANKCHARGE")) * rtl::Money::fromInteger(fehlversuche);
+        l.BANKCHARGE = gebuehren.toDouble();
+        l.AMOUNT = (offen + gebuehren).rounded().toDouble();
 
         // due on the collection date, or today when that has passed
         const QDate rechnungsDatum = r.fieldByName(QStringLiteral("INVDATE")).value().toDate();
@@ -300,7 +301,7 @@ const QString kZahlungsdateiKopf
 QString ZahlungsdateiZeile(const TEigenesKonto& k, const TLastschrift& l, const QString& waehrung)
 {
     auto q = [](QString s) { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-    const QString betrag = rtl::FormatFixed(l.AMOUNT, 2);
+    const QString betrag = rtl::Money::fromAmount(l.AMOUNT).toGerman(2, false);
     const QStringList felder { QString::number(l.INVID), q(k.CUSTNAME), k.CUSTACCNO, k.BANKCODE, q(k.BANKNAME),
         q(l.ACCNAME), l.ACCNO, l.BANKCODE, q(l.BANKNAME), l.EXECDATE.toString(QStringLiteral("dd.MM.yy")), betrag,
         waehrung, q(l.DESCRIPTION1), q(l.DESCRIPTION2) };

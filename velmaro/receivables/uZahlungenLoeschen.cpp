@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -167,7 +168,7 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID, TRueckbuchungsArt art)
         c.paramByName(QStringLiteral("MAINPAYMENTID")).setInteger(hauptzahlungID);
         QList<std::pair<int, qint64>> kassen;
         for (c.open(); !c.eof(); c.next())
-            kassen.append({ c.fields(0).asInteger(), rtl::AmountToCents(c.fields(1).asDouble()) });
+            kassen.append({ c.fields(0).asInteger(), rtl::Money::fromAmount(c.fields(1).asDouble()).toCents() });
         c.close();
         for (const auto& [kassenbuch, cents] : kassen)
             if (cents > 0
@@ -253,7 +254,7 @@ int ZahlungseingangZurueckbuchen(int hauptzahlungID, TRueckbuchungsArt art)
                 s.paramByName(QStringLiteral("INVID")).setInteger(rechnung);
                 s.execute();
                 const double skonto = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-                if (rtl::AmountToCents(skonto) != 0) {
+                if (rtl::Money::fromAmount(skonto).toCents() != 0) {
                     // the counter-row takes origin and date of the latest discount granted
                     s.setSql(QStringLiteral(
                         "select first 1 ACCOUNTNOID, PAYDATE from MOV_PAYMENTS where INVID = "

@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 
@@ -88,10 +89,10 @@ QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum)
 
 TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt)
 {
-    const qint64 gezahlt = rtl::AmountToCents(bezahlt);
-    if (gezahlt <= 0)
+    const rtl::Money gezahlt = rtl::Money::fromAmount(bezahlt);
+    if (gezahlt.sign() <= 0)
         return zsOffen;
-    return rtl::AmountToCents(rechnungsbetrag) > gezahlt ? zsTeilweiseBezahlt : zsVollstaendigBezahlt;
+    return rtl::Money::fromAmount(rechnungsbetrag) > gezahlt ? zsTeilweiseBezahlt : zsVollstaendigBezahlt;
 }
 
 unsigned char ZahlungsstatusDerRechnungAktualisieren(int rechnungID, int& status, fb::Transaction& transaktion)

@@ -161,6 +161,62 @@ TEST(Money, SumsOfManyLines)
     EXPECT_TRUE(big.isZero());
 }
 
+// Payments and cash discounts: the discount a term grants (a percentage of the invoice, rounded
+// once), what stays open after many payments, and a share split by a ratio.
+TEST(Money, PaymentsAndCashDiscounts)
+{
+    const struct
+    {
+        const char* invoice;
+        const char* percent;
+        const char* discount;
+    } discounts[] = {
+        { "99,99", "2", "2,00" }, // 1,9998
+        { "49,50", "3", "1,49" }, // 1,485: a half
+        { "0,25", "2", "0,01" }, // 0,005
+        { "0,10", "2,5", "0,00" }, // 0,0025
+        { "-49,50", "3", "-1,49" }, // a credit note's discount
+        { "15,00", "10,7", "1,61" }, // 1,605 at a rate a double cannot hold
+        { "1.000,00", "2,25", "22,50" }, { "33,33", "2,99", "1,00" }, // 0,996567
+    };
+    for (const auto& d : discounts) {
+        SCOPED_TRACE(std::string(d.invoice) + " " + d.percent);
+        const Money discount = german(d.invoice).percent(german(d.percent)).rounded();
+        EXPECT_EQ(discount, german(d.discount));
+    }
+    // the cents times the rate in doubles: 160.4999..., a cent short
+    EXPECT_EQ(std::llround(1500 * 10.7 / 100.0), 160);
+
+    // a stored amount read to cents: 1.005 is held as 1.00499999...
+    EXPECT_EQ(Money::fromAmount(1.005), german("1,01"));
+    EXPECT_EQ(Money::fromAmount(-2.675), german("-2,68"));
+    EXPECT_EQ(std::round(1.005 * 100), 100.0); // by hand a cent is lost
+
+    // a thousand payments of 0,10 settle an invoice of 100,00 to nothing
+    Money paid;
+    double paidAsDouble = 0;
+    for (int i = 0; i < 1000; ++i) {
+        paid += Money::fromAmount(0.10);
+        paidAsDouble += 0.10;
+    }
+    EXPECT_TRUE((german("100,00") - paid).isZero());
+    EXPECT_GT(100.0 - paidAsDouble, 0); // the double sum stays short of the invoice
+    // a shortfall of half a cent (an amount held to fractions of a cent) is a whole cent of
+    // discount, also where rounding to the even neighbour would have dropped it
+    EXPECT_EQ((german("100,125") - german("98,00")).rounded(), german("2,13"));
+    EXPECT_EQ(std::nearbyint((100.125 - 98.0) * 100) / 100, 2.12);
+
+    // a card batch: the commission of each invoice in the share of the whole (99,99 invoiced,
+    // 97,00 paid); the payment rows and the correction add up to what was paid
+    const Money invoiced = german("99,99"), received = german("97,00");
+    const Money share = (invoiced - received) / invoiced;
+    Money rows;
+    for (int i = 0; i < 3; ++i)
+        rows += (german("33,33") - german("33,33") * share).rounded();
+    EXPECT_EQ(rows, german("96,99"));
+    EXPECT_EQ(received - rows, german("0,01"));
+}
+
 // Text is written and read back without loss, German and plain alike.
 TEST(Money, TextRoundTrips)
 {
@@ -198,6 +254,9 @@ TEST(Money, TextRoundTrips)
     EXPECT_EQ(german("0,335").toGerman(3), QStringLiteral("0,335"));
     EXPECT_EQ(german("0,335").toGerman(0), QStringLiteral("0"));
     EXPECT_EQ(german("1234,5").toGerman(0), QStringLiteral("1.235"));
+    // the fields of payment files carry no thousands separators
+    EXPECT_EQ(german("-1.234.567,895").toGerman(2, false), QStringLiteral("-1234567,90"));
+    EXPECT_EQ(german("1.234,5").toGerman(2, true), german("1.234,5").toGerman());
     EXPECT_EQ(Money::fromPlain(QStringLiteral("+.5")), german("0,5"));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -17,7 +18,6 @@
 #include "velmaro/banking/online/uPaydrelTresor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -66,7 +66,7 @@ TZeile zeileAus(const TUmsatz& u)
 {
     TZeile z;
     z.buchung = u.Buchungsdatum;
-    z.cent = rtl::AmountToCents(u.Betrag);
+    z.cent = rtl::Money::fromAmount(u.Betrag).toCents();
     z.name = u.Name;
     // a bank code or account that is no whole number (IBAN, BIC) is kept in the purpose text
     QStringList vorne;
@@ -181,7 +181,7 @@ void TFO_KontenUmsaetzeAbrufenDM::saldoSpeichern(int konto, const TSaldo& saldo,
         s.paramByName(QStringLiteral("BALANCEDATE")).setDate(saldo.Datum);
         s.paramByName(QStringLiteral("BEGINBALANCE")).setInteger(anfang ? 1 : 0);
     }
-    s.paramByName(QStringLiteral("AMOUNT")).setDouble(mySimpleRoundTo(saldo.Betrag));
+    s.paramByName(QStringLiteral("AMOUNT")).setDouble(rtl::Money::fromAmount(saldo.Betrag).toDouble());
     s.paramByName(QStringLiteral("CURRENCY")).setString(saldo.Waehrung);
     s.paramByName(QStringLiteral("EDITUSER")).setInteger(benutzer());
     s.execute();
@@ -213,7 +213,7 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
                 z.blz = q.fieldByName(QStringLiteral("RECIEVERBANKCODE")).asInt64();
             if (!q.fieldByName(QStringLiteral("RECIEVERBANKACCOUNT")).isNull())
                 z.konto = q.fieldByName(QStringLiteral("RECIEVERBANKACCOUNT")).asInt64();
-            z.cent = rtl::AmountToCents(q.fieldByName(QStringLiteral("AMOUNT")).asDouble());
+            z.cent = rtl::Money::fromAmount(q.fieldByName(QStringLiteral("AMOUNT")).asDouble()).toCents();
             z.text = q.fieldByName(QStringLiteral("PAYMENTTEXT")).asString();
             ++vorhanden[z];
         }
@@ -250,7 +250,7 @@ int TFO_KontenUmsaetzeAbrufenDM::UmsaetzeSpeichern(int konto, const TUmsaetze& u
         s.paramByName(QStringLiteral("RECIEVERNAME")).setString(u.Name);
         s.paramByName(QStringLiteral("RECIEVERBANKCODE")).setValue(zahlOderNull(z.blz));
         s.paramByName(QStringLiteral("RECIEVERBANKACCOUNT")).setValue(zahlOderNull(z.konto));
-        s.paramByName(QStringLiteral("AMOUNT")).setDouble(mySimpleRoundTo(u.Betrag));
+        s.paramByName(QStringLiteral("AMOUNT")).setDouble(rtl::Money::fromAmount(u.Betrag).toDouble());
         s.paramByName(QStringLiteral("CURRENCY")).setString(u.Waehrung);
         s.paramByName(QStringLiteral("PAYMENTTEXT")).setString(z.text);
         s.paramByName(QStringLiteral("TEXTKEY")).setString(QString::number(u.Textschluessel));

@@ -1,6 +1,7 @@
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
@@ -306,9 +307,9 @@ double TFO_KontoUmsatzBearbeitenDM::StandardMwStSatzZuKontoHolen(int konto, int&
         return 0;
     const double satz = s.fieldByName(QStringLiteral("VATDEFAULT")).asDouble();
     const auto& ap = *Global->Anwendungsparameter;
-    code = rtl::AmountToCents(satz) == rtl::AmountToCents(ap.MehrwertSteuerSatz1) ? 1
-        : rtl::AmountToCents(satz) == rtl::AmountToCents(ap.MehrwertSteuerSatz2)  ? 2
-                                                                                  : 0;
+    code = rtl::Money::fromAmount(satz).toCents() == rtl::Money::fromAmount(ap.MehrwertSteuerSatz1).toCents() ? 1
+        : rtl::Money::fromAmount(satz).toCents() == rtl::Money::fromAmount(ap.MehrwertSteuerSatz2).toCents()  ? 2
+                                                                                                              : 0;
     return satz;
 }
 
@@ -353,13 +354,13 @@ bool TFO_KontoUmsatzBearbeitenDM::RechnungAusOPImTextSuchen(
             continue;
         // the first invoice whose number stands in the text decides alone
         KundeGefundenID = c.fieldByName(QStringLiteral("CUSTID")).asInteger();
-        const qint64 betragC = rtl::AmountToCents(betrag);
-        const qint64 toleranzC = std::llround(static_cast<double>(betragC) * toleranzProzent / 100.0);
-        const qint64 restC = rtl::AmountToCents(c.fieldByName(QStringLiteral("RESTAMOUNT")).asDouble());
-        if (betragC - toleranzC <= restC && restC <= betragC + toleranzC) {
+        const rtl::Money zahlung = rtl::Money::fromAmount(betrag);
+        const rtl::Money toleranz = zahlung.percent(rtl::Money::fromDouble(toleranzProzent)).rounded();
+        const rtl::Money offen = rtl::Money::fromAmount(c.fieldByName(QStringLiteral("RESTAMOUNT")).asDouble());
+        if (zahlung - toleranz <= offen && offen <= zahlung + toleranz) {
             RechnungGefundenID = c.fieldByName(QStringLiteral("ID")).asInteger();
             RechnungGefundenNr = nr.asInt64();
-            rest = rtl::CentsToAmount(restC);
+            rest = offen.toDouble();
             return true;
         }
         return false;
@@ -442,14 +443,14 @@ bool TFO_KontoUmsatzBearbeitenDM::VorschlagErmitteln(QString& vorschlag)
         p.MwSt = -1;
         p.Art = zpZahlung;
         p.Text = zahlungAutomatisch(RechnungGefundenNr);
-        const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(rest);
+        const qint64 betragC = rtl::Money::fromAmount(betrag).toCents(), restC = rtl::Money::fromAmount(rest).toCents();
         vorschlag = S("Zahlung zur Rechnung-Nr.: ") + nr;
         if (betragC >= restC) {
             p.Betrag = rest;
             Vorschlagspositionen.append(p);
             if (betragC > restC) {
                 p.Art = zpZuschlag;
-                p.Betrag = rtl::CentsToAmount(betragC - restC);
+                p.Betrag = rtl::Money::fromCents(betragC - restC).toDouble();
                 p.Text = S("Zuschlag zur Rechnung-Nr.: ") + nr;
                 Vorschlagspositionen.append(p);
                 vorschlag += S(", Rest als Zuschlag");
@@ -458,7 +459,7 @@ bool TFO_KontoUmsatzBearbeitenDM::VorschlagErmitteln(QString& vorschlag)
             p.Betrag = betrag;
             Vorschlagspositionen.append(p);
             p.Art = zpSkonto;
-            p.Betrag = rtl::CentsToAmount(restC - betragC);
+            p.Betrag = rtl::Money::fromCents(restC - betragC).toDouble();
             p.Text = S("Skonto zur Rechnung-Nr.: ") + nr;
             Vorschlagspositionen.append(p);
             vorschlag += S(", Differenz als Skonto");
@@ -513,7 +514,7 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
     int kundeID, int mwst, double betrag, bool hinweis)
 {
     try {
-        qint64 rest = rtl::AmountToCents(betrag);
+        qint64 rest = rtl::Money::fromAmount(betrag).toCents();
         QList<int> erledigt; // invoices already offset in this run
         while (rest > 0) {
             fb::Cursor c(verbindung_, &Transaktion());
@@ -543,7 +544,7 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
                 if (hinweis)
                     HinweisAnzeigen(kHinweisGuthaben);
                 p.RechnungsID = kGuthabenRechnungID;
-                p.Betrag = rtl::CentsToAmount(rest);
+                p.Betrag = rtl::Money::fromCents(rest).toDouble();
                 p.Text = GuthabenNotiz();
                 p.MwSt = static_cast<std::int8_t>(mwst);
                 if (ZahlungspositionEintragen(p) < 1)
@@ -555,13 +556,15 @@ int TFO_KontoUmsatzBearbeitenDM::OffeneRechnungenDesKundenAusgleichen(
             const double gezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&Transaktion(), rechnung, true);
             if (gezahlt == -1)
                 return -1;
-            const qint64 offen = rtl::AmountToCents(brutto) - (gezahlt > 0 ? rtl::AmountToCents(gezahlt) : 0);
+            const qint64 offen
+                = (rtl::Money::fromAmount(brutto) - (gezahlt > 0 ? rtl::Money::fromAmount(gezahlt) : rtl::Money()))
+                      .toCents();
             if (offen <= 0)
                 continue; // nothing open on it any more (its state catches up below)
             const qint64 zahlung = std::min(offen, rest);
             rest -= zahlung;
             p.RechnungsID = rechnung;
-            p.Betrag = rtl::CentsToAmount(zahlung);
+            p.Betrag = rtl::Money::fromCents(zahlung).toDouble();
             p.Text = zahlungAutomatisch(nr);
             p.MwSt = -1;
             const int id = ZahlungspositionEintragen(p);
@@ -684,9 +687,9 @@ QString nrText(const char* vor, qint64 nr)
 int TFO_KontoUmsatzBearbeitenDM::DifferenzBuchen(bool kundenkonto, int rechnungID, qint64 rechnungsNr, int kundeID,
     int konto, int anzahlRechnungen, double gesamt, double betrag, double rest, double bezahlt)
 {
-    const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(rest);
-    const double differenz
-        = kundenkonto ? rtl::CentsToAmount(betragC) : rtl::CentsToAmount(std::llabs(betragC - restC));
+    const qint64 betragC = rtl::Money::fromAmount(betrag).toCents(), restC = rtl::Money::fromAmount(rest).toCents();
+    const double differenz = kundenkonto ? rtl::Money::fromCents(betragC).toDouble()
+                                         : rtl::Money::fromCents(std::llabs(betragC - restC)).toDouble();
     int mwst = Global->Anwendungsparameter->StandardMwStSatz;
     // a shortfall on one invoice: a discount only as its payment term grants it, or confirmed
     std::optional<TSkontoBedingung> skonto;
@@ -737,7 +740,7 @@ int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a
             ZahlungspositionenZuHauptzahlungLoeschen(Umsatz.ID);
         return ergebnis;
     };
-    if (einzeln && rtl::AmountToCents(a.OffenerBetrag) == 0)
+    if (einzeln && rtl::Money::fromAmount(a.OffenerBetrag).toCents() == 0)
         return verwerfen(RechnungsauswahlAuswerten(
                    true, a.RechnungsID, a.KundeID, a.RechnungsNr, konto, a.Gesamtbetrag, betrag))
                 >= 1
@@ -762,7 +765,8 @@ int TFO_KontoUmsatzBearbeitenDM::AuswahlBuchen(const TOffeneRechnungenAuswahl& a
             }
         }
     }
-    const qint64 betragC = rtl::AmountToCents(betrag), restC = rtl::AmountToCents(a.OffenerBetrag);
+    const qint64 betragC = rtl::Money::fromAmount(betrag).toCents(),
+                 restC = rtl::Money::fromAmount(a.OffenerBetrag).toCents();
     if (einzeln) {
         const double zahlung = betragC >= restC ? a.OffenerBetrag : betrag;
         if (ZahlungspositionEintragen(
@@ -800,20 +804,21 @@ int TFO_KontoUmsatzBearbeitenDM::RechnungsauswahlAuswerten(
         return 0;
     TZahlungsdatensatz p
         = position(rechnungID, kundeID, konto, zpZahlung, 0, nrText("Rückbuchung zur Rechnung-Nr.: ", nr), -1);
-    const qint64 betragC = rtl::AmountToCents(betrag), gesamtC = rtl::AmountToCents(rechnungsbetrag);
+    const qint64 betragC = rtl::Money::fromAmount(betrag).toCents(),
+                 gesamtC = rtl::Money::fromAmount(rechnungsbetrag).toCents();
     // rebooking deletes every row of the invoice: offered only when none of them is kept by
     // an online account or the cash book
     const bool loeschbar = betragC > 0 && IstLoeschungDerZahlungspositionenMoeglich(Umsatz.ID)
         && IstLoeschungDerRechnungszahlungenMoeglich(rechnungID);
     if (betragC < 0) {
         if (-betragC <= gesamtC) {
-            p.Betrag = rtl::CentsToAmount(betragC);
+            p.Betrag = rtl::Money::fromCents(betragC).toDouble();
             return ZahlungspositionEintragen(p) >= 1 ? 6 : -1;
         }
-        p.Betrag = -rtl::CentsToAmount(gesamtC);
+        p.Betrag = -rtl::Money::fromCents(gesamtC).toDouble();
         if (ZahlungspositionEintragen(p) < 1)
             return 0;
-        p.Betrag = -rtl::CentsToAmount(-betragC - gesamtC);
+        p.Betrag = -rtl::Money::fromCents(-betragC - gesamtC).toDouble();
     }
     int mwst = Global->Anwendungsparameter->StandardMwStSatz;
     const double frage = betragC < 0 ? p.Betrag : betrag;

@@ -1,13 +1,13 @@
 #include "velmaro/banking/statement/uFO_KontoUmsatzDetailKunde01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
 #include "velmaro/receivables/uFormZahlungseingangRechnungsUebersicht.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
@@ -176,7 +176,7 @@ int TFO_KontoUmsatzDetailKunde01::gewaehlteArt() const
 
 void TFO_KontoUmsatzDetailKunde01::aktionenAnpassen()
 {
-    const bool betrag = rtl::AmountToCents(cxDBCalcEditBetrag->value()) != 0;
+    const bool betrag = rtl::Money::fromAmount(cxDBCalcEditBetrag->value()).toCents() != 0;
     const bool rechnung = cxRadioButtonRechnung->isChecked();
     ActionOK->setEnabled(betrag && (rechnung ? rechnungID_ >= 1 : kundeID_ > 0 && rechnungID_ == kGuthabenRechnungID));
     ActionRechnungSuchen->setEnabled(betrag && rechnung);
@@ -188,7 +188,7 @@ void TFO_KontoUmsatzDetailKunde01::RechnungUebernehmen(const TOffeneRechnungenAu
 {
     if (a.RechnungsID < 1)
         return;
-    if (rtl::AmountToCents(a.OffenerBetrag) == 0) {
+    if (rtl::Money::fromAmount(a.OffenerBetrag).toCents() == 0) {
         // a paid invoice: the engine books the line, this row is not saved
         ZeileSpeichern = false;
         if (zeilenID_ > 0)
@@ -307,7 +307,7 @@ bool TFO_KontoUmsatzDetailKunde01::pruefen()
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&dm_.Transaktion(), rechnungID_, false);
         if (bezahlt == -1)
             return false;
-        if (rtl::AmountToCents(bezahlt) > rtl::AmountToCents(brutto)) {
+        if (rtl::Money::fromAmount(bezahlt).toCents() > rtl::Money::fromAmount(brutto).toCents()) {
             HinweisAnzeigen(QString::fromUtf8("Die Summe einzelner Zahlungen zur Rechnung darf die Höhe des "
                                               "Rechnungsbetrags nicht überschreiten!"));
             laden_ = true;
@@ -381,7 +381,7 @@ int editorZeigen(TFO_KontoUmsatzBearbeitenDM& dm, int zeilenID, double betrag)
 
 int Neu(TFO_KontoUmsatzBearbeitenDM& dm, double betrag)
 {
-    return editorZeigen(dm, 0, mySimpleRoundTo(betrag));
+    return editorZeigen(dm, 0, rtl::Money::fromAmount(betrag).toDouble());
 }
 
 int Bearbeiten(TFO_KontoUmsatzBearbeitenDM& dm, int zeilenID)

@@ -1,6 +1,7 @@
 #include "velmaro/banking/workbench/uFO_KontoUmsatzBearbeiten01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
@@ -408,7 +409,7 @@ void TFO_KontoUmsatzBearbeiten01::positionenLaden()
             Positionen.append(p);
         }
     }
-    double summe = 0;
+    rtl::Money summe;
     cxGridPositionen->setRowCount(int(Positionen.size()));
     for (int i = 0; i < Positionen.size(); ++i) {
         TPosition& p = Positionen[i];
@@ -424,9 +425,9 @@ void TFO_KontoUmsatzBearbeiten01::positionenLaden()
         zelle(1, p.Info);
         zelle(2, p.MwSt < 0 ? QString() : QString::number(p.MwSt), Qt::AlignCenter);
         zelle(3, rtl::FormatFloat(QStringLiteral("#,##0.00"), p.Betrag), Qt::AlignRight | Qt::AlignVCenter);
-        summe += p.Betrag;
+        summe += rtl::Money::fromAmount(p.Betrag);
     }
-    LabelSumme->setText(rtl::FormatFloat(QStringLiteral("#,##0.00"), summe));
+    LabelSumme->setText(summe.toGerman());
     if (!Positionen.isEmpty() && cxGridPositionen->currentRow() < 0)
         cxGridPositionen->setCurrentCell(0, 0);
     splittAktionen();
@@ -567,7 +568,7 @@ void TFO_KontoUmsatzBearbeiten01::betragGeaendert()
     // a hand-kept line's amount is typed only while it is assigned to nothing
     const bool betragEditierbar = dm_.ManuellesKonto && kategorieCode_ == kKategorieKeine;
     cxDBCurrencyEditBetrag->setReadOnly(!betragEditierbar);
-    const bool betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) != 0;
+    const bool betrag = rtl::Money::fromAmount(cxDBCurrencyEditBetrag->value()).toCents() != 0;
     cxPopupEditKategorie->setEnabled(betrag);
     ActionKontoWaehlen->setEnabled(betrag);
 }
@@ -602,7 +603,7 @@ void TFO_KontoUmsatzBearbeiten01::NeuZuRechnungKunde()
     const double zugeordnet = BereitsGezahltenBetragZurHauptzahlungErmitteln(&dm_.Transaktion(), dm_.Umsatz.ID);
     if (zugeordnet == -1)
         return;
-    if (Neu(dm_, (rtl::AmountToCents(dm_.Umsatz.Betrag) - rtl::AmountToCents(zugeordnet)) / 100.0) == 1)
+    if (Neu(dm_, (rtl::Money::fromAmount(dm_.Umsatz.Betrag) - rtl::Money::fromAmount(zugeordnet)).toDouble()) == 1)
         positionenLaden();
 }
 
@@ -611,7 +612,8 @@ void TFO_KontoUmsatzBearbeiten01::NeueEinnahmeAusgabe()
     const double zugeordnet = BereitsGezahltenBetragZurHauptzahlungErmitteln(&dm_.Transaktion(), dm_.Umsatz.ID);
     if (zugeordnet == -1)
         return;
-    if (NeueEinAusgabe(dm_, (rtl::AmountToCents(dm_.Umsatz.Betrag) - rtl::AmountToCents(zugeordnet)) / 100.0) == 1)
+    if (NeueEinAusgabe(dm_, (rtl::Money::fromAmount(dm_.Umsatz.Betrag) - rtl::Money::fromAmount(zugeordnet)).toDouble())
+        == 1)
         positionenLaden();
 }
 
@@ -672,7 +674,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenPruefen()
         s.paramByName(QStringLiteral("BJAHR")).setInteger(Global->Anwendungsparameter->AktuellesBuchungsjahr);
         s.execute();
         const QString art = s.hasRow() ? s.fields(0).asString().trimmed() : QString();
-        const qint64 betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value());
+        const qint64 betrag = rtl::Money::fromAmount(cxDBCurrencyEditBetrag->value()).toCents();
         if (betrag > 0 && art == QLatin1String("Ausgabe"))
             return FrageAnzeigen_JaNein(QString::fromUtf8("Sie haben einen positiven Betrag einer Ausgabenkategorie "
                                                           "zugeordnet!\r\n\r\nSoll die Zuordnung trotzdem gespeichert "
@@ -691,7 +693,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenPruefen()
 
 bool TFO_KontoUmsatzBearbeiten01::feldSchreiben()
 {
-    const double betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) / 100.0;
+    const double betrag = rtl::Money::fromAmount(cxDBCurrencyEditBetrag->value()).toDouble();
     fb::Statement s(dm_.Transaktion().connection(), &dm_.Transaktion());
     s.setSql(QStringLiteral("update MOV_BANKINGPAYMENTS set RECIEVERNAME=:NAME, BOOKINGDATE=:BDATUM, "
                             "VALUTADATE=:WDATUM, RECIEVERBANKACCOUNT=:KONTO, RECIEVERBANKCODE=:BLZ, PAYMENTTEXT=:TEXT, "
@@ -733,7 +735,7 @@ bool TFO_KontoUmsatzBearbeiten01::DatenSpeichern()
     try {
         if (dm_.ManuellesKonto)
             feldSchreiben();
-        const double betrag = rtl::AmountToCents(cxDBCurrencyEditBetrag->value()) / 100.0;
+        const double betrag = rtl::Money::fromAmount(cxDBCurrencyEditBetrag->value()).toDouble();
         // the pending suggestion, written once (the engine empties it)
         if (dm_.VorschlagEintragen(betrag) != 1)
             return false;
@@ -768,7 +770,8 @@ bool TFO_KontoUmsatzBearbeiten01::DatenSpeichern()
         if (zugeordnet == -1)
             return false;
         bool teilweise = false;
-        if (!Positionen.isEmpty() && rtl::AmountToCents(betrag) != rtl::AmountToCents(zugeordnet)) {
+        if (!Positionen.isEmpty()
+            && rtl::Money::fromAmount(betrag).toCents() != rtl::Money::fromAmount(zugeordnet).toCents()) {
             if (FrageAnzeigen_JaNein(QString::fromUtf8("Der Betrag stimmt nicht mit der Summe der Zuordnung "
                                                        "überein!\r\n\r\nSoll die Zuordnung trotzdem gespeichert "
                                                        "werden?"))

@@ -1,6 +1,7 @@
 #include "velmaro/banking/workbench/uFO_KontoUmsatzDetailEinAusgabe01.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
@@ -11,7 +12,6 @@
 #include "velmaro/banking/workbench/uKategorieAuswahl.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/receivables/uZahlungsdialogTeile.h"
 
 #include <QComboBox>
@@ -77,7 +77,7 @@ TFO_KontoUmsatzDetailEinAusgabe01::TFO_KontoUmsatzDetailEinAusgabe01(
     addFooterButton(ActionOK, QStringLiteral("ButtonOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
 
-    cxDBCalcEditBetrag->setValue(mySimpleRoundTo(betrag));
+    cxDBCalcEditBetrag->setValue(rtl::Money::fromAmount(betrag).toDouble());
     const int standard = Global->Anwendungsparameter->StandardMwStSatz;
     cxDBImageComboBoxMehrwertsteuer->setCurrentIndex(cxDBImageComboBoxMehrwertsteuer->findData(standard));
     connect(
@@ -119,7 +119,7 @@ void TFO_KontoUmsatzDetailEinAusgabe01::KontoWaehlen()
 
 bool TFO_KontoUmsatzDetailEinAusgabe01::DatenPruefen()
 {
-    if (rtl::AmountToCents(cxDBCalcEditBetrag->value()) == 0) {
+    if (rtl::Money::fromAmount(cxDBCalcEditBetrag->value()).toCents() == 0) {
         ui::showMessage({ ui::Icon::Error, kFehlend, QStringLiteral("Sie müssen den Betrag eingeben!") });
         cxDBCalcEditBetrag->setFocus();
         return false;
@@ -151,7 +151,8 @@ bool TFO_KontoUmsatzDetailEinAusgabe01::DatenSpeichern()
         s.paramByName(QStringLiteral("ACCOUNTNOID")).setInteger(dm_.Umsatz.Bankkonto);
         s.paramByName(QStringLiteral("CASHBOOKID"))
             .setInteger(dm_.Umsatz.Bankkonto != 0 ? 0 : static_cast<int>(Global->User->KassenbuchID));
-        s.paramByName(QStringLiteral("AMOUNT")).setDouble(mySimpleRoundTo(cxDBCalcEditBetrag->value()));
+        s.paramByName(QStringLiteral("AMOUNT"))
+            .setDouble(rtl::Money::fromAmount(cxDBCalcEditBetrag->value()).toDouble());
         s.paramByName(QStringLiteral("VATCODE"))
             .setInteger(zahlungsdialoge::MehrwertsteuerCode(*cxDBImageComboBoxMehrwertsteuer));
         s.paramByName(QStringLiteral("ACCOUNTNO")).setInteger(Kontonummer);

@@ -18,8 +18,8 @@
 #include "velmaro/receivables/uListenTeile.h"
 #ifdef VELMARO_KONTOUMSAETZE_ABRUFEN
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "velmaro/banking/online/uFO_KontenUmsaetzeAbrufenDM.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #endif
 
 #include <QComboBox>
@@ -622,7 +622,7 @@ std::optional<double> TFrameKontenbewegungen::AnfangsSaldoErmitteln(const QDate&
         s.execute();
         if (s.hasRow() && !s.fields(0).isNull())
             saldo += s.fields(0).asDouble();
-        return mySimpleRoundTo(saldo);
+        return rtl::Money::fromAmount(saldo).toDouble();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -654,10 +654,10 @@ void TFrameKontenbewegungen::SaldenAnzeigen()
             : QStringLiteral("Fehler"));
     LabelAnfangssaldo->show();
     betragZeigen(LabelAnfangssaldoWert, Anfangssaldo);
-    qint64 laufend = rtl::AmountToCents(Anfangssaldo.value_or(0));
+    qint64 laufend = rtl::Money::fromAmount(Anfangssaldo.value_or(0)).toCents();
     for (int r = 0; r < n; ++r) {
-        laufend += rtl::AmountToCents(q.value(r, betrag).toDouble());
-        Saldo.push_back(rtl::CentsToAmount(laufend));
+        laufend += rtl::Money::fromAmount(q.value(r, betrag).toDouble()).toCents();
+        Saldo.push_back(rtl::Money::fromCents(laufend).toDouble());
     }
     const QDate letzter = q.value(n - 1, datum).toDate();
     const bool endeBekannt = Anfangssaldo.has_value() && letzter.isValid();

@@ -1,4 +1,5 @@
 #include "velmaro/bookkeeping/export/uDATEVWerte.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ std::optional<QString> ExtractDatevString(const QString& column, const QVariant&
     case QMetaType::Double:
     case QMetaType::Float:
         // cents, rounded half away from zero as the "0" pattern does
-        return QString::number(rtl::AmountToCents(value.toDouble()));
+        return QString::number(rtl::Money::fromAmount(value.toDouble()).toCents());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:

@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeitenDM.h"
@@ -30,7 +31,14 @@ namespace {
 // net cents of a gross amount at a rate in percent
 qint64 nettoAusBrutto(qint64 brutto, double satz)
 {
-    return std::llround(double(brutto) * 100.0 / (100.0 + satz));
+    const rtl::Money hundert = rtl::Money::fromInteger(100);
+    return (rtl::Money::fromCents(brutto) * hundert / (hundert + rtl::Money::fromDouble(satz))).toCents();
+}
+
+// cents * teil / ganzes, rounded once (ganzes not zero)
+qint64 anteilVon(qint64 cents, qint64 teil, qint64 ganzes)
+{
+    return (rtl::Money::fromCents(cents) * rtl::Money::fraction(teil, ganzes)).toCents();
 }
 
 TAnwendungsparameter& parameter()
@@ -313,8 +321,8 @@ bool TFO_FibuTabelleFuellenDM::Pruefe_Datensatz_MOV_FINACC_ACCRECORDS(const TDat
         Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Gegenkonto nicht gesetzt!");
         ok = false;
     }
-    const bool netto = !d.AMOUNTNET_NULL && rtl::AmountToCents(d.AMOUNTNET) != 0;
-    const bool brutto = !d.AMOUNTGROSS_NULL && rtl::AmountToCents(d.AMOUNTGROSS) != 0;
+    const bool netto = !d.AMOUNTNET_NULL && rtl::Money::fromAmount(d.AMOUNTNET).toCents() != 0;
+    const bool brutto = !d.AMOUNTGROSS_NULL && rtl::Money::fromAmount(d.AMOUNTGROSS).toCents() != 0;
     if (!netto && !brutto) {
         Verarbeitungsmeldungen << vorne + QStringLiteral(") -> Betrag nicht gesetzt!");
         ok = false;
@@ -424,7 +432,7 @@ TRechnungsBuchung TFO_FibuTabelleFuellenDM::RechnungsAnteile(int rechnung)
         return r;
     auto cent = [&](const char* n) {
         const fb::Field f = kopf.fieldByName(QLatin1String(n));
-        return f.isNull() ? qint64(0) : rtl::AmountToCents(f.asDouble());
+        return f.isNull() ? qint64(0) : rtl::Money::fromAmount(f.asDouble()).toCents();
     };
     r.gespeichertNetto = cent("TOTALNET");
     r.gespeichertBrutto = cent("TOTALGROSS");
@@ -451,7 +459,7 @@ TRechnungsBuchung TFO_FibuTabelleFuellenDM::RechnungsAnteile(int rechnung)
         zeile.konto[0] = zahl("FINANCIALACCOUNTVAT0");
         zeile.konto[1] = zahl("FINANCIALACCOUNTVAT1");
         zeile.konto[2] = zahl("FINANCIALACCOUNTVAT2");
-        zeile.netto = summe.isNull() ? 0 : rtl::AmountToCents(summe.asDouble());
+        zeile.netto = summe.isNull() ? 0 : rtl::Money::fromAmount(summe.asDouble()).toCents();
         auto gleich = [&](const TRechnungsAnteil& a) {
             return a.code == zeile.code && std::equal(std::begin(a.konto), std::end(a.konto), std::begin(zeile.konto));
         };
@@ -480,15 +488,15 @@ TRechnungsBuchung TFO_FibuTabelleFuellenDM::RechnungsAnteile(int rechnung)
             }
         if (anteileDesCodes.isEmpty())
             continue;
-        const qint64 mwst
-            = code <= 2 ? gespeicherteMwSt[code] : std::llround(double(nettoDesCodes) * satz(code) / 100.0);
+        const qint64 mwst = code <= 2
+            ? gespeicherteMwSt[code]
+            : rtl::Money::fromCents(nettoDesCodes).percent(rtl::Money::fromDouble(satz(code))).toCents();
         qint64 bisher = 0;
         for (int j = 0; j < anteileDesCodes.size(); ++j) {
             TRechnungsAnteil& a = r.anteile[anteileDesCodes.at(j)];
             const bool letzter = j + 1 == anteileDesCodes.size();
-            a.mwst = letzter || nettoDesCodes == 0
-                ? (letzter ? mwst - bisher : 0)
-                : std::llround(double(mwst) * double(a.netto) / double(nettoDesCodes));
+            a.mwst = letzter || nettoDesCodes == 0 ? (letzter ? mwst - bisher : 0)
+                                                   : anteilVon(mwst, a.netto, nettoDesCodes);
             bisher += a.mwst;
         }
     }
@@ -527,9 +535,7 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
             if (!rechnung.stimmt()) {
                 // booked otherwise than it was issued: the tax adviser would get other amounts
                 // than the customer; nothing of the invoice is booked and the run stops
-                auto betrag = [](qint64 cent) {
-                    return rtl::FormatFloat(QStringLiteral("#,##0.00"), rtl::CentsToAmount(cent));
-                };
+                auto betrag = [](qint64 cent) { return rtl::Money::fromCents(cent).toGerman(); };
                 Verarbeitungsmeldungen << QStringLiteral("Rechnung %1: Die Buchungen (netto %2, brutto %3) weichen von "
                                                          "den Summen der Rechnung (netto %4, brutto %5) ab!")
                                               .arg(f("UDF_INVID").asString(), betrag(rechnung.netto()),
@@ -599,9 +605,9 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
                 d.INVID = id;
                 d.ACCOUNTING_TEXT = f("NAME1").asString();
                 d.REFERENCENO = f("UDF_INVID").asString();
-                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(netto));
+                d.AMOUNTNET = rtl::Money::fromCents(std::llabs(netto)).toDouble();
                 d.AMOUNTNET_NULL = false;
-                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(brutto));
+                d.AMOUNTGROSS = rtl::Money::fromCents(std::llabs(brutto)).toDouble();
                 d.AMOUNTGROSS_NULL = false;
                 d.VATID = f("VATID").asString();
                 d.DATEVUSE = 1;
@@ -620,7 +626,7 @@ int TFO_FibuTabelleFuellenDM::FuelleRechnungsdaten()
                     u.ID = -1;
                     u.ACCOUNTNO = mwst > 0 ? debitor : mwstKonto;
                     u.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : debitor;
-                    u.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
+                    u.AMOUNTNET = rtl::Money::fromCents(std::llabs(mwst)).toDouble();
                     u.AMOUNTGROSS_NULL = true;
                     u.AMOUNTGROSS = 0;
                     u.DATEVVATKEY = -1;
@@ -667,7 +673,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
 
         for (; !q.eof(); q.next(), weiter()) {
             auto f = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
-            const qint64 betrag = rtl::AmountToCents(f("AMOUNT").asDouble());
+            const qint64 betrag = rtl::Money::fromAmount(f("AMOUNT").asDouble()).toCents();
             if (betrag == 0)
                 continue;
             const int geldkontoId = f("ACCOUNTNOID").asInteger();
@@ -743,8 +749,10 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                         d.INVID = r.fieldByName(QStringLiteral("ID")).asInteger();
                         d.ACCOUNTING_TEXT = r.fieldByName(QStringLiteral("NAME1")).asString();
                         d.REFERENCENO = r.fieldByName(QStringLiteral("UDF_INVID")).asString();
-                        ohneMwSt = rtl::AmountToCents(r.fieldByName(QStringLiteral("TOTAL_GROSS_LC")).asDouble())
-                                - rtl::AmountToCents(r.fieldByName(QStringLiteral("TOTAL_NET_LC")).asDouble())
+                        ohneMwSt = rtl::Money::fromAmount(r.fieldByName(QStringLiteral("TOTAL_GROSS_LC")).asDouble())
+                                       .toCents()
+                                - rtl::Money::fromAmount(r.fieldByName(QStringLiteral("TOTAL_NET_LC")).asDouble())
+                                      .toCents()
                             == 0;
                     }
                 } else {
@@ -766,7 +774,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 int ersteZeile = -1;
                 for (const auto& [anteilSchluessel, anteilBetrag] : anteile) {
                     TDatensatzZahlungsEingang zeile = d;
-                    zeile.AMOUNTGROSS = rtl::CentsToAmount(anteilBetrag);
+                    zeile.AMOUNTGROSS = rtl::Money::fromCents(anteilBetrag).toDouble();
                     zeile.DATEVVATKEY = anteilSchluessel > 0 ? anteilSchluessel : -1;
                     if (!BuchungsDatensatzSchreiben(zeile))
                         ergebnis = -2;
@@ -779,7 +787,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                     TDatensatzZahlungsEingang gelesen;
                     DatensatzZahlungsEingangKopieren(ersteZeile, gelesen);
                     // the transfer splits the whole payment by the invoice's rates itself
-                    gelesen.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(betrag));
+                    gelesen.AMOUNTGROSS = rtl::Money::fromCents(std::llabs(betrag)).toDouble();
                     if (ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(gelesen, !getauscht, splitKonto) < 0)
                         ergebnis = -2;
                 }
@@ -803,7 +811,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 nichtAbziehbar = 0;
                 nichtAbziehbarKonto = 0;
             }
-            const double abziehbar = 100.0 - nichtAbziehbar;
+            const rtl::Money abziehbar = rtl::Money::fromInteger(100) - rtl::Money::fromDouble(nichtAbziehbar);
             bool automatik = false;
             int ustCode = 0;
             if (!KontenFunktion(gegenkonto, automatik, ustCode)) {
@@ -824,8 +832,8 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
             const qint64 netto = (code >= 1 && code <= 4) ? nettoAusBrutto(brutto, satz(code)) : brutto;
             const qint64 mwst = brutto - netto;
             // the deductible piece is rounded, the other takes the rest: both add up exactly
-            const qint64 bruttoAbziehbar = std::llround(double(brutto) * abziehbar / 100.0);
-            const qint64 nettoAbziehbar = std::llround(double(netto) * abziehbar / 100.0);
+            const qint64 bruttoAbziehbar = rtl::Money::fromCents(brutto).percent(abziehbar).toCents();
+            const qint64 nettoAbziehbar = rtl::Money::fromCents(netto).percent(abziehbar).toCents();
 
             auto zeile = [&](int konto, qint64 n, qint64 b) {
                 TDatensatzZahlungsEingang d;
@@ -834,9 +842,9 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = betrag > 0 ? geldkonto : konto;
                 d.CONTRA_ACCOUNTNO = betrag > 0 ? konto : geldkonto;
-                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(n));
+                d.AMOUNTNET = rtl::Money::fromCents(std::llabs(n)).toDouble();
                 d.AMOUNTNET_NULL = false;
-                d.AMOUNTGROSS = rtl::CentsToAmount(std::llabs(b));
+                d.AMOUNTGROSS = rtl::Money::fromCents(std::llabs(b)).toDouble();
                 d.AMOUNTGROSS_NULL = false;
                 d.ACCOUNTING_TEXT = f("NOTES").asString();
                 d.REFERENCENO = f("DOCNO").asString();
@@ -845,7 +853,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 if (!BuchungsDatensatzSchreiben(d))
                     ergebnis = -2;
             };
-            if (abziehbar > 0)
+            if (abziehbar.sign() > 0)
                 zeile(gegenkonto, nettoAbziehbar, bruttoAbziehbar);
             if (nichtAbziehbar > 0)
                 zeile(nichtAbziehbarKonto, netto - nettoAbziehbar, brutto - bruttoAbziehbar);
@@ -865,7 +873,7 @@ int TFO_FibuTabelleFuellenDM::FuelleZahlungseingaenge(bool bank, bool kasse)
                 d.ACCOUNTINGID = buchungsId;
                 d.ACCOUNTNO = mwst > 0 ? geldkonto : mwstKonto;
                 d.CONTRA_ACCOUNTNO = mwst > 0 ? mwstKonto : geldkonto;
-                d.AMOUNTNET = rtl::CentsToAmount(std::llabs(mwst));
+                d.AMOUNTNET = rtl::Money::fromCents(std::llabs(mwst)).toDouble();
                 d.AMOUNTNET_NULL = false;
                 d.ACCOUNTING_TEXT = f("NOTES").asString();
                 d.REFERENCENO = f("DOCNO").asString();
@@ -907,8 +915,7 @@ QList<std::pair<int, qint64>> TFO_FibuTabelleFuellenDM::SkontoAnteile(int rechnu
     for (int i = 0; i < saetze.size(); ++i) {
         const auto& [code, brutto] = saetze.at(i);
         // the last share takes the rest, so the shares add up to the discount
-        const qint64 anteil
-            = i + 1 < saetze.size() ? std::llround(double(betrag) * double(brutto) / double(summe)) : betrag - bisher;
+        const qint64 anteil = i + 1 < saetze.size() ? anteilVon(betrag, brutto, summe) : betrag - bisher;
         bisher += anteil;
         if (anteil == 0)
             continue;
@@ -934,14 +941,12 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
     if (gruppen.isEmpty() || gruppen.first().rechnung == 0)
         return 0;
 
-    const qint64 gesamt = rtl::AmountToCents(zahlung.AMOUNTGROSS);
+    const qint64 gesamt = rtl::Money::fromAmount(zahlung.AMOUNTGROSS).toCents();
     qint64 bisher = 0;
     int ergebnis = 1;
     for (int j = 0; j < gruppen.size(); ++j) {
         const Gruppe& g = gruppen.at(j);
-        const qint64 anteil = j + 1 < gruppen.size()
-            ? std::llround(double(gesamt) * double(g.brutto) / double(g.rechnung))
-            : gesamt - bisher;
+        const qint64 anteil = j + 1 < gruppen.size() ? anteilVon(gesamt, g.brutto, g.rechnung) : gesamt - bisher;
         bisher += anteil;
         int erloes = (g.code >= 0 && g.code <= 2 && g.konto[g.code] > 0)
             ? g.konto[g.code]
@@ -970,10 +975,10 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
         TDatensatzZahlungsEingang d = kopie();
         d.ACCOUNTNO = richtung ? erloes : istKonto;
         d.CONTRA_ACCOUNTNO = richtung ? istKonto : erloes;
-        d.AMOUNTGROSS = rtl::CentsToAmount(anteil);
+        d.AMOUNTGROSS = rtl::Money::fromCents(anteil).toDouble();
         d.AMOUNTGROSS_NULL = false;
         if (mitSatz) {
-            d.AMOUNTNET = rtl::CentsToAmount(netto);
+            d.AMOUNTNET = rtl::Money::fromCents(netto).toDouble();
             d.AMOUNTNET_NULL = false;
         }
         if (!BuchungsDatensatzSchreiben(d))
@@ -985,7 +990,7 @@ int TFO_FibuTabelleFuellenDM::ErzeugeDatensaetzeZahlungsEingangIstVersteuerung(
             TDatensatzZahlungsEingang u = kopie();
             u.ACCOUNTNO = richtung ? mwstKonto : faellig;
             u.CONTRA_ACCOUNTNO = richtung ? faellig : mwstKonto;
-            u.AMOUNTNET = rtl::CentsToAmount(mwst);
+            u.AMOUNTNET = rtl::Money::fromCents(mwst).toDouble();
             u.AMOUNTNET_NULL = false;
             u.DATEVUSE = 0;
             // a share too small to carry VAT gives no VAT row

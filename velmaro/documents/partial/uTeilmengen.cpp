@@ -5,7 +5,6 @@
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
@@ -23,12 +22,6 @@ namespace teilmengen {
 namespace {
 
 using Parameter = std::initializer_list<std::pair<const char*, QVariant>>;
-
-// quantities are compared and kept to two decimals, as they are entered
-bool gleich(double a, double b)
-{
-    return mySimpleRoundTo(a) == mySimpleRoundTo(b);
-}
 
 void ausfuehren(fb::Transaction& t, const QString& sql, Parameter parameter)
 {
@@ -60,6 +53,12 @@ QList<QVariantMap> zeilen(
 double d(const QVariantMap& z, const char* spalte)
 {
     return z.value(QString::fromLatin1(spalte)).toDouble();
+}
+// a quantity of a column, exact; quantities are compared and kept to two decimals, as they are
+// entered
+rtl::Money m(const QVariantMap& z, const char* spalte)
+{
+    return rtl::Money::fromDouble(d(z, spalte));
 }
 int i(const QVariantMap& z, const char* spalte)
 {
@@ -158,13 +157,14 @@ QString folgeSql(const char* muster, const Folgespalten& s)
 void erledigtSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariantMap& zeile,
     const QVariantMap& auftragsposition, double erledigt)
 {
-    const bool komplett = gleich(d(zeile, "INPUTAMOUNT"), erledigt);
+    const bool komplett = m(zeile, "INPUTAMOUNT").rounded() == rtl::Money::fromAmount(erledigt);
     ausfuehren(t,
         folgeSql("update %1 set %2 = :MENGE, %3 = :AMOUNT, %4 = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where "
                  "ID = :ID",
             s),
         { { "MENGE", erledigt }, { "AMOUNT", menge(auftragsposition, erledigt) }, { "KOMPLETT", komplett ? 1 : 0 },
-            { "OFFEN", komplett ? 0.0 : mySimpleRoundTo(d(zeile, "INPUTAMOUNT") - erledigt) },
+            { "OFFEN",
+                komplett ? 0.0 : (m(zeile, "INPUTAMOUNT") - rtl::Money::fromDouble(erledigt)).rounded().toDouble() },
             { "ID", zeile.value(QStringLiteral("ID")) } });
 }
 
@@ -173,13 +173,13 @@ void erledigtSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariant
 void zurueckSchreiben(fb::Transaction& t, const Folgespalten& s, const QVariantMap& zeile,
     const QVariantMap& auftragsposition, double zurueck)
 {
-    const double offen = mySimpleRoundTo(d(zeile, "TMPAMOUNT") + zurueck);
-    const double erledigt
-        = gleich(d(zeile, "INPUTAMOUNT"), offen) ? 0.0 : mySimpleRoundTo(d(zeile, "INPUTAMOUNT") - offen);
+    const rtl::Money offen = (m(zeile, "TMPAMOUNT") + rtl::Money::fromDouble(zurueck)).rounded();
+    const rtl::Money ganz = m(zeile, "INPUTAMOUNT");
+    const double erledigt = ganz.rounded() == offen ? 0.0 : (ganz - offen).rounded().toDouble();
     ausfuehren(t,
         folgeSql(
             "update %1 set TMPAMOUNT = :OFFEN, %2 = :MENGE, %3 = :AMOUNT, %4 = 0, TMPSELECT = 0 where ID = :ID", s),
-        { { "OFFEN", offen }, { "MENGE", erledigt },
+        { { "OFFEN", offen.toDouble() }, { "MENGE", erledigt },
             { "AMOUNT", erledigt == 0 ? 0.0 : menge(auftragsposition, erledigt) },
             { "ID", zeile.value(QStringLiteral("ID")) } });
 }
@@ -201,8 +201,8 @@ void nummerieren(fb::Transaction& t, const char* tabelle, const char* kopfSpalte
 
 std::optional<double> MengeBegrenzen(double eingabe, double offen)
 {
-    eingabe = mySimpleRoundTo(eingabe);
-    offen = mySimpleRoundTo(offen);
+    eingabe = rtl::Money::fromAmount(eingabe).toDouble();
+    offen = rtl::Money::fromAmount(offen).toDouble();
     if (eingabe == 0 || offen == 0 || (eingabe < 0) != (offen < 0))
         return std::nullopt;
     return std::fabs(eingabe) > std::fabs(offen) ? offen : eingabe;
@@ -211,8 +211,9 @@ std::optional<double> MengeBegrenzen(double eingabe, double offen)
 void MengeAbgelehnt(double eingabe)
 {
     ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."),
-        mySimpleRoundTo(eingabe) == 0 ? QStringLiteral("Die Anzahl darf nicht 0 sein!")
-                                      : QStringLiteral("Die Anzahl muss das Vorzeichen der offenen Menge haben!"),
+        rtl::Money::fromAmount(eingabe).isZero()
+            ? QStringLiteral("Die Anzahl darf nicht 0 sein!")
+            : QStringLiteral("Die Anzahl muss das Vorzeichen der offenen Menge haben!"),
         ui::buttons(ui::Ok) });
 }
 
@@ -286,16 +287,18 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
                     { "EDITDATE", QDateTime::currentDateTime() } });
         } else {
             const QVariantMap& dz = vorhanden.first();
-            const double neu = mySimpleRoundTo(d(dz, "INPUTAMOUNT") + zuLiefern);
-            const double offen = mySimpleRoundTo(d(dz, "TMPAMOUNT") + zuLiefern);
+            const rtl::Money dazu = rtl::Money::fromDouble(zuLiefern);
+            const rtl::Money neu = (m(dz, "INPUTAMOUNT") + dazu).rounded();
+            const double offen = (m(dz, "TMPAMOUNT") + dazu).rounded().toDouble();
             ausfuehren(t,
                 QStringLiteral("update MOV_DELIVERIES_POSITIONS set INPUTAMOUNT = :MENGE, AMOUNT = :AMOUNT, "
                                "TMPAMOUNT = :OFFEN, INVCOMPLETE = :KOMPLETT, TMPSELECT = 0 where ID = :ID"),
-                { { "MENGE", neu }, { "AMOUNT", menge(p, neu) }, { "OFFEN", offen },
-                    { "KOMPLETT", gleich(neu, d(dz, "INVINPUTAMOUNT")) ? 1 : 0 },
+                { { "MENGE", neu.toDouble() }, { "AMOUNT", menge(p, neu.toDouble()) }, { "OFFEN", offen },
+                    { "KOMPLETT", neu == m(dz, "INVINPUTAMOUNT").rounded() ? 1 : 0 },
                     { "ID", dz.value(QStringLiteral("ID")) } });
         }
-        erledigtSchreiben(t, Geliefert, p, p, mySimpleRoundTo(d(p, "DELINPUTAMOUNT") + zuLiefern));
+        erledigtSchreiben(
+            t, Geliefert, p, p, (m(p, "DELINPUTAMOUNT") + rtl::Money::fromDouble(zuLiefern)).rounded().toDouble());
     }
     e.LieferstatusAktualisieren(auftragID, &t);
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
@@ -325,19 +328,20 @@ Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bo
     for (qsizetype n = 0; n < auswahl.size(); ++n) {
         const QVariantMap& dz = auswahl[n];
         QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
-        const double zurueck = mySimpleRoundTo(d(dz, "TMPAMOUNT"));
+        const rtl::Money zurueck = m(dz, "TMPAMOUNT").rounded();
         if (!p.isEmpty()) {
-            zurueckSchreiben(t, Geliefert, p, p, zurueck);
+            zurueckSchreiben(t, Geliefert, p, p, zurueck.toDouble());
             e.LieferstatusAktualisieren(i(p, "ORDERID"), &t);
         }
-        if (!gleich(zurueck, d(dz, "INPUTAMOUNT"))) {
-            const double bleibt = mySimpleRoundTo(d(dz, "INPUTAMOUNT") - zurueck);
-            const bool komplett = gleich(bleibt, d(dz, "INVINPUTAMOUNT"));
+        if (zurueck != m(dz, "INPUTAMOUNT").rounded()) {
+            const rtl::Money bleibt = (m(dz, "INPUTAMOUNT") - zurueck).rounded();
+            const bool komplett = bleibt == m(dz, "INVINPUTAMOUNT").rounded();
             ausfuehren(t,
                 QStringLiteral("update MOV_DELIVERIES_POSITIONS set INPUTAMOUNT = :MENGE, AMOUNT = :AMOUNT, "
                                "INVCOMPLETE = :KOMPLETT, TMPAMOUNT = :OFFEN, TMPSELECT = 0 where ID = :ID"),
-                { { "MENGE", bleibt }, { "AMOUNT", menge(p, bleibt) }, { "KOMPLETT", komplett ? 1 : 0 },
-                    { "OFFEN", komplett ? 0.0 : mySimpleRoundTo(bleibt - d(dz, "INVINPUTAMOUNT")) },
+                { { "MENGE", bleibt.toDouble() }, { "AMOUNT", menge(p, bleibt.toDouble()) },
+                    { "KOMPLETT", komplett ? 1 : 0 },
+                    { "OFFEN", komplett ? 0.0 : (bleibt - m(dz, "INVINPUTAMOUNT")).rounded().toDouble() },
                     { "ID", dz.value(QStringLiteral("ID")) } });
         } else {
             ausfuehren(t, QStringLiteral("delete from MOV_DELIVERIES_POSITIONS where ID = :ID"),
@@ -372,15 +376,17 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
     for (const QVariantMap& dz : auswahl) {
         const QVariantMap p = auftragsposition(t, dz.value(QStringLiteral("ORDPOSID")));
         // the proposal never exceeds the open rest and keeps its sign
-        const double offenVorher = mySimpleRoundTo(d(dz, "INPUTAMOUNT") - d(dz, "INVINPUTAMOUNT"));
+        const double offenVorher = (m(dz, "INPUTAMOUNT") - m(dz, "INVINPUTAMOUNT")).rounded().toDouble();
         const double menge_ = MengeBegrenzen(d(dz, "TMPAMOUNT"), offenVorher).value_or(offenVorher);
         double preis = d(p, "AKTPREIS");
         const auto vorhanden = zeilen(t,
             QStringLiteral("select ID, INPUTAMOUNT from MOV_INVOICES_POSITIONS where (INVID = :INVID) and (DELPOSID "
                            "= :DELPOSID)"),
             { { "INVID", rechnungID }, { "DELPOSID", dz.value(QStringLiteral("ID")) } }, { "ID", "INPUTAMOUNT" });
-        const double eingabe
-            = mySimpleRoundTo((vorhanden.isEmpty() ? 0.0 : d(vorhanden.first(), "INPUTAMOUNT")) + menge_);
+        const double eingabe = ((vorhanden.isEmpty() ? rtl::Money() : m(vorhanden.first(), "INPUTAMOUNT"))
+            + rtl::Money::fromDouble(menge_))
+                                   .rounded()
+                                   .toDouble();
         const double berechnet = menge(p, eingabe);
         // Swiss rounding belongs to the gross total of a document, never to a net unit price
         const double summe = MengeMalPreisAufCent(berechnet, preis);
@@ -412,7 +418,8 @@ Ergebnis GewaehltePositionenAbrechnen(fb::Transaction& t, int lieferscheinID, in
                     { "TOTAL", summe }, { "ROHGEWINN", rohgewinn },
                     { "ID", vorhanden.first().value(QStringLiteral("ID")) } });
         }
-        erledigtSchreiben(t, Abgerechnet, dz, p, mySimpleRoundTo(d(dz, "INVINPUTAMOUNT") + menge_));
+        erledigtSchreiben(
+            t, Abgerechnet, dz, p, (m(dz, "INVINPUTAMOUNT") + rtl::Money::fromDouble(menge_)).rounded().toDouble());
     }
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
     return Ergebnis::Erledigt;

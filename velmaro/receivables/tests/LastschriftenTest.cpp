@@ -749,6 +749,16 @@ TEST(PlanerTageTest, OneItemPerDayWithItsShareOfTheLargestDay)
     EXPECT_EQ(tage[0].Fortschritt, 49);
     EXPECT_EQ(tage[1].Tag, heute.addDays(3));
     EXPECT_EQ(tage[1].Fortschritt, 100);
+
+    // ten debits of 0,10 make a day of one whole euro (added as doubles they stay just below)
+    QList<TLastschrift> zehn;
+    for (int i = 0; i < 10; ++i)
+        zehn << l(heute, 0.10, "Meise");
+    const QList<TPlanerTag> ein = PlanerTage(zehn, heute);
+    ASSERT_EQ(ein.size(), 1);
+    EXPECT_EQ(ein[0].Titel, "Summe : 1,00");
+    EXPECT_EQ(ein[0].Wert, 1);
+    EXPECT_EQ(ein[0].Summe, 1.0);
 }
 
 class FrameLastschriftenTest : public LastschriftenTest

@@ -201,6 +201,13 @@ TEST_F(BuchungsTest, PaymentsAndCashBookEntries)
             },
             { { 8730, 12345, kNull, 2.39, 3, 1 }, { 8730, 12345, kNull, 2.14, 2, 1 } } },
         { "Zahlung von 0", true, true, [](BuchungsTest& t) { t.zahlung(310, kTag, 0, kKunde, 0, kBank, 0, 0); }, {} },
+        // 99,6 % of 26,25 is 26,145: the deductible part is 26,15, not the 26,14 of a double product
+        { "0,4 % nicht abziehbar", false, true,
+            [this](BuchungsTest& t) {
+                sql(QStringLiteral("update BAS_FINACC_PLAN set NONREMOVABLEPERC = 0.4 where ID = 4650;"));
+                t.zahlung(313, kTag, -26.25, 0, 0, 0, 4650, 0);
+            },
+            { { 4650, 1000, 26.15, 26.15, kNull, 1 }, { 4654, 1000, 0.10, 0.10, kNull, 1 } } },
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
