@@ -2,12 +2,12 @@
 // the raised level written in the document transaction and kept only when the user agrees.
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
 
@@ -200,7 +200,8 @@ void TDataModuleVorgaenge::mahnzeile(Mahnlauf& lauf, const QVariantMap& r)
     setze("M_CURRENCY",
         netto != 0 && Global && Global->Anwendungsparameter ? QVariant(Global->Anwendungsparameter->Waehrung)
                                                             : QVariant());
-    setze("PT_TOTALNET", lauf.kontoBrief ? brutto - gezahlt : gezahlt);
+    setze("PT_TOTALNET",
+        lauf.kontoBrief ? (rtl::Money::fromAmount(brutto) - rtl::Money::fromAmount(gezahlt)).toDouble() : gezahlt);
     setze("P_REMINDAMOUNT", gebuehr);
     if (!lauf.kontoBrief)
         setze("M_NOTES", r.value(L("NOTES")));
@@ -230,12 +231,16 @@ void TDataModuleVorgaenge::mahnzeile(Mahnlauf& lauf, const QVariantMap& r)
             bankdatum = mitternacht(lauf.heute.addDays(g(bedingung, "REPEATDAYS")));
             spalten << L("BANKINGDATE=:BANKINGDATE");
         }
-        bankgebuehr = n(bedingung, "BANKCHARGE") * std::min(versuche, wiederholungen);
+        bankgebuehr = (rtl::Money::fromAmount(n(bedingung, "BANKCHARGE"))
+            * rtl::Money::fromInteger(std::min(versuche, wiederholungen)))
+                          .toDouble();
         if (versuche >= wiederholungen)
             spalten << L("ATTEMPTSFAIL=ATTEMPTSFAIL+1");
         setze("P_BANKCHARGE", bankgebuehr);
     }
-    const double gesamt = mySimpleRoundTo(bankgebuehr + brutto - gezahlt + gebuehr, -2);
+    const double gesamt = (rtl::Money::fromAmount(bankgebuehr) + rtl::Money::fromAmount(brutto)
+        - rtl::Money::fromAmount(gezahlt) + rtl::Money::fromAmount(gebuehr))
+                              .toDouble();
     setze("PT_TOTALGROSS", gesamt);
     if (!lauf.kontoBrief)
         setze("M_TOTALGROSS", gesamt);
