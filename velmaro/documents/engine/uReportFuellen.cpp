@@ -673,6 +673,13 @@ signed char TDataModuleVorgaenge::Bestellung_FillMemData()
             r.setValue(L("P_AMOUNT"), wert(pos, "AMOUNT"));
             r.setValue(L("P_ARTNO"), wert(pos, "ARTNO"));
             r.setValue(L("P_ARTDESCR"), wert(pos, "ARTDESCR"));
+            // a purchase line keeps no unit of its own: the supplier is told the article's
+            QString einheit;
+            if (const QVariant code = wert(IBOTableBAS_ARTICLES, "UNITCODE"); !code.isNull())
+                einheit = feldwerte::Zeile(Verbindung(), IB_TransactionVorgang,
+                    L("select LABEL from SUP_ARTICLES_UNITS where ID = :ID"), L("ID"), code)["LABEL"]
+                              .toString();
+            r.setValue(L("P_UNIT"), einheit);
             r.setValue(L("P_SUPPLIERARTNO"), wert(pos, "SUPARTNO"));
             r.setValue(L("P_REVISIONNO"), wert(pos, "KOMMISSIONNO"));
             r.setValue(L("M_CURRENCY"), waehrungscode());
