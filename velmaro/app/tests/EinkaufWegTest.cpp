@@ -3,17 +3,21 @@
 // orders, a new order for a typed supplier saved into the supplier list, SCH-M6 typed into
 // the article cell, then 500 into its quantity, OK. The database is read afterwards: the
 // order holds that one line, and line and order hold 500 times the purchase price (0,10) net.
-// The order is printed (issued) and then received complete ("Komplettlieferung"): the stock of SCH-M6 grows by 500,
-// in the database and in the list of stock levels ("Lagerbestände").
+// The order is printed (issued), its line with date, quantity and unit, and then received complete
+// ("Komplettlieferung"): the stock of SCH-M6 grows by 500, in the database and in the list of stock levels
+// ("Lagerbestände").
 #include "velmaro/app/tests/ProgrammWeg.h"
 
 #include "velmaro/purchasing/screens/uFormBestellungen.h"
 #include "velmaro/purchasing/screens/uFrameBestellungAdresseingabe.h"
 #include "velmaro/purchasing/screens/uFrameBestellungPositionenBearbeiten.h"
 
+#include "platform/rtl/GermanFormat.h"
+
 #include <QCheckBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 using namespace programmweg;
@@ -142,4 +146,12 @@ TEST_F(EinkaufWegTest, AQuantityTypedAfterTheArticleIsStoredAs125Net)
     ASSERT_EQ(n.size(), 2);
     EXPECT_EQ(n[0].toInt(), 1);
     EXPECT_EQ(n[1].toInt(), 1);
+
+    // the printed line with the day the screws are wanted, its quantity and the article's unit
+    const QVariantList termin = zeile(S("select DELDATE_PLANNED from MOV_PURCHASE_POSITIONS where ARTNO = 'SCH-M6'"));
+    ASSERT_EQ(termin.size(), 1);
+    ASSERT_TRUE(termin[0].isValid() && !termin[0].isNull());
+    const QRegularExpression positionsZeile(
+        S("SCH-M6.*") + QRegularExpression::escape(rtl::DateToStr(termin[0].toDate())) + S("\\s+500\\s+Stk\\."));
+    EXPECT_TRUE(gelesen.contains(positionsZeile)) << gelesen.toStdString();
 }
