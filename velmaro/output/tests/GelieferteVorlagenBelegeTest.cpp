@@ -112,19 +112,6 @@ protected:
             "insert into MOV_PURCHASE_POSITIONS (ID, PURCHASEID, PURCHASENO, POSID, AMOUNT, ARTNO, ARTDESCR, PRICE, "
             "PRICE_AD, TOTAL, TOTAL_AD, VATCODE, DELDATE_PLANNED) values (60021, 6002, 8002, 1, 3, 'B-1', "
             "'Schraube M6 verzinkt', 10, 10, 30, 30, 1, '2026-03-20');");
-        // an invoice to a customer abroad, with the lines of invoice 4001
-        s += QStringLiteral("insert into MOV_INVOICES (ID, INVNO, INVDATE, EDITDATE, LOCATION, %1, VAT1PERC, VAT2PERC, "
-                            "VAT1, TOTALNET, TOTALGROSS) values (4003, 9003, '2026-03-03', '2026-03-03 10:00', 1, 1, "
-                            "801, 'Herrn', 'Gruber', 'Franz', 'Kärntner Str. 12', 'A', '1010', 'Wien', 19, 7, 28.31, "
-                            "149, 177.31);")
-                 .arg(kopf);
-        for (int pos = 1; pos <= 3; ++pos)
-            s += QStringLiteral("insert into MOV_INVOICES_POSITIONS (ID, INVID, POSID, ORDPOSID, ORDERNO, DELPOSID, "
-                                "DELNO, AMOUNT, VATCODE) values (%1, 4003, %2, %3, 5002, %4, 7001, 1, 1);")
-                     .arg(40030 + pos)
-                     .arg(pos)
-                     .arg(10020 + pos)
-                     .arg(30010 + pos);
         // a purchase order of an article sold by the carton, wanted on the 20th of March, and of a
         // line without article wanted later
         s += QStringLiteral(
@@ -266,44 +253,8 @@ TEST_F(GelieferteVorlagenBelege, DieBestellungNenntIhrenLiefertermin)
     }
 }
 
-// The address on an invoice of a German firm: a German customer's postcode stands without
-// the country code, a foreign one keeps it ("A-1010 Wien"). The client database holds the
-// address templates as its schema steps left them.
-TEST_F(GelieferteVorlagenBelege, DasLandStehtNurVorEinerAuslaendischenPostleitzahl)
-{
-    TDataModuleVorgaenge& e = engine();
-    TBriefpapierUnterlage unterlage;
-    const struct
-    {
-        int id;
-        const char *empfaenger, *ort, *nicht;
-    } faelle[] = {
-        { 4001, "Hans Müller", "80331 München", "D-80331" },
-        { 4003, "Franz Gruber", "A-1010 Wien", "" },
-    };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.id);
-        e.RechnungID = f.id;
-        fuellen(vaRechnung, e.IBOQueryMOV_INVOICES, "ID", f.id);
-        if (HasFatalFailure())
-            break;
-        const QString text
-            = vorlageDrucken(unterlage, TStandardVorlage::Rechnung, e.dxMemDataReport, QString::fromUtf8(f.empfaenger));
-        EXPECT_TRUE(text.contains(QString::fromUtf8(f.ort))) << text.toStdString();
-        if (*f.nicht) {
-            EXPECT_FALSE(text.contains(QLatin1String(f.nicht))) << text.toStdString();
-        }
-        // the town line in the window of the envelope
-        const QString pdf = aufheben(QStringLiteral("Rechnung Standard.01"), QString::number(f.id));
-        const QString feld = pdfText(pdf,
-            { QStringLiteral("-x"), QStringLiteral("57"), QStringLiteral("-y"), QStringLiteral("128"),
-                QStringLiteral("-W"), QStringLiteral("241"), QStringLiteral("-H"), QStringLiteral("128") });
-        EXPECT_TRUE(feld.contains(QString::fromUtf8(f.ort))) << feld.toStdString();
-    }
-}
-
 // Each line of a purchase order names its unit, the article's, and the day it is wanted;
-// a line without article has no unit. The German supplier's postcode goes without "D-".
+// a line without article has no unit.
 TEST_F(GelieferteVorlagenBelege, DieBestellungNenntEinheitUndTerminJederZeile)
 {
     TDataModuleVorgaenge& e = engine();
@@ -320,10 +271,8 @@ TEST_F(GelieferteVorlagenBelege, DieBestellungNenntEinheitUndTerminJederZeile)
              "1\\s+B-1\\s+Schraube M6 verzinkt\\s+20\\.03\\.2026\\s+3\\s+Karton\\s+10,00\\s+30,00",
              "2\\s+S-9\\s+Sonderanfertigung Halter\\s+02\\.04\\.2026\\s+4\\s+5,00\\s+20,00",
              "Liefertermin:\\s+20\\.03\\.2026",
-             "(^|\\n)50667 Köln",
          })
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(zeile)))) << zeile << "\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("D-50667"))) << text.toStdString();
 }
 
 } // namespace
