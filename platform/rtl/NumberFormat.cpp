@@ -99,12 +99,28 @@ Pattern analyse(const QString& section)
     return p;
 }
 
+// the decimals rtl::Money reads from a double, and the amount from which it reads none
+constexpr int kMoneyDecimals = 6;
+constexpr double kMoneyLimit = 1e17;
+
 // the decimal digits of |value| rounded half away from zero to `decimals` places:
 // integer part and fraction part as digit strings
 void roundedDigits(double value, int decimals, QString& intPart, QString& fracPart)
 {
     value = std::fabs(value);
-    // 15 significant digits, as a double holds them, then the decimal rounding
+    // fewer decimals than the money type reads: its rule, the decimal the double stands for
+    // rounded half away from zero (1.005 gives 1,01, 123456789012.3449 gives ...012,34)
+    if (decimals < kMoneyDecimals && value < kMoneyLimit) {
+        const QString plain = Money::fromDouble(value).toPlain(decimals);
+        const qsizetype point = plain.indexOf(u'.');
+        intPart = point < 0 ? plain : plain.left(point);
+        fracPart = point < 0 ? QString() : plain.mid(point + 1);
+        if (intPart == u'0')
+            intPart.clear();
+        return;
+    }
+    // more decimals, or a value beyond any amount: 15 significant digits, as a double holds
+    // them, then the decimal rounding
     const QString e = QString::number(value, 'e', 14); // d.dddddddddddddde+XX
     QString digits = e.left(1) + e.mid(2, 14);
     int exp = e.mid(e.indexOf(u'e') + 1).toInt();

@@ -2,6 +2,7 @@
 // LANG=C and once under de_DE.UTF-8: the numbers must read the same under both.
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/GermanCollation.h"
+#include "platform/rtl/Money.h"
 
 #include <QLocale>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,64 @@ TEST(NumberFormat, FormatFloatSections)
     for (const auto& c : cases)
         EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
             << c.format << " " << c.value;
+}
+
+// a value shown with fewer than six decimals rounds as the money type rounds it: the decimal
+// the double stands for, half away from zero; an amount exact in cents shows its cents
+TEST(NumberFormat, FormatFloatRoundsAsTheMoneyType)
+{
+    struct Case
+    {
+        const char* format;
+        double value;
+        const char* text;
+    } cases[] = {
+        // at fifteen significant digits these rounded twice or lost their cents
+        { "#,##0.00", 123456789012.3449, "123.456.789.012,34" }, // was ...012,35
+        { "#,##0.00", 12345678901234.56, "12.345.678.901.234,56" }, // was ...234,60
+        { "#,##0.00", 99999999999999.98, "99.999.999.999.999,98" }, // was 100.000.000.000.000,00
+        { "0.00", -12345678901234.56, "-12345678901234,56" },
+        // unchanged: halves of the decimal value, sums of doubles, a fraction of a cent
+        { "#,##0.00", 0.285, "0,29" },
+        { "#,##0.00", -2.675, "-2,68" },
+        { "0.00", 0.7 + 0.1 + 0.1 + 0.1, "1,00" },
+        { "0.0", 0.25, "0,3" },
+        { "0", -2.5, "-3" },
+        { "#,##0.##", 1234.005, "1.234,01" },
+        { "0.000", 1.0005, "1,001" },
+        // six decimals and more, and values beyond any amount: fifteen significant digits
+        { "0.000000", 0.0078125, "0,007813" },
+        { "0.########", 0.1 + 0.2, "0,3" },
+        { "#,##0", 1e17, "100.000.000.000.000.000" },
+        { "0.00", -1e20, "-100000000000000000000,00" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
+            << c.format << " " << c.value;
+
+    // every amount exact in cents shows its cents, in each way the program formats amounts
+    const auto shown = [](qint64 cents, bool grouping) {
+        const qint64 whole = (cents < 0 ? -cents : cents) / 100;
+        QString digits = QString::number(whole);
+        if (grouping)
+            for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+                digits.insert(i, u'.');
+        return (cents < 0 ? QStringLiteral("-") : QString()) + digits + u','
+            + QStringLiteral("%1").arg((cents < 0 ? -cents : cents) % 100, 2, 10, QLatin1Char('0'));
+    };
+    std::vector<qint64> amounts;
+    for (qint64 cents = -10000; cents <= 10000; ++cents)
+        amounts.push_back(cents);
+    // up to 7e13, where the double of an amount is still nearer its cents than half a cent
+    for (qint64 cents = 1; cents < 7000000000000000; cents = cents * 7 + 13)
+        amounts.insert(amounts.end(), { cents, -cents, cents + 99, cents + 50 });
+    for (const qint64 cents : amounts) {
+        const double amount = static_cast<double>(cents) / 100.0;
+        ASSERT_EQ(rtl::FormatFixed(amount, 2), shown(cents, false)) << cents;
+        ASSERT_EQ(rtl::FormatFloat(QStringLiteral("#,##0.00 €"), amount), shown(cents, true) + QStringLiteral(" €"))
+            << cents;
+        ASSERT_EQ(rtl::FormatFixed(amount, 2), rtl::Money::fromCents(cents).toGerman(2, false)) << cents;
+    }
 }
 
 TEST(NumberFormat, EditTextAndItsInverse)
