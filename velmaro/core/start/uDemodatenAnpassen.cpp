@@ -2,6 +2,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -9,7 +10,6 @@
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/dialogs/uFO_Statusanzeige02.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/core/routines/uRechnungSerie.h"
 
@@ -126,14 +126,22 @@ double satz(const QString& text)
     return *wert;
 }
 
-// The new VAT and gross of a header row; in Switzerland the gross is cut down to 5 cents.
+// The new VAT and gross of a header row, in the money type; in Switzerland the gross is cut
+// down to 5 cents.
 std::pair<double, double> mwst(double netto, double p1, bool schweiz)
 {
-    const double vat1 = netto * p1 / 100.0;
-    double brutto = netto + vat1;
-    if (schweiz)
-        brutto = std::floor(brutto * 20.0 + 1e-9) / 20.0;
-    return { mySimpleRoundTo(vat1), mySimpleRoundTo(brutto) };
+    const rtl::Money n = rtl::Money::fromDouble(netto);
+    const rtl::Money vat1 = n.percent(rtl::Money::fromDouble(p1));
+    rtl::Money brutto = n + vat1;
+    if (schweiz) {
+        const rtl::Money zwanzig = rtl::Money::fromInteger(20);
+        const rtl::Money teile = brutto * zwanzig;
+        rtl::Money ganze = teile.rounded(0);
+        if (ganze > teile)
+            ganze -= rtl::Money::fromInteger(1);
+        brutto = ganze / zwanzig;
+    }
+    return { vat1.rounded().toDouble(), brutto.rounded().toDouble() };
 }
 
 // The amounts of a fully paid invoice's payments scaled to sum to the new gross; the last
@@ -143,15 +151,20 @@ std::vector<double> zahlungenSkaliert(const std::vector<double>& alt, double bru
     std::vector<double> neu(alt.size(), 0.0);
     if (alt.empty())
         return neu;
-    double summe = 0;
-    for (double a : alt)
-        summe += a;
-    double verteilt = 0;
-    for (std::size_t i = 0; i + 1 < alt.size(); ++i) {
-        neu[i] = summe != 0 ? mySimpleRoundTo(alt[i] * brutto / summe) : 0.0;
-        verteilt += neu[i];
+    std::vector<rtl::Money> betraege;
+    rtl::Money summe;
+    for (double a : alt) {
+        betraege.push_back(rtl::Money::fromDouble(a));
+        summe += betraege.back();
     }
-    neu.back() = mySimpleRoundTo(brutto - verteilt);
+    const rtl::Money gesamt = rtl::Money::fromDouble(brutto);
+    rtl::Money verteilt;
+    for (std::size_t i = 0; i + 1 < alt.size(); ++i) {
+        const rtl::Money teil = summe.isZero() ? rtl::Money() : (betraege[i] * gesamt / summe).rounded();
+        neu[i] = teil.toDouble();
+        verteilt += teil;
+    }
+    neu.back() = (gesamt - verteilt).rounded().toDouble();
     return neu;
 }
 
