@@ -5,6 +5,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -14,7 +15,6 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uFO_Statusanzeige01.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
 
@@ -307,6 +307,12 @@ double zahl(const TImportZeile& z, const QString& feld)
     return z.value(feld).toDouble();
 }
 
+// an amount the shop sent, as the decimal it wrote
+rtl::Money betrag(const TImportZeile& z, const QString& feld)
+{
+    return rtl::Money::fromDouble(zahl(z, feld));
+}
+
 int ganz(const TImportZeile& z, const QString& feld)
 {
     return z.value(feld).toInt();
@@ -536,7 +542,7 @@ void TDataModuleWebShop::bestellungSchreiben(const std::vector<TImportZeile>& ze
     if (GruppeAn(QStringLiteral("AnmerkungenBestellung")))
         o.setze("CUSTNOTES", textWert(kopf, QStringLiteral("AnmerkungenBestellung")));
     if (GruppeAn(QStringLiteral("BestellSummen")) && zahl(kopf, QStringLiteral("BestellwertBrutto")) != 0)
-        o.setze("TOTALGROSS", mySimpleRoundTo(zahl(kopf, QStringLiteral("BestellwertBrutto"))));
+        o.setze("TOTALGROSS", betrag(kopf, QStringLiteral("BestellwertBrutto")).rounded().toDouble());
     // freight and surcharges: net as given, or gross brought to net at the given or full rate
     auto kosten = [&](const QString& gruppe, const QString& netto, const QString& brutto, const QString& prozent,
                       const QString& spalteNetto, const QString& spalteProzent) {
@@ -544,11 +550,13 @@ void TDataModuleWebShop::bestellungSchreiben(const std::vector<TImportZeile>& ze
             return;
         const double p = zahl(kopf, prozent) != 0 ? zahl(kopf, prozent) : vollerSteuersatz_;
         if (zahl(kopf, netto) != 0) {
-            o.setze(spalteNetto, mySimpleRoundTo(zahl(kopf, netto)));
+            o.setze(spalteNetto, betrag(kopf, netto).rounded().toDouble());
             o.setze(spalteProzent, p);
         } else if (zahl(kopf, brutto) != 0) {
             o.setze(spalteProzent, p);
-            o.setze(spalteNetto, mySimpleRoundTo(zahl(kopf, brutto) / ((p + 100) / 100)));
+            const rtl::Money hundert = rtl::Money::fromInteger(100);
+            o.setze(spalteNetto,
+                (betrag(kopf, brutto) * hundert / (hundert + rtl::Money::fromDouble(p))).rounded().toDouble());
         }
     };
     kosten(QStringLiteral("Fracht"), QStringLiteral("FrachtkostenNetto"), QStringLiteral("FrachtkostenBrutto"),

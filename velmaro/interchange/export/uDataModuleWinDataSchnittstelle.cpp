@@ -7,6 +7,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileReplace.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -14,7 +15,6 @@
 #include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyINIRoutines.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/core/routines/uAnwendungStarten.h"
 #include "velmaro/core/routines/uProgrammPfade.h"
 #include "velmaro/receivables/uFO_ZahlungenDM.h"
@@ -100,6 +100,11 @@ QString zeitstempel()
 QString betrag(double wert)
 {
     return rtl::FormatFloat(QStringLiteral("0.00"), wert);
+}
+
+QString betrag(const rtl::Money& wert)
+{
+    return wert.toGerman(2, false);
 }
 
 QString kurzDatum(const QDate& d)
@@ -241,15 +246,17 @@ int TDataModuleWinDataSchnittstelle::OPDebitorenExport(const QString& datei, boo
         }
         const QFileInfo fi(datei);
         QDir().mkpath(fi.absolutePath());
-        double gebuehr[4];
+        rtl::Money gebuehr[4];
         for (int i = 0; i < 4; ++i)
-            gebuehr[i] = optionZahl(kOptionGebuehrStufe1 + i);
+            gebuehr[i] = rtl::Money::fromDouble(optionZahl(kOptionGebuehrStufe1 + i));
 
         QStringList zeilen { Kopfzeile };
         for (; !q.eof(); q.next()) {
             auto feld = [&](const char* name) { return q.fieldByName(QString::fromLatin1(name)); };
-            const double offen = mySimpleRoundTo(feld("TOTALGROSS").asDouble() - feld("GEZAHLT").asDouble());
-            double fee = 0;
+            const rtl::Money offen
+                = (rtl::Money::fromDouble(feld("TOTALGROSS").asDouble()) - rtl::Money::fromDouble(feld("GEZAHLT").asDouble()))
+                      .rounded();
+            rtl::Money fee;
             for (int stufe = 4; stufe >= 1; --stufe)
                 if (!feld(QStringLiteral("REMINDDATE%1").arg(stufe).toLatin1().constData()).isNull()) {
                     fee = gebuehr[stufe - 1];
@@ -273,7 +280,7 @@ int TDataModuleWinDataSchnittstelle::OPDebitorenExport(const QString& datei, boo
                 feld("DEBITORNO").asString(),
                 betrag(offen),
                 betrag(fee),
-                betrag(mySimpleRoundTo(offen + fee)),
+                betrag((offen + fee).rounded()),
                 betrag(feld("CASHDISCPERC").asDouble()),
                 QString::number(feld("CASHDISCDAYS").asInteger()),
                 kurzDatum(feld("FAELLIGAM").asDate()),
@@ -479,7 +486,7 @@ bool TDataModuleWinDataSchnittstelle::ZEImportdateiVerarbeiten(const QString& da
                     markieren(QStringLiteral(" -> ZahlungsDatum ungültig"));
                     continue;
                 }
-                const auto summe = rtl::StrToFloatGerman(f[4].trimmed());
+                const std::optional<rtl::Money> summe = rtl::Money::fromGerman(f[4].trimmed());
                 if (f[4].trimmed().isEmpty() || !summe) {
                     markieren(QStringLiteral(" -> Betrag ungültig"));
                     continue;
@@ -513,7 +520,7 @@ bool TDataModuleWinDataSchnittstelle::ZEImportdateiVerarbeiten(const QString& da
                 // a payment without invoice is the customer's credit
                 p("INVID").setInteger(rechnungID == 0 ? kGuthabenRechnungID : rechnungID);
                 p("CUSTID").setInteger(kundeID);
-                p("AMOUNT").setDouble(mySimpleRoundTo(*summe));
+                p("AMOUNT").setDouble(summe->rounded().toDouble());
                 p("NOTES").setString(notiz.left(kNotizLaenge));
                 p("EMPLID").setInteger(AktuelleBenutzerID);
                 p("EDITUSER").setInteger(AktuelleBenutzerID);
