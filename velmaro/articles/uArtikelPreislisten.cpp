@@ -3,12 +3,12 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/articles/uArtikelMeldung.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 
 #include <QDateTime>
 
@@ -173,7 +173,9 @@ int TArtikelPreisTabelle::Massenaenderung(
         } else if (aktion.Aktion == AktionProzent && a >= 0) {
             const double p = z.Preise[size_t(a)];
             if (p != 0) {
-                PreisSetzen(zeile, a, mySimpleRoundTo(p + p * aktion.Prozent / 100, -2));
+                const rtl::Money preis = rtl::Money::fromDouble(p);
+                PreisSetzen(
+                    zeile, a, (preis + preis.percent(rtl::Money::fromDouble(aktion.Prozent))).rounded().toDouble());
                 ++geaendert;
             }
         }

@@ -113,6 +113,34 @@ TEST_F(PreislistenTest, PercentageChangeRoundsHalfUpToCents)
     }
 }
 
+// a rate with more decimals: the new price is the exact one rounded, where a double rounded at six
+// decimals first went a cent up (0,45 + 1,1111 % is 0,454999995)
+TEST_F(PreislistenTest, PercentageChangeOfARateWithManyDecimals)
+{
+    anlegen();
+    const struct
+    {
+        double vorher, prozent, nachher;
+    } faelle[] = {
+        { 0.45, 1.1111, 0.45 }, // was 0,46
+        { 14.39, 7.123, 15.41 }, // 15,4149997, was 15,42
+        { 100.06, 3.333, 103.39 }, // 103,3949998, was 103,40
+        { 14.39, -7.123, 13.37 }, // 13,3650003
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.vorher);
+        TArtikelPreisTabelle t = einlesen();
+        t.PreisSetzen(0, 0, f.vorher);
+        TPreislistenAktion a;
+        a.Aktion = AktionProzent;
+        a.ListeA = 0;
+        a.Prozent = f.prozent;
+        a.Bereich = BereichAlle;
+        t.Massenaenderung(a, {}, -1);
+        EXPECT_DOUBLE_EQ(preis(t, 0, 0), f.nachher);
+    }
+}
+
 TEST_F(PreislistenTest, CopyFillsEmptyTargetsOrOverwritesThem)
 {
     anlegen();
