@@ -9,6 +9,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Message.h"
 
@@ -107,11 +108,11 @@ bool Version_3_01_003(UpdateVerarbeitung& f)
                 { { "INVID", spalte(r, "ID") } });
             const double s = summe.isValid() && !summe.toString().isEmpty() ? summe.toDouble() : 0.0;
             if (s > 0) {
-                // amounts are stored with two decimals: compare in cents
-                const qint64 sc = rtl::AmountToCents(s);
-                const qint64 gc = rtl::AmountToCents(spalte(r, "TOTALGROSS").toDouble());
+                // amounts are stored with two decimals: compare them in cents
+                const bool bezahlt
+                    = rtl::Money::fromAmount(s) == rtl::Money::fromAmount(spalte(r, "TOTALGROSS").toDouble());
                 SqlAusfuehren(f, "update MOV_INVOICES set PAYSTATE = :PAYSTATE where ID = :ID",
-                    { { "PAYSTATE", sc == gc ? 30 : 20 }, { "ID", spalte(r, "ID") } });
+                    { { "PAYSTATE", bezahlt ? 30 : 20 }, { "ID", spalte(r, "ID") } });
             }
             f.FortschrittSetzen(int(offen.size()), ++pos, FortschrittText::Keiner);
             f.Pumpen();

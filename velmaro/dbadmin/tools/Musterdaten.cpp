@@ -3,6 +3,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/rtl/Money.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -200,6 +200,9 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
         { 3, 2, 1, 1, 100, 0.25, "SCH-M6", "Sechskantschraube M6 x 30, verzinkt" },
         { 4, 2, 2, 3, 1, 48, "MONT-H", "Montagestunde" },
     };
+    const auto menge = [](const auto& p) { return rtl::Money::fromDouble(p.menge); };
+    const auto preis = [](const auto& p) { return rtl::Money::fromDouble(p.preis); };
+    const auto brutto = [](const rtl::Money& netto) { return netto + netto.percent(rtl::Money::fromDouble(kMwSt)); };
     for (const auto& p : positionen)
         sql(c, t,
             "insert into MOV_ORDERS_POSITIONS (ID, LOCATION, ORDERID, ORDERNO, POSID, AMOUNT, INPUTAMOUNT, ARTID, "
@@ -213,8 +216,9 @@ void MusterdatenAnlegen(fb::Connection& c, const QString& kennwort)
             // the gross amounts as a document line holds them: the net amounts at the first VAT rate
             { { "ID", p.id }, { "AUFTRAG", p.auftrag }, { "POS", p.pos }, { "MENGE", p.menge }, { "ART", p.artikel },
                 { "NR", QString::fromLatin1(p.nr) }, { "TEXT", QString::fromUtf8(p.text) }, { "PREIS", p.preis },
-                { "SUMME", p.menge * p.preis }, { "BRUTTOPREIS", p.preis * (100 + kMwSt) / 100 },
-                { "BRUTTO", std::round(p.menge * p.preis * (100 + kMwSt)) / 100 },
+                { "SUMME", (menge(p) * preis(p)).rounded().toDouble() },
+                { "BRUTTOPREIS", brutto(preis(p)).rounded(4).toDouble() },
+                { "BRUTTO", brutto(menge(p) * preis(p)).rounded().toDouble() },
                 { "GELIEFERT", p.auftrag == 2 ? p.menge : 0.0 }, { "KOMPLETT", p.auftrag == 2 ? 1 : 0 },
                 { "JETZT", jetzt } });
     sql(c, t,
