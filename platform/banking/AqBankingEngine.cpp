@@ -3,6 +3,7 @@
 #include "platform/banking/Protocol.h"
 #include "platform/banking/internal/AqBankingSitzung.h"
 #include "platform/banking/internal/Kontoauszug.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -40,6 +41,17 @@ namespace {
 
 // days between sending a debit and collecting it (covers first and recurring debits)
 constexpr int kVorlaufLastschrift = 7;
+
+// an amount of AqBanking or of a payment in whole cents, by the money type; nullopt for no
+// number and for one beyond any amount
+std::optional<qint64> inCent(double betrag)
+{
+    try {
+        return rtl::Money::fromAmount(betrag).toCents();
+    } catch (const rtl::MoneyRangeError&) {
+        return std::nullopt;
+    }
+}
 
 // Calls `fn` with the settings of every FinTS user of AqBanking's folder until it answers true.
 template<class Fn> void jederBenutzer(const QString& folder, Fn fn)
@@ -512,10 +524,10 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     for (const AB_TRANSACTION* t = AB_ImExporterAccountInfo_GetFirstTransaction(info, AB_Transaction_TypeStatement, 0);
          t; t = AB_Transaction_List_FindNextByType(t, AB_Transaction_TypeStatement, 0))
         zeilen.push_back(t);
-    double summe = 0;
+    rtl::Money summe;
     for (const AB_TRANSACTION* t : zeilen)
         if (const AB_VALUE* v = AB_Transaction_GetValue(t))
-            summe += AB_Value_GetValueAsDouble(v);
+            summe += rtl::Money::fromCents(inCent(AB_Value_GetValueAsDouble(v)).value_or(0));
     const double endsaldo = end && AB_Balance_GetValue(end) ? AB_Value_GetValueAsDouble(AB_Balance_GetValue(end)) : 0;
     const QString waehrung = end && AB_Balance_GetValue(end) && AB_Value_GetCurrency(AB_Balance_GetValue(end))
         ? fromC(AB_Value_GetCurrency(AB_Balance_GetValue(end)))
@@ -533,8 +545,8 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
     bool mitAuszug = !auszug.leer && auszug.zeilen.size() == zeilen.size();
     for (size_t i = 0; mitAuszug && i < zeilen.size(); ++i) {
         const AB_VALUE* v = AB_Transaction_GetValue(zeilen[i]);
-        mitAuszug
-            = v && std::llabs(rtl::AmountToCents(AB_Value_GetValueAsDouble(v))) == std::llabs(auszug.zeilen[i].cent);
+        const std::optional<qint64> cent = v ? inCent(AB_Value_GetValueAsDouble(v)) : std::nullopt;
+        mitAuszug = cent && std::llabs(*cent) == std::llabs(auszug.zeilen[i].cent);
     }
 
     Antwort a;
@@ -556,7 +568,8 @@ QString AqBankingEngine::umsaetzeAbrufen(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(auszug.ende.datum));
     } else if (end) {
         // no statement text at hand: the opening balance is the closing one before the lines
-        betrag(QStringLiteral("Anfangssaldo"), rtl::CentsToAmount(rtl::AmountToCents(endsaldo - summe)), waehrung);
+        betrag(QStringLiteral("Anfangssaldo"), (rtl::Money::fromCents(inCent(endsaldo).value_or(0)) - summe).toDouble(),
+            waehrung);
         w.writeTextElement(QStringLiteral("DatumAnfangssaldo"), DateToXml(von.isValid() ? von : bis));
         betrag(QStringLiteral("Endsaldo"), endsaldo, waehrung);
         w.writeTextElement(QStringLiteral("DatumEndsaldo"), DateToXml(zuQDate(AB_Balance_GetDate(end))));
@@ -635,7 +648,8 @@ QString AqBankingEngine::zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         for (QDomElement l = kind(z, "ZWECK"); !l.isNull(); l = l.nextSiblingElement(QStringLiteral("ZWECK")))
             zweck << l.text();
         const auto betrag = XmlToAmount(text(z, "Betrag"));
-        if (!betrag || *betrag <= 0)
+        const std::optional<qint64> cent = betrag ? inCent(*betrag) : std::nullopt;
+        if (!cent || *cent <= 0)
             return fehlerAntwort(RC_ERROR, QStringLiteral("Der Betrag einer Zahlung ist ungültig."), true);
 
         AB_TRANSACTION* t = AB_Transaction_new();
@@ -646,7 +660,7 @@ QString AqBankingEngine::zahlungenSenden(AB_BANKING* ab, const AB_ACCOUNT_SPEC* 
         AB_Transaction_SetUniqueAccountId(t, kontoId);
         AB_Transaction_SetRemoteName(t, text(empf, "Name").toUtf8().constData());
         AB_Transaction_SetRemoteIban(t, iban.toUtf8().constData());
-        const QByteArray wert = QByteArray::number(rtl::AmountToCents(*betrag)) + "/100:EUR";
+        const QByteArray wert = QByteArray::number(*cent) + "/100:EUR";
         AB_VALUE* v = AB_Value_fromString(wert.constData());
         AB_Transaction_SetValue(t, v);
         AB_Value_free(v);

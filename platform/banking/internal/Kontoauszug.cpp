@@ -1,6 +1,6 @@
 #include "platform/banking/internal/Kontoauszug.h"
 
-#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Money.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -199,7 +199,7 @@ Mt940Pruefung Mt940Pruefen(const QByteArray& text)
             return fehler(mitAnfang ? QStringLiteral("unvollständig, der Endsaldo fehlt")
                                     : QStringLiteral("unvollständig, der Anfangssaldo fehlt"));
         if (anfang.cent + summe != ende.cent) {
-            const auto euro = [](qint64 c) { return rtl::FormatFixed(rtl::CentsToAmount(c), 2); };
+            const auto euro = [](qint64 c) { return rtl::Money::fromCents(c).toGerman(2, false); };
             return fehler(QStringLiteral("Anfangssaldo %1 und Umsätze %2 ergeben nicht den Endsaldo %3")
                               .arg(euro(anfang.cent), euro(summe), euro(ende.cent)));
         }
