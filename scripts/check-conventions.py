@@ -29,8 +29,11 @@
     document or line) written from a computation that does not go through the money type
     (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) or the line arithmetic; in the
     payments and cash book (velmaro/receivables), the bookkeeping records and their export, the
-    bank statements and the partial deliveries no amount rounded or turned into cents by a helper
-    of its own (mySimpleRoundTo, rtl::AmountToCents, rtl::CentsToAmount, std::round and its kin),
+    bank statements (velmaro/banking, platform/banking), the partial deliveries, the web shop and
+    the other interchange files, the demo data, the articles' prices, the purchase screens and
+    the database administration no amount rounded or turned into cents by a helper of its own
+    (mySimpleRoundTo, rtl::AmountToCents, rtl::CentsToAmount, std::round and its kin; the one
+    exception a delivered quantity in velmaro/purchasing/screens/uBestellPositionenZeilen.cpp),
     and no payment amount (AMOUNT, BANKCHARGE, RDIFF, AMOUNTNET, AMOUNTGROSS, the open and paid
     amounts, EuroCent) written from a computation outside the money type (elsewhere AMOUNT is the
     quantity of a document line)
@@ -198,14 +201,17 @@ def _money_of_its_own(code):
 
 
 # The amounts of the payments and the cash book, of the bookkeeping records and their export, of
-# the bank statements and of the partial deliveries: there a payment's AMOUNT (of a payment row, a
+# the bank statements and of the partial deliveries, and the amounts the web shop, the exports,
+# the demo data, the price lists, the purchase screens and the database administration work out:
+# there a payment's AMOUNT (of a payment row, a
 # cash-book entry, a debit, a statement line), a debit's BANKCHARGE, the rounding correction RDIFF,
 # a record's AMOUNTNET and AMOUNTGROSS (the export's "Umsatz"), the open and paid amounts of the
 # invoice and account lists, a row's Betrag, Zahlungsbetrag and OffenerBetrag and the DTAUS sum
 # EuroCent are money, written from the money type whenever they are computed where they are
 # written, and no amount is rounded or turned into cents by a helper of its own.
 _PAYMENT_FOLDERS = ("velmaro/receivables/", "velmaro/bookkeeping/records/", "velmaro/bookkeeping/export/",
-                    "velmaro/banking/", "velmaro/documents/partial/")
+                    "velmaro/banking/", "velmaro/documents/partial/", "platform/banking/", "velmaro/interchange/",
+                    "velmaro/core/start/", "velmaro/articles/", "velmaro/purchasing/screens/", "velmaro/dbadmin/")
 _PAYMENT_FIELDS = (r"(?:AMOUNT|AMOUNTNET|AMOUNTGROSS|BANKCHARGE|RDIFF|RESTAMOUNT|PAYEDAMOUNT|OFFENERBETRAG|"
                    r"OFFENERSALDO|SUMMEALLERRECHNUNGEN|Betrag|Zahlungsbetrag|OffenerBetrag|EuroCent)")
 _PAYMENT_WRITTEN = re.compile(r"(?:\.|->)\s*" + _PAYMENT_FIELDS + r"\s*[-+*/]?=(?!=)"
@@ -430,7 +436,9 @@ RULES = [
          message="an amount computed outside the money type (rtl::Money, rtl::RoundToCents in platform/rtl/Money.h) "
          "and the line arithmetic (PositionsBetraegeErrechnen, MengeMalPreisAufCent in "
          "velmaro/documents/engine/uPositionsBetraege.h)"),
-    _MoneyFolders("money", None, [], {}, find=_payment_money_of_its_own,
+    # a purchase line is deleted while less than half a unit was delivered: a quantity rounded
+    _MoneyFolders("money", None, ["velmaro/purchasing/screens/uBestellPositionenZeilen.cpp"], {},
+         find=_payment_money_of_its_own,
          message="an amount rounded, or computed for a money field, outside the money type (rtl::Money in "
          "platform/rtl/Money.h)"),
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,

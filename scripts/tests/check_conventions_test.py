@@ -203,6 +203,20 @@ class CheckConventions(unittest.TestCase):
              None),
             ("a document line's quantity named AMOUNT", {"velmaro/documents/engine/K.cpp":
                                                          '{ "AMOUNT", a - b }, { "X", mySimpleRoundTo(q) }\n'}, None),
+            ("a web-shop price rounded by the old helper", {"velmaro/interchange/W.cpp":
+                                                           'o.setze("SHIPPING_NET", mySimpleRoundTo(b / 1.19));\n'},
+             "velmaro/interchange/W.cpp:1: mySimpleRoundTo"),
+            ("a transfer's cents of their own", {"platform/banking/A.cpp":
+                                                 "QByteArray::number(rtl::AmountToCents(*betrag));\n"},
+             "platform/banking/A.cpp:1: AmountToCents"),
+            ("sample lines rounded by hand", {"velmaro/dbadmin/tools/M.cpp":
+                                              '{ "BRUTTO", std::round(m * p * 119) / 100 },\n'},
+             "velmaro/dbadmin/tools/M.cpp:1: std::round"),
+            ("a delivered quantity in the named exception",
+             {"velmaro/purchasing/screens/uBestellPositionenZeilen.cpp": "if (std::round(geliefert) > 0)\n"}, None),
+            ("a delivered quantity elsewhere in the purchase screens",
+             {"velmaro/purchasing/screens/B.cpp": "if (std::round(geliefert) > 0)\n"},
+             "velmaro/purchasing/screens/B.cpp:1: std::round"),
             ("the old helpers named in a comment", {"velmaro/receivables/Z.cpp":
                                                     "// no mySimpleRoundTo(x) or std::round(x) here\n"}, None),
             ("a struct of slots the register holds",
