@@ -535,7 +535,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
     "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
     "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
-    "velmaro/documents/engine/uTextVariablen.cpp": "an error box",
     "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",
     "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
     "velmaro/documents/engine/uVorgangSpeichern.cpp": "error and new-number boxes, wait cursor",
