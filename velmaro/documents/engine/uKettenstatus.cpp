@@ -1,6 +1,5 @@
 // The states that summarise the lines of the chain: how far an order is delivered, how far a
 // delivery note is invoiced, and whether an invoice is the 1:1 invoice of one order.
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
@@ -36,7 +35,6 @@ void speichern(fb::Connection& v, fb::Transaction& t, const QString& sql, int zu
 
 unsigned char TDataModuleVorgaenge::LieferstatusAktualisieren(int auftragID, fb::Transaction* transaktion)
 {
-    ui::WaitCursor warten;
     fb::Transaction& t = transaktionOder(transaktion);
     const int neu = zustand(verbindung_, t,
         QStringLiteral("select sum(DELINPUTAMOUNT) as GelieferteAnzahl, sum(INPUTAMOUNT) as EingegebeneAnzahl from "

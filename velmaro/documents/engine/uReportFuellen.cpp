@@ -127,9 +127,14 @@ signed char TDataModuleVorgaenge::Report_DatenFuellen()
 QString TDataModuleVorgaenge::TextVariablenSetzen(const QString& eingabe, int kundenart)
 {
     memtable::Table& t = dxMemDataReport;
-    return textvariablen::DokumentTextAufloesen(
+    TVorgangsMeldung fehler;
+    const QString text = textvariablen::DokumentTextAufloesen(
         eingabe, kundenart, [&t](const QString& name) { return aktuellerWert(t, t.fieldIndex(name)); },
-        waehrungsformat(), Heute ? Heute() : QDate::currentDate());
+        waehrungsformat(), Heute ? Heute() : QDate::currentDate(), fehler);
+    // the fill goes on with the text as it stands: the box comes where the text is read
+    if (const auto& zeigen = VorgaengeDienste().MeldungZeigen; !fehler.leer() && zeigen)
+        zeigen(fehler);
+    return text;
 }
 
 QString TDataModuleVorgaenge::ArtikelTextVariablenSetzen(const QString& eingabe, const QDate& datum)

@@ -2,7 +2,6 @@
 
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
 
@@ -336,7 +335,8 @@ QString ArtikelTextVariablenAufloesen(const QString& eingabe, const QDate& datum
 }
 
 QString DokumentTextAufloesen(const QString& eingabe, int kundenart,
-    const std::function<QVariant(const QString&)>& feld, const QString& waehrungsformat, const QDate& heute)
+    const std::function<QVariant(const QString&)>& feld, const QString& waehrungsformat, const QDate& heute,
+    TVorgangsMeldung& fehler)
 {
     try {
         const bool rtf = istRtfText(eingabe);
@@ -399,9 +399,8 @@ QString DokumentTextAufloesen(const QString& eingabe, int kundenart,
         };
         QString text = eingabe;
         if (!BloeckeAufloesen(text, leser)) {
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlerhafte Daten..."),
-                funktionOffen + QStringLiteral("\n\r\n\r") + QStringLiteral("Überprüfen Sie die Textdefinition."),
-                ui::buttons(ui::Ok) });
+            fehler = { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehlerhafte Daten..."),
+                funktionOffen + QStringLiteral("\n\r\n\r") + QStringLiteral("Überprüfen Sie die Textdefinition.") };
             return eingabe;
         }
         for (const auto& v : variablen)

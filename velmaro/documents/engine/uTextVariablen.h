@@ -2,6 +2,8 @@
 // The text-variable language of address formats, document texts and article descriptions:
 // variables in angle brackets ("<PLZ>") and blocks "<!if <VAR>="" then "x" else "y" !>".
 // Each evaluator brings its own variable table; blocks work alike in all of them.
+#include "velmaro/documents/engine/uVorgangsMeldung.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -42,10 +44,10 @@ QString ArtikelTextVariablenAufloesen(const QString& text, const QDate& datum, c
     const std::function<QVariant(int index)>& wert);
 
 // Resolves blocks and document variables of a document text. feld reads a head field of the
-// row being built; waehrungsformat formats the totals. Shows "Fehlerhafte Daten..." and
-// returns the text unchanged when a block is not closed.
+// row being built; waehrungsformat formats the totals. A block that is not closed leaves the
+// text unchanged and fills fehler with the "Fehlerhafte Daten..." box the caller shows.
 QString DokumentTextAufloesen(const QString& text, int kundenart, const std::function<QVariant(const QString&)>& feld,
-    const QString& waehrungsformat, const QDate& heute);
+    const QString& waehrungsformat, const QDate& heute, TVorgangsMeldung& fehler);
 
 } // namespace textvariablen
 

@@ -1,6 +1,8 @@
 #pragma once
 // The services of later subsystems that the sales-document engine calls: one slot each,
 // filled by that subsystem's registration when it is linked into the program.
+#include "velmaro/documents/engine/uVorgangsMeldung.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -101,5 +103,9 @@ struct TVorgaengeDienste
     std::function<int(int serieID, fb::Transaction* transaktion)> VorgangSerieBearbeiten;
     // The routing sheets of an order, read in transaktion. Empty: none can be printed.
     std::function<void(int auftragID, fb::Transaction& transaktion)> LaufzettelDrucken;
+    // A message the engine has for the user in the middle of its work, which goes on after it
+    // (a document text with a block not closed while the print record is filled): shown in
+    // the box the record names. Empty: not shown.
+    std::function<void(const TVorgangsMeldung& meldung)> MeldungZeigen;
 };
 TVorgaengeDienste& VorgaengeDienste();

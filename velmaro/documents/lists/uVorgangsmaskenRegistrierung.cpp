@@ -1,5 +1,7 @@
 #include "velmaro/documents/lists/uVorgangsmaskenRegistrierung.h"
 
+#include "platform/ui/core/Message.h"
+#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/editor/uFormTextFunktionBearbeiten.h"
 #include "velmaro/documents/editor/uFormVorgangsTexte.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
@@ -30,6 +32,13 @@ void VorgangsmaskenRegistrieren()
     VorgangSerieRegistrieren();
     RechnungenFrameRegistrieren();
     KundenVorgangslistenRegistrieren();
+    // what the engine tells the user while it works on, in the box the record names
+    VorgaengeDienste().MeldungZeigen = [](const TVorgangsMeldung& m) {
+        if (m.art == TVorgangsMeldung::Art::Standard)
+            MeldungAnzeigen(m.text);
+        else
+            ui::showMessage({ ui::Icon::Error, m.titel, m.text, ui::buttons(ui::Ok) });
+    };
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;
     // the partial delivery of an order onto a new delivery note

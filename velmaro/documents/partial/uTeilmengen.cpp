@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/Money.h"
 #include "platform/ui/core/Message.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
@@ -98,6 +99,13 @@ int naechsteNummer(fb::Transaction& t, const QString& sql, const char* parameter
     const auto z = zeilen(t, sql, { { parameter, id } }, { "MAXID" });
     const int hoechste = z.isEmpty() ? 0 : i(z.first(), "MAXID");
     return hoechste < 1 ? 1 : hoechste + 1;
+}
+
+// the order's delivery state is counted under the hourglass (the engine sets no cursor)
+void lieferstatus(TDataModuleVorgaenge& e, fb::Transaction& t, int auftragID)
+{
+    const ui::WaitCursor warten;
+    e.LieferstatusAktualisieren(auftragID, &t);
 }
 
 void keineAuswahl()
@@ -300,7 +308,7 @@ Ergebnis GewaehltePositionenLiefern(fb::Transaction& t, int auftragID, int liefe
         erledigtSchreiben(
             t, Geliefert, p, p, (m(p, "DELINPUTAMOUNT") + rtl::Money::fromDouble(zuLiefern)).rounded().toDouble());
     }
-    e.LieferstatusAktualisieren(auftragID, &t);
+    lieferstatus(e, t, auftragID);
     e.RechnungsstatusAktualisieren(lieferscheinID, &t);
     return Ergebnis::Erledigt;
 }
@@ -331,7 +339,7 @@ Ergebnis LieferpositionenRueckgaengig(fb::Transaction& t, int lieferscheinID, bo
         const rtl::Money zurueck = m(dz, "TMPAMOUNT").rounded();
         if (!p.isEmpty()) {
             zurueckSchreiben(t, Geliefert, p, p, zurueck.toDouble());
-            e.LieferstatusAktualisieren(i(p, "ORDERID"), &t);
+            lieferstatus(e, t, i(p, "ORDERID"));
         }
         if (zurueck != m(dz, "INPUTAMOUNT").rounded()) {
             const rtl::Money bleibt = (m(dz, "INPUTAMOUNT") - zurueck).rounded();

@@ -7,6 +7,7 @@
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uReportDatensatz.h"
 #include "velmaro/documents/engine/uReportFuellen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include "platform/report/data/MemTablePipeline.h"
 #include "platform/report/layout/Report.h"
@@ -18,7 +19,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
+
+#include <utility>
 
 namespace {
 
@@ -436,6 +440,37 @@ TEST_F(ReportFuellenTest, BriefUndBestellung)
     // purchase orders get no article variables and no payment term
     EXPECT_EQ(feld(0, "P_ARTDESCR").toString(), QStringLiteral("Teil <P_PRICE>"));
     EXPECT_TRUE(feld(0, "M_PAYDAYS").isNull());
+}
+
+// A letter whose text leaves a block open: the fill goes on with the text as it stands and
+// hands the box to whoever shows the engine's messages, once for the text.
+TEST_F(ReportFuellenTest, AnOpenBlockInTheTextIsHandedToTheMessageSlot)
+{
+    const QString text = QStringLiteral("<!if <M_ID>=5003 then \"ja\" else \"nein\"");
+    sql(QStringLiteral("insert into MOV_LETTERS (ID, LETTERDATE, EDITDATE, LOCATION, CUSTKIND, CUSTID, ADDRESS, NAME1, "
+                       "TEXT1, TEXT2) values (5003, '2026-03-01', '2026-03-01 10:00', 1, 1, 801, 'Frau', 'Müller', "
+                       "'Betreff', '%1');")
+            .arg(text));
+    QList<TVorgangsMeldung> gezeigt;
+    auto& slot = VorgaengeDienste().MeldungZeigen;
+    const auto vorher = std::exchange(slot, [&gezeigt](const TVorgangsMeldung& m) { gezeigt.append(m); });
+    TDataModuleVorgaenge& e = engine();
+    e.Vorgangsart = vaBrief;
+    e.BriefID = 5003;
+    e.DatenEinfaerben = false;
+    e.IBOQueryMOV_LETTERS.close();
+    e.wwDataSourceAktuellerVorgangskopf.SetDataSet(&e.IBOQueryMOV_LETTERS);
+    e.IBOQueryMOV_LETTERS.paramByName(QStringLiteral("ID")).setInteger(5003);
+    e.IBOQueryMOV_LETTERS.open();
+    const int gefuellt = e.Report_DatenFuellen();
+    slot = vorher;
+    ASSERT_EQ(gefuellt, 1);
+    EXPECT_EQ(feld(0, "M_TEXT1").toString(), QStringLiteral("Betreff"));
+    EXPECT_EQ(feld(0, "M_TEXT2").toString(), text);
+    ASSERT_EQ(gezeigt.size(), 1);
+    EXPECT_EQ(gezeigt.first().art, TVorgangsMeldung::Art::Fehler);
+    EXPECT_EQ(gezeigt.first().titel, QStringLiteral("Fehlerhafte Daten..."));
+    EXPECT_TRUE(gezeigt.first().text.endsWith(QStringLiteral("Überprüfen Sie die Textdefinition.")));
 }
 
 // A filled Swiss invoice printed through a small template on the record, as a reader of the

@@ -112,10 +112,16 @@ struct Zeile
     QVariant operator()(const QString& name) const { return werte.value(name); }
 };
 
-QString dokumentText(const QString& text, const Zeile& zeile, int kundenart = 0)
+QString dokumentText(const QString& text, const Zeile& zeile, int kundenart = 0, TVorgangsMeldung* fehler = nullptr)
 {
-    return textvariablen::DokumentTextAufloesen(
-        text, kundenart, [&](const QString& n) { return zeile(n); }, QStringLiteral("#,##0.00 €"), QDate(2026, 3, 1));
+    TVorgangsMeldung meldung;
+    const QString ergebnis = textvariablen::DokumentTextAufloesen(text, kundenart,
+        [&](const QString& n) { return zeile(n); }, QStringLiteral("#,##0.00 €"), QDate(2026, 3, 1), meldung);
+    if (fehler)
+        *fehler = meldung;
+    else
+        EXPECT_TRUE(meldung.leer()) << meldung.text.toStdString();
+    return ergebnis;
 }
 
 TEST(DokumentText, BedingungenUndVariablen)
@@ -155,18 +161,20 @@ TEST(DokumentText, BedingungenUndVariablen)
     EXPECT_EQ(dokumentText(QStringLiteral("[<M_CONTACT_ADDRESS>]"), zeile), QStringLiteral("[]"));
 }
 
-TEST(DokumentText, OffenerBlockZeigtMeldungEinmal)
+TEST(DokumentText, OffenerBlockGibtEineMeldungZurueck)
 {
     Zeile zeile;
     zeile.werte = { { "M_ID", 7 } };
     const QString text = QStringLiteral("Nr. <M_ID> <!if <M_ID>=7 then a else b <!if <M_ID>=7 then a else b");
+    // the engine shows nothing itself: the box is handed back for the caller
     ui::test::MessageScript boxen;
-    boxen.expect(QStringLiteral("Überprüfen Sie die Textdefinition."), ui::Ok);
-    EXPECT_EQ(dokumentText(text, zeile), text);
-    ASSERT_EQ(boxen.shown().size(), 1);
-    EXPECT_EQ(boxen.shown().first().caption, QStringLiteral("Fehlerhafte Daten..."));
-    EXPECT_EQ(boxen.shown().first().icon, ui::Icon::Error);
-    EXPECT_TRUE(boxen.shown().first().text.contains(QStringLiteral("abgeschlossen.\n\r\n\rÜberprüfen")));
+    TVorgangsMeldung fehler;
+    EXPECT_EQ(dokumentText(text, zeile, 0, &fehler), text);
+    EXPECT_TRUE(boxen.shown().isEmpty());
+    EXPECT_EQ(fehler.art, TVorgangsMeldung::Art::Fehler);
+    EXPECT_EQ(fehler.titel, QStringLiteral("Fehlerhafte Daten..."));
+    EXPECT_TRUE(fehler.text.endsWith(QStringLiteral("abgeschlossen.\n\r\n\rÜberprüfen Sie die Textdefinition.")))
+        << fehler.text.toStdString();
 }
 
 TEST(DokumentText, RtfWerteMaskiert)

@@ -5,6 +5,7 @@
 #include "velmaro/documents/engine/testing/KopfTest.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridView.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace vorgang_test;
 using teilmengen::Ergebnis;
@@ -309,6 +311,23 @@ TEST_F(TeilmengenTest, ReturningAPartlyInvoicedPositionKeepsTheInvoicedPart)
     // the note is completely invoiced now that only the invoiced part is left
     EXPECT_EQ(zahl(QStringLiteral("select DELINVSTATE from MOV_DELIVERIES where ID = 7101")), 2);
     EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 1);
+}
+
+// the order's delivery state is counted under the hourglass: once for a delivery, once per
+// order line for a return, and the cursor is back to the default afterwards
+TEST_F(TeilmengenTest, TheOrdersDeliveryStateIsCountedUnderTheHourglass)
+{
+    using ui::ScreenCursor;
+    std::vector<ScreenCursor::Shape> formen;
+    const auto vorher = ScreenCursor::setPresenter([&formen](ScreenCursor::Shape s) { formen.push_back(s); });
+    bewegen([](fb::Transaction& t) { return teilmengen::GewaehltePositionenLiefern(t, Auftrag, Lieferschein, true); });
+    EXPECT_EQ(formen, (std::vector { ScreenCursor::Wait, ScreenCursor::Default }));
+    formen.clear();
+    bewegen([](fb::Transaction& t) { return teilmengen::LieferpositionenRueckgaengig(t, Lieferschein, true); });
+    EXPECT_EQ(formen,
+        (std::vector { ScreenCursor::Wait, ScreenCursor::Default, ScreenCursor::Wait, ScreenCursor::Default }));
+    ScreenCursor::setPresenter(vorher);
+    EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 0);
 }
 
 TEST_F(TeilmengenTest, ADeliveryKeepsTheSignAndSizeOfTheOpenQuantity)
