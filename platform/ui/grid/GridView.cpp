@@ -79,13 +79,10 @@ int neededWidth(const GridView& view, const GridHeader& header, int column)
     if (!m)
         return breite;
     const QStyleOptionViewItem option = cellMeasureOption(view);
-    for (int r = 0; r < std::min(m->rowCount(), kZeilen); ++r) {
-        const QModelIndex i = m->index(r, column);
-        // a group row speaks for its group in the first column
-        if (m->hasChildren(m->index(r, 0)))
-            continue;
-        breite = std::max(breite, cellTextWidth(view, option, i));
-    }
+    // the data rows, in their groups where the view groups them (a group row speaks for its
+    // group in the first column)
+    for (int r = 0; r < std::min(view.viewRowCount(), kZeilen); ++r)
+        breite = std::max(breite, cellTextWidth(view, option, view.viewIndex(r, column)));
     return breite;
 }
 

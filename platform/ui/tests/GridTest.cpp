@@ -1168,6 +1168,14 @@ TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
     ui::test::processEvents();
     EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
         view->fontMetrics().horizontalAdvance(QString::fromUtf8("Garmisch-Partenkirchen")) + rand);
+    // so do the rows inside the groups of a grouped view, and the grid finds none cut
+    view->groupBy("CITY");
+    view->expandAllGroups();
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    EXPECT_GE(view->header()->sectionSize(view->columnIndex("NAME1")),
+        view->fontMetrics().horizontalAdvance(QString::fromUtf8("Strauß \"Söhne\"; KG")) + rand);
+    EXPECT_TRUE(view->clippedTexts().empty());
 }
 
 // the grid names the texts its columns cut as header and cells paint them (a caption beside its
