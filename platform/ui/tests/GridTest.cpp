@@ -1250,8 +1250,9 @@ TEST_F(Grid, NamesTheTextsItsColumnsCutAndTheColumnsRightOfItsView)
     grid.resize(200, 300);
     ui::test::processEvents();
     const std::vector<int> weg = view->columnsOutOfView();
-    EXPECT_EQ(weg, (std::vector<int> { view->columnIndex("NAME1"), view->columnIndex("CITY"), betrag,
-                       view->columnIndex("DOCDATE") }));
+    EXPECT_EQ(weg,
+        (std::vector<int> {
+            view->columnIndex("NAME1"), view->columnIndex("CITY"), betrag, view->columnIndex("DOCDATE") }));
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     ui::test::processEvents();
     EXPECT_EQ(view->columnsOutOfView().front(), view->columnIndex("ID"));
