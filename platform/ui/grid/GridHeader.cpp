@@ -4,10 +4,13 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+
+#include <cmath>
 
 namespace ui {
 
@@ -73,7 +76,7 @@ int GridHeader::captionTextWidth(int logicalIndex) const
     QStyleOptionHeader o;
     initStyleOption(&o);
     initStyleOptionForIndex(&o, logicalIndex);
-    return o.text.isEmpty() ? 0 : o.fontMetrics.horizontalAdvance(o.text);
+    return o.text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(o.text)));
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

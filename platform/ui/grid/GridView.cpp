@@ -8,6 +8,7 @@
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,7 +54,9 @@ int cellTextWidth(const GridView& view, const QStyleOptionViewItem& option, cons
     const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
     // the grid's own cells are their text and a symbol; a column's own painter measures its cell
     const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
-    int breite = view.fontMetrics().horizontalAdvance(text) + rand + symbol;
+    // (the painter lays the text out in fractions of a pixel: a width of its rounded advance
+    // can cut the last letter)
+    int breite = int(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) + rand + symbol;
     if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
         breite = std::max(breite, maler->sizeHint(option, i).width());
     return breite;
@@ -374,7 +377,7 @@ std::vector<GridView::ClippedText> GridView::clippedTexts() const
             const QModelIndex zelle = i.sibling(i.row(), c);
             if (viewRowOf(zelle) < 0)
                 continue; // a group or footer row
-            if (const int noetig = cellTextWidth(*this, option, zelle); noetig > breite + 1) {
+            if (const int noetig = cellTextWidth(*this, option, zelle); noetig > breite) {
                 cut.push_back({ c, viewRowOf(zelle), zelle.data(Qt::DisplayRole).toString(), noetig, breite });
                 break; // a column's rows are alike: the first cut one tells
             }
