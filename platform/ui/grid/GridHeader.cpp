@@ -4,9 +4,13 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
+
+#include <cmath>
 
 namespace ui {
 
@@ -55,6 +59,24 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
     if (filterButtons_)
         s.setWidth(s.width() + kFilterButtonWidth + 2);
     return s;
+}
+
+int GridHeader::captionRoom(int logicalIndex) const
+{
+    QStyleOptionHeader o;
+    initStyleOption(&o);
+    initStyleOptionForIndex(&o, logicalIndex);
+    o.rect = QRect(0, 0, sectionSize(logicalIndex), height());
+    const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this).width();
+    return filterButtons_ ? room - kFilterButtonWidth - 2 : room;
+}
+
+int GridHeader::captionTextWidth(int logicalIndex) const
+{
+    QStyleOptionHeader o;
+    initStyleOption(&o);
+    initStyleOptionForIndex(&o, logicalIndex);
+    return o.text.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(o.text)));
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -26,6 +26,10 @@ public:
     QRect filterButtonRect(int logicalIndex) const;
     // the width that shows the section's caption whole, beside its filter button
     int captionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
+    // the room the section's caption has as the header paints it at its width (its sort mark
+    // and filter button take theirs), and the width its text takes
+    int captionRoom(int logicalIndex) const;
+    int captionTextWidth(int logicalIndex) const;
 
     static constexpr int kDragOffDistance = 8; // pixels above the headers that start a group drag
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,6 +27,41 @@ namespace ui {
 
 namespace {
 
+// the cells as their painters measure them: text, a symbol before it, margins
+QStyleOptionViewItem cellMeasureOption(const GridView& view)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.widget = &view;
+    option.decorationSize = view.iconSize().isValid()
+        ? view.iconSize()
+        : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
+            view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
+    option.features = QStyleOptionViewItem::HasDisplay;
+    return option;
+}
+
+// the width a cell needs to show its text whole; 0 for a text that may be cut (long, several
+// lines) or none
+int cellTextWidth(const GridView& view, const QStyleOptionViewItem& option, const QModelIndex& i)
+{
+    constexpr int kKurzerText = 24;
+    const QString text = i.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
+        return 0;
+    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    // the grid's own cells are their text and a symbol; a column's own painter measures its cell
+    const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
+    // (the painter lays the text out in fractions of a pixel: a width of its rounded advance
+    // can cut the last letter)
+    int breite = int(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) + rand + symbol;
+    if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
+        breite = std::max(breite, maler->sizeHint(option, i).width());
+    return breite;
+}
+
 // the width a shown column needs in either mode: its caption, a date whole, and the short texts
 // (codes, numbers, states) of the first rows whole; a long text may be cut
 int neededWidth(const GridView& view, const GridHeader& header, int column)
@@ -41,36 +77,15 @@ int neededWidth(const GridView& view, const GridHeader& header, int column)
     if (f >= 0 && quelle->field(f).isDate())
         breite = std::max(breite, view.fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + rand);
     // the short texts of the rows shown first: a number, a code or a state is read whole
-    constexpr int kKurzerText = 24;
     constexpr int kZeilen = 60;
     const QAbstractItemModel* m = view.model();
     if (!m)
         return breite;
-    // the cells as their painters measure them: text, a symbol before it, margins
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.font = view.font();
-    option.fontMetrics = view.fontMetrics();
-    option.widget = &view;
-    option.decorationSize = view.iconSize().isValid()
-        ? view.iconSize()
-        : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
-            view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
-    option.features = QStyleOptionViewItem::HasDisplay;
-    for (int r = 0; r < std::min(m->rowCount(), kZeilen); ++r) {
-        const QModelIndex i = m->index(r, column);
-        // a group row speaks for its group in the first column
-        if (m->hasChildren(m->index(r, 0)))
-            continue;
-        const QString text = i.data(Qt::DisplayRole).toString();
-        if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
-            continue;
-        // the grid's own cells are their text and a symbol; a column's own painter measures its cell
-        const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
-        breite = std::max(breite, view.fontMetrics().horizontalAdvance(text) + rand + symbol);
-        if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
-            breite = std::max(breite, maler->sizeHint(option, i).width());
-    }
+    const QStyleOptionViewItem option = cellMeasureOption(view);
+    // the data rows, in their groups where the view groups them (a group row speaks for its
+    // group in the first column)
+    for (int r = 0; r < std::min(view.viewRowCount(), kZeilen); ++r)
+        breite = std::max(breite, cellTextWidth(view, option, view.viewIndex(r, column)));
     return breite;
 }
 
@@ -339,6 +354,48 @@ void GridView::fitColumns()
     for (int i : shown)
         header()->resizeSection(i, breite[i]);
     fitting_ = false;
+}
+
+std::vector<GridView::ClippedText> GridView::clippedTexts() const
+{
+    std::vector<ClippedText> cut;
+    const auto& cols = rows_->columns();
+    const QAbstractItemModel* m = model();
+    const QStyleOptionViewItem option = cellMeasureOption(*this);
+    for (int c : visualOrder()) {
+        if (c < 0 || size_t(c) >= cols.size() || isColumnHidden(c))
+            continue;
+        const int breite = columnWidth(c);
+        const QString caption = rows_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (const int text = header_->captionTextWidth(c), room = header_->captionRoom(c); text > room)
+            cut.push_back({ c, -1, caption, breite - room + text, breite });
+        if (!m)
+            continue;
+        // the rows in view, from the first one the viewport shows to the last
+        for (QModelIndex i = indexAt(QPoint(1, 1)); i.isValid() && visualRect(i).top() < viewport()->height();
+             i = indexBelow(i)) {
+            const QModelIndex zelle = i.sibling(i.row(), c);
+            if (viewRowOf(zelle) < 0)
+                continue; // a group or footer row
+            if (const int noetig = cellTextWidth(*this, option, zelle); noetig > breite) {
+                cut.push_back({ c, viewRowOf(zelle), zelle.data(Qt::DisplayRole).toString(), noetig, breite });
+                break; // a column's rows are alike: the first cut one tells
+            }
+        }
+    }
+    return cut;
+}
+
+std::vector<int> GridView::columnsOutOfView() const
+{
+    std::vector<int> weg;
+    const auto& cols = rows_->columns();
+    for (int c : visualOrder())
+        if (c >= 0 && size_t(c) < cols.size() && !isColumnHidden(c)
+            && (header_->sectionViewportPosition(c) < 0
+                || header_->sectionViewportPosition(c) + columnWidth(c) > viewport()->width()))
+            weg.push_back(c);
+    return weg;
 }
 
 void GridView::resizeEvent(QResizeEvent* e)

@@ -48,6 +48,20 @@ public:
     void fitColumns();
     // the column indexes in the order they are shown
     std::vector<int> visualOrder() const;
+    // a text of a shown column that its width cuts: the caption (viewRow -1) as the header
+    // paints it beside its sort mark and filter button, or the short text (a number, a code, a
+    // state) of a row in view with its symbol, as the column's painter measures it
+    struct ClippedText
+    {
+        int column = -1;
+        int viewRow = -1;
+        QString text;
+        int needed = 0, width = 0;
+    };
+    std::vector<ClippedText> clippedTexts() const;
+    // the shown columns that lie wholly or partly right of the visible area: the view scrolls
+    // sideways to them where its scroll bar may show
+    std::vector<int> columnsOutOfView() const;
 
     // ---- sorting and filters
     void sortBy(const QString& field, SortDirection d, bool add = false);

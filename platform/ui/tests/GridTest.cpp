@@ -1168,6 +1168,94 @@ TEST_F(Grid, EveryColumnShowsItsCaptionAndShortTextsWhole)
     ui::test::processEvents();
     EXPECT_GE(view->header()->sectionSize(view->columnIndex("CITY")),
         view->fontMetrics().horizontalAdvance(QString::fromUtf8("Garmisch-Partenkirchen")) + rand);
+    // so do the rows inside the groups of a grouped view, and the grid finds none cut
+    view->groupBy("CITY");
+    view->expandAllGroups();
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    EXPECT_GE(view->header()->sectionSize(view->columnIndex("NAME1")),
+        view->fontMetrics().horizontalAdvance(QString::fromUtf8("Strauß \"Söhne\"; KG")) + rand);
+    EXPECT_TRUE(view->clippedTexts().empty());
+}
+
+// the grid names the texts its columns cut as header and cells paint them (a caption beside its
+// sort mark and filter button, the first short cell text of a column cut), and the columns
+// right of its view
+TEST_F(Grid, NamesTheTextsItsColumnsCutAndTheColumnsRightOfItsView)
+{
+    view->setColumns({ col("ID", "Nr.", 50), col("NAME1", "Name", 180), col("CITY", "Ort", 120),
+        col("AMOUNT", "Betrag in Euro brutto", 110, Qt::AlignRight), col("DOCDATE", "Datum", 90) });
+    grid.show();
+    ui::test::processEvents();
+    ASSERT_TRUE(view->clippedTexts().empty());
+    EXPECT_TRUE(view->columnsOutOfView().empty());
+    auto* header = static_cast<ui::GridHeader*>(view->header());
+    const int rand = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int kopfRand = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int betrag = view->columnIndex("AMOUNT");
+    // the caption's text and margins fit; its sort mark or filter button do not
+    const int knapp = header->captionTextWidth(betrag) + kopfRand + 1;
+    const struct
+    {
+        const char* what;
+        const char* field;
+        int width;
+        bool sorted, filterButtons;
+        int viewRow; // -1: the caption
+        QString text;
+    } cases[] = {
+        { "a town narrower than its first row", "CITY",
+            view->fontMetrics().horizontalAdvance(QStringLiteral("Köln")) + rand + 1, false, false, 0,
+            QStringLiteral("München") },
+        { "a date narrower than its dates", "DOCDATE", 40, false, false, -1, QStringLiteral("Datum") },
+        { "a caption that just fits", "AMOUNT", knapp, false, false, -2, {} },
+        { "the same beside its sort mark", "AMOUNT", knapp, true, false, -1, QStringLiteral("Betrag in Euro brutto") },
+        { "the same beside its filter button", "AMOUNT", knapp, false, true, -1,
+            QStringLiteral("Betrag in Euro brutto") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->clearSorting();
+        if (c.sorted)
+            view->sortBy(c.field, ui::SortDirection::Ascending);
+        view->setFilterButtonsShown(c.filterButtons);
+        view->setAutoColumnWidth(false);
+        ui::test::processEvents();
+        // as a stored layout or the user's drag sets it
+        view->header()->resizeSection(view->columnIndex(c.field), c.width);
+        const auto cut = view->clippedTexts();
+        if (c.viewRow == -2) {
+            EXPECT_TRUE(cut.empty()) << cut.front().text.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(cut.empty());
+        EXPECT_EQ(cut.front().column, view->columnIndex(c.field));
+        EXPECT_EQ(cut.front().viewRow, c.viewRow);
+        EXPECT_EQ(cut.front().text, c.text);
+        EXPECT_EQ(cut.front().width, c.width);
+        EXPECT_GT(cut.front().needed, c.width);
+    }
+    // the date column's dates are cut too, after its caption
+    view->clearSorting();
+    view->setFilterButtonsShown(false);
+    view->setAutoColumnWidth(false);
+    ui::test::processEvents();
+    view->header()->resizeSection(view->columnIndex("DOCDATE"), 40);
+    const auto cut = view->clippedTexts();
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1].viewRow, 0);
+    EXPECT_EQ(cut[1].text, QStringLiteral("05.01.2026"));
+    // a narrow view: the columns right of it are out of view until the view scrolls to them
+    view->setAutoColumnWidth(false);
+    grid.resize(200, 300);
+    ui::test::processEvents();
+    const std::vector<int> weg = view->columnsOutOfView();
+    EXPECT_EQ(weg,
+        (std::vector<int> {
+            view->columnIndex("NAME1"), view->columnIndex("CITY"), betrag, view->columnIndex("DOCDATE") }));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    ui::test::processEvents();
+    EXPECT_EQ(view->columnsOutOfView().front(), view->columnIndex("ID"));
 }
 
 TEST_F(Grid, ACellThatTakesNoInputLooksSoInAnEditableGrid)

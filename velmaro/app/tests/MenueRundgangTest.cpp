@@ -12,12 +12,13 @@
 // run into each other, a misspelt word, a title with a double blank or too little contrast to
 // its band, a list row whose text does not stand out from its ground, name the sample database
 // otherwise than the login does, or make Qt warn. A dialog (each page of a wizard) lies on the
-// screen, a standard dialog of the toolkit speaks German, a list shows the short texts of its
-// rows whole, and every entry
-// changes something when clicked (a page, a window, a message, a file opened, a switch, the
-// picture of the window). One grab per opened window is kept under test-output/walk/<branding>/.
-// The screen is the run command's (1280 x 1024) or, for the tests of each branding, a small one
-// of 1024 x 768.
+// screen, a standard dialog of the toolkit speaks German, a list shows its captions (beside
+// their sort marks and filter buttons) and the short texts of its rows in view whole, as its
+// grid paints them, and every entry changes something when clicked (a page, a window, a
+// message, a file opened, a switch, the picture of the window). A list may scroll sideways to
+// columns right of its view; the walk prints which. One grab per opened window is kept under
+// test-output/walk/<branding>/. The screen is the run command's (1280 x 1024) or, for the tests
+// of each branding, a small one of 1024 x 768.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/commands/uFormMainBefehle.h"
 #include "velmaro/core/data/uGlobalTeile.h"
@@ -29,7 +30,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
-#include "platform/ui/grid/GridHeader.h"
+#include "platform/ui/grid/GridView.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/widgets/MenuButton.h"
 #include "platform/ui/widgets/PageControl.h"
@@ -168,11 +169,44 @@ QStringList falscheWoerter(const QString& text)
     return w;
 }
 
+// the captions and short cell texts of a grid's shown columns that the widths cut, and the
+// columns that lie right of its visible area (noted in seitwaerts where the grid scrolls
+// sideways to them, a finding where it cannot)
+QStringList gridAbgeschnitten(const ui::GridView& g, QStringList* seitwaerts)
+{
+    QStringList befunde;
+    const QString liste = nameVon(&g);
+    auto caption = [&](int c) { return g.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    for (const ui::GridView::ClippedText& t : g.clippedTexts())
+        befunde << (t.viewRow < 0 ? QStringLiteral("list %1 column \"%2\": caption cut (%3 of %4 px)")
+                                        .arg(liste, t.text)
+                                        .arg(t.needed)
+                                        .arg(t.width)
+                                  : QStringLiteral("list %1 column \"%2\" cuts \"%3\" in row %4 (%5 of %6 px)")
+                                        .arg(liste, caption(t.column), t.text)
+                                        .arg(t.viewRow)
+                                        .arg(t.needed)
+                                        .arg(t.width));
+    QStringList weg;
+    for (int c : g.columnsOutOfView())
+        weg << QLatin1Char('"') + caption(c) + QLatin1Char('"');
+    if (!weg.isEmpty() && g.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        befunde
+            << QStringLiteral("list %1 hides columns %2 and does not scroll").arg(liste, weg.join(QLatin1Char(' ')));
+    else if (!weg.isEmpty() && seitwaerts)
+        *seitwaerts << QStringLiteral("list %1 scrolls to %2").arg(liste, weg.join(QLatin1Char(' ')));
+    return befunde;
+}
+
 // the texts of the window that do not fit their widgets
-QStringList abgeschnitten(QWidget& fenster)
+QStringList abgeschnitten(QWidget& fenster, QStringList* seitwaerts = nullptr)
 {
     QStringList befunde;
     const auto name = nameVon;
+    // the lists of grids: their columns' captions and short texts as the grid paints them
+    for (ui::GridView* g : fenster.findChildren<ui::GridView*>())
+        if (g->isVisibleTo(&fenster) && g->model() && g->viewport()->width() > 0)
+            befunde << gridAbgeschnitten(*g, seitwaerts);
     // texts that run into a neighbour's: labels and buttons side by side in one parent
     std::vector<QWidget*> texte;
     for (QLabel* l : fenster.findChildren<QLabel*>()) {
@@ -217,17 +251,16 @@ QStringList abgeschnitten(QWidget& fenster)
                            .arg(b->width());
     }
     for (QHeaderView* h : fenster.findChildren<QHeaderView*>()) {
-        if (!h->isVisibleTo(&fenster) || !h->model() || h->orientation() != Qt::Horizontal)
+        // (a grid's own headers were looked at above)
+        if (!h->isVisibleTo(&fenster) || !h->model() || h->orientation() != Qt::Horizontal
+            || qobject_cast<ui::GridView*>(h->parent()))
             continue;
         const int rand = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-        // a grid's filter buttons take their room from the caption
-        auto* grid = qobject_cast<ui::GridHeader*>(h);
         for (int i = 0; i < h->count(); ++i) {
             if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
                 continue;
             const QString text = h->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            const int knopf = grid && grid->filterButtonsShown() ? grid->filterButtonRect(i).width() + 2 : 0;
-            const int noetig = QFontMetrics(h->font()).horizontalAdvance(text) + rand + knopf;
+            const int noetig = QFontMetrics(h->font()).horizontalAdvance(text) + rand;
             if (!text.isEmpty() && noetig > h->sectionSize(i) + 1)
                 befunde << QStringLiteral("column %1 \"%2\" (%3 of %4 px)")
                                .arg(name(h->parent() ? h->parent() : h), text)
@@ -674,8 +707,12 @@ protected:
     {
         fenster.ensurePolished();
         ui::test::processEvents();
-        for (const QString& b : abgeschnitten(fenster))
+        QStringList seitwaerts;
+        for (const QString& b : abgeschnitten(fenster, &seitwaerts))
             befunde << wo + QStringLiteral(": ") + b;
+        for (const QString& b : seitwaerts)
+            if (!this->seitwaerts.contains(wo + QStringLiteral(": ") + b))
+                this->seitwaerts << wo + QStringLiteral(": ") + b;
         for (const QString& b : platzhalter(fenster))
             befunde << wo + QStringLiteral(": ") + b;
         if (platzhalterText(fenster.windowTitle()))
@@ -771,6 +808,7 @@ protected:
     testing_support::ProgramFolder ordner;
     QString ini;
     QStringList befunde;
+    QStringList seitwaerts; // the lists that scroll sideways to columns right of their view
     QSet<QString> gegrabbt;
     int titelGezaehlt = 0; // title bands looked at
     int zeilenGezaehlt = 0; // cells of lists on a ground of their own looked at
@@ -1058,6 +1096,8 @@ void MenueRundgangTest::rundgang(int branding)
               << " messages, " << titelGezaehlt << " titles, " << zeilenGezaehlt << " list cells, " << uhr.elapsed()
               << " ms\n";
     uebersprungeneAusgeben();
+    std::cout << seitwaerts.size() << " lists scroll sideways to columns right of their view:\n"
+              << seitwaerts.join(QLatin1Char('\n')).toStdString() << "\n";
     // the frames' titles and list rows were there to be looked at
     EXPECT_GT(titelGezaehlt, 0);
     EXPECT_GT(zeilenGezaehlt, 0);
