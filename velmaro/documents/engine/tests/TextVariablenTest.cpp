@@ -115,8 +115,9 @@ struct Zeile
 QString dokumentText(const QString& text, const Zeile& zeile, int kundenart = 0, TVorgangsMeldung* fehler = nullptr)
 {
     TVorgangsMeldung meldung;
-    const QString ergebnis = textvariablen::DokumentTextAufloesen(text, kundenart,
-        [&](const QString& n) { return zeile(n); }, QStringLiteral("#,##0.00 €"), QDate(2026, 3, 1), meldung);
+    const QString ergebnis = textvariablen::DokumentTextAufloesen(
+        text, kundenart, [&](const QString& n) { return zeile(n); }, QStringLiteral("#,##0.00 €"), QDate(2026, 3, 1),
+        meldung);
     if (fehler)
         *fehler = meldung;
     else

@@ -324,8 +324,8 @@ TEST_F(TeilmengenTest, TheOrdersDeliveryStateIsCountedUnderTheHourglass)
     EXPECT_EQ(formen, (std::vector { ScreenCursor::Wait, ScreenCursor::Default }));
     formen.clear();
     bewegen([](fb::Transaction& t) { return teilmengen::LieferpositionenRueckgaengig(t, Lieferschein, true); });
-    EXPECT_EQ(formen,
-        (std::vector { ScreenCursor::Wait, ScreenCursor::Default, ScreenCursor::Wait, ScreenCursor::Default }));
+    EXPECT_EQ(
+        formen, (std::vector { ScreenCursor::Wait, ScreenCursor::Default, ScreenCursor::Wait, ScreenCursor::Default }));
     ScreenCursor::setPresenter(vorher);
     EXPECT_EQ(zahl(QStringLiteral("select ORDERDELSTATE from MOV_ORDERS where ID = 7001")), 0);
 }
