@@ -23,7 +23,7 @@ fi
 if [[ -z "${SAVROW:-}" || -z "${DBTOOL:-}" ]]; then
     build="$root/build/bench-backup"
     bench_build -DVELMARO_TESTS=OFF "$build" \
-        "platform/rtl;platform/fb;platform/registry;platform/winsys;platform/native;platform/ui;velmaro/core;velmaro/dbadmin;tools/common;tools/savrow;tools/pellwick" \
+        "platform/rtl;platform/fb;platform/net;platform/registry;platform/winsys;platform/native;platform/ui;velmaro/core;velmaro/dbadmin;tools/common;tools/savrow;tools/pellwick" \
         savrow velmaro-dbtool
     SAVROW="$build/velmaro/app/savrow"
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"

@@ -12,7 +12,7 @@ sql="$root/velmaro/dbadmin/sql"
 if [[ -z "${DBTOOL:-}" ]]; then
     build="$root/build/bench-schema"
     bench_build -j"$(nproc)" -DVELMARO_TESTS=OFF "$build" \
-        "platform/rtl;platform/registry;platform/winsys;platform/native;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
+        "platform/rtl;platform/registry;platform/winsys;platform/native;platform/fb;platform/net;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"
 fi
 mkdir -p "$work"

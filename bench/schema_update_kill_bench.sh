@@ -16,7 +16,7 @@ work="${3:-/tmp/schema-update-kill-bench}"
 if [[ -z "${DBTOOL:-}" ]]; then
     build="$root/build/bench-schema"
     bench_build -j3 -DVELMARO_TESTS=OFF "$build" \
-        "platform/rtl;platform/registry;platform/winsys;platform/native;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
+        "platform/rtl;platform/registry;platform/winsys;platform/native;platform/fb;platform/net;platform/ui;velmaro/core;velmaro/dbadmin" velmaro-dbtool
     DBTOOL="$build/velmaro/dbadmin/velmaro-dbtool"
 fi
 export QT_QPA_PLATFORM=offscreen
