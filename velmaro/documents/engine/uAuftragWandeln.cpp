@@ -1,12 +1,10 @@
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 namespace {
 
@@ -17,10 +15,10 @@ const QString InBearbeitung = QStringLiteral("Dieser Vorgang wird derzeit von ei
 unsigned char AuftragAusAngebotGenerieren(int angebotID, int& auftragID, bool zeigen)
 {
     constexpr unsigned char Erledigt = 1, Fehler = 255;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     if (e.AuftragDatenSatzInBearbeitung(angebotID, &e.IB_TransactionVorgang, true)) {
-        MeldungAnzeigen(InBearbeitung);
+        VorgangMelden(InBearbeitung);
         return Fehler;
     }
     try {
@@ -44,12 +42,12 @@ int Auftrag_LieferscheinRechnungErstellen(int id, bool angebot)
 {
     constexpr int Abgebrochen = 0, Fehlgeschlagen = -1;
     constexpr int NurLieferschein = 1, MitRechnung = 2, MitRechnungUndDruck = 3, Teillieferung = 4;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     fb::Transaction& t = e.IB_TransactionVorgang;
     const TVorgaengeDienste& d = VorgaengeDienste();
     if (e.AuftragDatenSatzInBearbeitung(id, &t, true)) {
-        MeldungAnzeigen(InBearbeitung);
+        VorgangMelden(InBearbeitung);
         return Fehlgeschlagen;
     }
     const int wahl = d.Anzeigen_FormMeldungKomplettlieferung ? d.Anzeigen_FormMeldungKomplettlieferung() : Abgebrochen;
@@ -68,11 +66,11 @@ int Auftrag_LieferscheinRechnungErstellen(int id, bool angebot)
     };
     int auftragID = id;
     if (angebot && AuftragAusAngebotGenerieren(id, auftragID, false) != 1) {
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Auftrag erstellen..."),
-            QStringLiteral("Fehler beim Versuch das Angebot in einen Auftrag zu wandeln!\n\r\n\rAuftrag konnte nicht "
-                           "erstellt werden!"),
-            ui::buttons(ui::Ok) });
+        VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+            .titel = QStringLiteral("Auftrag erstellen..."),
+            .text = QStringLiteral("Fehler beim Versuch das Angebot in einen Auftrag zu wandeln!\n\r\n\rAuftrag konnte "
+                                   "nicht erstellt werden!"),
+            .normalerCursor = true });
         return fehlgeschlagen();
     }
     switch (wahl) {
@@ -104,11 +102,11 @@ int Auftrag_LieferscheinRechnungErstellen(int id, bool angebot)
             t.commit();
         const int ergebnis = d.Teillieferung ? d.Teillieferung(auftragID, 0, QStringLiteral("AuftragsFrame")) : 0;
         if (ergebnis == 0 && angebot
-            && ui::showMessage({ ui::Icon::Question, QStringLiteral("In Auftrag umwandeln..."),
-                   QStringLiteral("Es wurde ein neuer Auftrag  erstellt!\n\r\n\rMöchten Sie jetzt zu diesem Auftrag "
-                                  "verzweigen?"),
-                   ui::buttons(ui::Yes, ui::No) })
-                == ui::Yes
+            && VorgangFragen({ .titel = QStringLiteral("In Auftrag umwandeln..."),
+                   .text = QStringLiteral("Es wurde ein neuer Auftrag  erstellt!\n\r\n\rMöchten Sie jetzt zu diesem "
+                                          "Auftrag verzweigen?"),
+                   .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+                == TVorgangsFrage::Ja
             && d.FrameAuftraegeAuftragAnzeigen)
             d.FrameAuftraegeAuftragAnzeigen(auftragID);
         break;

@@ -21,6 +21,44 @@ TVorgaengeDienste& VorgaengeDienste()
     static TVorgaengeDienste dienste;
     return dienste;
 }
+void VorgangMelden(const TVorgangsMeldung& meldung)
+{
+    if (const auto& zeigen = VorgaengeDienste().MeldungZeigen; zeigen && !meldung.leer())
+        zeigen(meldung);
+}
+
+void VorgangMelden(const QString& text)
+{
+    VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Standard, {}, text });
+}
+
+TVorgangsFrage::Antwort VorgangFrageEscape(const TVorgangsFrage& frage)
+{
+    const auto bietet = [&](TVorgangsFrage::Antwort a) {
+        return std::find(frage.antworten.begin(), frage.antworten.end(), a) != frage.antworten.end();
+    };
+    if (frage.escape != TVorgangsFrage::Keine)
+        return frage.escape;
+    for (auto a : { TVorgangsFrage::Abbrechen, TVorgangsFrage::Nein, TVorgangsFrage::OK })
+        if (bietet(a))
+            return a;
+    return TVorgangsFrage::Keine;
+}
+
+TVorgangsFrage::Antwort VorgangFragen(const TVorgangsFrage& frage)
+{
+    if (const auto& fragen = VorgaengeDienste().Fragen)
+        return fragen(frage);
+    return VorgangFrageEscape(frage);
+}
+
+std::shared_ptr<void> VorgangWarten()
+{
+    if (const auto& warten = VorgaengeDienste().Warten)
+        return warten();
+    return {};
+}
+
 VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("AngebotInAuftragKopieren"), QStringLiteral("empty: the engine copies the quote") },
     { QStringLiteral("BestellungLieferaktionenFreigeben"),

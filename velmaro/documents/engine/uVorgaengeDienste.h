@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace fb {
 class Transaction;
@@ -107,5 +108,22 @@ struct TVorgaengeDienste
     // (a document text with a block not closed while the print record is filled): shown in
     // the box the record names. Empty: not shown.
     std::function<void(const TVorgangsMeldung& meldung)> MeldungZeigen;
+    // A question or hint of the engine (VorgangFragen): the answer given. Empty: the
+    // question's escape answer, as a program without windows answers a box.
+    std::function<TVorgangsFrage::Antwort(const TVorgangsFrage& frage)> Fragen;
+    // The hourglass while the engine works (VorgangWarten): a guard that shows it and puts
+    // back the cursor that was before when it goes. Empty: nothing shown.
+    std::function<std::shared_ptr<void>()> Warten;
 };
 TVorgaengeDienste& VorgaengeDienste();
+
+// Tells the user through VorgaengeDienste().MeldungZeigen (a program without windows: nothing).
+void VorgangMelden(const TVorgangsMeldung& meldung);
+// The program's standard message box with text (what MeldungAnzeigen shows).
+void VorgangMelden(const QString& text);
+// Asks through VorgaengeDienste().Fragen; without a window the escape answer.
+TVorgangsFrage::Antwort VorgangFragen(const TVorgangsFrage& frage);
+// The escape answer of a question after the rules above.
+TVorgangsFrage::Antwort VorgangFrageEscape(const TVorgangsFrage& frage);
+// Shows the hourglass until the returned guard goes (VorgaengeDienste().Warten).
+[[nodiscard]] std::shared_ptr<void> VorgangWarten();

@@ -4,6 +4,8 @@
 // puts it on the screen (with the default cursor, in the box the kind names).
 #include <QString>
 
+#include <vector>
+
 struct TVorgangsMeldung
 {
     enum class Art {
@@ -15,4 +17,26 @@ struct TVorgangsMeldung
     QString text; // empty: nothing to tell (no failure, or one the user was already told of)
 
     bool leer() const { return text.isEmpty(); }
+};
+
+// A question or hint the engine needs answered in the middle of its work (delete this
+// document?, the number range is nearly used up, ...). The engine hands it to the slot
+// VorgaengeDienste().Fragen and goes on with the answer; the registration of the document
+// windows shows it as a message box with these buttons.
+struct TVorgangsFrage
+{
+    // the box's symbol
+    enum class Art { Ohne, Hinweis, Warnung, Fehler, Frage };
+    // the answers, with the values of the program's dialog results
+    enum Antwort : unsigned { Keine = 0, OK = 1, Abbrechen = 2, Ja = 6, Nein = 7 };
+
+    Art art = Art::Frage;
+    QString titel;
+    QString text;
+    std::vector<Antwort> antworten { OK };
+    Antwort vorgabe = Keine; // Keine: OK when offered, else Ja
+    Antwort escape = Keine; // Keine: Abbrechen when offered, else Nein, else OK
+    // the box shows with the normal cursor, which stays after it (a hint after long work
+    // that ran under the hourglass)
+    bool normalerCursor = false;
 };

@@ -1,7 +1,5 @@
 #include "velmaro/documents/lists/uVorgangsmaskenRegistrierung.h"
 
-#include "platform/ui/core/Message.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/editor/uFormTextFunktionBearbeiten.h"
 #include "velmaro/documents/editor/uFormVorgangsTexte.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
@@ -14,6 +12,7 @@
 #include "velmaro/documents/lists/uFrameLieferscheine.h"
 #include "velmaro/documents/lists/uFrameRechnungen.h"
 #include "velmaro/documents/lists/uKundenVorgangslisten.h"
+#include "velmaro/documents/lists/uVorgangsBoxen.h"
 #include "velmaro/documents/partial/uFormLieferscheinerstellung.h"
 #include "velmaro/documents/partial/uFormMeldungKomplettlieferung.h"
 #include "velmaro/partners/uFormStammdatenTextbausteine.h"
@@ -32,13 +31,8 @@ void VorgangsmaskenRegistrieren()
     VorgangSerieRegistrieren();
     RechnungenFrameRegistrieren();
     KundenVorgangslistenRegistrieren();
-    // what the engine tells the user while it works on, in the box the record names
-    VorgaengeDienste().MeldungZeigen = [](const TVorgangsMeldung& m) {
-        if (m.art == TVorgangsMeldung::Art::Standard)
-            MeldungAnzeigen(m.text);
-        else
-            ui::showMessage({ ui::Icon::Error, m.titel, m.text, ui::buttons(ui::Ok) });
-    };
+    // what the engine tells and asks the user while it works on, and its hourglass
+    VorgangsBoxenEinsetzen();
     // the question how an order or quote is delivered and invoiced
     VorgaengeDienste().Anzeigen_FormMeldungKomplettlieferung = Anzeigen_FormMeldungKomplettlieferung;
     // the partial delivery of an order onto a new delivery note
