@@ -174,14 +174,24 @@ TEST(NumberFormat, AmountsInCents)
     EXPECT_EQ(rtl::CentsToAmount(-1999), -19.99);
 }
 
+// a format, a value, and the text FormatFloat makes of them
+struct FormatCase
+{
+    const char* format;
+    double value;
+    const char* text;
+};
+
+template<std::size_t N> void expectFormatted(const FormatCase (&cases)[N])
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
+            << c.format << " " << c.value;
+}
+
 TEST(NumberFormat, FormatFloatSections)
 {
-    struct Case
-    {
-        const char* format;
-        double value;
-        const char* text;
-    } cases[] = {
+    const FormatCase cases[] = {
         { "#,##0.00 €", 1234.5, "1.234,50 €" },
         { "#,##0.00 €", -1234.5, "-1.234,50 €" },
         { "#,##0.00 €", 0, "0,00 €" },
@@ -203,21 +213,14 @@ TEST(NumberFormat, FormatFloatSections)
         { "", 1234.5, "1234,5" },
         { "0 %", 19, "19 %" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
-            << c.format << " " << c.value;
+    expectFormatted(cases);
 }
 
 // a value shown with fewer than six decimals rounds as the money type rounds it: the decimal
 // the double stands for, half away from zero; an amount exact in cents shows its cents
 TEST(NumberFormat, FormatFloatRoundsAsTheMoneyType)
 {
-    struct Case
-    {
-        const char* format;
-        double value;
-        const char* text;
-    } cases[] = {
+    const FormatCase cases[] = {
         // at fifteen significant digits these rounded twice or lost their cents
         { "#,##0.00", 123456789012.3449, "123.456.789.012,34" }, // was ...012,35
         { "#,##0.00", 12345678901234.56, "12.345.678.901.234,56" }, // was ...234,60
@@ -237,9 +240,7 @@ TEST(NumberFormat, FormatFloatRoundsAsTheMoneyType)
         { "#,##0", 1e17, "100.000.000.000.000.000" },
         { "0.00", -1e20, "-100000000000000000000,00" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
-            << c.format << " " << c.value;
+    expectFormatted(cases);
 
     // every amount exact in cents shows its cents, in each way the program formats amounts
     const auto shown = [](qint64 cents, bool grouping) {

@@ -30,17 +30,6 @@ class AenderungenWegTest : public ProgrammWegTest
 
 const char* const kFrage = "Sie haben Änderungen an den aktuellen Daten vorgenommen";
 
-// types text into a field as a user does, then Tab
-void tippen(QWidget* feld, const QString& text)
-{
-    ASSERT_TRUE(feld);
-    if (auto* e = qobject_cast<QLineEdit*>(feld))
-        e->selectAll();
-    ui::test::typeInto(feld, text);
-    ui::test::pressKey(feld, Qt::Key_Tab);
-    ui::test::processEvents();
-}
-
 // an editor of the table: how it is opened, what a user changes in it, and the rows (or the
 // settings file, "ini") that must stay as they were when the change is not kept
 struct Editor
@@ -73,7 +62,7 @@ std::vector<Editor> editoren()
             for (QWidget* w : d.findChildren<QWidget*>(S(name)))
                 if (w->isVisible())
                     f = w;
-            tippen(f, S("Geändert von Hand"));
+            feldTippen(f, S("Geändert von Hand"));
         };
     };
     return {
@@ -82,7 +71,7 @@ std::vector<Editor> editoren()
                 auto& f = static_cast<TFormRechnungBearbeiten&>(d);
                 f.PageControl->setCurrentIndex(TFormRechnungBearbeiten::Eingabemaske);
                 ui::test::processEvents();
-                tippen(f.FrameVorgangAdresseingabe1->wwDBEditNameFirma, S("Bäckerei Roth"));
+                feldTippen(f.FrameVorgangAdresseingabe1->wwDBEditNameFirma, S("Bäckerei Roth"));
             },
             "select count(*), max(ID) from MOV_ORDERS" },
         { "purchase order", "FormBestellungen", neu("ActionBestellungen"),
@@ -90,7 +79,7 @@ std::vector<Editor> editoren()
                 auto& f = static_cast<TFormBestellungen&>(d);
                 f.PageControl->setCurrentIndex(1);
                 ui::test::processEvents();
-                tippen(f.FrameBestellungAdresseingabe1->EditFirmenname, S("Schraubenhandel Nord GmbH"));
+                feldTippen(f.FrameBestellungAdresseingabe1->EditFirmenname, S("Schraubenhandel Nord GmbH"));
             },
             "select count(*), max(ID) from MOV_PURCHASE" },
         { "customer", "FormKunden", neu("ActionKunden"), feld("DBEditName1"),
@@ -104,7 +93,7 @@ std::vector<Editor> editoren()
             [](QDialog& d) {
                 auto* seite = d.findChild<TFirmendatenSeite*>(S("FirmendatenSeite"));
                 ASSERT_TRUE(seite);
-                tippen(seite->EditFirmenname, S("Umbenannt GmbH"));
+                feldTippen(seite->EditFirmenname, S("Umbenannt GmbH"));
             },
             "select NAME1, STREET, CITY from BAS_COMPANY" },
         { "delivery terms", "FormStammdatenLieferbedingungen",
@@ -210,7 +199,7 @@ TEST_F(AenderungenWegTest, AnOrderFromAProposalWithoutSupplierOpensInItsEditor)
         }
         f.PageControl->setCurrentIndex(1);
         ui::test::processEvents();
-        tippen(f.FrameBestellungAdresseingabe1->EditFirmenname, S("Schraubenhandel Nord GmbH"));
+        feldTippen(f.FrameBestellungAdresseingabe1->EditFirmenname, S("Schraubenhandel Nord GmbH"));
         ui::test::grabTo(&d, ausgabe("aenderungen", S("bestellung-aus-vorschlag.png")));
         ui::test::trigger(d, S("ActionOK"));
     };

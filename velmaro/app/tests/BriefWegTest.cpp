@@ -7,7 +7,6 @@
 // Each case starts the program once, so each runs in a process of its own.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
@@ -25,26 +24,13 @@ class BriefWegTest : public ProgrammWegTest
 {
 };
 
-// types into a field as a user does: the text replaced, then Tab
-void feldTippen(QLineEdit* feld, const QString& text)
-{
-    ASSERT_TRUE(feld);
-    feld->selectAll();
-    ui::test::typeInto(feld, text);
-    ui::test::pressKey(feld, Qt::Key_Tab);
-    ui::test::processEvents();
-}
-
 } // namespace
 
 TEST_F(BriefWegTest, TheWizardsLetterheadNamesTheFirmsBankAccount)
 {
-    // the firm's own new database, chosen in the log-in as the last one used
-    const QDir d(QString::fromStdString(ordner.str()));
-    ASSERT_TRUE(WriteINI(
-        d.filePath(rtl::executableName() + S(".ini")), S("Login Settings"), S("LastDatabase"), S("Meine Firma")));
-    datenbank = d.filePath(S("Datenbanken/MeineFirma.fdb"));
-    ASSERT_TRUE(QFile::exists(datenbank));
+    eigeneFirmaWaehlen();
+    if (HasFatalFailure())
+        return;
     // the firm's account, as "Eigene Bankkonten einrichten..." keeps it
     aendern(S("insert into BAS_CUSTOMERS_BANKACCOUNTS (ID, LOCATION, CUSTID, STATE, KIND, OPERATIONKIND, LABEL, "
               "CUSTNAME, CUSTACCNO, BANKNAME, BANKCODE, DEBITONCE, EDITUSER, EDITDATE) values (9001, 1000, -100, 1, 2, "

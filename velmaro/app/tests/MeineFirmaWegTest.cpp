@@ -10,7 +10,6 @@
 // data fill only while the letter paper has never been filled.
 #include "velmaro/app/tests/ProgrammWeg.h"
 
-#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/documents/editor/uFormRechnungBearbeiten.h"
 #include "velmaro/documents/header/uFrameVorgangAdresseingabe.h"
 #include "velmaro/settings/uFirmendatenSeite.h"
@@ -34,26 +33,9 @@ protected:
         ProgrammWegTest::SetUp();
         if (HasFatalFailure())
             return;
-        // the firm's own database, chosen in the log-in as the last one used
-        const QDir d(QString::fromStdString(ordner.str()));
-        ASSERT_TRUE(WriteINI(
-            d.filePath(rtl::executableName() + S(".ini")), S("Login Settings"), S("LastDatabase"), S("Meine Firma")));
-        datenbank = d.filePath(S("Datenbanken/MeineFirma.fdb"));
-        ASSERT_TRUE(QFile::exists(datenbank));
+        eigeneFirmaWaehlen();
     }
-
-    // the text of a PDF as pdftotext reads it
 };
-
-// types into a bound field of the company page as a user does: the text replaced, then Tab
-void feldTippen(QLineEdit* feld, const QString& text)
-{
-    ASSERT_TRUE(feld);
-    feld->selectAll();
-    ui::test::typeInto(feld, text);
-    ui::test::pressKey(feld, Qt::Key_Tab);
-    ui::test::processEvents();
-}
 
 } // namespace
 

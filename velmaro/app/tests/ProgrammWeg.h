@@ -2,11 +2,12 @@
 // What the user-path tests of the assembled program share: a program folder set up by
 // scripts/run-velmaro.sh with the sample database, the log-in, the messages the program shows
 // (kept, answered by the test's table), the rows of the sample database read afterwards with
-// SQL, the output folder, the save dialog and the PDF reader, and the typing into a grid cell
-// and the main window's frame actions with a new record begun in a list.
+// SQL, the firm's own empty database, the output folder, the save dialog and the PDF reader, the
+// typing into a field and a grid cell, and the main window's frame actions with a new record begun in a list.
 #include "velmaro/app/uProgrammZusammenbau.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
+#include "velmaro/core/routines/MyINIRoutines.h"
 #include "velmaro/core/start/Velmaro.h"
 
 #include "platform/fb/Connection.h"
@@ -207,6 +208,17 @@ protected:
     }
 
     // the text of a PDF as pdftotext reads it, laid out
+    // the firm's own database that the run command makes empty ("Meine Firma"), chosen in the
+    // log-in as the last one used
+    void eigeneFirmaWaehlen()
+    {
+        const QDir d(QString::fromStdString(ordner.str()));
+        ASSERT_TRUE(WriteINI(
+            d.filePath(rtl::executableName() + S(".ini")), S("Login Settings"), S("LastDatabase"), S("Meine Firma")));
+        datenbank = d.filePath(S("Datenbanken/MeineFirma.fdb"));
+        ASSERT_TRUE(QFile::exists(datenbank));
+    }
+
     static QString pdfText(const QString& pdf)
     {
         QProcess text;
@@ -275,6 +287,17 @@ inline bool neuInListe(TFormMain& haupt, const char* liste)
     neu->trigger();
     ui::test::processEvents(20);
     return true;
+}
+
+// types into a field as a user does: its text replaced, then Tab
+inline void feldTippen(QWidget* feld, const QString& text)
+{
+    ASSERT_TRUE(feld);
+    if (auto* e = qobject_cast<QLineEdit*>(feld))
+        e->selectAll();
+    ui::test::typeInto(feld, text);
+    ui::test::pressKey(feld, Qt::Key_Tab);
+    ui::test::processEvents();
 }
 
 // types into a cell of line zeile as a user does: the cell opened, its text replaced, Enter

@@ -87,18 +87,36 @@ Check RunCheck(image::CImageEngine* engine, const fs::path& image, const QString
     return out;
 }
 
+// the fixture disk and the local engine, released after the test whatever its end
+class ValidateChain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        disk = halvard_test::CreateFixtureDisk(env.dir(), why);
+        HALVARD_SKIP_UNLESS(!disk.empty(), why);
+        ASSERT_TRUE(env.UseStrings());
+        image::RegisterLocalEngine();
+        engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
+        ASSERT_NE(engine, nullptr);
+    }
+    void TearDown() override
+    {
+        if (engine)
+            image::CImageEngine::ReleaseInstance();
+        basement::CErrorInformation::GetInstance().Reset();
+    }
+
+    halvard_test::AppEnvironment env;
+    std::string disk;
+    image::CImageEngine* engine = nullptr;
+};
+
 } // namespace
 
-TEST(ValidateChain, ADamagedFileOfTheChainIsNamedByTheCheckDialog)
+TEST_F(ValidateChain, ADamagedFileOfTheChainIsNamedByTheCheckDialog)
 {
-    halvard_test::AppEnvironment env;
-    std::string why;
-    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
-    HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    ASSERT_TRUE(env.UseStrings());
-    image::RegisterLocalEngine();
-    image::CImageEngine* engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
-    ASSERT_NE(engine, nullptr);
     const std::string pristine = (env.dir().path() / "pristine.img").string();
     ASSERT_TRUE(testing_support::CopySparseFile(disk, pristine));
 
@@ -172,23 +190,13 @@ TEST(ValidateChain, ADamagedFileOfTheChainIsNamedByTheCheckDialog)
             }
         }
     }
-    image::CImageEngine::ReleaseInstance();
-    basement::CErrorInformation::GetInstance().Reset();
 }
 
 // A split image of the fixture disk, plain and enciphered, one part cut short at a time (by a
 // byte, to half its length, to nothing): the check dialog names that part with the code, and
 // does not blame a drive or a target.
-TEST(ValidateChain, APartOfASplitImageCutShortIsNamedByTheCheckDialog)
+TEST_F(ValidateChain, APartOfASplitImageCutShortIsNamedByTheCheckDialog)
 {
-    halvard_test::AppEnvironment env;
-    std::string why;
-    const std::string disk = halvard_test::CreateFixtureDisk(env.dir(), why);
-    HALVARD_SKIP_UNLESS(!disk.empty(), why);
-    ASSERT_TRUE(env.UseStrings());
-    image::RegisterLocalEngine();
-    image::CImageEngine* engine = image::CImageEngine::GetInstance(basement::InterfaceTypeLocal);
-    ASSERT_NE(engine, nullptr);
     struct Image
     {
         const char* name;
@@ -243,6 +251,4 @@ TEST(ValidateChain, APartOfASplitImageCutShortIsNamedByTheCheckDialog)
             }
         }
     }
-    image::CImageEngine::ReleaseInstance();
-    basement::CErrorInformation::GetInstance().Reset();
 }
