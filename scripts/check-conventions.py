@@ -532,7 +532,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uAngebotAuftragOperationen.cpp": "delete questions, chain hints, wait cursors",
     "velmaro/documents/engine/uBestellungAusVorschlag.cpp": "error boxes of the order from proposals, wait cursor",
     "velmaro/documents/engine/uBestellungOperationen.cpp": "delete questions, error boxes, wait cursors",
-    "velmaro/documents/engine/uBriefOperationen.cpp": "wait cursors",
     "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
     "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
     "velmaro/documents/engine/uKomplettlieferung.cpp": "hints of the complete delivery",
@@ -546,7 +545,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
     "velmaro/documents/engine/uVorgangSpeichern.cpp": "error and new-number boxes, wait cursor",
     "velmaro/documents/engine/uVorgangZahlungen.cpp": "the credit question, an error box, wait cursors",
-    "velmaro/documents/engine/uVorgangsnummern.cpp": "the full number range warning",
     "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
 }
 
