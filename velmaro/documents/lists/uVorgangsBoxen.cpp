@@ -15,14 +15,16 @@ void VorgangsBoxenEinsetzen()
 {
     TVorgaengeDienste& d = VorgaengeDienste();
     d.MeldungZeigen = [](const TVorgangsMeldung& m) {
+        if (m.normalerCursor)
+            ui::ScreenCursor::set(ui::ScreenCursor::Default);
         if (m.art == TVorgangsMeldung::Art::Standard)
             MeldungAnzeigen(m.text);
         else
             ui::showMessage({ ui::Icon::Error, m.titel, m.text, ui::buttons(ui::Ok) });
     };
     d.Fragen = [](const TVorgangsFrage& f) {
-        static constexpr ui::Icon symbole[] = { ui::Icon::None, ui::Icon::Information, ui::Icon::Warning,
-            ui::Icon::Error, ui::Icon::Question };
+        static constexpr ui::Icon symbole[]
+            = { ui::Icon::None, ui::Icon::Information, ui::Icon::Warning, ui::Icon::Error, ui::Icon::Question };
         ui::MessageRequest box { symbole[int(f.art)], f.titel, f.text, 0 };
         for (auto a : f.antworten)
             box.buttons |= ui::buttonBit(ui::Button(a));
