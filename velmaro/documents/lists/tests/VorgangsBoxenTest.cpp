@@ -36,7 +36,8 @@ TEST(VorgangsBoxenTest, ABoxShowsWithTheNormalCursorOnlyWhenAskedAndKeepsIt)
             ui::ScreenCursor::Default, ui::ScreenCursor::Default },
         { "error message with the normal cursor",
             [] {
-                VorgangMelden({ .titel = QStringLiteral("Fehler"), .text = QStringLiteral("x"), .normalerCursor = true });
+                VorgangMelden(
+                    { .titel = QStringLiteral("Fehler"), .text = QStringLiteral("x"), .normalerCursor = true });
             },
             ui::ScreenCursor::Default, ui::ScreenCursor::Default },
         { "hint", [] { VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis, .text = QStringLiteral("x") }); },
