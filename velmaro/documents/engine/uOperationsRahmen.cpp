@@ -137,6 +137,12 @@ bool LoeschenErlaubt()
     return false;
 }
 
+bool JaGewaehlt(const QString& titel, const QString& frage)
+{
+    return VorgangFragen({ .titel = titel, .text = frage, .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+        == TVorgangsFrage::Ja;
+}
+
 Loescheinheit::Loescheinheit(TDataModuleVorgaenge& e, fb::Transaction* aufrufer, QString punkt)
     : t_(aufrufer ? *aufrufer : e.IB_TransactionVorgang)
     , eigene_(!aufrufer)
@@ -210,11 +216,10 @@ void WebshopBestellungBehandeln(TDataModuleVorgaenge& e, fb::Transaction& t, int
         if (webshop.leer() || !interaktiv)
             return;
     }
-    const auto antwort = VorgangFragen({ .titel = QStringLiteral("Webshopbestellung löschen..."),
-        .text = QStringLiteral("Es existiert eine Webshopbestellung zu diesem Vorgang.\r\n\r\nSoll diese ebenfalls "
-                               "gelöscht werden?\r\n\r\n(Um sie erneut verarbeiten zu können, wählen sie \"Nein\")"),
-        .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } });
-    if (antwort != TVorgangsFrage::Ja)
+    if (!JaGewaehlt(QStringLiteral("Webshopbestellung löschen..."),
+            QStringLiteral(
+                "Es existiert eine Webshopbestellung zu diesem Vorgang.\r\n\r\nSoll diese ebenfalls gelöscht "
+                "werden?\r\n\r\n(Um sie erneut verarbeiten zu können, wählen sie \"Nein\")")))
         return;
     fb::Statement s(e.Verbindung(), &t);
     s.setSql(QStringLiteral("delete from EXT_ORDERS where ORDERID = :ORDERID"));

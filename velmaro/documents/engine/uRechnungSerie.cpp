@@ -93,11 +93,7 @@ int serieLoeschen(const char* funktion, const QString& frage, const QString& suc
     constexpr int Abgelehnt = 0;
     if (!vorgangsrahmen::LoeschenErlaubt())
         return Abgelehnt;
-    if (fragen
-        && VorgangFragen({ .titel = QStringLiteral("Löschbestätigung..."),
-               .text = frage,
-               .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
-            != TVorgangsFrage::Ja)
+    if (fragen && !vorgangsrahmen::JaGewaehlt(QStringLiteral("Löschbestätigung..."), frage))
         return Abgelehnt;
     fb::Connection& v = DataModuleVorgaenge->Verbindung();
     TArbeitseinheit einheit(v, transaktion, QStringLiteral("SERIE_LOESCHEN"));
