@@ -529,7 +529,6 @@ ENGINE_UI_ALLOWED = {
     "boxes to stderr through the message handler",
 }
 ENGINE_UI_LEFT = {
-    "velmaro/documents/engine/uAngebotAuftragOperationen.cpp": "delete questions, chain hints, wait cursors",
     "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
     "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
     "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
