@@ -532,7 +532,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
     "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
     "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
-    "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
     "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
     "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",
     "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
