@@ -529,24 +529,13 @@ ENGINE_UI_ALLOWED = {
     "boxes to stderr through the message handler",
 }
 ENGINE_UI_LEFT = {
-    "velmaro/documents/engine/uAngebotAuftragOperationen.cpp": "delete questions, chain hints, wait cursors",
-    "velmaro/documents/engine/uBestellungAusVorschlag.cpp": "error boxes of the order from proposals, wait cursor",
-    "velmaro/documents/engine/uBestellungOperationen.cpp": "delete questions, error boxes, wait cursors",
-    "velmaro/documents/engine/uBriefOperationen.cpp": "wait cursors",
     "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
     "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
-    "velmaro/documents/engine/uKomplettlieferung.cpp": "hints of the complete delivery",
-    "velmaro/documents/engine/uKomplettrechnung.cpp": "hints of the complete invoice, wait cursor",
     "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
-    "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
     "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
-    "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
-    "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
     "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",
     "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
     "velmaro/documents/engine/uVorgangSpeichern.cpp": "error and new-number boxes, wait cursor",
-    "velmaro/documents/engine/uVorgangZahlungen.cpp": "the credit question, an error box, wait cursors",
-    "velmaro/documents/engine/uVorgangsnummern.cpp": "the full number range warning",
     "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
 }
 

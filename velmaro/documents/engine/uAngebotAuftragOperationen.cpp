@@ -1,12 +1,11 @@
 // The operations on quotes and orders: new, edit, print and the delete that takes the order's
 // delivery notes and invoices with it.
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uAuftragWandeln.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <QList>
@@ -61,7 +60,7 @@ void leerePositionAnhaengen(TDataModuleVorgaenge& e)
 
 int neu(const Art& art, int& id, int kundeID)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     id = -1;
     e.IB_TransactionVorgang.refresh(true);
@@ -105,7 +104,7 @@ int neu(const Art& art, int& id, int kundeID)
 int bearbeiten(const Art& art, int id)
 {
     constexpr int LieferscheinRechnungErstellen = 21;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
@@ -147,12 +146,12 @@ int bearbeiten(const Art& art, int id)
             id)["ORDERDELSTATE"]
                                      .toInt();
         if (lieferstatus == lsKomplettGeliefert) {
-            ui::ScreenCursor::set(ui::ScreenCursor::Default);
-            ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein erstellen..."),
-                QStringLiteral("Dieser Auftrag ist bereits komplett geliefert worden!\r\n\r\nWenn es noch "
-                               "abzurechnende Positionen gibt, wechseln Sie bitte zu den Lieferscheinen\r\nund "
-                               "rechnen Sie diese Positionen von dort aus ab."),
-                ui::buttons(ui::Ok) });
+            VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                .titel = QStringLiteral("Lieferschein erstellen..."),
+                .text = QStringLiteral("Dieser Auftrag ist bereits komplett geliefert worden!\r\n\r\nWenn es noch "
+                                       "abzurechnende Positionen gibt, wechseln Sie bitte zu den Lieferscheinen\r\nund "
+                                       "rechnen Sie diese Positionen von dort aus ab."),
+                .normalerCursor = true });
         } else {
             Auftrag_LieferscheinRechnungErstellen(id, false);
         }
@@ -164,7 +163,7 @@ int bearbeiten(const Art& art, int id)
 int drucken(const Art& art, int id, bool vorschau, bool dialog, bool speichern)
 {
     constexpr int Fehlgeschlagen = -1;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.AuftragDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
@@ -253,9 +252,7 @@ bool vorschlagBestellt(TDataModuleVorgaenge& e, fb::Transaction& t, int id)
 
 bool bestaetigt(const QString& text)
 {
-    return ui::showMessage(
-               { ui::Icon::Question, QStringLiteral("Löschbestätigung..."), text, ui::buttons(ui::Yes, ui::No) })
-        == ui::Yes;
+    return JaGewaehlt(QStringLiteral("Löschbestätigung..."), text);
 }
 
 void auftragEntfernen(TDataModuleVorgaenge& e, fb::Transaction& t, int id)
@@ -304,7 +301,7 @@ int AuftragDrucken(int id, bool vorschau, bool dialog, bool speichern)
 int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
 {
     constexpr int Geloescht = 1, NichtGeloescht = 0;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     Loescheinheit einheit(e, transaktion, QStringLiteral("AUFTRAG_LOESCHEN"));
@@ -315,13 +312,13 @@ int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
             const Abhaengige abhaengige = abhaengigePruefen(e, t, id);
             if (!abhaengige.loeschbar) {
                 if (interaktiv) {
-                    ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Auftrag löschen..."),
-                        QStringLiteral("Es existieren entweder Lieferscheine/Rechnungen, in denen Positionen des "
-                                       "zu\n\rlöschenden Auftrags und Positionen anderer Aufträge enthalten "
-                                       "sind,\n\roder abhängige Rechnungen wurden bereits ausgegeben.\n\r\n\rDer "
-                                       "Auftrag kann nicht mehr gelöscht werden!"),
-                        ui::buttons(ui::Ok) });
+                    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                        .titel = QStringLiteral("Auftrag löschen..."),
+                        .text = QStringLiteral("Es existieren entweder Lieferscheine/Rechnungen, in denen Positionen "
+                                               "des zu\n\rlöschenden Auftrags und Positionen anderer Aufträge "
+                                               "enthalten sind,\n\roder abhängige Rechnungen wurden bereits "
+                                               "ausgegeben.\n\r\n\rDer Auftrag kann nicht mehr gelöscht werden!"),
+                        .normalerCursor = true });
                 }
                 return false;
             }
@@ -359,10 +356,9 @@ int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
                 kaskade = kaskade && vorgangsrahmen::LieferscheinLoeschen(lieferschein, &t, false, false) == 1;
             if (!kaskade) {
                 if (interaktiv)
-                    ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
-                        QStringLiteral("Ein Lieferschein oder eine Rechnung zu diesem Auftrag konnte nicht gelöscht "
-                                       "werden.\n\r\n\rDer Auftrag konnte nicht gelöscht werden!"),
-                        ui::buttons(ui::Ok) });
+                    VorgangMelden({ .titel = QStringLiteral("Auftrag löschen..."),
+                        .text = QStringLiteral("Ein Lieferschein oder eine Rechnung zu diesem Auftrag konnte nicht "
+                                               "gelöscht werden.\n\r\n\rDer Auftrag konnte nicht gelöscht werden!") });
                 return false;
             }
             WebshopBestellungBehandeln(e, t, id, interaktiv);
@@ -371,10 +367,9 @@ int AuftragLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
         },
         [&] {
             if (interaktiv)
-                ui::showMessage({ ui::Icon::Error, QStringLiteral("Auftrag löschen..."),
-                    QStringLiteral("In der Funktion AuftragLoeschen ist ein Fehler aufgetreten.\n\r\n\rDer Auftrag "
-                                   "konnte nicht gelöscht werden!"),
-                    ui::buttons(ui::Ok) });
+                VorgangMelden({ .titel = QStringLiteral("Auftrag löschen..."),
+                    .text = QStringLiteral("In der Funktion AuftragLoeschen ist ein Fehler aufgetreten.\n\r\n\rDer "
+                                           "Auftrag konnte nicht gelöscht werden!") });
         });
     return geloescht ? Geloescht : NichtGeloescht;
 }

@@ -3,8 +3,6 @@
 // supplier, and each proposal is marked with the line it became.
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
@@ -13,6 +11,7 @@
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <optional>
@@ -41,7 +40,7 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
     const TBestellvorschlagspositionen& vorschlaege, unsigned char festschreiben, fb::Transaction& t, int& bestellungID)
 {
     constexpr signed char Neu = 1, Erweitert = 2, OhneLieferant = 3, InBenutzung = 0, Abgebrochen = -1, Fehler = -2;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     const bool selbst = festschreiben == 1;
     fb::Connection& v = verbindung_;
     const QString punkt = QStringLiteral("BESTELLVORSCHLAG");
@@ -74,13 +73,12 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
         }
         const bool erweitern = gewaehlt > 0;
         if (erweitern && BestellungDatenSatzInBearbeitung(gewaehlt, &t, false)) {
-            ui::ScreenCursor::set(ui::ScreenCursor::Default);
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-                QStringLiteral(
+            VorgangMelden({ .titel = QStringLiteral("Fehler..."),
+                .text = QStringLiteral(
                     "Die ausgewählte Bestellung konnte nicht um eine weitere Position erweitert werden,\n\rda "
                     "sie derzeit von einem anderen Benutzer bearbeitet wird!\n\r\n\rBitte führen Sie "
                     "diesen Vorgang später erneut durch."),
-                ui::buttons(ui::Ok) });
+                .normalerCursor = true });
             return InBenutzung;
         }
         if (!selbst) {
@@ -251,9 +249,9 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
         if (!erweitern) {
             int nummer = bestellNr.toInt();
             if (!PruefeVorgangsNummern(tbBestellung, nummer, &t, bestellungID)) {
-                ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-                    QStringLiteral("Fehler in UpdateBestellnummer!"), ui::buttons(ui::Ok) });
+                VorgangMelden({ .titel = QStringLiteral("Fehler..."),
+                    .text = QStringLiteral("Fehler in UpdateBestellnummer!"),
+                    .normalerCursor = true });
                 throw Abbruch { Abgebrochen };
             }
         }
@@ -275,11 +273,10 @@ signed char TDataModuleVorgaenge::BestellungAusBestellvorschlagGenerieren(int li
         } catch (const std::exception&) {
             // the connection went with the error: nothing of the call was committed
         }
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-            QStringLiteral("Fehler in der Funktion \"BestellungAusBestellvorschlagGenerieren\"!\r\n(%1)")
-                .arg(QString::fromUtf8(fehler.what())),
-            ui::buttons(ui::Ok) });
+        VorgangMelden({ .titel = QStringLiteral("Fehler..."),
+            .text = QStringLiteral("Fehler in der Funktion \"BestellungAusBestellvorschlagGenerieren\"!\r\n(%1)")
+                        .arg(QString::fromUtf8(fehler.what())),
+            .normalerCursor = true });
         return Fehler;
     }
 }

@@ -2,12 +2,11 @@
 // delete, print, the delivered quantities and state from the goods receipts, and the delete
 // of a purchase proposal.
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <QDateTime>
@@ -52,9 +51,10 @@ void wareneingang(TDataModuleVorgaenge& e, int id, int art)
               .toInt();
     if (status == bsKomplettGeliefert) {
         Zuruecknehmen(t);
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferung zur Bestellung..."),
-            QStringLiteral("Diese Bestellung ist bereits komplett geliefert worden!"), ui::buttons(ui::Ok) });
+        VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+            .titel = QStringLiteral("Lieferung zur Bestellung..."),
+            .text = QStringLiteral("Diese Bestellung ist bereits komplett geliefert worden!"),
+            .normalerCursor = true });
         return;
     }
     const TVorgaengeDienste& d = VorgaengeDienste();
@@ -109,7 +109,7 @@ void bestellungOeffnen(TDataModuleVorgaenge& e, int id)
 
 int BestellungNeu(int& id, int lieferantID)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     id = 0;
     e.IB_TransactionVorgang.refresh(true);
@@ -137,7 +137,7 @@ int BestellungNeu(int& id, int lieferantID)
 
 int BestellungBearbeiten(int id, bool ungespeichert)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     // the probe's refresh would commit what is still to be decided in the editor
@@ -173,7 +173,7 @@ int BestellungBearbeiten(int id, bool ungespeichert)
 
 bool BestellungLoeschen(int id, fb::Transaction* transaktion, bool fragen)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Loescheinheit einheit(e, transaktion, QStringLiteral("BESTELLUNG_LOESCHEN"));
     fb::Transaction& t = einheit.transaktion();
@@ -181,10 +181,8 @@ bool BestellungLoeschen(int id, fb::Transaction* transaktion, bool fragen)
         einheit, [&] { return e.BestellungDatenSatzInBearbeitung(id, &t, true); },
         [&] {
             if (fragen
-                && ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
-                       QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"),
-                       ui::buttons(ui::Yes, ui::No) })
-                    != ui::Yes)
+                && !JaGewaehlt(QStringLiteral("Löschbestätigung..."),
+                    QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?")))
                 return false;
             // the proposals the order was made from are proposed again; order, lines and proposals
             // change in one unit of work
@@ -202,17 +200,17 @@ bool BestellungLoeschen(int id, fb::Transaction* transaktion, bool fragen)
         },
         [&] {
             if (fragen)
-                ui::showMessage({ ui::Icon::Error, QStringLiteral("Bestellung löschen..."),
-                    QStringLiteral("In der Funktion \"BestellungLoeschen\" ist ein Fehler aufgetreten.\n\r\n\rDie "
-                                   "Bestellung konnte nicht gelöscht werden!"),
-                    ui::buttons(ui::Ok) });
+                VorgangMelden({ .titel = QStringLiteral("Bestellung löschen..."),
+                    .text
+                    = QStringLiteral("In der Funktion \"BestellungLoeschen\" ist ein Fehler aufgetreten.\n\r\n\rDie "
+                                     "Bestellung konnte nicht gelöscht werden!") });
         });
 }
 
 int BestellungDrucken(int id, bool vorschau, bool dialog, bool festschreiben)
 {
     constexpr int Fehlgeschlagen = -1;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     fb::Query& kopf = e.IBOQueryMOV_PURCHASE;
@@ -295,10 +293,9 @@ void Bestellung_PositionenUndStatusAktualisieren(int positionID, bool meldungen,
     } catch (const std::exception&) {
         // the caller's transaction is left to the caller
         if (meldungen)
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-                QStringLiteral("Beim Aktualisieren der Bestellung bzw. der Bestellpositionen ist ein Fehler "
-                               "aufgetreten!\n\rAktualisierung nicht erfolgreich!"),
-                ui::buttons(ui::Ok) });
+            VorgangMelden({ .titel = QStringLiteral("Fehler..."),
+                .text = QStringLiteral("Beim Aktualisieren der Bestellung bzw. der Bestellpositionen ist ein Fehler "
+                                       "aufgetreten!\n\rAktualisierung nicht erfolgreich!") });
     }
 }
 
@@ -308,10 +305,8 @@ unsigned char BestellVorschlagLoeschen(int id, fb::Transaction* transaktion, boo
     try {
         fb::Transaction& t = transaktion ? *transaktion : DataModuleMain->IB_TransactionMain();
         if (fragen
-            && ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung"),
-                   QStringLiteral("Soll dieser Bestellvorschlag wirklich gelöscht werden?"),
-                   ui::buttons(ui::Yes, ui::No) })
-                != ui::Yes)
+            && !JaGewaehlt(QStringLiteral("Löschbestätigung"),
+                QStringLiteral("Soll dieser Bestellvorschlag wirklich gelöscht werden?")))
             return Abgelehnt;
         fb::Statement s(t.connection(), &t);
         s.setSql(QStringLiteral("delete from MOV_PURCHASE_ADVICES where ID = :ID"));
@@ -320,10 +315,9 @@ unsigned char BestellVorschlagLoeschen(int id, fb::Transaction* transaktion, boo
         return Geloescht;
     } catch (const std::exception& e) {
         if (fragen)
-            ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."),
-                QStringLiteral("Fehler in der Funktion \"BestellVorschlagLoeschen\"!\r\n(%1)")
-                    .arg(QString::fromUtf8(e.what())),
-                ui::buttons(ui::Ok) });
+            VorgangMelden({ .titel = QStringLiteral("Fehler..."),
+                .text = QStringLiteral("Fehler in der Funktion \"BestellVorschlagLoeschen\"!\r\n(%1)")
+                            .arg(QString::fromUtf8(e.what())) });
         return Fehler;
     }
 }

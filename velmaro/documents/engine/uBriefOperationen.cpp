@@ -1,6 +1,6 @@
 // The operations on letters: a new letter from a text module and the editing of a letter.
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 using namespace vorgangsrahmen;
@@ -41,7 +41,7 @@ int briefEditor(TDataModuleVorgaenge& e, bool neu)
 
 int BriefNeu(int partnerArt, int& id, int partnerID, int textID)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     id = -1;
     e.IB_TransactionVorgang.refresh(true);
@@ -68,7 +68,7 @@ int BriefNeu(int partnerArt, int& id, int partnerID, int textID)
 
 int BriefBearbeiten(int id)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.BriefDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))

@@ -3,13 +3,12 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,7 +41,7 @@ int AuftragKomplettlieferung(
     fb::Transaction& t = einheit.transaktion();
 
     if (e.AuftragDatenSatzInBearbeitung(auftragID, &t, refresh)) {
-        MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+        VorgangMelden(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
         einheit.zuruecknehmen();
         return Keiner;
     }
@@ -52,15 +51,15 @@ int AuftragKomplettlieferung(
                 QStringLiteral("ID"), auftragID);
             if (zeilen.leer()) {
                 if (rechnungsText)
-                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Rechnung erstellen..."),
-                        QStringLiteral("Bei dieser Rechnung sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
-                                       "Grund kann keine Rechnung angelegt bzw. gespeichert werden!"),
-                        ui::buttons(ui::Ok) });
+                    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                        .titel = QStringLiteral("Rechnung erstellen..."),
+                        .text = QStringLiteral("Bei dieser Rechnung sind keine Positionen angelegt worden!\n\r\n\rAus "
+                                               "diesem Grund kann keine Rechnung angelegt bzw. gespeichert werden!") });
                 else
-                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein erstellen..."),
-                        QStringLiteral("Bei diesem Auftrag sind keine Positionen angelegt worden!\n\r\n\rAus diesem "
-                                       "Grund kann kein Lieferschein erstellt werden!"),
-                        ui::buttons(ui::Ok) });
+                    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                        .titel = QStringLiteral("Lieferschein erstellen..."),
+                        .text = QStringLiteral("Bei diesem Auftrag sind keine Positionen angelegt worden!\n\r\n\rAus "
+                                               "diesem Grund kann kein Lieferschein erstellt werden!") });
                 einheit.zuruecknehmen();
                 return Keiner;
             }

@@ -3,17 +3,15 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,8 +30,9 @@ const char* const Lastschrift[]
 
 void hinweis(const QString& text)
 {
-    ui::showMessage(
-        { ui::Icon::Information, QStringLiteral("Komplettrechnung erstellen..."), text, ui::buttons(ui::Ok) });
+    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+        .titel = QStringLiteral("Komplettrechnung erstellen..."),
+        .text = text });
 }
 
 // a check that stops the invoice before anything of it is written (the message was shown)
@@ -68,7 +67,7 @@ int LieferscheinKomplettrechnung(
     int lieferscheinID, bool drucken, fb::Transaction* transaktion, int unbenutzt, int mwstQuelle)
 {
     (void)unbenutzt;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     fb::Connection& v = e.Verbindung();
     int nummer = e.NaechsteRechnungsnummerErmitteln(0);
@@ -81,7 +80,7 @@ int LieferscheinKomplettrechnung(
     // no fresh snapshot in the caller's transaction: that would commit the caller's work so far
     // (the order and note the caller just made), which a later failure could no longer undo
     if (e.LieferscheinDatenSatzInBearbeitung(lieferscheinID, &t, einheit.eigene())) {
-        MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+        VorgangMelden(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
         einheit.zuruecknehmen();
         return InBearbeitung;
     }

@@ -1,14 +1,13 @@
 // The operations on delivery notes and invoices: edit, delete and print a delivery note; the
 // direct invoice, edit, delete and print of an invoice.
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uExportierteZahlungen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
 #include "velmaro/documents/engine/uRechnungSerie.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <cmath>
@@ -53,19 +52,16 @@ bool gleich(double a, double b)
 
 void fehlerBeimLoeschen(const char* funktion)
 {
-    ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler"),
-        QStringLiteral("Beim Löschen trat ein Fehler auf.\n\r\n\r(Funktion: DataModuleVorgaenge.%1)\n\r\n\rDatensatz "
-                       "kann nicht gelöscht werden.")
-            .arg(L(funktion)),
-        ui::buttons(ui::Ok) });
+    VorgangMelden({ .titel = QStringLiteral("Fehler"),
+        .text = QStringLiteral("Beim Löschen trat ein Fehler auf.\n\r\n\r(Funktion: DataModuleVorgaenge.%1)\n\r\n\r"
+                               "Datensatz kann nicht gelöscht werden.")
+                    .arg(L(funktion)) });
 }
 
 bool loeschenBestaetigt()
 {
-    return ui::showMessage({ ui::Icon::Question, QStringLiteral("Löschbestätigung..."),
-               QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"),
-               ui::buttons(ui::Yes, ui::No) })
-        == ui::Yes;
+    return JaGewaehlt(QStringLiteral("Löschbestätigung..."),
+        QStringLiteral("Soll der ausgewählte Datensatz wirklich gelöscht werden?"));
 }
 
 // --- delivery notes
@@ -328,7 +324,7 @@ int rechnungskunde(int kundeID)
 int rechnungDrucken(int id, bool vorschau, bool dialog, bool speichern, bool alsLieferschein)
 {
     constexpr int Fehlgeschlagen = -1;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))
@@ -364,7 +360,7 @@ namespace vorgangsrahmen {
 
 int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (!LoeschenErlaubt())
@@ -381,11 +377,12 @@ int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, 
                                           .isEmpty();
             if (abgerechnet) {
                 if (interaktiv) {
-                    ui::ScreenCursor::set(ui::ScreenCursor::Default);
-                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Lieferschein löschen..."),
-                        QStringLiteral("Bei diesem Lieferschein ist mindestens eine Position bereits abgerechnet "
-                                       "worden!\n\r\n\rDer Lieferschein kann nicht mehr gelöscht werden!"),
-                        ui::buttons(ui::Ok) });
+                    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                        .titel = QStringLiteral("Lieferschein löschen..."),
+                        .text = QStringLiteral("Bei diesem Lieferschein ist mindestens eine Position bereits "
+                                               "abgerechnet worden!\n\r\n\rDer Lieferschein kann nicht mehr gelöscht "
+                                               "werden!"),
+                        .normalerCursor = true });
                 }
                 return false;
             }
@@ -404,7 +401,7 @@ int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, 
 
 int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool refresh, Kette kette)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (!LoeschenErlaubt())
@@ -417,8 +414,9 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
             // payments handed to the bookkeeping are corrected by a reversal, never deleted along
             if (const int nr = ExportNummerDerRechnungszahlungen(t, id); nr > 0) {
                 if (interaktiv)
-                    ui::showMessage({ ui::Icon::Information, QStringLiteral("Bereits exportiert..."),
-                        RechnungMitExportiertenZahlungenText(nr), ui::buttons(ui::Ok) });
+                    VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                        .titel = QStringLiteral("Bereits exportiert..."),
+                        .text = RechnungMitExportiertenZahlungenText(nr) });
                 return false;
             }
             if (interaktiv && !loeschenBestaetigt())
@@ -437,12 +435,9 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
             const bool ganzeKette = (fragen || kette == Kette::Loeschen)
                 && ketteLoeschbar(e, t, id, auftragID, lieferscheinID)
                 && (!fragen
-                    || ui::showMessage({ ui::Icon::Question, QStringLiteral("Rechnung löschen..."),
-                           QStringLiteral(
-                               "Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein und "
-                               "der dazugehörende Auftrag auch gelöscht werden?"),
-                           ui::buttons(ui::Yes, ui::No) })
-                        == ui::Yes);
+                    || JaGewaehlt(QStringLiteral("Rechnung löschen..."),
+                        QStringLiteral("Es handelt sich um eine 1:1-Rechnung.\r\nSoll der dazugehörende Lieferschein "
+                                       "und der dazugehörende Auftrag auch gelöscht werden?")));
             if (ganzeKette)
                 ketteEntfernen(e, t, id, auftragID, lieferscheinID, interaktiv);
             else
@@ -462,7 +457,7 @@ int RechnungLoeschen(int id, fb::Transaction* transaktion, bool interaktiv, bool
 
 int LieferscheinBearbeiten(int id)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.LieferscheinDatenSatzInBearbeitung(id, nullptr, true)))
@@ -501,7 +496,7 @@ int LieferscheinLoeschen(int id, fb::Transaction* transaktion, bool interaktiv)
 int LieferscheinDrucken(int id, bool vorschau, bool dialog, bool speichern, bool refresh)
 {
     constexpr int Fehlgeschlagen = -1;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     // without refresh the transaction holds its caller's work, which is not dropped here
@@ -543,7 +538,7 @@ int RechnungNeu(int kundeID)
 int RechnungNeu(int kundeID, int& id)
 {
     id = 0;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     e.IB_TransactionVorgang.refresh(true);
     Zustand zustand(e);
@@ -583,7 +578,7 @@ int RechnungNeu(int kundeID, int& id)
 
 int RechnungBearbeiten(int id)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     Zustand zustand(e);
     if (InBenutzungGemeldet(e, e.RechnungDatenSatzInBearbeitung(id, &e.IB_TransactionVorgang, true)))

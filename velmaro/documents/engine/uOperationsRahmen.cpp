@@ -1,10 +1,9 @@
 #include "velmaro/documents/engine/uOperationsRahmen.h"
 
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 namespace vorgangsrahmen {
 
@@ -26,7 +25,7 @@ void Zustand::leeren()
 
 void InBearbeitungMelden()
 {
-    MeldungAnzeigen(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
+    VorgangMelden(QStringLiteral("Dieser Vorgang wird derzeit von einem anderen Benutzer bearbeitet!"));
 }
 
 bool InBenutzungGemeldet(TDataModuleVorgaenge& e, bool inBenutzung)
@@ -44,8 +43,8 @@ void KeinePositionenMelden(bool oeffnen, const QString& funktion)
                                         "werden.\n\r\n\r(Funktion: DataModuleVorgaenge.%2)\n\r\n\rDer Grund können "
                                         "fehlerhafte Daten in der Datenbank sein.")
                              .arg(oeffnen ? QStringLiteral("geöffnet") : QStringLiteral("ausgegeben"), funktion);
-    ui::showMessage({ ui::Icon::Error, oeffnen ? QStringLiteral("Fehler beim Öffnen") : QStringLiteral("Fehler"), text,
-        ui::buttons(ui::Ok) });
+    VorgangMelden({ TVorgangsMeldung::Art::Fehler,
+        oeffnen ? QStringLiteral("Fehler beim Öffnen") : QStringLiteral("Fehler"), text });
 }
 
 void FehlerRuecknahme(TDataModuleVorgaenge& e, std::initializer_list<fb::Query*> koepfe) noexcept
@@ -134,8 +133,14 @@ bool LoeschenErlaubt()
 {
     if (Global && Global->User && Global->User->Group >= LoeschGruppe)
         return true;
-    MeldungAnzeigen(QStringLiteral("Sie haben keine Berechtigung, diesen Vorgang zu löschen."));
+    VorgangMelden(QStringLiteral("Sie haben keine Berechtigung, diesen Vorgang zu löschen."));
     return false;
+}
+
+bool JaGewaehlt(const QString& titel, const QString& frage)
+{
+    return VorgangFragen({ .titel = titel, .text = frage, .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+        == TVorgangsFrage::Ja;
 }
 
 Loescheinheit::Loescheinheit(TDataModuleVorgaenge& e, fb::Transaction* aufrufer, QString punkt)
@@ -211,11 +216,10 @@ void WebshopBestellungBehandeln(TDataModuleVorgaenge& e, fb::Transaction& t, int
         if (webshop.leer() || !interaktiv)
             return;
     }
-    const ui::Button antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Webshopbestellung löschen..."),
-        QStringLiteral("Es existiert eine Webshopbestellung zu diesem Vorgang.\r\n\r\nSoll diese ebenfalls gelöscht "
-                       "werden?\r\n\r\n(Um sie erneut verarbeiten zu können, wählen sie \"Nein\")"),
-        ui::buttons(ui::Yes, ui::No) });
-    if (antwort != ui::Yes)
+    if (!JaGewaehlt(QStringLiteral("Webshopbestellung löschen..."),
+            QStringLiteral(
+                "Es existiert eine Webshopbestellung zu diesem Vorgang.\r\n\r\nSoll diese ebenfalls gelöscht "
+                "werden?\r\n\r\n(Um sie erneut verarbeiten zu können, wählen sie \"Nein\")")))
         return;
     fb::Statement s(e.Verbindung(), &t);
     s.setSql(QStringLiteral("delete from EXT_ORDERS where ORDERID = :ORDERID"));

@@ -85,6 +85,8 @@ int Drucken(TDataModuleVorgaenge& e, const std::function<int(bool, bool, bool)>&
 // Deletes of invoices and delivery notes are kept to group 20 and above; false after telling
 // the user.
 bool LoeschenErlaubt();
+// A question with the answers Ja and Nein (a delete confirmation, ...): true for Ja.
+bool JaGewaehlt(const QString& titel, const QString& frage);
 
 // The unit of work of a delete: the document transaction owned by the operation (committed or
 // rolled back here), or the caller's, in which a refusal or failure undoes only the rows

@@ -1,10 +1,7 @@
 #include "velmaro/documents/engine/uRechnungSerie.h"
 
 #include "platform/fb/Statement.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uArbeitseinheit.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
@@ -12,6 +9,7 @@
 #include "velmaro/documents/engine/uKomplettlieferung.h"
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QDateTime>
 
@@ -61,10 +59,10 @@ int RechnungSerieNaechstesDatum(int tag, int schritt, QDate& naechstes, const QD
 
 int RechnungSerieErstellen(int rechnungID, fb::Transaction* transaktion)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     int auftragID = 0;
     if (DataModuleVorgaenge->IstRechnung1zu1(rechnungID, auftragID, transaktion) != 1) {
-        MeldungAnzeigen(QStringLiteral(
+        VorgangMelden(QStringLiteral(
             "Diese Rechnung ist keine 1:1 Rechnung und kann daher nicht als Abo-Rechnung verwendet werden!"));
         return Fehler;
     }
@@ -95,10 +93,7 @@ int serieLoeschen(const char* funktion, const QString& frage, const QString& suc
     constexpr int Abgelehnt = 0;
     if (!vorgangsrahmen::LoeschenErlaubt())
         return Abgelehnt;
-    if (fragen
-        && ui::showMessage(
-               { ui::Icon::Question, QStringLiteral("Löschbestätigung..."), frage, ui::buttons(ui::Yes, ui::No) })
-            != ui::Yes)
+    if (fragen && !vorgangsrahmen::JaGewaehlt(QStringLiteral("Löschbestätigung..."), frage))
         return Abgelehnt;
     fb::Connection& v = DataModuleVorgaenge->Verbindung();
     TArbeitseinheit einheit(v, transaktion, QStringLiteral("SERIE_LOESCHEN"));
@@ -123,7 +118,7 @@ int serieLoeschen(const char* funktion, const QString& frage, const QString& suc
         return Erledigt;
     } catch (const std::exception& e) {
         einheit.zuruecknehmenStill();
-        MeldungAnzeigen(
+        VorgangMelden(
             QStringLiteral("In der Funktion \"%1\" ist ein Fehler aufgetreten: \r\n\r\n").arg(QLatin1String(funktion))
             + QString::fromUtf8(e.what()));
         return Fehler;
@@ -149,7 +144,7 @@ int RechnungSerieLoeschenZuRechnung(int rechnungID, fb::Transaction* transaktion
 int RechnungSerieNaechstenVorgangErzeugen(
     int basisRechnungID, int serieID, int& neueRechnungID, const QDate& faellig, bool& vorschlaegeGefragt)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     fb::Connection& v = e.Verbindung();
     fb::Transaction& t = e.IB_TransactionVorgang;
@@ -169,9 +164,10 @@ int RechnungSerieNaechstenVorgangErzeugen(
         }
         int auftragID = 0;
         if (e.IstRechnung1zu1(basisRechnungID, auftragID, &t) != 1) {
-            ui::ScreenCursor::set(ui::ScreenCursor::Default);
-            MeldungAnzeigen(
-                QStringLiteral("Diese Basis-Rechnung ist keine 1:1 Rechnung und kann daher nicht verwendet werden!"));
+            VorgangMelden({ .art = TVorgangsMeldung::Art::Standard,
+                .text
+                = QStringLiteral("Diese Basis-Rechnung ist keine 1:1 Rechnung und kann daher nicht verwendet werden!"),
+                .normalerCursor = true });
             return abbrechen();
         }
         // copy, delivery, invoice, link and the series' step are one unit of work: nothing is
@@ -233,11 +229,12 @@ int RechnungSerieNaechstenVorgangErzeugen(
         return Erledigt;
     } catch (const std::exception& fehler) {
         vorgangsrahmen::FehlerRuecknahme(e, {});
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        MeldungAnzeigen(
-            QStringLiteral("In der Funktion \"RechnungSerieNaechstenVorgangErzeugen\" ist ein Fehler aufgetreten: "
-                           "\r\n\r\n")
-            + QString::fromUtf8(fehler.what()));
+        VorgangMelden({ .art = TVorgangsMeldung::Art::Standard,
+            .text
+            = QStringLiteral(
+                  "In der Funktion \"RechnungSerieNaechstenVorgangErzeugen\" ist ein Fehler aufgetreten: \r\n\r\n")
+                + QString::fromUtf8(fehler.what()),
+            .normalerCursor = true });
         return Fehler;
     }
 }
@@ -337,7 +334,7 @@ int SerienSummenHolen(fb::Transaction* transaktion, const QString& land, int kat
         rohgewinn = summeRohgewinn;
         return Erledigt;
     } catch (const std::exception& e) {
-        MeldungAnzeigen(QStringLiteral("Fehler in SerienSummenHolen: ") + QString::fromUtf8(e.what()));
+        VorgangMelden(QStringLiteral("Fehler in SerienSummenHolen: ") + QString::fromUtf8(e.what()));
         return Fehler;
     }
 }

@@ -3,12 +3,11 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/Money.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QDateTime>
 
@@ -86,7 +85,7 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
     fb::Query& kopf = IBOQueryMOV_INVOICES;
     if (kundeID <= 0 || !kopf.active() || kopf.fieldByName(QStringLiteral("PAYSTATE")).asInteger() == Bezahlt)
         return;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     const int rechnungID = kopf.fieldByName(QStringLiteral("ID")).asInteger();
     const Money bezahlt = bereitsGezahlt(verbindung_, IB_TransactionVorgang, rechnungID);
 
@@ -101,11 +100,11 @@ void TDataModuleVorgaenge::GuthabenDesKundenVerrechnen(int kundeID)
     const QVariant ersterTag = guthaben.fieldByName(QStringLiteral("PAYDATE")).value();
     const int erstesKonto = guthaben.fieldByName(QStringLiteral("ACCOUNTNOID")).asInteger();
 
-    if (ui::showMessage({ ui::Icon::Question, QStringLiteral("Guthaben vorhanden"),
-            QStringLiteral("Dieser Kunde hat ein Guthaben, das mit dem Rechnungsbetrag verrechnet werden kann.") + CRLF
-                + CRLF + QStringLiteral("Soll der Rechnungsetrag mit diesem Guthaben verrechnet werden?"),
-            ui::buttons(ui::Yes, ui::No) })
-        != ui::Yes)
+    if (VorgangFragen({ .titel = QStringLiteral("Guthaben vorhanden"),
+            .text = QStringLiteral("Dieser Kunde hat ein Guthaben, das mit dem Rechnungsbetrag verrechnet werden kann.")
+                + CRLF + CRLF + QStringLiteral("Soll der Rechnungsetrag mit diesem Guthaben verrechnet werden?"),
+            .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+        != TVorgangsFrage::Ja)
         return;
 
     Money offen = betragAus(kopf.fieldByName(QStringLiteral("TOTALGROSS"))) - bezahlt;
@@ -176,7 +175,7 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
     double zuschlag, double skonto, double betrag)
 {
     constexpr unsigned char Erledigt = 1, Abgebrochen = 0, Fehler = 255;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     fb::Transaction& t = transaktionOder(transaktion);
     const bool eigene = transaktion == nullptr;
     auto zurueck = [&] {
@@ -292,8 +291,8 @@ unsigned char TDataModuleVorgaenge::Versteckt_RechnungAufBezahltSetzen(int rechn
             t.commit();
         return Erledigt;
     } catch (const std::exception& e) {
-        ui::showMessage({ ui::Icon::None, QString(),
-            QStringLiteral("Versteckt_RechnungAufBezahltSetzen:") + QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
+        VorgangFragen({ .art = TVorgangsFrage::Art::Ohne,
+            .text = QStringLiteral("Versteckt_RechnungAufBezahltSetzen:") + QString::fromUtf8(e.what()) });
         try {
             zurueck();
         } catch (const std::exception&) {

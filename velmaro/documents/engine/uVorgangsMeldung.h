@@ -15,6 +15,9 @@ struct TVorgangsMeldung
     Art art = Art::Fehler;
     QString titel;
     QString text; // empty: nothing to tell (no failure, or one the user was already told of)
+    // the box shows with the normal cursor, which stays after it (a failure in the middle of
+    // work that ran under the hourglass)
+    bool normalerCursor = false;
 
     bool leer() const { return text.isEmpty(); }
 };

@@ -3,9 +3,9 @@
 // are read from the committed rows (no counter), so duplicates are tested again on saving.
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uOptionenStand.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QStringList>
 
@@ -85,9 +85,9 @@ void bereichVoll(int schema, const char* nomen)
         rat = weitere
             + QStringLiteral(
                 "entweder die einfache fortlaufende Nummerierung wählen oder nächsten Monat weitermachen.");
-    ui::showMessage({ ui::Icon::Warning, QStringLiteral("Maximale Zahl erreicht..."),
-        QStringLiteral("Maximale Zahl für diesen Nummernkreis ist erreicht worden!") + CRLF + CRLF + rat,
-        ui::buttons(ui::Ok) });
+    VorgangFragen({ .art = TVorgangsFrage::Art::Warnung,
+        .titel = QStringLiteral("Maximale Zahl erreicht..."),
+        .text = QStringLiteral("Maximale Zahl für diesen Nummernkreis ist erreicht worden!") + CRLF + CRLF + rat });
 }
 
 // a number of at most ten digits written as text; false when it does not fit 32 bits

@@ -15,6 +15,8 @@ void VorgangsBoxenEinsetzen()
 {
     TVorgaengeDienste& d = VorgaengeDienste();
     d.MeldungZeigen = [](const TVorgangsMeldung& m) {
+        if (m.normalerCursor)
+            ui::ScreenCursor::set(ui::ScreenCursor::Default);
         if (m.art == TVorgangsMeldung::Art::Standard)
             MeldungAnzeigen(m.text);
         else
