@@ -130,8 +130,7 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
 }
 
 // Any other action while the server is away fails with the German sentence; once the server
-// is back, the first action still meets the lost attachment, and right after it the main
-// connection is taken up again, without a question.
+// is back, the first action takes the main connection up again, without a question, and works.
 TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
 {
     auto kundenZahl = [] {
@@ -152,10 +151,8 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
     EXPECT_THROW(kundenZahl(), fb::Error);
 
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
-    EXPECT_THROW(kundenZahl(), fb::Error);
-    ui::test::processEvents();
-    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
     EXPECT_EQ(kundenZahl(), vorher);
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
 }
 
 } // namespace
