@@ -8,6 +8,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/testing/OwnServer.h"
 #include "platform/fb/testing/TestDatabase.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
@@ -152,6 +153,43 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
 
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
     EXPECT_EQ(kundenZahl(), vorher);
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+}
+
+// The server stopped and started while the customer form stood open and untouched. The dialog
+// posted its new row at the open, so the lost attachment held something of worth and the
+// first action in the form meets it: one box says in German that the connection is lost (the
+// program's handler of an error in an event shows it), the connection is taken up again on
+// the next turn of the event loop with the form's row, and OK stores the customer once.
+TEST_F(KundenVerbindungTest, ARestartUnderTheUntouchedFormSavesOnce)
+{
+    const QString name = QStringLiteral("Neustart & Co. KG");
+    ui::test::MessageScript fragen;
+    fragen.expect(fb::connectionLostText(), ui::Ok);
+    const QString k = QStringLiteral("keins");
+    const int id = imDialog(
+        QStringLiteral("FormKunden"), [&] { return uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); },
+        [&](TFormKunden& f) {
+            ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+            ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+            try {
+                tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30002"));
+            } catch (...) {
+                // as ui::Application::notify does with an error that leaves an event
+                ui::reportException(std::current_exception());
+            }
+            EXPECT_EQ(fragen.pending(), 0);
+            ui::test::processEvents();
+            EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+            tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30002"));
+            tippenUndVerlassen(f.DBEditName1, name);
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    EXPECT_EQ(fragen.pending(), 0);
+    for (const ui::MessageRequest& r : fragen.shown())
+        EXPECT_FALSE(r.text.contains(QStringLiteral("ISC ERROR"))) << r.text.toStdString();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(kunden(name), 1);
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
 }
 
