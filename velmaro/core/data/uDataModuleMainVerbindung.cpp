@@ -8,8 +8,10 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -115,6 +117,11 @@ void TDataModuleMain::verbindungsverlustVormerken()
 bool TDataModuleMain::leiseWiederherstellen()
 {
     verbindungVerloren_ = true;
+    // taken up again in the thread of the program's windows only: a statement of another
+    // thread that meets the lost connection leaves it to them
+    const QCoreApplication* programm = QCoreApplication::instance();
+    if (programm && QThread::currentThread() != programm->thread())
+        return false;
     if (QDateTime::currentMSecsSinceEpoch() < naechsterVersuch_)
         return false;
     QElapsedTimer dauer;
