@@ -11,6 +11,7 @@
 #include "platform/ui/core/Application.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
 #include "velmaro/partners/tests/PartnerFormTest.h"
 #include "velmaro/partners/uFormKunden.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -154,6 +156,34 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
     EXPECT_EQ(kundenZahl(), vorher);
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+}
+
+// The reminder poll meets the lost connection: no box (the poll runs every second), it waits,
+// and it goes on once the connection is taken up again.
+TEST_F(KundenVerbindungTest, TheReminderPollWaitsForTheConnection)
+{
+    struct Benutzer
+    {
+        int vorher = std::exchange(AktuelleBenutzerID, 1);
+        ~Benutzer() { AktuelleBenutzerID = vorher; }
+    } angemeldet;
+    DataModuleMain->ErinnerungenSchalten(true);
+    ASSERT_TRUE(DataModuleMain->ThreadTimerAktiv());
+    ui::test::MessageScript keineBox;
+    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    DataModuleMain->JvThreadTimerKalenderErinnerungenTimer();
+    EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    ui::test::processEvents(); // the quiet try finds no server
+    EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
+
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    DataModuleMain->ErmittleWert_Integer(
+        nullptr, QStringLiteral("count(*)"), QStringLiteral("MOV_CALENDARITEMS"), QString());
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+    EXPECT_TRUE(DataModuleMain->ThreadTimerAktiv());
+    EXPECT_TRUE(keineBox.shown().isEmpty());
+    DataModuleMain->ErinnerungenSchalten(false);
 }
 
 // The server stopped and started while the customer form stood open and untouched. The dialog
