@@ -356,6 +356,26 @@ bool Connection::shouldRaise(const Error& e, Transaction* t)
     return raise;
 }
 
+bool Connection::takeUpAfterLoss()
+{
+    if (!reconnectWhenLost || takingUp_)
+        return false;
+    // a transaction's writes would go with the attachment unseen: the program decides on them
+    if (std::any_of(transactions_.begin(), transactions_.end(), [](const Transaction* t) { return t->holdsWrites(); }))
+        return false;
+    struct Running
+    {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running { takingUp_ };
+    takingUp_ = true;
+    try {
+        return reconnectWhenLost(*this) && connected();
+    } catch (const std::exception&) {
+        return false; // the server is still away: the error of the lost connection stands
+    }
+}
+
 void Connection::registerTransaction(Transaction* t)
 {
     transactions_.push_back(t);

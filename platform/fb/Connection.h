@@ -80,6 +80,14 @@ public:
     // every database error of statements on this connection passes here (after the
     // transaction's own handler); clearing raise suppresses the error
     std::function<void(const Error&, bool& raise)> onError;
+    // A statement met a lost connection (connectionLost) where nothing of the lost attachment
+    // needs keeping: no transaction of the connection holds writes it has not committed, and
+    // the statement stands on its own (its transaction had not begun, commits each statement
+    // or only reads, or the statement is a plain select). The handler may take the connection
+    // up again (reconnect) and return true: the statement then runs once more, on the new
+    // attachment. False or an exception lets the error of the lost connection pass on (to the
+    // handlers above). It is not called again while it runs.
+    std::function<bool(Connection&)> reconnectWhenLost;
 
     void connect();
     void disconnect();
@@ -142,6 +150,9 @@ public:
 
     // internal: error routing, transaction and events registry
     bool shouldRaise(const Error& e, Transaction* t);
+    // where no transaction holds writes, reconnectWhenLost: true when the connection was taken
+    // up again and the statement that met the lost connection may run once more
+    bool takeUpAfterLoss();
     void registerTransaction(Transaction* t);
     void unregisterTransaction(Transaction* t);
     void registerEvents(Events* e);
@@ -157,6 +168,7 @@ private:
     int dialect_ = 3;
     bool setWriteMode_ = false, forcedWritesOnConnect_ = true;
     unsigned generation_ = 0;
+    bool takingUp_ = false; // reconnectWhenLost runs
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     Firebird::IAttachment* att_ = nullptr;
     std::vector<Transaction*> transactions_;

@@ -262,6 +262,11 @@ void Query::open()
         if (nothingToRead || openEmpty_ || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
             return;
         openRows(cursor_);
+        // the first row here: the server may answer the open only with it (a lost connection
+        // shows then), and its errors go where those of the open go (the view is built below)
+        filtered_ = false;
+        visible_.clear();
+        fetchOne();
     });
     if (!ok)
         return;

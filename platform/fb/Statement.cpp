@@ -1,6 +1,7 @@
 #include "platform/fb/Statement.h"
 
 #include "platform/fb/Api.h"
+#include "platform/fb/ConnectionLost.h"
 #include "platform/rtl/Cp1252.h"
 
 #include <cstring>
@@ -483,6 +484,23 @@ void Dsql::readBlobs(uint8_t* row, ITransaction* tra)
         });
         values::setBlobRef(c, row, blobs_.add(std::move(data)));
     }
+}
+
+bool Dsql::passOn(const Error& raw)
+{
+    const Error e = adjustError(raw, transaction());
+    if (transaction().handleError(e))
+        throw e;
+    return false;
+}
+
+bool Dsql::takenUpAgain(const Error& e, bool begun)
+{
+    if (!connectionLost(e))
+        return false;
+    const Transaction& own = transaction();
+    const bool onItsOwn = !begun || own.autoCommit() || own.readOnly() || (parsed_ && parsedSql_.plainSelect);
+    return onItsOwn && conn_->takeUpAfterLoss();
 }
 
 // ---------------------------------------------------------------- reading apart

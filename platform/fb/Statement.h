@@ -174,19 +174,32 @@ protected:
     // runs again in its own transaction (and does so from then on).
     int fetchRow(OpenCursor& cursor, uint8_t* message);
     // runs f; a database error goes to the handlers of transaction and connection, which
-    // may suppress it (result false)
+    // may suppress it (result false). Where f met a lost connection that the connection took
+    // up again (takenUpAgain), f runs once more on the new attachment.
     template<typename F> bool guarded(F&& f)
     {
+        const bool begun = transaction().started();
         try {
             f();
             return true;
         } catch (const Error& raw) {
-            const Error e = adjustError(raw, transaction());
-            if (transaction().handleError(e))
-                throw e;
-            return false;
+            if (!takenUpAgain(raw, begun))
+                return passOn(raw);
+        }
+        try {
+            f();
+            return true;
+        } catch (const Error& raw) {
+            return passOn(raw);
         }
     }
+    // a database error to the handlers of transaction and connection: thrown, or false where
+    // they suppress it
+    bool passOn(const Error& raw);
+    // e says the connection is lost, the statement stands on its own (its transaction had not
+    // begun before it, commits each statement or only reads, or the statement is a plain
+    // select), and the connection was taken up again (Connection::reconnectWhenLost)
+    bool takenUpAgain(const Error& e, bool begun);
 
     Connection* conn_;
     std::weak_ptr<int> connLife_;

@@ -107,6 +107,9 @@ public:
     }
     // a statement that may have written ran in this transaction
     void noteWrite() { written_ = true; }
+    // it holds writes not yet committed: a statement that may have written, or rows a data set
+    // posted in it
+    bool holdsWrites() const { return written_ || !writers_.empty(); }
 
     Firebird::ITransaction* handle(); // starts when needed
     // grows whenever the transaction starts, ends or returns to a savepoint: rows read in one

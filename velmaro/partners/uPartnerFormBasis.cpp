@@ -131,11 +131,7 @@ void TPartnerFormBasis::schliessenEntscheiden(
             q.cancel();
         rollbackEigene();
     };
-    // a lost connection to the server keeps the dialog open with what was typed, and where it
-    // is taken up again the row is saved on the new connection
-    SchliessenEntscheiden(
-        *this, ok, canClose,
-        [&](bool perOk) { return BeiVerbindungsverlustWiederholen([&] { return sichern(perOk); }); }, verwerfen);
+    SchliessenEntscheiden(*this, ok, canClose, sichern, verwerfen);
 }
 
 void TPartnerFormBasis::datenquellenLeeren()

@@ -50,13 +50,16 @@ bool FrageJaNein(const QString& caption, const QString& text)
 void SchliessenEntscheiden(QWidget& form, bool perOk, bool& canClose, const std::function<bool(bool perOk)>& speichern,
     const std::function<void()>& verwerfen)
 {
+    // a lost connection to the server keeps the editor open with what was typed and asks
+    // whether to connect again; where it is taken up again the save runs once more
+    const auto sichern = [&](bool perOk) { return BeiVerbindungsverlustWiederholen([&] { return speichern(perOk); }); };
     if (perOk) {
-        canClose = speichern(true);
+        canClose = sichern(true);
         return;
     }
     switch (ui::closeChoice(form)) {
     case ui::CloseChoice::Save:
-        canClose = speichern(false);
+        canClose = sichern(false);
         break;
     case ui::CloseChoice::Discard:
         verwerfen();

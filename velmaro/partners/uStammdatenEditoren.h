@@ -52,7 +52,9 @@ bool FrageJaNein(const QString& caption, const QString& text);
 // how an editor closes: after OK speichern(true) decides whether it closes; after Abbrechen,
 // Escape or the window's close button the changes the editor's watch knows decide
 // (ui::closeChoice): nothing changed drops without a question, else Yes stores through
-// speichern(false), No drops, Cancel keeps the dialog open
+// speichern(false), No drops, Cancel keeps the dialog open. A save that fails because the
+// connection to the server is lost asks whether to connect again and runs once more where it
+// is back (BeiVerbindungsverlustWiederholen); "Nein" keeps the dialog open.
 void SchliessenEntscheiden(QWidget& form, bool perOk, bool& canClose, const std::function<bool(bool perOk)>& speichern,
     const std::function<void()>& verwerfen);
 // An error box with the database's (or any) message

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // a server of the test's own with a connection c to a new database on it
@@ -32,8 +34,23 @@ protected:
         c.createDatabase(8192, false);
     }
 
+    // a table KUNDE; the connection takes itself up again where a statement meets it lost
+    // (counted in versuche), and its errors are noted in gemeldet
+    void wiederVerbindend()
+    {
+        c.executeImmediate(QStringLiteral("create table KUNDE (ID integer not null primary key, NAME varchar(40))"));
+        c.reconnectWhenLost = [this](fb::Connection& x) {
+            ++versuche;
+            fb::reconnect(x);
+            return true;
+        };
+        c.onError = [this](const fb::Error& e, bool&) { gemeldet.push_back(e); };
+    }
+
     testing_support::OwnServer server;
     fb::Connection c;
+    int versuche = 0;
+    std::vector<fb::Error> gemeldet;
 };
 
 TEST_F(ConnectionLost, TheServerGoesAwayAndComesBack)
@@ -200,6 +217,156 @@ TEST_F(ConnectionLost, RowsPostedInTheLostTransactionArePostedAgain)
     EXPECT_EQ(gelesen,
         (std::vector<QString> {
             QStringLiteral("1 Müller Köln 3"), QStringLiteral("7 Neu Berlin 1"), QStringLiteral("12 Zwei  0") }));
+    c.dropDatabase();
+}
+
+// The server restarted while the program sat idle: the attachment is dead, and the program
+// learns so only when an action fails. Where nothing of the lost attachment needs keeping,
+// that first action takes the connection up again (reconnectWhenLost) and works.
+TEST_F(ConnectionLost, AfterARestartWhileIdleTheFirstActionWorks)
+{
+    wiederVerbindend();
+    c.executeImmediate(QStringLiteral("insert into KUNDE (ID, NAME) values (1, 'Alt')"));
+    auto zaehlen = [&](const QString& where) {
+        fb::Cursor lesen(c);
+        lesen.setSql(QStringLiteral("select count(*) from KUNDE where ") + where);
+        lesen.open();
+        return lesen.fields(0).asInteger();
+    };
+    // what the program holds while it sits idle: a read done (its read transaction stays
+    // open), a data set of the default transaction open
+    EXPECT_EQ(zaehlen(QStringLiteral("ID = 1")), 1);
+    fb::Query liste(c);
+    liste.setSql(QStringLiteral("select ID, NAME from KUNDE"));
+    liste.setRequestLive(true);
+    liste.open();
+    fb::Transaction gelesen(c);
+    fb::Query imGelesenen(c, &gelesen);
+    imGelesenen.setSql(QStringLiteral("select ID, NAME from KUNDE"));
+
+    struct Fall
+    {
+        const char* was;
+        std::function<void()> vorher; // before the restart (none: nothing)
+        std::function<void()> tun;
+        QString pruefen; // the rows that tell it worked
+    };
+    const Fall faelle[] = {
+        { "a read in the default transaction", {}, [&] { EXPECT_EQ(zaehlen(QStringLiteral("ID = 1")), 1); },
+            QStringLiteral("ID = 1") },
+        { "a row posted by a data set of the default transaction", {},
+            [&] {
+                liste.append();
+                liste.fieldByName(QStringLiteral("ID")).setInteger(2);
+                liste.fieldByName(QStringLiteral("NAME")).setString(QStringLiteral("Gespeichert"));
+                ASSERT_TRUE(liste.post());
+                EXPECT_EQ(liste.state(), fb::DataSetState::Browse);
+            },
+            QStringLiteral("ID = 2 and NAME = 'Gespeichert'") },
+        { "a data set opened again", {},
+            [&] {
+                liste.open();
+                EXPECT_EQ(liste.recordCount(), 2);
+            },
+            QStringLiteral("ID = 2") },
+        { "a statement that begins a transaction", {},
+            [&] {
+                fb::Transaction t(c);
+                fb::Statement s(c, &t);
+                s.setSql(QStringLiteral("insert into KUNDE (ID, NAME) values (3, 'Eigene')"));
+                ASSERT_TRUE(s.execute());
+                t.commit();
+            },
+            QStringLiteral("ID = 3") },
+        { "a plain select in a transaction that had begun and wrote nothing",
+            [&] {
+                imGelesenen.open();
+                ASSERT_TRUE(gelesen.started());
+            },
+            [&] {
+                imGelesenen.open();
+                EXPECT_EQ(imGelesenen.recordCount(), 3);
+            },
+            QStringLiteral("ID = 3") },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        if (f.vorher)
+            f.vorher();
+        ASSERT_TRUE(server.stop()) << server.output().toStdString();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        const int vorher = versuche;
+        try {
+            f.tun();
+        } catch (const fb::Error& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_EQ(versuche, vorher + 1);
+        EXPECT_TRUE(gemeldet.empty()) << gemeldet.front().message().toStdString();
+        gemeldet.clear();
+        EXPECT_EQ(zaehlen(f.pruefen), 1);
+    }
+    liste.close();
+    imGelesenen.close();
+    gelesen.commit();
+    c.dropDatabase();
+}
+
+// Where the lost attachment held something of worth, or the server is still away, the error
+// of the lost connection passes on as before and the program decides.
+TEST_F(ConnectionLost, NoQuietRetryWhereTheLostAttachmentHeldWrites)
+{
+    wiederVerbindend();
+    auto verloren = [&](const std::function<void()>& tun) {
+        gemeldet.clear();
+        try {
+            tun();
+            ADD_FAILURE() << "ran on the lost attachment";
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(fb::connectionLost(e)) << e.message().toStdString();
+        }
+        ASSERT_EQ(gemeldet.size(), 1u);
+        EXPECT_TRUE(fb::connectionLost(gemeldet.front()));
+    };
+    auto lesen = [&] {
+        fb::Cursor l(c);
+        l.setSql(QStringLiteral("select count(*) from KUNDE"));
+        l.open();
+    };
+
+    // a write not committed in a transaction: neither a read elsewhere nor a write in it
+    // takes the connection up again behind its back
+    fb::Transaction t(c);
+    fb::Statement s(c, &t);
+    s.setSql(QStringLiteral("insert into KUNDE (ID, NAME) values (1, 'Offen')"));
+    ASSERT_TRUE(s.execute());
+    ASSERT_TRUE(server.stop()) << server.output().toStdString();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    verloren(lesen);
+    s.setSql(QStringLiteral("insert into KUNDE (ID, NAME) values (2, 'Offen')"));
+    verloren([&] { s.execute(); });
+    EXPECT_EQ(versuche, 0);
+    fb::reconnect(c);
+
+    // a write in a transaction begun by a read: it may belong to what was read
+    fb::Transaction begonnen(c);
+    fb::Statement r(c, &begonnen);
+    r.setSql(QStringLiteral("select count(*) from KUNDE"));
+    ASSERT_TRUE(r.execute());
+    ASSERT_TRUE(server.stop()) << server.output().toStdString();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    fb::Statement w(c, &begonnen);
+    w.setSql(QStringLiteral("insert into KUNDE (ID, NAME) values (3, 'Begonnen')"));
+    verloren([&] { w.execute(); });
+    EXPECT_EQ(versuche, 0);
+
+    // the server still away: the handler's reconnect fails, the error passes on
+    ASSERT_TRUE(server.stop()) << server.output().toStdString();
+    verloren(lesen);
+    EXPECT_EQ(versuche, 1);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    lesen();
+    EXPECT_EQ(versuche, 2);
     c.dropDatabase();
 }
 

@@ -213,6 +213,7 @@ TDataModuleMain::TDataModuleMain()
         if (fb::connectionLost(e))
             verbindungsverlustVormerken();
     };
+    IB_ConnectionMain.reconnectWhenLost = [this](fb::Connection&) { return leiseWiederherstellen(); };
 
     fb::Transaction& haupt = IB_ConnectionMain.defaultTransaction();
     haupt.setAutoCommit(true);
@@ -380,6 +381,7 @@ void TDataModuleMain::ThreadTimerDeAktivieren(bool aktiv)
 void TDataModuleMain::ErinnerungenSchalten(bool aktiv)
 {
     ErinnerungenAktiv = aktiv;
+    erinnerungenAngehalten_ = false;
     if (aktiv && !IBOQueryKalenderErinnerungen) {
         auto q = std::make_unique<fb::Cursor>(IB_ConnectionMain);
         q->setSql(QStringLiteral("SELECT ID, LABEL, REMINDTIMESTAMP  FROM MOV_CALENDARITEMS") + QLatin1Char('\n')
@@ -443,8 +445,13 @@ void TDataModuleMain::JvThreadTimerKalenderErinnerungenTimer()
         if (!q.eof() && DataModuleMainDienste().ErinnerungenZeigen)
             DataModuleMainDienste().ErinnerungenZeigen();
     } catch (const std::exception& e) {
-        // the poll stops until the next login; the error is shown once
         ThreadTimerDeAktivieren(false);
+        // a lost connection: the poll goes on once the connection is taken up again, no box
+        if (IstVerbindungsverlust(e)) {
+            erinnerungenAngehalten_ = true;
+            return;
+        }
+        // the poll stops until the next login; the error is shown once
         ExceptionMelden(e);
         meldung(QString::fromUtf8(e.what()), titel(), ui::Icon::Error);
     }

@@ -153,6 +153,9 @@ public:
     // Takes the main connection up again after its server was lost, where the server answers
     // (no box): the data sets keep their rows and what was typed (fb::reconnect), the
     // reminder poll and the database events go on. True when the connection is usable.
+    // A statement that meets the lost connection where nothing of it needs keeping (no
+    // writes not committed, a read or the start of a transaction) tries this at once and
+    // runs once more where it succeeds, so the first action after a server restart works.
     bool VerbindungWiederherstellen();
     // an error of a lost connection came on the main connection and it was not taken up since
     bool VerbindungVerloren() const { return verbindungVerloren_; }
@@ -176,6 +179,10 @@ private:
     // loop the connection is taken up again where the server answers (the first action after
     // the server is back finds the connection lost and takes it up again)
     void verbindungsverlustVormerken();
+    // one quiet try to take the main connection up again (VerbindungWiederherstellen), unless
+    // a try that had to wait for the server came a moment ago: the quiet try of the event loop
+    // and of a statement that met the lost connection (fb::Connection::reconnectWhenLost)
+    bool leiseWiederherstellen();
     void passwortAlsHashSpeichern(int id, const QString& passwort);
     // HoleOptionsWert; fehlt: the caller has just found the row missing, so a default is
     // inserted without asking first (a row another workstation inserted meanwhile is read
@@ -189,6 +196,7 @@ private:
     bool exceptionLogAktiv_ = false;
     bool verbindungVerloren_ = false;
     bool wiederherstellenVorgemerkt_ = false;
+    bool erinnerungenAngehalten_ = false; // the reminder poll stopped for a lost connection
     qint64 naechsterVersuch_ = 0; // no quiet try to connect again before (ms since the epoch)
     QString letzterLogin_;
     QString letztesPasswort_;

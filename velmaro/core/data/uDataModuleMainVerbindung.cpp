@@ -8,8 +8,10 @@
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -56,7 +58,7 @@ bool TDataModuleMain::VerbindungWiederherstellen()
     // a connection the program let go in the meantime (a log-off) is not attached behind its back
     if (!IB_ConnectionMain.connected())
         return false;
-    const bool erinnerungen = ThreadTimerAktiv();
+    const bool erinnerungen = ThreadTimerAktiv() || erinnerungenAngehalten_;
     const bool ereignisse = IB_EventsMain.eventsPending();
     if (!serverAntwortet(IB_ConnectionMain))
         return false;
@@ -68,6 +70,7 @@ bool TDataModuleMain::VerbindungWiederherstellen()
         return false;
     }
     verbindungVerloren_ = false;
+    erinnerungenAngehalten_ = false;
     if (ereignisse) {
         try {
             IB_EventsMain.registerEvents();
@@ -106,14 +109,29 @@ void TDataModuleMain::verbindungsverlustVormerken()
     // the timer of the module is the context: the try goes with the module
     QTimer::singleShot(0, JvThreadTimerKalenderErinnerungen.get(), [this] {
         wiederherstellenVorgemerkt_ = false;
-        if (!verbindungVerloren_ || QDateTime::currentMSecsSinceEpoch() < naechsterVersuch_)
-            return;
-        QElapsedTimer dauer;
-        dauer.start();
-        // a machine that does not answer at all kept the try waiting: the next waits a while
-        if (!VerbindungWiederherstellen() && dauer.elapsed() >= kLangerVersuchMs)
-            naechsterVersuch_ = QDateTime::currentMSecsSinceEpoch() + kVersuchAbstandMs;
+        if (verbindungVerloren_)
+            leiseWiederherstellen();
     });
+}
+
+bool TDataModuleMain::leiseWiederherstellen()
+{
+    verbindungVerloren_ = true;
+    // taken up again in the thread of the program's windows only: a statement of another
+    // thread that meets the lost connection leaves it to them
+    const QCoreApplication* programm = QCoreApplication::instance();
+    if (programm && QThread::currentThread() != programm->thread())
+        return false;
+    if (QDateTime::currentMSecsSinceEpoch() < naechsterVersuch_)
+        return false;
+    QElapsedTimer dauer;
+    dauer.start();
+    if (VerbindungWiederherstellen())
+        return true;
+    // a machine that does not answer at all kept the try waiting: the next waits a while
+    if (dauer.elapsed() >= kLangerVersuchMs)
+        naechsterVersuch_ = QDateTime::currentMSecsSinceEpoch() + kVersuchAbstandMs;
+    return false;
 }
 
 bool BeiVerbindungsverlustWiederholen(const std::function<bool()>& arbeit)

@@ -8,8 +8,10 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/testing/OwnServer.h"
 #include "platform/fb/testing/TestDatabase.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
+#include "velmaro/core/data/uFormMainWerte.h"
 #include "velmaro/partners/tests/FormTestHilfen.h"
 #include "velmaro/partners/tests/PartnerFormTest.h"
 #include "velmaro/partners/uFormKunden.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -130,8 +133,7 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
 }
 
 // Any other action while the server is away fails with the German sentence; once the server
-// is back, the first action still meets the lost attachment, and right after it the main
-// connection is taken up again, without a question.
+// is back, the first action takes the main connection up again, without a question, and works.
 TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
 {
     auto kundenZahl = [] {
@@ -152,10 +154,73 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
     EXPECT_THROW(kundenZahl(), fb::Error);
 
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
-    EXPECT_THROW(kundenZahl(), fb::Error);
-    ui::test::processEvents();
-    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
     EXPECT_EQ(kundenZahl(), vorher);
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+}
+
+// The reminder poll meets the lost connection: no box (the poll runs every second), it waits,
+// and it goes on once the connection is taken up again.
+TEST_F(KundenVerbindungTest, TheReminderPollWaitsForTheConnection)
+{
+    struct Benutzer
+    {
+        int vorher = std::exchange(AktuelleBenutzerID, 1);
+        ~Benutzer() { AktuelleBenutzerID = vorher; }
+    } angemeldet;
+    DataModuleMain->ErinnerungenSchalten(true);
+    ASSERT_TRUE(DataModuleMain->ThreadTimerAktiv());
+    ui::test::MessageScript keineBox;
+    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    DataModuleMain->JvThreadTimerKalenderErinnerungenTimer();
+    EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
+    EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
+    ui::test::processEvents(); // the quiet try finds no server
+    EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
+
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    DataModuleMain->ErmittleWert_Integer(
+        nullptr, QStringLiteral("count(*)"), QStringLiteral("MOV_CALENDARITEMS"), QString());
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+    EXPECT_TRUE(DataModuleMain->ThreadTimerAktiv());
+    EXPECT_TRUE(keineBox.shown().isEmpty());
+    DataModuleMain->ErinnerungenSchalten(false);
+}
+
+// The server stopped and started while the customer form stood open and untouched. The dialog
+// posted its new row at the open, so the lost attachment held something of worth and the
+// first action in the form meets it: one box says in German that the connection is lost (the
+// program's handler of an error in an event shows it), the connection is taken up again on
+// the next turn of the event loop with the form's row, and OK stores the customer once.
+TEST_F(KundenVerbindungTest, ARestartUnderTheUntouchedFormSavesOnce)
+{
+    const QString name = QStringLiteral("Neustart & Co. KG");
+    ui::test::MessageScript fragen;
+    fragen.expect(fb::connectionLostText(), ui::Ok);
+    const QString k = QStringLiteral("keins");
+    const int id = imDialog(
+        QStringLiteral("FormKunden"), [&] { return uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); },
+        [&](TFormKunden& f) {
+            ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+            ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+            try {
+                tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30002"));
+            } catch (...) {
+                // as ui::Application::notify does with an error that leaves an event
+                ui::reportException(std::current_exception());
+            }
+            EXPECT_EQ(fragen.pending(), 0);
+            ui::test::processEvents();
+            EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
+            tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30002"));
+            tippenUndVerlassen(f.DBEditName1, name);
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    EXPECT_EQ(fragen.pending(), 0);
+    for (const ui::MessageRequest& r : fragen.shown())
+        EXPECT_FALSE(r.text.contains(QStringLiteral("ISC ERROR"))) << r.text.toStdString();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(kunden(name), 1);
+    EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
 }
 
 } // namespace
