@@ -49,6 +49,10 @@
     (TVorgangsMeldung) and the window or the import that called it shows it. Files not yet
     moved over are named with what is left; a named file that keeps the rule fails until its
     name is taken off the list
+    no function of 150 lines or more, its head included, in a source file that builds widgets
+    (one that includes a header of Qt's widget classes or of the widgets, grids, lists, data
+    editors and form bases of platform/ui): a window is built in parts that each build one
+    section of it
 
 Comments do not count, except that a comment is what makes an empty catch (...) right.
 Each rule has a short list of files allowed on purpose, each with its reason.
@@ -569,6 +573,102 @@ def engine_talks(root, paths):
     return problems
 
 
+# ---------------------------------------------------------------------------------------
+# a window is built in parts: no function of a file that builds widgets runs 150 lines or more
+
+WIDGET_FUNCTION_LINES = 150
+# the headers of Qt's widget classes (QApplication, the event loop, builds none) and the
+# program's widget helpers: the widgets, grids, lists and data editors of platform/ui and the
+# bases of its forms and frames
+WIDGET_HEADERS = re.compile(
+    r'^[ \t]*#[ \t]*include[ \t]*(?:<(?:QtWidgets\b[^>]*|QAbstract(?:Button|ItemDelegate|ItemView|ScrollArea|Slider|SpinBox)'
+    r"|QGraphics\w+|QStyle(?!Hints>)\w*|QAccessibleWidget|QBoxLayout|QButtonGroup|QCalendarWidget|QCheckBox|QColorDialog"
+    r"|QColumnView|QComboBox|QCommandLinkButton|QCommonStyle|QCompleter|QDataWidgetMapper|QDateEdit|QDateTimeEdit|QDial"
+    r"|QDialog|QDialogButtonBox|QDockWidget|QDoubleSpinBox|QErrorMessage|QFileDialog|QFocusFrame|QFontComboBox"
+    r"|QFontDialog|QFormLayout|QFrame|QGridLayout|QGroupBox|QHBoxLayout|QHeaderView|QInputDialog|QItemDelegate"
+    r"|QKeySequenceEdit|QLCDNumber|QLabel|QLayout|QLayoutItem|QLineEdit|QListView|QListWidget|QMainWindow|QMdiArea"
+    r"|QMdiSubWindow|QMenu|QMenuBar|QMessageBox|QPlainTextEdit|QProgressBar|QProgressDialog|QProxyStyle|QPushButton"
+    r"|QRadioButton|QRubberBand|QScrollArea|QScrollBar|QSizeGrip|QSlider|QSpacerItem|QSpinBox|QSplashScreen|QSplitter"
+    r"|QStackedLayout|QStackedWidget|QStatusBar|QSystemTrayIcon|QTabBar|QTabWidget|QTableView|QTableWidget"
+    r"|QTextBrowser|QTextEdit|QTimeEdit|QToolBar|QToolBox|QToolButton|QToolTip|QTreeView|QTreeWidget\w*|QUndoView"
+    r"|QVBoxLayout|QWhatsThis|QWidget|QWidgetAction|QWizard|QWizardPage)>"
+    r'|"platform/ui/(?:widgets/|grid/(?:DataGrid|GridView)\.h|lists/|data/(?:LookupCombo|DbNumberEdit|ValueListCombo)\.h'
+    r'|core/(?:DialogBase|Frame)\.h))', re.M)
+# the declaration a brace opens: a namespace, class or the like (whose body is looked into)
+_SCOPE_HEAD = re.compile(r"\s*(?:template\s*<[^{;]*>\s*)?(?:(?:inline|export)\s+)*"
+                         r"(?:namespace|class|struct|union|enum|extern)\b")
+# a function's head ends in its parameters and qualifiers, or in a constructor's initialisers
+_FUNCTION_HEAD = re.compile(r"\)\s*(?:const|noexcept|override|final|mutable|&&?|->[^{};=]+|\s)*$")
+_INITIALISERS = re.compile(r"\)\s*:(?!:)")
+# what may stand before a function's first line: access labels and a macro called without a semicolon
+_ACCESS = re.compile(r"(?:\s|\b(?:public|protected|private|signals|Q_SIGNALS|Q_SLOTS|slots)\b\s*(?:slots\s*)?:(?!:)"
+                     r"|\b[A-Z][A-Z0-9_]*\s*\((?:[^()]|\([^()]*\))*\)[ \t]*\n)*")
+_DIRECTIVE = re.compile(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", re.M)
+
+
+def _closing_brace(code, i):
+    """The position of the brace that closes the one at i (literals already blanked)."""
+    depth = 0
+    for j in range(i, len(code)):
+        if code[j] == "{":
+            depth += 1
+        elif code[j] == "}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(code) - 1
+
+
+def function_spans(code):
+    """(first line, last line, head) of each function defined in code, its head included and
+    its lambdas and local classes counted as its own; code has its comments, literals and
+    preprocessor lines blanked."""
+    i, start = 0, 0  # start: where the declaration before the next brace begins
+    while i < len(code):
+        c = code[i]
+        if c in ";}":
+            start = i + 1
+        elif c == "{":
+            head = code[start:i]
+            if _SCOPE_HEAD.match(head):
+                start = i + 1
+            else:
+                end = _closing_brace(code, i)
+                flat = re.sub(r"\s+", " ", head).strip()
+                if _FUNCTION_HEAD.search(flat) or (_INITIALISERS.search(flat) and flat.endswith(("}", ")"))):
+                    first = start + _ACCESS.match(head).end()
+                    yield line_of(code, first), line_of(code, end), re.sub(r"\s+", " ", code[first:i]).strip()
+                    start = end + 1
+                elif not _INITIALISERS.search(flat):  # not a member of a constructor's initialisers
+                    start = end + 1
+                i = end
+        i += 1
+
+
+def _function_name(head):
+    m = re.search(r"([~\w:]+)\s*\(", re.sub(r"\)\s*:(?!:).*", ")", head, flags=re.S))
+    return m.group(1) if m else head[:40]
+
+
+def long_widget_functions(root, paths):
+    problems = []
+    for path in paths:
+        if not path.endswith(".cpp") or is_test(path):
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if not WIDGET_HEADERS.search(strip_comments(text)):
+            continue
+        code = _DIRECTIVE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), strip_comments(text, texts=False))
+        for first, last, head in function_spans(code):
+            if last - first + 1 < WIDGET_FUNCTION_LINES:
+                continue
+            problems.append(f"{path}:{first}: {_function_name(head)}: {last - first + 1} lines in a file that builds "
+                            f"widgets (split it into parts that each build one section, under "
+                            f"{WIDGET_FUNCTION_LINES} lines)")
+    return problems
+
+
 EMPTY_CATCH = re.compile(r"catch\s*\(\s*\.\.\.\s*\)\s*\{\s*\}")
 
 
@@ -617,7 +717,7 @@ def strip_comments(text, texts=True):
             out.append(text[i:j] if texts else blank_inside(text[i:j]))
             i = j
         elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():  # a digit separator: 1'000
+            if c == "'" and _in_number(text, i):  # a digit separator: 1'000 (u'x' is a character)
                 out.append(c)
                 i += 1
                 continue
@@ -631,6 +731,14 @@ def strip_comments(text, texts=True):
             out.append(c)
             i += 1
     return "".join(out)
+
+
+def _in_number(text, i):
+    """Whether the quote at i stands inside a number: the word before it begins with a digit."""
+    j = i
+    while j > 0 and (text[j - 1].isalnum() or text[j - 1] in "_'"):
+        j -= 1
+    return j < i and text[j].isdigit()
 
 
 def blank_inside(literal):
@@ -681,7 +789,8 @@ def check(root):
     paths = source_files(root)
     for path in paths:
         problems += check_file(root, path)
-    return problems + unregistered_hooks(root, paths) + engine_talks(root, paths)
+    return (problems + unregistered_hooks(root, paths) + engine_talks(root, paths)
+            + long_widget_functions(root, paths))
 
 
 def main():

@@ -328,6 +328,43 @@ class CheckConventions(unittest.TestCase):
                 if message:
                     self.assertIn(message, r.stdout)
 
+    def test_functions_of_files_that_build_widgets_stay_short(self):
+        def function(head, lines, inside="    auto* l = new QLabel(this);\n"):
+            return head + "\n{\n" + inside * (lines - 3) + "}\n"
+
+        widgets = "#include <QLabel>\n\n"
+        long_ctor = function("TForm::TForm(QWidget* parent)\n    : ui::DialogBase(parent)\n    , a_{ 1 }", 148)
+        cases = [
+            ("a constructor of 149 lines", {"velmaro/core/F.cpp": widgets + function("TForm::TForm(QWidget* p)", 149)},
+             None),
+            ("a constructor of 150 lines with its initialisers",
+             {"velmaro/core/F.cpp": widgets + "namespace {\nint x = 0;\n}\n" + long_ctor},
+             "velmaro/core/F.cpp:6: TForm::TForm: 150 lines in a file that builds widgets"),
+            ("a long function of a frame through the program's helpers",
+             {"velmaro/articles/F.cpp": '#include "platform/ui/widgets/Panel.h"\n'
+                                         "VELMARO_DIENSTE_VERZEICHNEN(Dienste)\n"
+                                         + function("void TFrame::createFrame() const", 160, "    f();\n")},
+             "velmaro/articles/F.cpp:3: TFrame::createFrame: 160 lines"),
+            ("a long lambda in a class's member",
+             {"platform/ui/core/W.cpp": "#include <QtWidgets/QWidget>\nclass A {\npublic:\n"
+                                        + function("    void f()", 155, "    [] { g(); };\n") + "};\n"},
+             "platform/ui/core/W.cpp:4: f: 155 lines"),
+            ("a long table and a long function without widgets",
+             {"velmaro/core/T.cpp": widgets + "const int kTabelle[] = {\n" + "    1,\n" * 200 + "};\n",
+              "velmaro/core/R.cpp": "#include <QApplication>\n#include <QString>\n" + function("int f(int a)", 200)},
+             None),
+            ("a long function in a test", {"velmaro/core/tests/T.cpp": widgets + function("TEST(A, B)", 200)}, None),
+            ("braces in characters with a prefix, and digit separators",
+             {"velmaro/core/F.cpp": widgets + function("void f()", 150, "    s += u'{'; n = 1'000; t = U'}';\n")},
+             "velmaro/core/F.cpp:3: f: 150 lines"),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                r = subprocess.run([sys.executable, SCRIPT, "--root", self.tree(files)], capture_output=True, text=True)
+                self.assertEqual(r.returncode, 1 if message else 0, r.stdout)
+                if message:
+                    self.assertIn(message, r.stdout)
+
     def test_comments_are_blanked_but_strings_and_lines_kept(self):
         text = 'a = "// not a comment"; // a comment\n/* two\nlines */ b = \'/\';\nc = R"(/* raw */)";\n'
         out = check_conventions.strip_comments(text)

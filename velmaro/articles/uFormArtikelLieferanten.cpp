@@ -84,62 +84,8 @@ TFormArtikelLieferanten::TFormArtikelLieferanten(fb::Transaction* transaktion, Q
         transaktion_ = transaktion;
     }
 
-    IBOQueryZuordnungen = std::make_unique<fb::Query>(c, transaktion_);
-    IBOQueryZuordnungen->setSql(QStringLiteral("SELECT * FROM BAS_ARTICLES_SUPPLIERS WHERE ARTID=:ARTID"));
-    IBOQueryZuordnungen->setRequestLive(true);
-    IBOQueryZuordnungen->setGeneratorLinks({ QStringLiteral("ID=BAS_ART_SUPP_PRIMARYKEY") });
-    IBOQueryZuordnungen->beforePost = [this](fb::Query& q) { zuordnungPruefen(q); };
-    IBOQueryZuordnungen->afterPost = [this](fb::Query&) { Geaendert = true; };
-    IBOQueryZuordnungen->afterDelete = [this](fb::Query&) { Geaendert = true; };
-    IBOQueryZuordnungen->beforeScroll = [this](fb::Query&) {
-        if (!wechselt_)
-            PreiszeileAbschliessen();
-    };
-    IBOQueryZuordnungen->afterScroll = [this](fb::Query&) { nachZuordnungsWechsel(); };
-    IBOQueryZuordnungen->afterEdit = [this](fb::Query& q) {
-        alterLieferant_ = q.fieldByName(f("SUPPLIERID")).asInteger();
-        alteLosgroesse_ = q.fieldByName(f("REPLACEMENT_AMOUNT")).asDouble();
-    };
-    // the standard supplier's assignment stays while purchase proposals wait for it
-    IBOQueryZuordnungen->setFieldChange(f("SUPPLIERID"), [this](fb::Query& q, fb::Field feld) {
-        if (StandardAenderbar || q.state() != fb::DataSetState::Edit || alterLieferant_ != StandardLieferant
-            || feld.asInteger() == alterLieferant_)
-            return;
-        vorschlaegeMelden(QStringLiteral("Aus diesem Grund kann der Standard-Lieferant nicht geändert werden."));
-        q.cancel();
-    });
-    IBOQueryZuordnungen->setFieldChange(f("REPLACEMENT_AMOUNT"), [this](fb::Query& q, fb::Field feld) {
-        if (StandardAenderbar || q.state() != fb::DataSetState::Edit
-            || q.fieldByName(f("SUPPLIERID")).asInteger() != StandardLieferant || feld.asDouble() == alteLosgroesse_)
-            return;
-        vorschlaegeMelden(QStringLiteral("Aus diesem Grund kann die Losgröße des Standard-Lieferanten nicht verändert "
-                                         "werden."));
-        feld.setDouble(alteLosgroesse_);
-    });
-
-    IBOQueryPreise = std::make_unique<fb::Query>(c, transaktion_);
-    IBOQueryPreise->setSql(
-        QStringLiteral("select * from BAS_ARTICLES_PURCHASEPRICES where ARTSUPPID=:ARTSUPPID order by AMOUNT;"));
-    IBOQueryPreise->setRequestLive(true);
-    IBOQueryPreise->setGeneratorLinks({ QStringLiteral("ID=BAS_ART_PURPRICES_PRIMARYKEY") });
-    IBOQueryPreise->beforePost = [this](fb::Query& q) { preisPruefen(q); };
-    IBOQueryPreise->afterDelete = [this](fb::Query&) { Geaendert = true; };
-    IBOQueryPreise->onNewRecord = [this](fb::Query& q) {
-        const int zuordnung = aktuelleZuordnung();
-        const double menge = NaechsteEinkaufsMenge(transaktion_, zuordnung);
-        q.fieldByName(f("ARTSUPPID")).setInteger(zuordnung);
-        q.fieldByName(f("SUPPLIERID")).setInteger(aktuellerLieferant());
-        q.fieldByName(f("ARTID")).setInteger(ArtId);
-        q.fieldByName(f("LOCATION")).setInteger(DataModuleMain->LocationNummer());
-        q.fieldByName(f("AMOUNT")).setDouble(menge);
-        q.fieldByName(f("PRICE")).setDouble(menge == 1 ? Einkaufspreis : 0);
-    };
-    IBOQueryPreise->afterScroll = [this](fb::Query& q) {
-        if (q.isEmpty() || aktuellerLieferant() != StandardLieferant || StandardLieferant <= 0)
-            return;
-        if (q.fieldByName(f("AMOUNT")).asDouble() == 1)
-            PreisMenge1 = q.fieldByName(f("PRICE")).asDouble();
-    };
+    zuordnungsAbfrageAnlegen();
+    preisAbfrageAnlegen();
 
     IBOQueryLieferantenAuswahl = std::make_unique<fb::Query>(c, transaktion_);
     IBOQueryLieferantenAuswahl->setSql(
@@ -256,6 +202,75 @@ TFormArtikelLieferanten::TFormArtikelLieferanten(fb::Transaction* transaktion, Q
     connect(DataSourceZuordnungen, &ui::DataSource::stateChanged, this, [this] { AktionenAnpassen(); });
     connect(DataSourcePreise, &ui::DataSource::stateChanged, this, [this] { AktionenAnpassen(); });
     resize(760, 520);
+}
+
+// the supplier assignments of the article: checked before they are saved, the standard supplier kept while
+// purchase proposals wait for it
+void TFormArtikelLieferanten::zuordnungsAbfrageAnlegen()
+{
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    IBOQueryZuordnungen = std::make_unique<fb::Query>(c, transaktion_);
+    IBOQueryZuordnungen->setSql(QStringLiteral("SELECT * FROM BAS_ARTICLES_SUPPLIERS WHERE ARTID=:ARTID"));
+    IBOQueryZuordnungen->setRequestLive(true);
+    IBOQueryZuordnungen->setGeneratorLinks({ QStringLiteral("ID=BAS_ART_SUPP_PRIMARYKEY") });
+    IBOQueryZuordnungen->beforePost = [this](fb::Query& q) { zuordnungPruefen(q); };
+    IBOQueryZuordnungen->afterPost = [this](fb::Query&) { Geaendert = true; };
+    IBOQueryZuordnungen->afterDelete = [this](fb::Query&) { Geaendert = true; };
+    IBOQueryZuordnungen->beforeScroll = [this](fb::Query&) {
+        if (!wechselt_)
+            PreiszeileAbschliessen();
+    };
+    IBOQueryZuordnungen->afterScroll = [this](fb::Query&) { nachZuordnungsWechsel(); };
+    IBOQueryZuordnungen->afterEdit = [this](fb::Query& q) {
+        alterLieferant_ = q.fieldByName(f("SUPPLIERID")).asInteger();
+        alteLosgroesse_ = q.fieldByName(f("REPLACEMENT_AMOUNT")).asDouble();
+    };
+    // the standard supplier's assignment stays while purchase proposals wait for it
+    IBOQueryZuordnungen->setFieldChange(f("SUPPLIERID"), [this](fb::Query& q, fb::Field feld) {
+        if (StandardAenderbar || q.state() != fb::DataSetState::Edit || alterLieferant_ != StandardLieferant
+            || feld.asInteger() == alterLieferant_)
+            return;
+        vorschlaegeMelden(QStringLiteral("Aus diesem Grund kann der Standard-Lieferant nicht geändert werden."));
+        q.cancel();
+    });
+    IBOQueryZuordnungen->setFieldChange(f("REPLACEMENT_AMOUNT"), [this](fb::Query& q, fb::Field feld) {
+        if (StandardAenderbar || q.state() != fb::DataSetState::Edit
+            || q.fieldByName(f("SUPPLIERID")).asInteger() != StandardLieferant || feld.asDouble() == alteLosgroesse_)
+            return;
+        vorschlaegeMelden(QStringLiteral("Aus diesem Grund kann die Losgröße des Standard-Lieferanten nicht verändert "
+                                         "werden."));
+        feld.setDouble(alteLosgroesse_);
+    });
+}
+
+// the purchase prices of the focused assignment: a new row takes the next quantity and, for one piece, the
+// article's purchase price
+void TFormArtikelLieferanten::preisAbfrageAnlegen()
+{
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    IBOQueryPreise = std::make_unique<fb::Query>(c, transaktion_);
+    IBOQueryPreise->setSql(
+        QStringLiteral("select * from BAS_ARTICLES_PURCHASEPRICES where ARTSUPPID=:ARTSUPPID order by AMOUNT;"));
+    IBOQueryPreise->setRequestLive(true);
+    IBOQueryPreise->setGeneratorLinks({ QStringLiteral("ID=BAS_ART_PURPRICES_PRIMARYKEY") });
+    IBOQueryPreise->beforePost = [this](fb::Query& q) { preisPruefen(q); };
+    IBOQueryPreise->afterDelete = [this](fb::Query&) { Geaendert = true; };
+    IBOQueryPreise->onNewRecord = [this](fb::Query& q) {
+        const int zuordnung = aktuelleZuordnung();
+        const double menge = NaechsteEinkaufsMenge(transaktion_, zuordnung);
+        q.fieldByName(f("ARTSUPPID")).setInteger(zuordnung);
+        q.fieldByName(f("SUPPLIERID")).setInteger(aktuellerLieferant());
+        q.fieldByName(f("ARTID")).setInteger(ArtId);
+        q.fieldByName(f("LOCATION")).setInteger(DataModuleMain->LocationNummer());
+        q.fieldByName(f("AMOUNT")).setDouble(menge);
+        q.fieldByName(f("PRICE")).setDouble(menge == 1 ? Einkaufspreis : 0);
+    };
+    IBOQueryPreise->afterScroll = [this](fb::Query& q) {
+        if (q.isEmpty() || aktuellerLieferant() != StandardLieferant || StandardLieferant <= 0)
+            return;
+        if (q.fieldByName(f("AMOUNT")).asDouble() == 1)
+            PreisMenge1 = q.fieldByName(f("PRICE")).asDouble();
+    };
 }
 
 TFormArtikelLieferanten::~TFormArtikelLieferanten()

@@ -99,6 +99,9 @@ protected:
     void FormCloseQuery(int result, bool& canClose) override;
 
 private:
+    // the queries of the assignments and of their prices with their checks and defaults
+    void zuordnungsAbfrageAnlegen();
+    void preisAbfrageAnlegen();
     void zuordnungPruefen(fb::Query& q);
     void preisPruefen(fb::Query& q);
     int aktuelleZuordnung() const;

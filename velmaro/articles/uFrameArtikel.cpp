@@ -233,37 +233,7 @@ void TFrameArtikel::createFrame()
     cxGrid1DBTableViewArtikel->setColumns(listenSpalten(
         Global->Anwendungsparameter->ArtikelArt(), Preisformat.isEmpty() ? QStringLiteral("#,##0.00") : Preisformat));
 
-    // details: the stock movements of the focused article and the customers who ordered it
-    PageControlDetails = ui::make<ui::PageControl>(this, QStringLiteral("PageControlDetails"));
-    TabSheetLagerbewegungen = new QWidget;
-    TabSheetLagerbewegungen->setObjectName(QStringLiteral("TabSheetLagerbewegungen"));
-    new QVBoxLayout(TabSheetLagerbewegungen);
-    PageControlDetails->addPage(TabSheetLagerbewegungen, QStringLiteral("Lagerbewegungen"));
-    auto* kunden = new QWidget;
-    kunden->setObjectName(QStringLiteral("TabSheetKundenbezug"));
-    auto* kundenLayout = new QVBoxLayout(kunden);
-    kundenLayout->setContentsMargins(0, 0, 0, 0);
-    PageControlDetails->addPage(kunden, QStringLiteral("kaufende Kunden"));
-    IBOQueryKundenbezug = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
-    IBOQueryKundenbezug->setSql(QStringLiteral(
-        "select MOV_ORDERS.NAME1, MOV_ORDERS.CITY, sum(MOV_ORDERS_POSITIONS.INPUTAMOUNT) AS ANZAHLARTIKEL "
-        "from MOV_ORDERS_POSITIONS inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID) "
-        "where (MOV_ORDERS_POSITIONS.ARTID=:ARTID) AND (MOV_ORDERS.ORDERTYPE=2) "
-        "group by MOV_ORDERS.NAME1, MOV_ORDERS.CITY"));
-    DataSourceKundenbezug = new ui::DataSource(*IBOQueryKundenbezug, this);
-    auto* gridKunden = ui::make<ui::DataGrid>(kunden, QStringLiteral("cxGridKundenbezug"));
-    GridViewKundenbezug = gridKunden->addView(QStringLiteral("cxGridKundenbezugDBTableView"));
-    GridViewKundenbezug->setDataSource(DataSourceKundenbezug);
-    {
-        ui::GridColumn menge = ui::gridColumn("ANZAHLARTIKEL", QStringLiteral("Menge"), 90, V::Shown);
-        menge.displayFormat = QStringLiteral("#,##0.00");
-        menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        GridViewKundenbezug->setColumns({ ui::gridColumn("NAME1", QStringLiteral("Kunde"), 300, V::Shown),
-            ui::gridColumn("CITY", QStringLiteral("Ort"), 200, V::Shown), menge });
-    }
-    kundenLayout->addWidget(gridKunden);
-    PageControlDetails->changing = [this](int von, int, bool&) { detailsSeiteVerlassen(von); };
-    connect(PageControlDetails, &ui::PageControl::changed, this, [this] { detailsLaden(); });
+    detailsSeitenBauen();
     Details = addDetailsArea(layout, cxGrid1, PageControlDetails, nullptr);
     Details->setObjectName(QStringLiteral("Details"));
     setList(cxGrid1, cxGrid1DBTableViewArtikel, DataSourceBAS_ARTICLES);
@@ -364,6 +334,41 @@ void TFrameArtikel::createFrame()
     declareSetting(QStringLiteral("PageControlDetailsReiter"), "currentIndex");
     declareSetting(QStringLiteral("ActionEinzeilig"), "checked");
     declareSetting(QStringLiteral("SearchBarArtikel"), "visible");
+}
+
+// the details below the list: the stock movements of the focused article and the customers who ordered it
+void TFrameArtikel::detailsSeitenBauen()
+{
+    PageControlDetails = ui::make<ui::PageControl>(this, QStringLiteral("PageControlDetails"));
+    TabSheetLagerbewegungen = new QWidget;
+    TabSheetLagerbewegungen->setObjectName(QStringLiteral("TabSheetLagerbewegungen"));
+    new QVBoxLayout(TabSheetLagerbewegungen);
+    PageControlDetails->addPage(TabSheetLagerbewegungen, QStringLiteral("Lagerbewegungen"));
+    auto* kunden = new QWidget;
+    kunden->setObjectName(QStringLiteral("TabSheetKundenbezug"));
+    auto* kundenLayout = new QVBoxLayout(kunden);
+    kundenLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlDetails->addPage(kunden, QStringLiteral("kaufende Kunden"));
+    IBOQueryKundenbezug = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain);
+    IBOQueryKundenbezug->setSql(QStringLiteral(
+        "select MOV_ORDERS.NAME1, MOV_ORDERS.CITY, sum(MOV_ORDERS_POSITIONS.INPUTAMOUNT) AS ANZAHLARTIKEL "
+        "from MOV_ORDERS_POSITIONS inner join MOV_ORDERS on (MOV_ORDERS.ID = MOV_ORDERS_POSITIONS.ORDERID) "
+        "where (MOV_ORDERS_POSITIONS.ARTID=:ARTID) AND (MOV_ORDERS.ORDERTYPE=2) "
+        "group by MOV_ORDERS.NAME1, MOV_ORDERS.CITY"));
+    DataSourceKundenbezug = new ui::DataSource(*IBOQueryKundenbezug, this);
+    auto* gridKunden = ui::make<ui::DataGrid>(kunden, QStringLiteral("cxGridKundenbezug"));
+    GridViewKundenbezug = gridKunden->addView(QStringLiteral("cxGridKundenbezugDBTableView"));
+    GridViewKundenbezug->setDataSource(DataSourceKundenbezug);
+    {
+        ui::GridColumn menge = ui::gridColumn("ANZAHLARTIKEL", QStringLiteral("Menge"), 90, V::Shown);
+        menge.displayFormat = QStringLiteral("#,##0.00");
+        menge.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        GridViewKundenbezug->setColumns({ ui::gridColumn("NAME1", QStringLiteral("Kunde"), 300, V::Shown),
+            ui::gridColumn("CITY", QStringLiteral("Ort"), 200, V::Shown), menge });
+    }
+    kundenLayout->addWidget(gridKunden);
+    PageControlDetails->changing = [this](int von, int, bool&) { detailsSeiteVerlassen(von); };
+    connect(PageControlDetails, &ui::PageControl::changed, this, [this] { detailsLaden(); });
 }
 
 void TFrameArtikel::FrameArtikelActivate(QWidget* panel)

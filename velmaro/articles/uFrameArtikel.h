@@ -95,6 +95,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the page control of the details: stock movements and the customers who bought the article
+    void detailsSeitenBauen();
     bool listeLeer() const;
     void detailsLaden();
     void detailsSeiteVerlassen(int seite);

@@ -233,14 +233,8 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
         }
         if (art != aaFax)
             ExportUndMailBezeichnungenSetzen();
-        if (art == aaFax) {
-            const memtable::Table& r = e_.dxMemDataReport;
-            f_.LabelFaxnummer->setText(QStringLiteral("Fax-Nr: ")
-                + (r.fieldIndex(QStringLiteral("M_FAX")) >= 0 && r.rowCount() > 0
-                        ? r.value(QStringLiteral("M_FAX")).toString()
-                        : QString()));
-            f_.PanelFaxnummer->setVisible(true);
-        }
+        if (art == aaFax)
+            faxnummerZeigen();
         if (art == aaEMail)
             f_.FMailEmpfaenger = empfaenger.isEmpty() ? e_.EMailEmpfaenger : empfaenger;
         vorlageNeuLaden();
@@ -248,31 +242,7 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
         e_.DatenEinfaerben = false;
         f_.SetReportEvents();
 
-        switch (art) {
-        case aaDruckenMitDialog:
-        case aaDrucken:
-            p.Druckdialog = art == aaDruckenMitDialog;
-            p.Abbruchdialog = true;
-            p.Kopien = std::int16_t(f_.FKopien);
-            p.Dokumentname = f_.FDokumentname;
-            break;
-        case aaPDFDatei:
-            p.DruckInDatei = true;
-            p.PDFDatei = f_.FPDFDateiname;
-            break;
-        case aaFax:
-            p.Abbruchdialog = true;
-            break;
-        case aaEMail:
-            p.DruckInDatei = true;
-            p.Dokumentname = f_.FDokumentname;
-            p.MailGeraet = f_.FMailGeraet;
-            p.MailEmpfaenger = f_.FMailEmpfaenger;
-            p.MailBetreff = f_.FMailBetreff;
-            break;
-        default:
-            break;
-        }
+        parameterSetzen(art, p);
         if (art == aaDruckenMitDialog)
             f_.FAusgabeStatus = 3;
         int status = f_.FAusgabeStatus;
@@ -300,24 +270,7 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
             kopfNeuLesen();
         }
 
-        if (art == aaDruckenMitDialog && f_.FAusgabeStatus == 1) {
-            // an invoice shown as delivery note is never locked by the page view
-            const unsigned char r
-                = f_.FRechnungAlsLieferschein ? 0 : e_.VorgangSperren(&e_.IB_TransactionVorgang, false, true);
-            if (r < kVerweigert && istRechnung())
-                e_.IB_TransactionVorgang.commitRetaining();
-        }
-        if (!ausgebend && speichern && ausgegeben) {
-            // a written PDF issues an invoice, and a purchase order: the supplier gets it
-            // as a file as well as on paper, and its goods can then be received
-            if (istRechnung() || e_.Vorgangsart == vaBestellung)
-                e_.VorgangSperren(&e_.IB_TransactionVorgang, false, true);
-            e_.VorgangSpeichern();
-            if (AbbrechenSperren)
-                AbbrechenSperren();
-        }
-        if (istRechnung() && speichern && ausgegeben)
-            RechnungArchivieren();
+        nachDerAusgabe(art, ausgebend, speichern, ausgegeben);
     } catch (const std::exception& e) {
         f_.PanelFaxnummer->setVisible(false);
         // an output that failed (no printer, a mail that could not be written) issued nothing
@@ -333,6 +286,70 @@ void TDokumentAusgabe::DokumentAusgeben(int art, const QString& empfaenger, bool
     f_.erzeugen();
     briefZurueck();
     schluss();
+}
+
+// the fax number of the document above the page while it goes to the fax printer
+void TDokumentAusgabe::faxnummerZeigen()
+{
+    const memtable::Table& r = e_.dxMemDataReport;
+    f_.LabelFaxnummer->setText(QStringLiteral("Fax-Nr: ")
+        + (r.fieldIndex(QStringLiteral("M_FAX")) >= 0 && r.rowCount() > 0 ? r.value(QStringLiteral("M_FAX")).toString()
+                                                                          : QString()));
+    f_.PanelFaxnummer->setVisible(true);
+}
+
+// the output's parameters for its kind: dialogs, copies, the PDF file, the mail
+void TDokumentAusgabe::parameterSetzen(int art, TAusgabeParameter& p) const
+{
+    switch (art) {
+    case aaDruckenMitDialog:
+    case aaDrucken:
+        p.Druckdialog = art == aaDruckenMitDialog;
+        p.Abbruchdialog = true;
+        p.Kopien = std::int16_t(f_.FKopien);
+        p.Dokumentname = f_.FDokumentname;
+        break;
+    case aaPDFDatei:
+        p.DruckInDatei = true;
+        p.PDFDatei = f_.FPDFDateiname;
+        break;
+    case aaFax:
+        p.Abbruchdialog = true;
+        break;
+    case aaEMail:
+        p.DruckInDatei = true;
+        p.Dokumentname = f_.FDokumentname;
+        p.MailGeraet = f_.FMailGeraet;
+        p.MailEmpfaenger = f_.FMailEmpfaenger;
+        p.MailBetreff = f_.FMailBetreff;
+        break;
+    default:
+        break;
+    }
+}
+
+// after an output that happened: the invoice locked by the print dialog committed, a written PDF
+// saved as issued, an issued invoice archived
+void TDokumentAusgabe::nachDerAusgabe(int art, bool ausgebend, bool speichern, bool ausgegeben)
+{
+    if (art == aaDruckenMitDialog && f_.FAusgabeStatus == 1) {
+        // an invoice shown as delivery note is never locked by the page view
+        const unsigned char r
+            = f_.FRechnungAlsLieferschein ? 0 : e_.VorgangSperren(&e_.IB_TransactionVorgang, false, true);
+        if (r < kVerweigert && istRechnung())
+            e_.IB_TransactionVorgang.commitRetaining();
+    }
+    if (!ausgebend && speichern && ausgegeben) {
+        // a written PDF issues an invoice, and a purchase order: the supplier gets it
+        // as a file as well as on paper, and its goods can then be received
+        if (istRechnung() || e_.Vorgangsart == vaBestellung)
+            e_.VorgangSperren(&e_.IB_TransactionVorgang, false, true);
+        e_.VorgangSpeichern();
+        if (AbbrechenSperren)
+            AbbrechenSperren();
+    }
+    if (istRechnung() && speichern && ausgegeben)
+        RechnungArchivieren();
 }
 
 void TDokumentAusgabe::RechnungArchivieren()

@@ -15,6 +15,7 @@ class TDataModuleVorgaenge;
 namespace output {
 
 class TFrameSeitenansicht;
+struct TAusgabeParameter;
 
 class TDokumentAusgabe : public QObject
 {
@@ -48,6 +49,11 @@ private:
     bool bereitsAusgegeben() const;
     void kopfNeuLesen();
     void vorlageNeuLaden();
+    // the parts of DokumentAusgeben: the fax number shown, the parameters of the kind, what
+    // follows an output that happened
+    void faxnummerZeigen();
+    void parameterSetzen(int art, TAusgabeParameter& p) const;
+    void nachDerAusgabe(int art, bool ausgebend, bool speichern, bool ausgegeben);
 
     TFrameSeitenansicht& f_;
     TDataModuleVorgaenge& e_;

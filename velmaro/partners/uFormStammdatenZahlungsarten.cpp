@@ -154,30 +154,7 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
             DBRadioGroupBezahlt->addButton(ja, 1);
             ui::bind(DBRadioGroupBezahlt, gruppe, ds, QStringLiteral("PAYED"));
         } else if (i == 2) {
-            text(seite, QStringLiteral("Lastschriften"), { 244, 54, 90, 22 });
-            zahl(seite, QStringLiteral("DBEditBankingTage"), ds, "BANKINGDAYS", { 336, 54, 40, 22 });
-            text(seite, QStringLiteral("Tage nach Rechnungsdatum ausführen."), { 382, 54, 236, 22 });
-            text(seite, QStringLiteral("Bankgebühren bei Rücklastschrift:"), { 244, 80, 220, 22 });
-            auto* gebuehr = zahl(seite, QStringLiteral("DBEditBankgebuehr"), ds, "BANKCHARGE", { 470, 80, 70, 22 });
-            gebuehr->setDisplayFormat(QStringLiteral("#,##0.00"));
-            text(seite, QStringLiteral("€"), { 546, 80, 20, 22 });
-            text(seite, QStringLiteral("Anzahl Versuche bei Rücklastschrift:"), { 244, 106, 220, 22 });
-            DBComboBoxVersuche = ui::make<QComboBox>(seite, QStringLiteral("DBComboBoxVersuche"));
-            DBComboBoxVersuche->setGeometry(470, 106, 70, 22);
-            for (int n = 0; n <= 3; ++n)
-                DBComboBoxVersuche->addItem(QString::number(n), n + 1); // stored as the number shown plus 1
-            ui::bind(DBComboBoxVersuche, ds, QStringLiteral("REPEATS"));
-            text(seite, QStringLiteral("Erneuter Versuch nach"), { 244, 132, 140, 22 });
-            zahl(seite, QStringLiteral("DBEditVersuchTage"), ds, "REPEATDAYS", { 390, 132, 40, 22 });
-            text(seite, QStringLiteral("Tagen."), { 436, 132, 60, 22 });
-            text(seite, QStringLiteral("Verwendungszweck 1:"), { 244, 158, 134, 22 });
-            auto* z1 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck1"));
-            z1->setGeometry(380, 158, 234, 22);
-            ui::bind(z1, ds, QStringLiteral("BANKINGDESC1"));
-            text(seite, QStringLiteral("Verwendungszweck 2:"), { 244, 182, 134, 22 });
-            auto* z2 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck2"));
-            z2->setGeometry(380, 182, 234, 22);
-            ui::bind(z2, ds, QStringLiteral("BANKINGDESC2"));
+            lastschriftSeiteBauen(seite);
         }
         PageControlArten->addPage(seite, QString::fromUtf8(kArten[i]));
     }
@@ -207,7 +184,62 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
     RzMenuButtonVariable = ui::make<ui::MenuButton>(texte, QStringLiteral("RzMenuButtonVariable"), PopupMenuVariable);
     RzMenuButtonVariable->setGeometry(596, 40, 144, 26);
 
-    // the dunning schedule
+    mahnoptionenBauen(client);
+
+    EditorFussGestalten(*this);
+    addFooterButton(ActionNeu, QStringLiteral("RzBitBtnNeu"));
+    addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
+    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
+    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
+
+    connect(ds, &ui::DataSource::scrolled, this, [this] { StdZahlungsartSperren(); });
+    connect(ds, &ui::DataSource::refreshed, this, [this] {
+        FunktionenAktivieren();
+        StdZahlungsartSperren();
+    });
+    connect(ds, &ui::DataSource::fieldChanged, this, [this] { StdZahlungsartSperren(); });
+    // the invoice text proposed for the term shown, whenever its row or its days change
+    connect(ds, &ui::DataSource::scrolled, this, [this] { VorschlagZeigen(); });
+    connect(ds, &ui::DataSource::refreshed, this, [this] { VorschlagZeigen(); });
+    connect(ds, &ui::DataSource::fieldChanged, this, [this] { VorschlagZeigen(); });
+    zahlungszielEintraege();
+}
+
+// the page of the direct debits: when they run, the bank's charge and the repeats of a returned debit, the
+// payment references
+void TFormStammdatenZahlungsarten::lastschriftSeiteBauen(QWidget* seite)
+{
+    ui::DataSource* ds = DataSourceSUP_PAYCONDITIONS;
+    text(seite, QStringLiteral("Lastschriften"), { 244, 54, 90, 22 });
+    zahl(seite, QStringLiteral("DBEditBankingTage"), ds, "BANKINGDAYS", { 336, 54, 40, 22 });
+    text(seite, QStringLiteral("Tage nach Rechnungsdatum ausführen."), { 382, 54, 236, 22 });
+    text(seite, QStringLiteral("Bankgebühren bei Rücklastschrift:"), { 244, 80, 220, 22 });
+    auto* gebuehr = zahl(seite, QStringLiteral("DBEditBankgebuehr"), ds, "BANKCHARGE", { 470, 80, 70, 22 });
+    gebuehr->setDisplayFormat(QStringLiteral("#,##0.00"));
+    text(seite, QStringLiteral("€"), { 546, 80, 20, 22 });
+    text(seite, QStringLiteral("Anzahl Versuche bei Rücklastschrift:"), { 244, 106, 220, 22 });
+    DBComboBoxVersuche = ui::make<QComboBox>(seite, QStringLiteral("DBComboBoxVersuche"));
+    DBComboBoxVersuche->setGeometry(470, 106, 70, 22);
+    for (int n = 0; n <= 3; ++n)
+        DBComboBoxVersuche->addItem(QString::number(n), n + 1); // stored as the number shown plus 1
+    ui::bind(DBComboBoxVersuche, ds, QStringLiteral("REPEATS"));
+    text(seite, QStringLiteral("Erneuter Versuch nach"), { 244, 132, 140, 22 });
+    zahl(seite, QStringLiteral("DBEditVersuchTage"), ds, "REPEATDAYS", { 390, 132, 40, 22 });
+    text(seite, QStringLiteral("Tagen."), { 436, 132, 60, 22 });
+    text(seite, QStringLiteral("Verwendungszweck 1:"), { 244, 158, 134, 22 });
+    auto* z1 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck1"));
+    z1->setGeometry(380, 158, 234, 22);
+    ui::bind(z1, ds, QStringLiteral("BANKINGDESC1"));
+    text(seite, QStringLiteral("Verwendungszweck 2:"), { 244, 182, 134, 22 });
+    auto* z2 = ui::make<QLineEdit>(seite, QStringLiteral("DBEditVerwendungszweck2"));
+    z2->setGeometry(380, 182, 234, 22);
+    ui::bind(z2, ds, QStringLiteral("BANKINGDESC2"));
+}
+
+// the dunning schedule: the days and text module of each level, the link to the text modules, the switch
+void TFormStammdatenZahlungsarten::mahnoptionenBauen(QWidget* client)
+{
+    ui::DataSource* ds = DataSourceSUP_PAYCONDITIONS;
     auto* mahnung
         = ui::make<QGroupBox>(client, QStringLiteral("RzGroupBoxMahnoptionen"), QStringLiteral("Mahnoptionen"));
     mahnung->setGeometry(6, 428, 748, 168);
@@ -239,24 +271,6 @@ TFormStammdatenZahlungsarten::TFormStammdatenZahlungsarten(fb::Transaction* tran
     o.checkedValue = 1;
     o.uncheckedValue = 0;
     ui::bind(DBCheckBoxMahnwesenDeaktivieren, ds, QStringLiteral("NOREMINDACTIONS"), o);
-
-    EditorFussGestalten(*this);
-    addFooterButton(ActionNeu, QStringLiteral("RzBitBtnNeu"));
-    addFooterButton(ActionLoeschen, QStringLiteral("RzBitBtnLoeschen"));
-    addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
-    addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
-
-    connect(ds, &ui::DataSource::scrolled, this, [this] { StdZahlungsartSperren(); });
-    connect(ds, &ui::DataSource::refreshed, this, [this] {
-        FunktionenAktivieren();
-        StdZahlungsartSperren();
-    });
-    connect(ds, &ui::DataSource::fieldChanged, this, [this] { StdZahlungsartSperren(); });
-    // the invoice text proposed for the term shown, whenever its row or its days change
-    connect(ds, &ui::DataSource::scrolled, this, [this] { VorschlagZeigen(); });
-    connect(ds, &ui::DataSource::refreshed, this, [this] { VorschlagZeigen(); });
-    connect(ds, &ui::DataSource::fieldChanged, this, [this] { VorschlagZeigen(); });
-    zahlungszielEintraege();
 }
 
 TFormStammdatenZahlungsarten::~TFormStammdatenZahlungsarten()

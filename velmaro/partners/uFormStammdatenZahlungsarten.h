@@ -86,6 +86,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the direct debits' page and the dunning options
+    void lastschriftSeiteBauen(QWidget* seite);
+    void mahnoptionenBauen(QWidget* client);
     void vorSpeichern(fb::Query& q);
     void artGewechselt();
     void zahlungszielEintraege();

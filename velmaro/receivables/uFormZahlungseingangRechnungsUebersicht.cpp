@@ -159,95 +159,9 @@ TFormZahlungseingangRechnungsUebersicht::TFormZahlungseingangRechnungsUebersicht
     PageControl = ui::make<ui::PageControl>(c, QStringLiteral("PageControl"));
     spalteAussen->addWidget(PageControl, 1);
 
-    // "Offene Rechnungen"
-    TabSheetRechnungen = new QWidget;
-    TabSheetRechnungen->setObjectName(QStringLiteral("TabSheetRechnungen"));
-    {
-        auto* s = new QVBoxLayout(TabSheetRechnungen);
-        auto* auswahl = new QHBoxLayout;
-        auswahl->addWidget(new QLabel(QStringLiteral("Anzeige:"), TabSheetRechnungen));
-        RadioButtonAlleRechnungen = ui::make<QRadioButton>(
-            TabSheetRechnungen, QStringLiteral("RadioButtonAlleRechnungen"), QStringLiteral("Alle Rechnungen"));
-        RadioButtonOffeneRechnungen = ui::make<QRadioButton>(TabSheetRechnungen,
-            QStringLiteral("RadioButtonOffeneRechnungen"), QStringLiteral("Alle offenen Rechnungen"));
-        const double a = std::fabs(betrag);
-        const rtl::Money betrag = rtl::Money::fromDouble(a);
-        const rtl::Money spanne = betrag * rtl::Money::fromDouble(Spanne);
-        unten_ = (betrag - spanne).rounded().toDouble();
-        oben_ = (betrag + spanne).rounded().toDouble();
-        RadioButtonBereich = ui::make<QRadioButton>(TabSheetRechnungen, QStringLiteral("RadioButtonBereich"),
-            QStringLiteral("Offene Rechnungen zwischen ") + rtl::FormatFloat(betragsformat(), unten_)
-                + QStringLiteral(" und ") + rtl::FormatFloat(betragsformat(), oben_));
-        for (QRadioButton* r : { RadioButtonAlleRechnungen, RadioButtonOffeneRechnungen, RadioButtonBereich }) {
-            auswahl->addWidget(r);
-            connect(r, &QRadioButton::toggled, this, [this](bool an) {
-                if (an)
-                    RechnungsfilterAnwenden();
-            });
-        }
-        auswahl->addStretch(1);
-        s->addLayout(auswahl);
-        GridRechnungenView = rasterAnlegen(TabSheetRechnungen, GridRechnungen, "GridRechnungen",
-            "GridRechnungenDBTableView", quelleRechnungen_,
-            { spalte("INVDATE", "Datum", 80), spalte("INVNO", "Rechnungs-Nr.", 90), spalte("NAME1", "Kunde", 200),
-                spalte("TOTALGROSS", "Rechnungsbetrag", 110, true), spalte("PAYEDAMOUNT", "Bereits gezahlt", 110, true),
-                spalte("RESTAMOUNT", "Restbetrag", 110, true), verborgen("ID"), verborgen("CUSTID"),
-                verborgen("PAYSTATE") });
-        s->addWidget(GridRechnungen, 1);
-    }
-    // "Kundenkonten"
-    TabSheetKundenkonten = new QWidget;
-    TabSheetKundenkonten->setObjectName(QStringLiteral("TabSheetKundenkonten"));
-    {
-        auto* s = new QVBoxLayout(TabSheetKundenkonten);
-        auto* auswahl = new QHBoxLayout;
-        RadioButtonOffeneKundenkonten = ui::make<QRadioButton>(TabSheetKundenkonten,
-            QStringLiteral("RadioButtonOffeneKundenkonten"), QStringLiteral("Offene Kundenkonten"));
-        RadioButtonAlleKundenkonten = ui::make<QRadioButton>(
-            TabSheetKundenkonten, QStringLiteral("RadioButtonAlleKundenkonten"), QStringLiteral("Alle Kundenkonten"));
-        RadioButtonOffeneKundenkonten->setChecked(true);
-        for (QRadioButton* r : { RadioButtonOffeneKundenkonten, RadioButtonAlleKundenkonten }) {
-            auswahl->addWidget(r);
-            connect(r, &QRadioButton::toggled, this, [this](bool an) {
-                if (an)
-                    KundenkontenfilterAnwenden();
-            });
-        }
-        auswahl->addStretch(1);
-        s->addLayout(auswahl);
-        GridKundenkontenView = rasterAnlegen(TabSheetKundenkonten, GridKundenkonten, "GridKundenkonten",
-            "GridKundenkontenDBTableView", quelleKundenkonten_,
-            { spalte("CUSTNO", "Kd.Nr.", 70), spalte("NAME1", "Kunde", 240), anzahl(),
-                spalte("OFFENERSALDO", "Offener Saldo", 120, true), verborgen("ID"), verborgen("SUMMEALLERRECHNUNGEN"),
-                verborgen("OFFENERBETRAG"), verborgen("GUTHABEN") });
-        s->addWidget(GridKundenkonten, 1);
-    }
-    // "Offene Kreditkartenkonten"
-    TabSheetKreditkarten = new QWidget;
-    TabSheetKreditkarten->setObjectName(QStringLiteral("TabSheetKreditkarten"));
-    {
-        auto* s = new QVBoxLayout(TabSheetKreditkarten);
-        auto* zeitraum = new QHBoxLayout;
-        zeitraum->addWidget(new QLabel(QStringLiteral("Rechnungen aus folgendem Zeitraum:"), TabSheetKreditkarten));
-        QDate von, bis;
-        KreditkartenZeitraum(heute, von, bis);
-        DateEditVon = ui::make<QDateEdit>(TabSheetKreditkarten, QStringLiteral("DateEditVon"), von);
-        DateEditBis = ui::make<QDateEdit>(TabSheetKreditkarten, QStringLiteral("DateEditBis"), bis);
-        for (QDateEdit* d : { DateEditVon, DateEditBis }) {
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        }
-        zeitraum->addWidget(DateEditVon);
-        zeitraum->addWidget(new QLabel(QStringLiteral("bis"), TabSheetKreditkarten));
-        zeitraum->addWidget(DateEditBis);
-        zeitraum->addStretch(1);
-        s->addLayout(zeitraum);
-        GridKreditkartenView = rasterAnlegen(TabSheetKreditkarten, GridKreditkarten, "GridKreditkarten",
-            "GridKreditkartenDBTableView", quelleKreditkarten_,
-            { spalte("LABEL", "Kreditkarte", 240), anzahl(), spalte("SUMMEALLERRECHNUNGEN", "Offener Saldo", 120, true),
-                verborgen("ID") });
-        s->addWidget(GridKreditkarten, 1);
-    }
+    rechnungsSeiteBauen(betrag);
+    kundenkontenSeiteBauen();
+    kreditkartenSeiteBauen(heute);
     PageControl->addPage(TabSheetRechnungen, QStringLiteral("Offene Rechnungen"));
     PageControl->addPage(TabSheetKundenkonten, QStringLiteral("Kundenkonten"));
     PageControl->addPage(TabSheetKreditkarten, QStringLiteral("Offene Kreditkartenkonten"));
@@ -302,6 +216,101 @@ TFormZahlungseingangRechnungsUebersicht::TFormZahlungseingangRechnungsUebersicht
     connect(DateEditVon, &QDateEdit::dateChanged, this, [this] { KreditkartenLaden(); });
     connect(DateEditBis, &QDateEdit::dateChanged, this, [this] { KreditkartenLaden(); });
     resize(760, 480);
+}
+
+// "Offene Rechnungen": all, the open ones or those whose rest lies near the amount paid
+void TFormZahlungseingangRechnungsUebersicht::rechnungsSeiteBauen(double zahlungsbetrag)
+{
+    TabSheetRechnungen = new QWidget;
+    TabSheetRechnungen->setObjectName(QStringLiteral("TabSheetRechnungen"));
+    auto* s = new QVBoxLayout(TabSheetRechnungen);
+    auto* auswahl = new QHBoxLayout;
+    auswahl->addWidget(new QLabel(QStringLiteral("Anzeige:"), TabSheetRechnungen));
+    RadioButtonAlleRechnungen = ui::make<QRadioButton>(
+        TabSheetRechnungen, QStringLiteral("RadioButtonAlleRechnungen"), QStringLiteral("Alle Rechnungen"));
+    RadioButtonOffeneRechnungen = ui::make<QRadioButton>(
+        TabSheetRechnungen, QStringLiteral("RadioButtonOffeneRechnungen"), QStringLiteral("Alle offenen Rechnungen"));
+    const double a = std::fabs(zahlungsbetrag);
+    const rtl::Money betrag = rtl::Money::fromDouble(a);
+    const rtl::Money spanne = betrag * rtl::Money::fromDouble(Spanne);
+    unten_ = (betrag - spanne).rounded().toDouble();
+    oben_ = (betrag + spanne).rounded().toDouble();
+    RadioButtonBereich = ui::make<QRadioButton>(TabSheetRechnungen, QStringLiteral("RadioButtonBereich"),
+        QStringLiteral("Offene Rechnungen zwischen ") + rtl::FormatFloat(betragsformat(), unten_)
+            + QStringLiteral(" und ") + rtl::FormatFloat(betragsformat(), oben_));
+    for (QRadioButton* r : { RadioButtonAlleRechnungen, RadioButtonOffeneRechnungen, RadioButtonBereich }) {
+        auswahl->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, [this](bool an) {
+            if (an)
+                RechnungsfilterAnwenden();
+        });
+    }
+    auswahl->addStretch(1);
+    s->addLayout(auswahl);
+    GridRechnungenView = rasterAnlegen(TabSheetRechnungen, GridRechnungen, "GridRechnungen",
+        "GridRechnungenDBTableView", quelleRechnungen_,
+        { spalte("INVDATE", "Datum", 80), spalte("INVNO", "Rechnungs-Nr.", 90), spalte("NAME1", "Kunde", 200),
+            spalte("TOTALGROSS", "Rechnungsbetrag", 110, true), spalte("PAYEDAMOUNT", "Bereits gezahlt", 110, true),
+            spalte("RESTAMOUNT", "Restbetrag", 110, true), verborgen("ID"), verborgen("CUSTID"),
+            verborgen("PAYSTATE") });
+    s->addWidget(GridRechnungen, 1);
+}
+
+// "Kundenkonten": the open or all customer accounts
+void TFormZahlungseingangRechnungsUebersicht::kundenkontenSeiteBauen()
+{
+    TabSheetKundenkonten = new QWidget;
+    TabSheetKundenkonten->setObjectName(QStringLiteral("TabSheetKundenkonten"));
+    auto* s = new QVBoxLayout(TabSheetKundenkonten);
+    auto* auswahl = new QHBoxLayout;
+    RadioButtonOffeneKundenkonten = ui::make<QRadioButton>(
+        TabSheetKundenkonten, QStringLiteral("RadioButtonOffeneKundenkonten"), QStringLiteral("Offene Kundenkonten"));
+    RadioButtonAlleKundenkonten = ui::make<QRadioButton>(
+        TabSheetKundenkonten, QStringLiteral("RadioButtonAlleKundenkonten"), QStringLiteral("Alle Kundenkonten"));
+    RadioButtonOffeneKundenkonten->setChecked(true);
+    for (QRadioButton* r : { RadioButtonOffeneKundenkonten, RadioButtonAlleKundenkonten }) {
+        auswahl->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, [this](bool an) {
+            if (an)
+                KundenkontenfilterAnwenden();
+        });
+    }
+    auswahl->addStretch(1);
+    s->addLayout(auswahl);
+    GridKundenkontenView = rasterAnlegen(TabSheetKundenkonten, GridKundenkonten, "GridKundenkonten",
+        "GridKundenkontenDBTableView", quelleKundenkonten_,
+        { spalte("CUSTNO", "Kd.Nr.", 70), spalte("NAME1", "Kunde", 240), anzahl(),
+            spalte("OFFENERSALDO", "Offener Saldo", 120, true), verborgen("ID"), verborgen("SUMMEALLERRECHNUNGEN"),
+            verborgen("OFFENERBETRAG"), verborgen("GUTHABEN") });
+    s->addWidget(GridKundenkonten, 1);
+}
+
+// "Offene Kreditkartenkonten": the credit cards' invoices of a period, the last month's by default
+void TFormZahlungseingangRechnungsUebersicht::kreditkartenSeiteBauen(const QDate& heute)
+{
+    TabSheetKreditkarten = new QWidget;
+    TabSheetKreditkarten->setObjectName(QStringLiteral("TabSheetKreditkarten"));
+    auto* s = new QVBoxLayout(TabSheetKreditkarten);
+    auto* zeitraum = new QHBoxLayout;
+    zeitraum->addWidget(new QLabel(QStringLiteral("Rechnungen aus folgendem Zeitraum:"), TabSheetKreditkarten));
+    QDate von, bis;
+    KreditkartenZeitraum(heute, von, bis);
+    DateEditVon = ui::make<QDateEdit>(TabSheetKreditkarten, QStringLiteral("DateEditVon"), von);
+    DateEditBis = ui::make<QDateEdit>(TabSheetKreditkarten, QStringLiteral("DateEditBis"), bis);
+    for (QDateEdit* d : { DateEditVon, DateEditBis }) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    zeitraum->addWidget(DateEditVon);
+    zeitraum->addWidget(new QLabel(QStringLiteral("bis"), TabSheetKreditkarten));
+    zeitraum->addWidget(DateEditBis);
+    zeitraum->addStretch(1);
+    s->addLayout(zeitraum);
+    GridKreditkartenView = rasterAnlegen(TabSheetKreditkarten, GridKreditkarten, "GridKreditkarten",
+        "GridKreditkartenDBTableView", quelleKreditkarten_,
+        { spalte("LABEL", "Kreditkarte", 240), anzahl(), spalte("SUMMEALLERRECHNUNGEN", "Offener Saldo", 120, true),
+            verborgen("ID") });
+    s->addWidget(GridKreditkarten, 1);
 }
 
 void TFormZahlungseingangRechnungsUebersicht::RechnungenLaden()

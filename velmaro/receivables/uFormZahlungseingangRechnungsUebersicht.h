@@ -74,6 +74,10 @@ public:
     double Obergrenze() const { return oben_; }
 
 private:
+    // the three pages: the invoices, the customer accounts, the credit card accounts
+    void rechnungsSeiteBauen(double zahlungsbetrag);
+    void kundenkontenSeiteBauen();
+    void kreditkartenSeiteBauen(const QDate& heute);
     void RechnungenLaden();
     void RechnungsfilterAnwenden();
     void KundenkontenLaden();

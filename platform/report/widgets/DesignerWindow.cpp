@@ -67,58 +67,9 @@ DesignerWindow::DesignerWindow(Template t, PipelineSet samples, const QString& p
     setWindowModality(Qt::ApplicationModal);
     saved_ = t_.toXml();
 
-    // commands
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
-    new_ = file->addAction(QStringLiteral("&Neu"), this, &DesignerWindow::newTemplate);
-    open_ = file->addAction(QStringLiteral("Ö&ffnen..."), this, &DesignerWindow::openTemplate);
-    save_ = file->addAction(QStringLiteral("&Speichern"), this, [this] { save(); });
-    save_->setShortcut(QKeySequence::Save);
-    saveAs_ = file->addAction(QStringLiteral("Speichern &unter..."), this, [this] {
-        if (askSavePath())
-            save();
-    });
-    file->addSeparator();
-    file->addAction(QStringLiteral("Seite &einrichten..."), this, &DesignerWindow::pageSetup);
-    file->addSeparator();
-    file->addAction(QStringLiteral("&Schließen"), this, &QWidget::close);
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    undoAction_ = edit->addAction(QStringLiteral("&Rückgängig"), this, &DesignerWindow::undo);
-    undoAction_->setShortcut(QKeySequence::Undo);
-    undoAction_->setEnabled(false);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
-    help_ = help->addAction(QStringLiteral("&Hilfe"), this, [this] {
-        ui::showMessage({ .icon = ui::Icon::Information,
-            .caption = QStringLiteral("Vorlagen-Designer"),
-            .text = QStringLiteral("Komponenten aus der Palette oder Felder aus der Feldliste auf ein Band ziehen, "
-                                   "mit der Maus oder den Pfeiltasten verschieben (Umschalt: Größe ändern), "
-                                   "Eigenschaften rechts bearbeiten."),
-            .parent = this });
-    });
+    buildMenus();
 
-    // palette of components and bands
-    QToolBar* palette = addToolBar(QStringLiteral("Palette"));
-    palette->setObjectName(QStringLiteral("Palette"));
-    for (const PaletteEntry& e : kPalette) {
-        QAction* a = palette->addAction(QString::fromUtf8(e.caption));
-        a->setObjectName(QStringLiteral("Palette_") + componentElement(e.kind));
-        const ComponentKind kind = e.kind;
-        connect(a, &QAction::triggered, this,
-            [this, kind] { addComponent(kind, std::max(0, selectedBand_), QPointF(0, 0)); });
-    }
-    palette->addSeparator();
-    for (BandKind k : { BandKind::Title, BandKind::PageHeader, BandKind::Detail, BandKind::Summary,
-             BandKind::PageFooter, BandKind::PageStyle }) {
-        Band probe;
-        probe.kind = k;
-        QAction* a = palette->addAction(QStringLiteral("+ ") + bandCaption(probe));
-        connect(a, &QAction::triggered, this, [this, k] {
-            if (t_.band(k))
-                return; // one band of each kind
-            snapshot();
-            t_.addBand(k, 20);
-            changed();
-        });
-    }
+    buildPalette();
 
     // centre: tabs of design, programs, preview, XML
     tabs_ = new QTabWidget(this);
@@ -201,16 +152,7 @@ DesignerWindow::DesignerWindow(Template t, PipelineSet samples, const QString& p
     setCentralWidget(tabs_);
     statusBar();
 
-    // field list of the sample pipelines
-    for (const auto& p : samples_.all()) {
-        auto* top = new QTreeWidgetItem(fields_, { p->name() });
-        for (const FieldDef& f : p->fields())
-            if (f.designerVisible) {
-                auto* item = new QTreeWidgetItem(top, { f.name });
-                item->setToolTip(0, f.label);
-            }
-        top->setExpanded(true);
-    }
+    fillFieldList();
     fillFunctions();
     // a double click writes the function's name into the program
     connect(functions_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -251,6 +193,79 @@ DesignerWindow::DesignerWindow(Template t, PipelineSet samples, const QString& p
     });
     refresh();
     resize(1100, 720);
+}
+
+// the menus: file, edit and help
+void DesignerWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    new_ = file->addAction(QStringLiteral("&Neu"), this, &DesignerWindow::newTemplate);
+    open_ = file->addAction(QStringLiteral("Ö&ffnen..."), this, &DesignerWindow::openTemplate);
+    save_ = file->addAction(QStringLiteral("&Speichern"), this, [this] { save(); });
+    save_->setShortcut(QKeySequence::Save);
+    saveAs_ = file->addAction(QStringLiteral("Speichern &unter..."), this, [this] {
+        if (askSavePath())
+            save();
+    });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Seite &einrichten..."), this, &DesignerWindow::pageSetup);
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Schließen"), this, &QWidget::close);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    undoAction_ = edit->addAction(QStringLiteral("&Rückgängig"), this, &DesignerWindow::undo);
+    undoAction_->setShortcut(QKeySequence::Undo);
+    undoAction_->setEnabled(false);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    help_ = help->addAction(QStringLiteral("&Hilfe"), this, [this] {
+        ui::showMessage({ .icon = ui::Icon::Information,
+            .caption = QStringLiteral("Vorlagen-Designer"),
+            .text = QStringLiteral("Komponenten aus der Palette oder Felder aus der Feldliste auf ein Band ziehen, "
+                                   "mit der Maus oder den Pfeiltasten verschieben (Umschalt: Größe ändern), "
+                                   "Eigenschaften rechts bearbeiten."),
+            .parent = this });
+    });
+}
+
+// the palette: a button per kind of component, then one per kind of band
+void DesignerWindow::buildPalette()
+{
+    QToolBar* palette = addToolBar(QStringLiteral("Palette"));
+    palette->setObjectName(QStringLiteral("Palette"));
+    for (const PaletteEntry& e : kPalette) {
+        QAction* a = palette->addAction(QString::fromUtf8(e.caption));
+        a->setObjectName(QStringLiteral("Palette_") + componentElement(e.kind));
+        const ComponentKind kind = e.kind;
+        connect(a, &QAction::triggered, this,
+            [this, kind] { addComponent(kind, std::max(0, selectedBand_), QPointF(0, 0)); });
+    }
+    palette->addSeparator();
+    for (BandKind k : { BandKind::Title, BandKind::PageHeader, BandKind::Detail, BandKind::Summary,
+             BandKind::PageFooter, BandKind::PageStyle }) {
+        Band probe;
+        probe.kind = k;
+        QAction* a = palette->addAction(QStringLiteral("+ ") + bandCaption(probe));
+        connect(a, &QAction::triggered, this, [this, k] {
+            if (t_.band(k))
+                return; // one band of each kind
+            snapshot();
+            t_.addBand(k, 20);
+            changed();
+        });
+    }
+}
+
+// the field list: the fields of the sample pipelines the designer shows
+void DesignerWindow::fillFieldList()
+{
+    for (const auto& p : samples_.all()) {
+        auto* top = new QTreeWidgetItem(fields_, { p->name() });
+        for (const FieldDef& f : p->fields())
+            if (f.designerVisible) {
+                auto* item = new QTreeWidgetItem(top, { f.name });
+                item->setToolTip(0, f.label);
+            }
+        top->setExpanded(true);
+    }
 }
 
 DesignerWindow::~DesignerWindow() = default;

@@ -109,6 +109,9 @@ private:
     // gives the selected component the rectangle made from its present one, as one change
     void reshapeSelection(const std::function<QRectF(const QRectF&)>& reshape);
     void changed(); // after a change
+    void buildMenus();
+    void buildPalette();
+    void fillFieldList();
     void refresh();
     void fillStructure();
     void fillProperties();

@@ -181,59 +181,7 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     ueberschrift->setContentsMargins(8, 4, 8, 4);
     spalte->addWidget(ueberschrift);
 
-    // the toolbar: zoom, pages, background
-    auto* leiste = new ui::GradientPanel(client);
-    leiste->setObjectName(QStringLiteral("ToolBar"));
-    auto* l = new QHBoxLayout(leiste);
-    l->setContentsMargins(4, 0, 4, 0);
-    auto aktion
-        = [this](const char* name, const QString& text, std::function<void()> fn, const QKeySequence& key = {}) {
-              return actions().add(QLatin1String(name), text, key, std::move(fn));
-          };
-    ActionVerkleinern = aktion("ActionVerkleinern", QStringLiteral("Ansicht verkleinern"),
-        [this] { Zoomen(ppViewer->zoom() - kZoomSchritt); });
-    ActionVergroessern = aktion("ActionVergroessern", QStringLiteral("Ansicht vergrößern"),
-        [this] { Zoomen(ppViewer->zoom() + kZoomSchritt); });
-    ActionGanzeSeite = aktion("ActionGanzeSeite", QStringLiteral("Ganze Seite"), [this] {
-        Zoomen(kZoomMin);
-        ppViewer->setZoomMode(report::PreviewWidget::ZoomMode::WholePage);
-    });
-    ActionSeitenbreite = aktion("ActionSeitenbreite", QStringLiteral("Seitenbreite"), [this] {
-        Zoomen(kZoomMax);
-        ppViewer->setZoomMode(report::PreviewWidget::ZoomMode::PageWidth);
-    });
-    Action100 = aktion("Action100", QStringLiteral("100 %"), [this] { Zoomen(kZoomMax); });
-    ActionErsteSeite = aktion("ActionErsteSeite", QStringLiteral("Erste Seite"), [this] { ppViewer->firstPage(); });
-    ActionSeiteZurueck = aktion("ActionSeiteZurueck", QStringLiteral("Seite zurück"), [this] { ppViewer->prevPage(); });
-    ActionSeiteVor = aktion("ActionSeiteVor", QStringLiteral("Seite vor"), [this] {
-        if (ppViewer->currentPage() < ppViewer->pageCount())
-            ppViewer->nextPage();
-    });
-    ActionLetzteSeite = aktion("ActionLetzteSeite", QStringLiteral("Letzte Seite"), [this] { ppViewer->lastPage(); });
-    for (QAction* a : { ActionVerkleinern, ActionVergroessern, ActionGanzeSeite, ActionSeitenbreite, Action100 })
-        l->addWidget(knopf(leiste, a));
-    l->addSpacing(12);
-    for (QAction* a : { ActionErsteSeite, ActionSeiteZurueck })
-        l->addWidget(knopf(leiste, a));
-    EditSeite = new QLineEdit(leiste);
-    EditSeite->setObjectName(QStringLiteral("EditSeite"));
-    EditSeite->setReadOnly(true);
-    EditSeite->setFixedWidth(40);
-    EditSeite->setAlignment(Qt::AlignCenter);
-    l->addWidget(EditSeite);
-    for (QAction* a : { ActionSeiteVor, ActionLetzteSeite })
-        l->addWidget(knopf(leiste, a));
-    l->addSpacing(12);
-    ComboBoxHintergrund = new QComboBox(leiste);
-    ComboBoxHintergrund->setObjectName(QStringLiteral("ComboBoxHintergrund"));
-    ComboBoxHintergrund->addItem(QStringLiteral("mit Hintergrund"), 0);
-    ComboBoxHintergrund->addItem(QStringLiteral("ohne Hintergrund"), 1);
-    ComboBoxHintergrund->addItem(QStringLiteral("nur Werte"), 2);
-    connect(ComboBoxHintergrund, &QComboBox::activated, this,
-        [this](int index) { HintergrundGewaehlt(ComboBoxHintergrund->itemData(index).toInt()); });
-    l->addWidget(ComboBoxHintergrund);
-    l->addStretch(1);
-    spalte->addWidget(leiste);
+    ui::GradientPanel* leiste = werkzeugleisteBauen(client, spalte);
 
     // the side bar with the outputs, and the page
     auto* mitte = new QHBoxLayout;
@@ -272,25 +220,7 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
     ppViewer->setBackground(QBrush(verlauf));
     mitte->addWidget(ppViewer, 1);
 
-    // the three in-place editors, hidden until a value is clicked
-    QWidget* seite = ppViewer->viewport();
-    RzDBEditEingabe = new QLineEdit(seite);
-    RzDBEditEingabe->setObjectName(QStringLiteral("RzDBEditEingabe"));
-    RzDBNumericEditEingabe = new QLineEdit(seite);
-    RzDBNumericEditEingabe->setObjectName(QStringLiteral("RzDBNumericEditEingabe"));
-    RzDBNumericEditEingabe->setAlignment(Qt::AlignRight);
-    RzDBDateTimeEditEingabe = new QDateEdit(seite);
-    RzDBDateTimeEditEingabe->setObjectName(QStringLiteral("RzDBDateTimeEditEingabe"));
-    RzDBDateTimeEditEingabe->setCalendarPopup(true);
-    RzDBDateTimeEditEingabe->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    for (QWidget* e :
-        std::initializer_list<QWidget*> { RzDBEditEingabe, RzDBNumericEditEingabe, RzDBDateTimeEditEingabe }) {
-        e->hide();
-        e->installEventFilter(this);
-    }
-    connect(RzDBEditEingabe, &QLineEdit::returnPressed, this, [this] { EditorVerlassen(); });
-    connect(RzDBNumericEditEingabe, &QLineEdit::returnPressed, this, [this] { EditorVerlassen(); });
-    seite->installEventFilter(this);
+    eingabefelderBauen();
 
     connect(ppViewer, &report::PreviewWidget::regionClicked, this,
         [this](const report::HitRegion& r, const QRect& rect) { ReportElementClick(r, rect); });
@@ -345,6 +275,90 @@ TFormSteuerVordruckAnzeigen::TFormSteuerVordruckAnzeigen(
                 datei.readString(sektion, QStringLiteral("Top")).toInt());
         }
     }
+}
+
+// an action of the window with its name for the tests
+QAction* TFormSteuerVordruckAnzeigen::aktion(
+    const char* name, const QString& text, std::function<void()> fn, const QKeySequence& key)
+{
+    return actions().add(QLatin1String(name), text, key, std::move(fn));
+}
+
+// the toolbar: zoom, pages, background
+ui::GradientPanel* TFormSteuerVordruckAnzeigen::werkzeugleisteBauen(QWidget* client, QVBoxLayout* spalte)
+{
+    auto* leiste = new ui::GradientPanel(client);
+    leiste->setObjectName(QStringLiteral("ToolBar"));
+    auto* l = new QHBoxLayout(leiste);
+    l->setContentsMargins(4, 0, 4, 0);
+    ActionVerkleinern = aktion("ActionVerkleinern", QStringLiteral("Ansicht verkleinern"),
+        [this] { Zoomen(ppViewer->zoom() - kZoomSchritt); });
+    ActionVergroessern = aktion("ActionVergroessern", QStringLiteral("Ansicht vergrößern"),
+        [this] { Zoomen(ppViewer->zoom() + kZoomSchritt); });
+    ActionGanzeSeite = aktion("ActionGanzeSeite", QStringLiteral("Ganze Seite"), [this] {
+        Zoomen(kZoomMin);
+        ppViewer->setZoomMode(report::PreviewWidget::ZoomMode::WholePage);
+    });
+    ActionSeitenbreite = aktion("ActionSeitenbreite", QStringLiteral("Seitenbreite"), [this] {
+        Zoomen(kZoomMax);
+        ppViewer->setZoomMode(report::PreviewWidget::ZoomMode::PageWidth);
+    });
+    Action100 = aktion("Action100", QStringLiteral("100 %"), [this] { Zoomen(kZoomMax); });
+    ActionErsteSeite = aktion("ActionErsteSeite", QStringLiteral("Erste Seite"), [this] { ppViewer->firstPage(); });
+    ActionSeiteZurueck = aktion("ActionSeiteZurueck", QStringLiteral("Seite zurück"), [this] { ppViewer->prevPage(); });
+    ActionSeiteVor = aktion("ActionSeiteVor", QStringLiteral("Seite vor"), [this] {
+        if (ppViewer->currentPage() < ppViewer->pageCount())
+            ppViewer->nextPage();
+    });
+    ActionLetzteSeite = aktion("ActionLetzteSeite", QStringLiteral("Letzte Seite"), [this] { ppViewer->lastPage(); });
+    for (QAction* a : { ActionVerkleinern, ActionVergroessern, ActionGanzeSeite, ActionSeitenbreite, Action100 })
+        l->addWidget(knopf(leiste, a));
+    l->addSpacing(12);
+    for (QAction* a : { ActionErsteSeite, ActionSeiteZurueck })
+        l->addWidget(knopf(leiste, a));
+    EditSeite = new QLineEdit(leiste);
+    EditSeite->setObjectName(QStringLiteral("EditSeite"));
+    EditSeite->setReadOnly(true);
+    EditSeite->setFixedWidth(40);
+    EditSeite->setAlignment(Qt::AlignCenter);
+    l->addWidget(EditSeite);
+    for (QAction* a : { ActionSeiteVor, ActionLetzteSeite })
+        l->addWidget(knopf(leiste, a));
+    l->addSpacing(12);
+    ComboBoxHintergrund = new QComboBox(leiste);
+    ComboBoxHintergrund->setObjectName(QStringLiteral("ComboBoxHintergrund"));
+    ComboBoxHintergrund->addItem(QStringLiteral("mit Hintergrund"), 0);
+    ComboBoxHintergrund->addItem(QStringLiteral("ohne Hintergrund"), 1);
+    ComboBoxHintergrund->addItem(QStringLiteral("nur Werte"), 2);
+    connect(ComboBoxHintergrund, &QComboBox::activated, this,
+        [this](int index) { HintergrundGewaehlt(ComboBoxHintergrund->itemData(index).toInt()); });
+    l->addWidget(ComboBoxHintergrund);
+    l->addStretch(1);
+    spalte->addWidget(leiste);
+    return leiste;
+}
+
+// the three in-place editors, hidden until a value is clicked
+void TFormSteuerVordruckAnzeigen::eingabefelderBauen()
+{
+    QWidget* seite = ppViewer->viewport();
+    RzDBEditEingabe = new QLineEdit(seite);
+    RzDBEditEingabe->setObjectName(QStringLiteral("RzDBEditEingabe"));
+    RzDBNumericEditEingabe = new QLineEdit(seite);
+    RzDBNumericEditEingabe->setObjectName(QStringLiteral("RzDBNumericEditEingabe"));
+    RzDBNumericEditEingabe->setAlignment(Qt::AlignRight);
+    RzDBDateTimeEditEingabe = new QDateEdit(seite);
+    RzDBDateTimeEditEingabe->setObjectName(QStringLiteral("RzDBDateTimeEditEingabe"));
+    RzDBDateTimeEditEingabe->setCalendarPopup(true);
+    RzDBDateTimeEditEingabe->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    for (QWidget* e :
+        std::initializer_list<QWidget*> { RzDBEditEingabe, RzDBNumericEditEingabe, RzDBDateTimeEditEingabe }) {
+        e->hide();
+        e->installEventFilter(this);
+    }
+    connect(RzDBEditEingabe, &QLineEdit::returnPressed, this, [this] { EditorVerlassen(); });
+    connect(RzDBNumericEditEingabe, &QLineEdit::returnPressed, this, [this] { EditorVerlassen(); });
+    seite->installEventFilter(this);
 }
 
 QString TFormSteuerVordruckAnzeigen::EinstellungsDatei()

@@ -7,14 +7,23 @@
 #include "platform/ui/core/DialogBase.h"
 #include "velmaro/bookkeeping/taxforms/uDataModuleSteuerVordrucke.h"
 
+#include <QKeySequence>
+
+#include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace fb {
 class Query;
+}
+
+namespace ui {
+class GradientPanel;
 }
 
 namespace report {
@@ -89,6 +98,10 @@ protected:
     void FormClose(int result) override;
 
 private:
+    QAction* aktion(const char* name, const QString& text, std::function<void()> fn, const QKeySequence& key = {});
+    // the toolbar of zoom, pages and background, laid into spalte; the in-place editors over the page
+    ui::GradientPanel* werkzeugleisteBauen(QWidget* client, QVBoxLayout* spalte);
+    void eingabefelderBauen();
     void editorenVerstecken();
     bool eingabeUebernehmen(); // writes a changed editor into the row; true when written
     void speichernUndZeichnen();

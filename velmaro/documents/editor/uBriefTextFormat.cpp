@@ -50,13 +50,51 @@ TBriefTextFormat::TBriefTextFormat(QTextEdit* editor, QWidget* parent)
     setObjectName(QStringLiteral("BriefTextFormat"));
     ToolBarBearbeiten = ui::make<QToolBar>(parent, QStringLiteral("ToolBarBearbeiten"));
     ToolBarFormat = ui::make<QToolBar>(parent, QStringLiteral("ToolBarFormat"));
-    auto aktion = [this](QToolBar* leiste, const char* name, const QString& text, const QString& hinweis,
-                      std::function<void()> f) {
-        QAction* a = leiste->addAction(text, this, std::move(f));
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hinweis);
-        return a;
+    bearbeitenLeisteBauen();
+    formatLeisteBauen();
+
+    // the two font dialogs, only in the context menu
+    auto schriftDialog = [this](bool erweitert) {
+        QFont neu;
+        if (ui::fontBox(editor_->currentFont(), neu, editor_->window(), QStringLiteral("Schriftart"), erweitert))
+            zeichenformat(editor_, [&neu](QTextCharFormat& c) { c.setFont(neu); });
     };
+    ActionSchriftStandard = new QAction(QStringLiteral("&Font...") + QStringLiteral(" (Standard)"), this);
+    ActionSchriftStandard->setObjectName(QStringLiteral("ActionSchriftStandard"));
+    connect(ActionSchriftStandard, &QAction::triggered, this, [schriftDialog] { schriftDialog(false); });
+    ActionSchriftErweitert = new QAction(QStringLiteral("&Font...") + QStringLiteral(" (Erweitert)"), this);
+    ActionSchriftErweitert->setObjectName(QStringLiteral("ActionSchriftErweitert"));
+    connect(ActionSchriftErweitert, &QAction::triggered, this, [schriftDialog] { schriftDialog(true); });
+
+    Kontextmenue = new QMenu(editor_);
+    Kontextmenue->setObjectName(QStringLiteral("PopupMenuFormat"));
+    connect(Kontextmenue, &QMenu::aboutToShow, this, [this] {
+        Kontextmenue->clear();
+        Kontextmenue->addActions(ToolBarBearbeiten->actions());
+        Kontextmenue->addSeparator();
+        Kontextmenue->addActions({ ActionSchriftStandard, ActionSchriftErweitert });
+        Kontextmenue->addSeparator();
+        for (QAction* a : ToolBarFormat->actions())
+            if (!qobject_cast<QWidgetAction*>(a))
+                Kontextmenue->addAction(a);
+    });
+    connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { SchriftAnzeigen(); });
+    Einschalten(false);
+}
+
+// one button of a tool bar, named for the tests, with its hint
+QAction* TBriefTextFormat::aktion(
+    QToolBar* leiste, const char* name, const QString& text, const QString& hinweis, std::function<void()> f)
+{
+    QAction* a = leiste->addAction(text, this, std::move(f));
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hinweis);
+    return a;
+}
+
+// the edit bar: find and replace, the clipboard, undo and redo, symbols and the special characters
+void TBriefTextFormat::bearbeitenLeisteBauen()
+{
     QToolBar* b = ToolBarBearbeiten;
     ActionSuchen = aktion(b, "ActionSuchen", QStringLiteral("Suchen..."), QStringLiteral("Text suchen"), [this] {
         TFormTextSuchen f(*this, false, editor_->window());
@@ -96,7 +134,11 @@ TBriefTextFormat::TBriefTextFormat(QTextEdit* editor, QWidget* parent)
               editor_->document()->setDefaultTextOption(o);
           });
     ActionSonderzeichen->setCheckable(true);
+}
 
+// the format bar: the font's name and size, bold to colour, the alignment, lists and the indent
+void TBriefTextFormat::formatLeisteBauen()
+{
     QToolBar* f = ToolBarFormat;
     ComboSchriftart = ui::make<QFontComboBox>(f, QStringLiteral("ComboSchriftart"));
     ComboSchriftart->setToolTip(QStringLiteral("Schriftart"));
@@ -166,34 +208,6 @@ TBriefTextFormat::TBriefTextFormat(QTextEdit* editor, QWidget* parent)
         QStringLiteral("Einzug verkleinern"), [this] { einzug(-kEinzugSchritt); });
     ActionEinzugGroesser = aktion(f, "ActionEinzugGroesser", QStringLiteral("Einzug +"),
         QStringLiteral("Einzug vergrößern"), [this] { einzug(kEinzugSchritt); });
-
-    // the two font dialogs, only in the context menu
-    auto schriftDialog = [this](bool erweitert) {
-        QFont neu;
-        if (ui::fontBox(editor_->currentFont(), neu, editor_->window(), QStringLiteral("Schriftart"), erweitert))
-            zeichenformat(editor_, [&neu](QTextCharFormat& c) { c.setFont(neu); });
-    };
-    ActionSchriftStandard = new QAction(QStringLiteral("&Font...") + QStringLiteral(" (Standard)"), this);
-    ActionSchriftStandard->setObjectName(QStringLiteral("ActionSchriftStandard"));
-    connect(ActionSchriftStandard, &QAction::triggered, this, [schriftDialog] { schriftDialog(false); });
-    ActionSchriftErweitert = new QAction(QStringLiteral("&Font...") + QStringLiteral(" (Erweitert)"), this);
-    ActionSchriftErweitert->setObjectName(QStringLiteral("ActionSchriftErweitert"));
-    connect(ActionSchriftErweitert, &QAction::triggered, this, [schriftDialog] { schriftDialog(true); });
-
-    Kontextmenue = new QMenu(editor_);
-    Kontextmenue->setObjectName(QStringLiteral("PopupMenuFormat"));
-    connect(Kontextmenue, &QMenu::aboutToShow, this, [this] {
-        Kontextmenue->clear();
-        Kontextmenue->addActions(ToolBarBearbeiten->actions());
-        Kontextmenue->addSeparator();
-        Kontextmenue->addActions({ ActionSchriftStandard, ActionSchriftErweitert });
-        Kontextmenue->addSeparator();
-        for (QAction* a : ToolBarFormat->actions())
-            if (!qobject_cast<QWidgetAction*>(a))
-                Kontextmenue->addAction(a);
-    });
-    connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { SchriftAnzeigen(); });
-    Einschalten(false);
 }
 
 void TBriefTextFormat::Einschalten(bool rtf)

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -55,6 +57,11 @@ protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
+    QAction* aktion(
+        QToolBar* leiste, const char* name, const QString& text, const QString& hinweis, std::function<void()> f);
+    // the edit bar and the format bar with their actions
+    void bearbeitenLeisteBauen();
+    void formatLeisteBauen();
     void listeSetzen(int stil);
     void einzug(int schritt);
     void schriftfarbe();

@@ -118,6 +118,9 @@ protected:
     void FormClose(int result) override;
 
 private:
+    // the page "Erweitert" and the footer
+    void erweitertSeiteBauen();
+    void knopfleisteBauen();
     // OK and "Ja" on closing: false keeps the window open
     bool bestaetigen(bool schliessen);
     void funktion(int ergebnis, bool positionenZuerst);

@@ -106,7 +106,48 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     eingabe->setRowStretch(1, 1);
     PageControl->addTab(TabSheetEingabemaske, QStringLiteral("Eingabemaske"));
 
-    // "Erweitert"
+    erweitertSeiteBauen();
+
+    // the state line
+    PanelMeldungen = ui::make<QFrame>(clientArea(), QStringLiteral("PanelMeldungen"));
+    PanelMeldungen->setAutoFillBackground(true);
+    if (Global && Global->Anwendungslayout) {
+        QPalette p = PanelMeldungen->palette();
+        p.setColor(QPalette::Window, ui::toQColor(Global->Anwendungslayout->Farbe_Panels));
+        PanelMeldungen->setPalette(p);
+    }
+    auto* meldungen = new QHBoxLayout(PanelMeldungen);
+    LabelMeldungLinks = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMeldungLinks"));
+    LabelMahnstufe = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMahnstufe"));
+    QFont fett = LabelMeldungLinks->font();
+    fett.setBold(true);
+    LabelMeldungLinks->setFont(fett);
+    LabelMahnstufe->setFont(fett);
+    LabelMahnstufe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelMahnstufe->setStyleSheet(QStringLiteral("color: red;"));
+    meldungen->addWidget(LabelMeldungLinks, 1);
+    meldungen->addWidget(LabelMahnstufe);
+    PanelMeldungen->hide();
+    haupt->addWidget(PanelMeldungen);
+
+    knopfleisteBauen();
+    setEnterAsTab(true);
+
+    // the preview is built at once; the stored tab may take another one
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { tabGewechselt(index); });
+    einstellungenLesen();
+    // typed into the fields, or into the document's lines and texts
+    ui::ChangeWatch::of(*this).alsoChangedWhen(
+        [] { return DataModuleVorgaenge && DataModuleVorgaenge->VorgangGeaendert; });
+    // the smallest window still gives the address and the header data the room they need side by
+    // side (a larger font needs more)
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+    resize(qMax(width(), 960), qMax(height(), 680));
+}
+
+// "Erweitert": the individual fields, the direct debit, the opening and closing texts, the project and the notes
+void TFormRechnungBearbeiten::erweitertSeiteBauen()
+{
     TabSheetErweitert = ui::make<QWidget>(PageControl, QStringLiteral("TabSheetErweitert"));
     auto* rollen = new QScrollArea(TabSheetErweitert);
     rollen->setWidgetResizable(true);
@@ -180,30 +221,11 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     erweitert->setContentsMargins(0, 0, 0, 0);
     erweitert->addWidget(rollen);
     PageControl->addTab(TabSheetErweitert, QStringLiteral("Erweitert"));
+}
 
-    // the state line
-    PanelMeldungen = ui::make<QFrame>(clientArea(), QStringLiteral("PanelMeldungen"));
-    PanelMeldungen->setAutoFillBackground(true);
-    if (Global && Global->Anwendungslayout) {
-        QPalette p = PanelMeldungen->palette();
-        p.setColor(QPalette::Window, ui::toQColor(Global->Anwendungslayout->Farbe_Panels));
-        PanelMeldungen->setPalette(p);
-    }
-    auto* meldungen = new QHBoxLayout(PanelMeldungen);
-    LabelMeldungLinks = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMeldungLinks"));
-    LabelMahnstufe = ui::make<QLabel>(PanelMeldungen, QStringLiteral("LabelMahnstufe"));
-    QFont fett = LabelMeldungLinks->font();
-    fett.setBold(true);
-    LabelMeldungLinks->setFont(fett);
-    LabelMahnstufe->setFont(fett);
-    LabelMahnstufe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelMahnstufe->setStyleSheet(QStringLiteral("color: red;"));
-    meldungen->addWidget(LabelMeldungLinks, 1);
-    meldungen->addWidget(LabelMahnstufe);
-    PanelMeldungen->hide();
-    haupt->addWidget(PanelMeldungen);
-
-    // the footer
+// the footer: print, the document's two functions, unlock, OK and cancel
+void TFormRechnungBearbeiten::knopfleisteBauen()
+{
     ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
         QKeySequence(Qt::Key_F8), [this] { ActionDruckenExecute(); });
     ActionMR20 = actions().add(QStringLiteral("ActionMR20"), QStringLiteral("In &Auftrag umwandeln..."), QKeySequence(),
@@ -228,16 +250,4 @@ TFormRechnungBearbeiten::TFormRechnungBearbeiten(QWidget* parent)
     RzBitBtnVorgangsFunktion2->hide();
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
-    setEnterAsTab(true);
-
-    // the preview is built at once; the stored tab may take another one
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) { tabGewechselt(index); });
-    einstellungenLesen();
-    // typed into the fields, or into the document's lines and texts
-    ui::ChangeWatch::of(*this).alsoChangedWhen(
-        [] { return DataModuleVorgaenge && DataModuleVorgaenge->VorgangGeaendert; });
-    // the smallest window still gives the address and the header data the room they need side by
-    // side (a larger font needs more)
-    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
-    resize(qMax(width(), 960), qMax(height(), 680));
 }

@@ -66,6 +66,16 @@ const char* seitenName(int art)
     }
 }
 
+// one row of a page: caption, then the control
+QWidget* zeile(QWidget* s, const QString& caption, QWidget* feld)
+{
+    auto* g = static_cast<QGridLayout*>(s->findChild<QGroupBox*>()->layout());
+    const int r = g->rowCount();
+    g->addWidget(new QLabel(caption, s), r, 0);
+    g->addWidget(feld, r, 1);
+    return feld;
+}
+
 } // namespace
 
 TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
@@ -94,14 +104,6 @@ TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
 
     const QStringList label { QStringLiteral("LABEL") };
     const QStringList mitarbeiter { QStringLiteral("NAME1"), QStringLiteral("NAME2") };
-    // one row of a page: caption, then the control
-    auto zeile = [](QWidget* s, const QString& caption, QWidget* feld) {
-        auto* g = static_cast<QGridLayout*>(s->findChild<QGroupBox*>()->layout());
-        const int r = g->rowCount();
-        g->addWidget(new QLabel(caption, s), r, 0);
-        g->addWidget(feld, r, 1);
-        return feld;
-    };
     auto edit = [this](QWidget* s, const QString& name, const char* feld) {
         auto* e = ui::make<QLineEdit>(s, name);
         ui::bind(e, DataSourceKopf, QLatin1String(feld));
@@ -186,39 +188,43 @@ TFrameVorgangsKopfDaten::TFrameVorgangsKopfDaten(QWidget* parent)
         if (art == vaAngebot || art == vaAuftrag)
             zeile(s, QStringLiteral("Ref.-Nr. d. Kunden:"),
                 edit(s, QStringLiteral("wwDBEditKundenReferenz") + n, "CUSTORDERNO"));
-        if (art == vaRechnung) {
-            EditKundenReferenzRechnung = ui::make<QLineEdit>(s, QStringLiteral("EditKundenReferenzRechnung"));
-            zeile(s, QStringLiteral("Ref.-Nr. d. Kunden:"), EditKundenReferenzRechnung);
-            // the reference of a 1:1 invoice belongs to its order
-            connect(EditKundenReferenzRechnung, &QLineEdit::textEdited, this, [](const QString& text) {
-                if (!DataModuleVorgaenge || DataModuleVorgaenge->AuftragID == 0)
-                    return;
-                fb::Query& auftrag = DataModuleVorgaenge->IBOQueryMOV_ORDERS;
-                if (!auftrag.active())
-                    return;
-                if (auftrag.state() == fb::DataSetState::Browse)
-                    auftrag.edit();
-                auftrag.fieldByName(QStringLiteral("CUSTORDERNO")).setValue(text.isEmpty() ? QVariant() : text);
-            });
-            auto* links = new QWidget(s);
-            auto* h = new QHBoxLayout(links);
-            h->setContentsMargins(0, 0, 0, 0);
-            RzURLLabelGeleisteteZahlungen = ui::make<ui::LinkLabel>(
-                links, QStringLiteral("RzURLLabelGeleisteteZahlungen"), QStringLiteral("(Geleistete Zahlungen...)"));
-            RzURLLabelGeleisteteZahlungen->hide();
-            RzURLLabelMahnhistory = ui::make<ui::LinkLabel>(
-                links, QStringLiteral("RzURLLabelMahnhistory"), QStringLiteral("Mahnhistory..."));
-            h->addWidget(RzURLLabelGeleisteteZahlungen);
-            h->addStretch(1);
-            h->addWidget(RzURLLabelMahnhistory);
-            auto* g = static_cast<QGridLayout*>(s->findChild<QGroupBox*>()->layout());
-            g->addWidget(links, g->rowCount(), 0, 1, 2);
-            connect(
-                RzURLLabelGeleisteteZahlungen, &QLabel::linkActivated, this, [this] { GeleisteteZahlungenKlick(); });
-            connect(RzURLLabelMahnhistory, &QLabel::linkActivated, this, [this] { MahnhistoryKlick(); });
-        }
+        if (art == vaRechnung)
+            rechnungsVerweiseBauen(s);
         static_cast<QGridLayout*>(s->findChild<QGroupBox*>()->layout())->setRowStretch(99, 1);
     }
+}
+
+// the invoice's page ends in the customer's reference and the links to its payments and its dunning history
+void TFrameVorgangsKopfDaten::rechnungsVerweiseBauen(QWidget* s)
+{
+    EditKundenReferenzRechnung = ui::make<QLineEdit>(s, QStringLiteral("EditKundenReferenzRechnung"));
+    zeile(s, QStringLiteral("Ref.-Nr. d. Kunden:"), EditKundenReferenzRechnung);
+    // the reference of a 1:1 invoice belongs to its order
+    connect(EditKundenReferenzRechnung, &QLineEdit::textEdited, this, [](const QString& text) {
+        if (!DataModuleVorgaenge || DataModuleVorgaenge->AuftragID == 0)
+            return;
+        fb::Query& auftrag = DataModuleVorgaenge->IBOQueryMOV_ORDERS;
+        if (!auftrag.active())
+            return;
+        if (auftrag.state() == fb::DataSetState::Browse)
+            auftrag.edit();
+        auftrag.fieldByName(QStringLiteral("CUSTORDERNO")).setValue(text.isEmpty() ? QVariant() : text);
+    });
+    auto* links = new QWidget(s);
+    auto* h = new QHBoxLayout(links);
+    h->setContentsMargins(0, 0, 0, 0);
+    RzURLLabelGeleisteteZahlungen = ui::make<ui::LinkLabel>(
+        links, QStringLiteral("RzURLLabelGeleisteteZahlungen"), QStringLiteral("(Geleistete Zahlungen...)"));
+    RzURLLabelGeleisteteZahlungen->hide();
+    RzURLLabelMahnhistory
+        = ui::make<ui::LinkLabel>(links, QStringLiteral("RzURLLabelMahnhistory"), QStringLiteral("Mahnhistory..."));
+    h->addWidget(RzURLLabelGeleisteteZahlungen);
+    h->addStretch(1);
+    h->addWidget(RzURLLabelMahnhistory);
+    auto* g = static_cast<QGridLayout*>(s->findChild<QGroupBox*>()->layout());
+    g->addWidget(links, g->rowCount(), 0, 1, 2);
+    connect(RzURLLabelGeleisteteZahlungen, &QLabel::linkActivated, this, [this] { GeleisteteZahlungenKlick(); });
+    connect(RzURLLabelMahnhistory, &QLabel::linkActivated, this, [this] { MahnhistoryKlick(); });
 }
 
 TFrameVorgangsKopfDaten::~TFrameVorgangsKopfDaten()

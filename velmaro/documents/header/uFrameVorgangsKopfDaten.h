@@ -83,6 +83,8 @@ private:
     ui::LookupCombo* lookup(QWidget* seite, const QString& name, ui::DataSource* liste, const QStringList& felder,
         const char* feld, const QString& meldung);
     QWidget* seite(int art, const QString& name, const QString& titel);
+    // the invoice page's customer reference and its links to the payments and the dunning history
+    void rechnungsVerweiseBauen(QWidget* s);
     bool aktiv_ = false;
 };
 

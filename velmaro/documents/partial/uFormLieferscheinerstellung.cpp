@@ -202,6 +202,28 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     untenLayout->setColumnStretch(2, 1);
     haupt->addWidget(unten, 1);
 
+    knopfleisteBauen();
+
+    connect(ComboAuftrag, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const int gewaehlt = ComboAuftrag->itemData(index).toInt();
+        if (gewaehlt != auftragID_)
+            AuftragLaden(gewaehlt);
+    });
+    // closing the list or Enter in the box goes on to the order grid
+    ComboAuftrag->installEventFilter(this);
+    ComboAuftrag->view()->installEventFilter(this);
+    setEnterAsTab(true);
+    setTabOrder(ComboAuftrag, cxGridAuftragView);
+    connect(LinkLieferadresse, &QLabel::linkActivated, this, [this] { LieferadresseAendern(); });
+    connect(DateLieferdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) { lieferdatumGeaendert(d); });
+    for (ui::DataSource* quelle : { DataSourceAuftrag, DataSourceLieferschein })
+        for (auto signal : { &ui::DataSource::opened, &ui::DataSource::closed, &ui::DataSource::refreshed })
+            connect(quelle, signal, this, [this] { freigeben(); });
+}
+
+// the footer: page view, print, the two invoices, OK and cancel
+void TFormLieferscheinerstellung::knopfleisteBauen()
+{
     ActionSeitenvorschau = actions().add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seiten&vorschau..."),
         QKeySequence(Qt::Key_F7), [this] { Drucken(true); });
     ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
@@ -225,22 +247,6 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);
     addFooterButton(ActionAbbrechen, QStringLiteral("RzBitBtnAbbrechen"));
     setSizeGripEnabled(false);
-
-    connect(ComboAuftrag, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        const int gewaehlt = ComboAuftrag->itemData(index).toInt();
-        if (gewaehlt != auftragID_)
-            AuftragLaden(gewaehlt);
-    });
-    // closing the list or Enter in the box goes on to the order grid
-    ComboAuftrag->installEventFilter(this);
-    ComboAuftrag->view()->installEventFilter(this);
-    setEnterAsTab(true);
-    setTabOrder(ComboAuftrag, cxGridAuftragView);
-    connect(LinkLieferadresse, &QLabel::linkActivated, this, [this] { LieferadresseAendern(); });
-    connect(DateLieferdatum, &QDateEdit::dateChanged, this, [this](const QDate& d) { lieferdatumGeaendert(d); });
-    for (ui::DataSource* quelle : { DataSourceAuftrag, DataSourceLieferschein })
-        for (auto signal : { &ui::DataSource::opened, &ui::DataSource::closed, &ui::DataSource::refreshed })
-            connect(quelle, signal, this, [this] { freigeben(); });
 }
 
 TFormLieferscheinerstellung::~TFormLieferscheinerstellung() = default;

@@ -105,6 +105,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // the footer's actions and their buttons
+    void knopfleisteBauen();
     void ActionOKExecute();
     void lieferanschriftZeigen();
     void auftragsanschriftZeigen(int auftragID);

@@ -204,36 +204,39 @@ TFrameBestellungAdresseingabe::TFrameBestellungAdresseingabe(QWidget* parent)
     connect(LinkKontakt, &QLabel::linkActivated, this, [this] { KontaktLinkKlick(); });
     connect(LinkStammdaten, &QLabel::linkActivated, this, [this] { StammdatenWaehlen(); });
     connect(LinkFelderLeeren, &QLabel::linkActivated, this, [this] { FelderLeeren(); });
-    connect(LinkWeitereDaten, &QLabel::linkActivated, this, [this] {
-        const int id = lieferantID();
-        if (id < 1) {
-            if (LiferantenImLiferantenstammSpeichern() < 1)
-                return;
-        } else if (CheckBoxSpeichern->isVisible()) {
-            if (ui::showMessage({ ui::Icon::Question, S("Weitere Daten..."),
-                    S("Beim Öffnen der Lieferantenstammdaten werden Ihre Änderungen überschrieben!\r\r\n\rMöchten Sie "
-                      "fortfahren?"),
-                    ui::buttons(ui::Yes, ui::No) })
-                != ui::Yes)
-                return;
-            if (CheckBoxSpeichern->isChecked()
-                || ui::showMessage({ ui::Icon::Question, S("Weitere Daten..."),
-                       S("Sie haben die Lieferantendaten geändert!\r\r\n\rSollen die Änderungen im Lieferantenstamm "
-                         "gespeichert werden?"),
-                       ui::buttons(ui::Yes, ui::No) })
-                    == ui::Yes)
-                AenderungenAnLieferantendatenSpeichern(id);
-        }
-        if (const auto& bearbeiten = BestellMaskenDienste().LieferantBearbeiten)
-            bearbeiten(lieferantID(), transaktion());
-        LieferantenUebernehmen(lieferantID());
-    });
+    connect(LinkWeitereDaten, &QLabel::linkActivated, this, [this] { WeitereDatenKlick(); });
     connect(CheckBoxSpeichern, &QCheckBox::toggled, this, [this](bool an) {
         if (reagieren_)
             LinkWeitereDaten->setVisible(an ? lieferantID() < 1 : lieferantID() >= 1);
     });
     for (QLineEdit* e : { EditFirmenname, EditLieferantennummer, EditPLZ, EditOrt })
         e->installEventFilter(this);
+}
+
+void TFrameBestellungAdresseingabe::WeitereDatenKlick()
+{
+    const int id = lieferantID();
+    if (id < 1) {
+        if (LiferantenImLiferantenstammSpeichern() < 1)
+            return;
+    } else if (CheckBoxSpeichern->isVisible()) {
+        if (ui::showMessage({ ui::Icon::Question, S("Weitere Daten..."),
+                S("Beim Öffnen der Lieferantenstammdaten werden Ihre Änderungen überschrieben!\r\r\n\rMöchten Sie "
+                  "fortfahren?"),
+                ui::buttons(ui::Yes, ui::No) })
+            != ui::Yes)
+            return;
+        if (CheckBoxSpeichern->isChecked()
+            || ui::showMessage({ ui::Icon::Question, S("Weitere Daten..."),
+                   S("Sie haben die Lieferantendaten geändert!\r\r\n\rSollen die Änderungen im Lieferantenstamm "
+                     "gespeichert werden?"),
+                   ui::buttons(ui::Yes, ui::No) })
+                == ui::Yes)
+            AenderungenAnLieferantendatenSpeichern(id);
+    }
+    if (const auto& bearbeiten = BestellMaskenDienste().LieferantBearbeiten)
+        bearbeiten(lieferantID(), transaktion());
+    LieferantenUebernehmen(lieferantID());
 }
 
 TFrameBestellungAdresseingabe::~TFrameBestellungAdresseingabe()

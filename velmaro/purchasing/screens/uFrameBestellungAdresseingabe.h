@@ -68,6 +68,8 @@ public:
     void LieferantennummerPruefen();
     void StammdatenWaehlen(const QString& suchtext = QString());
     void KontaktLinkKlick();
+    // "weitere Lieferantendaten...": a new supplier saved first, a changed one saved when wanted, then its form
+    void WeitereDatenKlick();
     // fills "&Lieferanten anrufen..." and "E-Mail senden an Lieferanten" for the header's supplier
     void KontextmenueAnpassen();
 

@@ -101,58 +101,10 @@ QString preisformat()
     return Preisformat.isEmpty() ? S("#,##0.00") : Preisformat;
 }
 
-} // namespace
-
-QString BestellvorschlagsPruefungMeldung(bool fehler, bool vorschlaege)
-{
-    if (fehler && vorschlaege)
-        return S("Trotz Fehlers bei einem oder mehreren Artikels wurden teilweise Bestellvorschläge erstellt!");
-    if (fehler)
-        return S("Es ist ein Fehler aufgetreten! Es wurden keine Bestellvorschläge erstellt!");
-    if (vorschlaege)
-        return S("Bestellvorschläge wurden erfolgreich erstellt!");
-    return S("Es werden keine Bestellvorschläge benötigt!");
-}
-
-TFrameLagerbestaende::TFrameLagerbestaende(ui::FrameHost* host, QWidget* parent)
-    : ui::ListFrame(host, S("Lagerbestaende"), parent)
-{
-    setCaption(kTitel);
-}
-
-TFrameLagerbestaende::~TFrameLagerbestaende()
-{
-    if (DataSourceBestaende)
-        DataSourceBestaende->clearDataSet();
-}
-
-void TFrameLagerbestaende::createFrame()
+// the list's columns: the article, its stock figures, its prices and what the list offers besides
+std::vector<ui::GridColumn> bestandsSpalten()
 {
     using V = ui::ColumnVisibility;
-    IBOQueryBAS_ARTICLESBestaende
-        = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
-    IBOQueryBAS_ARTICLESBestaende->setSql(LagerbestaendeListenSql(Global->Anwendungsparameter->LinuxDBServer()));
-    DataSourceBestaende = new ui::DataSource(*IBOQueryBAS_ARTICLESBestaende, this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    ButtonSuchen = ui::make<QPushButton>(this, S("ButtonSuchen"), S("Suchen"));
-    ButtonSuchen->setCheckable(true);
-    LabelTitel
-        = addTitleBar(layout, DataSourceBestaende, ButtonAlleAnzeigen, [this] { titelSetzen(); }, { ButtonSuchen });
-    setTabOrder(ButtonAlleAnzeigen, ButtonSuchen);
-
-    SearchBarLagerbestaende = ui::make<ui::SearchBar>(this, S("SearchBarLagerbestaende"));
-    layout->addWidget(SearchBarLagerbestaende);
-    connect(ButtonSuchen, &QPushButton::toggled, this, [this](bool an) {
-        if (an != SucheSichtbar())
-            SucheUmschalten();
-    });
-
-    cxGrid1 = ui::make<ui::DataGrid>(this, S("cxGrid1"));
-    cxGrid1DBTableViewLagerbestaende = cxGrid1->addView(S("cxGrid1DBTableViewLagerbestaende"));
-    cxGrid1DBTableViewLagerbestaende->setDataSource(DataSourceBestaende);
     std::vector<ui::GridColumn> spalten { ui::gridColumn("ID", {}, 0, V::Never),
         ui::gridColumn("ARTNO", S("Artikelnummer"), 90, V::Shown),
         ui::gridColumn("LABEL", S("Artikelkategorie"), 110, V::Shown),
@@ -193,7 +145,61 @@ void TFrameLagerbestaende::createFrame()
     for (const char* intern :
         { "ARTKIND", "ARTCATEGORY", "VATCODE", "ARCHIV", "DRAWING1", "DRAWING2", "DRAWING3", "DRAWING4", "DRAWING5" })
         spalten.push_back(ui::gridColumn(intern, {}, 0, V::Never));
-    cxGrid1DBTableViewLagerbestaende->setColumns(spalten);
+    return spalten;
+}
+
+} // namespace
+
+QString BestellvorschlagsPruefungMeldung(bool fehler, bool vorschlaege)
+{
+    if (fehler && vorschlaege)
+        return S("Trotz Fehlers bei einem oder mehreren Artikels wurden teilweise Bestellvorschläge erstellt!");
+    if (fehler)
+        return S("Es ist ein Fehler aufgetreten! Es wurden keine Bestellvorschläge erstellt!");
+    if (vorschlaege)
+        return S("Bestellvorschläge wurden erfolgreich erstellt!");
+    return S("Es werden keine Bestellvorschläge benötigt!");
+}
+
+TFrameLagerbestaende::TFrameLagerbestaende(ui::FrameHost* host, QWidget* parent)
+    : ui::ListFrame(host, S("Lagerbestaende"), parent)
+{
+    setCaption(kTitel);
+}
+
+TFrameLagerbestaende::~TFrameLagerbestaende()
+{
+    if (DataSourceBestaende)
+        DataSourceBestaende->clearDataSet();
+}
+
+void TFrameLagerbestaende::createFrame()
+{
+    IBOQueryBAS_ARTICLESBestaende
+        = std::make_unique<fb::Query>(DataModuleMain->IB_ConnectionMain, &DataModuleMain->IB_TransactionMain());
+    IBOQueryBAS_ARTICLESBestaende->setSql(LagerbestaendeListenSql(Global->Anwendungsparameter->LinuxDBServer()));
+    DataSourceBestaende = new ui::DataSource(*IBOQueryBAS_ARTICLESBestaende, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    ButtonSuchen = ui::make<QPushButton>(this, S("ButtonSuchen"), S("Suchen"));
+    ButtonSuchen->setCheckable(true);
+    LabelTitel
+        = addTitleBar(layout, DataSourceBestaende, ButtonAlleAnzeigen, [this] { titelSetzen(); }, { ButtonSuchen });
+    setTabOrder(ButtonAlleAnzeigen, ButtonSuchen);
+
+    SearchBarLagerbestaende = ui::make<ui::SearchBar>(this, S("SearchBarLagerbestaende"));
+    layout->addWidget(SearchBarLagerbestaende);
+    connect(ButtonSuchen, &QPushButton::toggled, this, [this](bool an) {
+        if (an != SucheSichtbar())
+            SucheUmschalten();
+    });
+
+    cxGrid1 = ui::make<ui::DataGrid>(this, S("cxGrid1"));
+    cxGrid1DBTableViewLagerbestaende = cxGrid1->addView(S("cxGrid1DBTableViewLagerbestaende"));
+    cxGrid1DBTableViewLagerbestaende->setDataSource(DataSourceBestaende);
+    cxGrid1DBTableViewLagerbestaende->setColumns(bestandsSpalten());
     layout->addWidget(cxGrid1, 1);
     setList(cxGrid1, cxGrid1DBTableViewLagerbestaende, DataSourceBestaende);
 
