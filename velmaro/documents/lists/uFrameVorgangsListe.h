@@ -152,10 +152,8 @@ public:
     Kundenmenues KundenmenuesPopup1, KundenmenuesPopup2;
     void KundenmenuesAnpassen(const Kundenmenues& m);
 
-    QAction *ActionNeu = nullptr, *ActionBearbeiten = nullptr, *ActionLoeschen = nullptr, *ActionDrucken = nullptr,
-            *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr, *ActionDetails = nullptr,
-            *ActionWeitereFunktionen = nullptr, *ActionGeheZuKundenDetails = nullptr, *ActionSucheEinblenden = nullptr,
-            *ActionAlleAnzeigen = nullptr;
+    QAction *ActionDrucken = nullptr, *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr,
+            *ActionDetails = nullptr, *ActionGeheZuKundenDetails = nullptr, *ActionSucheEinblenden = nullptr;
 
 protected:
     void createFrame() override;
