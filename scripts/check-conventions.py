@@ -42,6 +42,9 @@
     ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
     VELMARO_PLATZ_VERZEICHNEN, so the assembly test finds it empty (a few test seams, each
     with its reason, are allowed)
+    no run of four or more actions of an action list added one by one into members of their form
+    (ActionX = actions().add(...); ActionY = ...): the commands are a table of ui::Command rows
+    that ui::addCommands adds (platform/ui/core/CommandTable.h)
     no message box or cursor in an engine (a folder named engine, */engine/): it neither includes
     platform/ui/core/Message.h, MessageBox.h or ScreenCursor.h nor calls ui::showMessage,
     ui::WaitCursor, ui::ScreenCursor or the standard messages (MeldungAnzeigen, HinweisAnzeigen,
@@ -98,6 +101,8 @@ class Rule:
 _EXPR = r"(?<![\w.>])(?:[A-Za-z_]\w*\s*(?:\.|->)\s*)*[A-Za-z_]\w*"
 # casts before an operand: uint32_t(, static_cast<uint32_t>(, ((
 _CASTS = r"\(*\s*(?:[\w:]+\s*(?:<[^<>;]*>)?\s*\(\s*)*"
+# the files whose long constructors are being cut into parts; their commands move with those parts
+_SPLIT = "its constructor is being cut into parts of its own, which take its commands along"
 # a byte and the next one joined, the second shifted by 8: p[0] | p[1] << 8, b[i] | (b[i + 1] << 8)
 _LE_JOIN = (rf"(?P<a>{_EXPR})\s*\[(?P<i>[^\[\];]+)\]\s*\)*\s*\|\s*{_CASTS}"
             rf"(?P<b>{_EXPR})\s*\[(?P<j>[^\[\];]+)\]\s*\)*\s*<<\s*8\b")
@@ -377,6 +382,50 @@ def _dialogs(code):
             yield m.start(), re.sub(r"\s+", "", m.group(0))
 
 
+# an action of an action list kept in a member: "ActionX = list.add("Name"..." or "= actions().add(..."
+_MEMBER_ADD = re.compile(r'(?<![\w.>])(\w+)\s*=\s*\w+\s*(?:\(\s*\))?\s*(?:\.|->)\s*add\s*\(\s*'
+                         r'(?:QStringLiteral|QLatin1String|QString::fromUtf8)?\s*\(?\s*"\w+"')
+# what may stand between two of a run: calls on the run's actions (ActionX->setIcon(...);)
+_ACTION_CALL = re.compile(r'\s*(\w+)\s*->\s*\w+\s*\([^;]*\)\s*;')
+
+
+def _statement_end(code, pos):
+    depth = 0
+    while pos < len(code):
+        c = code[pos]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == ";" and depth <= 0:
+            return pos + 1
+        pos += 1
+    return pos
+
+
+def _only_calls_on(between, actions):
+    pos = 0
+    while m := _ACTION_CALL.match(between, pos):
+        if m.group(1) not in actions:
+            return False
+        pos = m.end()
+    return not between[pos:].strip()
+
+
+def _commands_one_by_one(code):
+    """Runs of four or more actions added into members one statement after another."""
+    adds = list(_MEMBER_ADD.finditer(code))
+    i = 0
+    while i < len(adds):
+        j = i + 1
+        while j < len(adds) and _only_calls_on(code[_statement_end(code, adds[j - 1].start()):adds[j].start()],
+                                               {m.group(1) for m in adds[i:j]}):
+            j += 1
+        if j - i >= 4:
+            yield adds[i].start(), f"{j - i} actions"
+        i = j
+
+
 RULES = [
     Rule("dialog", None, ["platform/ui"], {
         "gui/src/app/controls/SmallDialogs.cpp": "Halvard's folder dialog shows the folder in a status line of its own; "
@@ -448,6 +497,15 @@ RULES = [
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
+    Rule("commands", None, [], {
+        "velmaro/documents/editor/uFormRechnungBearbeitenAnsicht.cpp": _SPLIT,
+        "velmaro/articles/uFormArtikelLieferanten.cpp": _SPLIT,
+        "velmaro/documents/partial/uFormLieferscheinerstellung.cpp": _SPLIT,
+        "velmaro/documents/header/uFrameVorgangsKopfDaten.cpp": _SPLIT,
+        "velmaro/documents/editor/uBriefTextFormat.cpp": _SPLIT,
+    }, find=_commands_one_by_one,
+         message="actions added one by one into members (a table of ui::Command rows and ui::addCommands in "
+         "platform/ui/core/CommandTable.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {
     }, tests=True, texts=False, find=_hand_endian,
          message="a little-endian field made byte by byte (rtl::GetLe16/32/64, rtl::PutLe16/32/64 in "

@@ -284,6 +284,26 @@ class CheckConventions(unittest.TestCase):
                                    "q[0] = v >> 8;\nq[1] = v;\nout.push_back(v >> 8);\nout.push_back(v);\n"}, None),
             ("bytes of different fields", {"platform/fb/S.cpp": "n = p[1] | p[3] << 8;\nm = a[0] | b[1] << 8;\n"
                                            "out.push_back(tag);\nout.push_back(len >> 8);\nq[0] = 1;\nq[1] = len >> 8;\n"}, None),
+            ("four actions added one by one",
+             {"velmaro/articles/A.cpp": "{\n    ActionNeu = actions().add(QStringLiteral(\"ActionNeu\"), QStringLiteral(\"Neu\"),\n"
+                                        "        QKeySequence(Qt::Key_F2), [this] { Neu(); });\n"
+                                        "    ActionNeu->setIcon(icon(\"neu\"));\n"
+                                        "    ActionLoeschen = a.add(QStringLiteral(\"ActionLoeschen\"), t, {}, [this] { f(); });\n"
+                                        "    ActionOK = a.add(QStringLiteral(\"ActionOK\"), t);\n"
+                                        "    ActionAbbrechen = list->add(QStringLiteral(\"ActionAbbrechen\"), t);\n}\n"},
+             "velmaro/articles/A.cpp:2: 4 actions"),
+            ("three actions, or four with other work between",
+             {"velmaro/articles/A.cpp": "ActionNeu = a.add(QStringLiteral(\"ActionNeu\"), t);\n"
+                                        "ActionOK = a.add(QStringLiteral(\"ActionOK\"), t);\n"
+                                        "ActionAbbrechen = a.add(QStringLiteral(\"ActionAbbrechen\"), t);\n"
+                                        "layout->addWidget(knopf);\n"
+                                        "ActionDrucken = a.add(QStringLiteral(\"ActionDrucken\"), t);\n"}, None),
+            ("commands as a table", {"velmaro/articles/A.cpp": "static constexpr ui::Command<F> k[] = {\n"
+                                                               "    { &F::ActionNeu, \"ActionNeu\", \"Neu\" },\n};\n"
+                                                               "ui::addCommands(actions(), *this, k);\n"}, None),
+            ("four actions in a constructor that is being cut into parts",
+             {"velmaro/documents/editor/uBriefTextFormat.cpp": "A = a.add(\"A\");\nB = a.add(\"B\");\nC = a.add(\"C\");\n"
+                                                     "D = a.add(\"D\");\n"}, None),
         ]
         for name, files, message in cases:
             with self.subTest(name):

@@ -5,6 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -140,24 +141,28 @@ TFormArtikel::TFormArtikel(fb::Transaction* transaktion, QWidget* parent)
     // leaving the prices, the material or the production requires their checks to pass
     PageControlArtikel->changing = [this](int von, int zu, bool& erlaubt) { seiteWechseln(von, zu, erlaubt); };
 
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        ok_ = true;
-        setModalResult(mrOk);
-    });
+    using F = TFormArtikel;
+    static constexpr ui::Command<F> kFussBefehle[] = {
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11,
+            [](F& f) {
+                f.ok_ = true;
+                f.setModalResult(mrOk);
+            } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12,
+            [](F& f) {
+                f.abbrechen_ = true;
+                f.setModalResult(mrAbort);
+            } },
+        { &F::ActionArtikelstammblatt, "ActionArtikelstammblatt", "Artikelstammblatt drucken...", Qt::Key_F3,
+            [](F& f) {
+                if (f.ArtikelSpeichern())
+                    ArtikelstammblattSeitenansicht(f.transaktion_, f.ArtikelId());
+            } },
+        { &F::ActionZeichnung, "ActionZeichnung", "Zeichnung...", Qt::Key_F2, [](F& f) { f.Zeichnung(); } },
+    };
+    ui::addCommands(actions(), *this, kFussBefehle);
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            abbrechen_ = true;
-            setModalResult(mrAbort);
-        });
     ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ActionArtikelstammblatt = actions().add(QStringLiteral("ActionArtikelstammblatt"),
-        QStringLiteral("Artikelstammblatt drucken..."), QKeySequence(Qt::Key_F3), [this] {
-            if (ArtikelSpeichern())
-                ArtikelstammblattSeitenansicht(transaktion_, ArtikelId());
-        });
-    ActionZeichnung = actions().add(QStringLiteral("ActionZeichnung"), QStringLiteral("Zeichnung..."),
-        QKeySequence(Qt::Key_F2), [this] { Zeichnung(); });
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionZeichnung, QStringLiteral("RzBitBtnZeichnung"));
     addFooterButton(ActionArtikelstammblatt, QStringLiteral("RzBitBtnStammblatt"));
@@ -240,33 +245,36 @@ QWidget* TFormArtikel::preiseSeite()
     gruppeLayout->addWidget(wwDBGridVerkaufspreise);
     auto* knoepfe = new QHBoxLayout;
     // Ctrl+Ins and Ctrl+Del work on the grid of the page shown
-    ActionZeileNeu = actions().add(QStringLiteral("ActionZeileNeu"), QStringLiteral("Neue Zeile einfügen"),
-        QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
-            const int seite = PageControlArtikel->activePageIndex();
-            if (seite == SeitenIndex(QStringLiteral("Material")))
-                MaterialZeileNeu();
-            else if (seite == SeitenIndex(QStringLiteral("Produktion")))
-                ProduktionZeileNeu();
-            else
-                ZeileNeu();
-        });
-    ActionZeileLoeschen = actions().add(QStringLiteral("ActionZeileLoeschen"), QStringLiteral("Zeile löschen"),
-        QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] {
-            const int seite = PageControlArtikel->activePageIndex();
-            if (seite == SeitenIndex(QStringLiteral("Material")))
-                StuecklistenZeilenLoeschen(TStuecklistenTabelle::Material);
-            else if (seite == SeitenIndex(QStringLiteral("Produktion")))
-                StuecklistenZeilenLoeschen(TStuecklistenTabelle::Produktion);
-            else
-                ZeileLoeschen();
-        });
-    ActionKalkulation
-        = actions().add(QStringLiteral("ActionKalkulation"), QStringLiteral("Kalkulation..."), {}, [this] {
-              if (ArtikelSpeichern())
-                  FormHerstellkostenZeigen(transaktion_, ArtikelId(), DBEditArtikelnummer->text().trimmed());
-          });
-    ActionNeuePreisliste = actions().add(
-        QStringLiteral("ActionNeuePreisliste"), QStringLiteral("Neue Preisliste..."), {}, [this] { NeuePreisliste(); });
+    using F = TFormArtikel;
+    static constexpr ui::Command<F> kPreisBefehle[] = {
+        { &F::ActionZeileNeu, "ActionZeileNeu", "Neue Zeile einfügen", (Qt::CTRL | Qt::Key_Insert).toCombined(),
+            [](F& f) {
+                const int seite = f.PageControlArtikel->activePageIndex();
+                if (seite == f.SeitenIndex(QStringLiteral("Material")))
+                    f.MaterialZeileNeu();
+                else if (seite == f.SeitenIndex(QStringLiteral("Produktion")))
+                    f.ProduktionZeileNeu();
+                else
+                    f.ZeileNeu();
+            } },
+        { &F::ActionZeileLoeschen, "ActionZeileLoeschen", "Zeile löschen", (Qt::CTRL | Qt::Key_Delete).toCombined(),
+            [](F& f) {
+                const int seite = f.PageControlArtikel->activePageIndex();
+                if (seite == f.SeitenIndex(QStringLiteral("Material")))
+                    f.StuecklistenZeilenLoeschen(TStuecklistenTabelle::Material);
+                else if (seite == f.SeitenIndex(QStringLiteral("Produktion")))
+                    f.StuecklistenZeilenLoeschen(TStuecklistenTabelle::Produktion);
+                else
+                    f.ZeileLoeschen();
+            } },
+        { &F::ActionKalkulation, "ActionKalkulation", "Kalkulation...", 0,
+            [](F& f) {
+                if (f.ArtikelSpeichern())
+                    FormHerstellkostenZeigen(f.transaktion_, f.ArtikelId(), f.DBEditArtikelnummer->text().trimmed());
+            } },
+        { &F::ActionNeuePreisliste, "ActionNeuePreisliste", "Neue Preisliste...", 0, [](F& f) { f.NeuePreisliste(); } },
+    };
+    ui::addCommands(actions(), *this, kPreisBefehle);
     connect(ButtonNeuePreisliste, &QPushButton::clicked, ActionNeuePreisliste, &QAction::trigger);
     for (QAction* a : { ActionZeileNeu, ActionZeileLoeschen, ActionKalkulation }) {
         auto* b = ui::make<QPushButton>(preise, QStringLiteral("Button") + a->objectName().mid(6), a->text());

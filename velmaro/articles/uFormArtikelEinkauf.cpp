@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/articles/uArtikelFensterDienste.h"
@@ -88,14 +89,18 @@ QWidget* TFormArtikel::einkaufLagerSeite()
     DBEditMindestbestand = zahlFeld(lager, QStringLiteral("DBEditMindestbestand"), QStringLiteral("#,##0.00"));
     DBEditMindestbestand->setGeometry(165, 112, 100, 24);
     auto& a = actions();
-    ActionLagerbewegungen = a.add(QStringLiteral("ActionLagerbewegungen"), QStringLiteral("Lagerbewegungen..."), {},
-        [this] { Lagerbewegungen(); });
-    ActionOffeneAuftraege = a.add(QStringLiteral("ActionOffeneAuftraege"), QStringLiteral("offene Aufträge..."), {},
-        [this] { OffeneVorgaengeZeigen(0, id_); });
-    ActionOffeneBestellungen = a.add(QStringLiteral("ActionOffeneBestellungen"),
-        QStringLiteral("offene Bestellungen..."), {}, [this] { OffeneVorgaengeZeigen(1, id_); });
-    ActionBestandErfassen = a.add(QStringLiteral("ActionBestandErfassen"),
-        QStringLiteral("Aktuellen Bestand erfassen..."), {}, [this] { BestandErfassen(); });
+    using F = TFormArtikel;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionLagerbewegungen, "ActionLagerbewegungen", "Lagerbewegungen...", 0,
+            [](F& f) { f.Lagerbewegungen(); } },
+        { &F::ActionOffeneAuftraege, "ActionOffeneAuftraege", "offene Aufträge...", 0,
+            [](F& f) { OffeneVorgaengeZeigen(0, f.id_); } },
+        { &F::ActionOffeneBestellungen, "ActionOffeneBestellungen", "offene Bestellungen...", 0,
+            [](F& f) { OffeneVorgaengeZeigen(1, f.id_); } },
+        { &F::ActionBestandErfassen, "ActionBestandErfassen", "Aktuellen Bestand erfassen...", 0,
+            [](F& f) { f.BestandErfassen(); } },
+    };
+    ui::addCommands(a, *this, kBefehle);
     int y = 24;
     for (QAction* act :
         { ActionLagerbewegungen, ActionOffeneAuftraege, ActionOffeneBestellungen, ActionBestandErfassen }) {

@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -77,16 +78,19 @@ TFormArtikelPreiseJePreisliste::TFormArtikelPreiseJePreisliste(QWidget* parent)
     layout->addWidget(cxGrid1, 1);
 
     auto& a = actions();
-    ActionSpeichern = a.add(QStringLiteral("ActionSpeichern"), QStringLiteral("Preise speichern"),
-        QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
+    using F = TFormArtikelPreiseJePreisliste;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionSpeichern, "ActionSpeichern", "Preise speichern", Qt::Key_F11,
+            [](F& f) { f.setModalResult(mrOk); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrCancel); } },
+        { &F::ActionMassenaenderung, "ActionMassenaenderung", "Massenänderungen durchführen...", Qt::Key_F2,
+            [](F& f) { f.Massenaenderung(); } },
+        { &F::ActionBeschreibungen, "ActionBeschreibungen", "Artikelbeschreibungen zeigen", 0,
+            [](F& f) { f.BeschreibungenZeigen(f.ActionBeschreibungen->isChecked()); } },
+    };
+    ui::addCommands(a, *this, kBefehle);
     ActionSpeichern->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    ActionAbbrechen = a.add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12),
-        [this] { setModalResult(mrCancel); });
     ActionAbbrechen->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ActionMassenaenderung = a.add(QStringLiteral("ActionMassenaenderung"),
-        QStringLiteral("Massenänderungen durchführen..."), QKeySequence(Qt::Key_F2), [this] { Massenaenderung(); });
-    ActionBeschreibungen = a.add(QStringLiteral("ActionBeschreibungen"), QStringLiteral("Artikelbeschreibungen zeigen"),
-        {}, [this] { BeschreibungenZeigen(ActionBeschreibungen->isChecked()); });
     ActionBeschreibungen->setCheckable(true);
     cxGrid1DBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     cxGrid1DBTableView1->addActions({ ActionMassenaenderung, ActionBeschreibungen });

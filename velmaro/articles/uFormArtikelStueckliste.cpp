@@ -4,6 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -183,14 +184,18 @@ QWidget* TFormArtikel::produktionSeite()
 
     // the context menus of both grids
     auto& a = actions();
-    ActionZeilenKopieren = a.add(QStringLiteral("ActionZeilenKopieren"), QStringLiteral("&Markierte Zeilen kopieren"),
-        {}, [this] { StuecklistenZeilenKopieren(aktuelleStueckliste()); });
-    ActionZeilenEinfuegen = a.add(QStringLiteral("ActionZeilenEinfuegen"), QStringLiteral("Zeilen ein&fügen"), {},
-        [this] { StuecklistenZeilenEinfuegen(aktuelleStueckliste()); });
-    ActionProduktionsvorgaengeOeffnen = a.add(QStringLiteral("ActionProduktionsvorgaengeOeffnen"),
-        QStringLiteral("Stammdaten Produktionsvorgänge öffnen..."), {}, [this] { ProduktionsvorgaengeOeffnen(); });
-    ActionMaschinenOeffnen = a.add(QStringLiteral("ActionMaschinenOeffnen"),
-        QStringLiteral("Stammdaten Maschinen öffnen..."), {}, [this] { MaschinenOeffnen(); });
+    using F = TFormArtikel;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionZeilenKopieren, "ActionZeilenKopieren", "&Markierte Zeilen kopieren", 0,
+            [](F& f) { f.StuecklistenZeilenKopieren(f.aktuelleStueckliste()); } },
+        { &F::ActionZeilenEinfuegen, "ActionZeilenEinfuegen", "Zeilen ein&fügen", 0,
+            [](F& f) { f.StuecklistenZeilenEinfuegen(f.aktuelleStueckliste()); } },
+        { &F::ActionProduktionsvorgaengeOeffnen, "ActionProduktionsvorgaengeOeffnen",
+            "Stammdaten Produktionsvorgänge öffnen...", 0, [](F& f) { f.ProduktionsvorgaengeOeffnen(); } },
+        { &F::ActionMaschinenOeffnen, "ActionMaschinenOeffnen", "Stammdaten Maschinen öffnen...", 0,
+            [](F& f) { f.MaschinenOeffnen(); } },
+    };
+    ui::addCommands(a, *this, kBefehle);
     for (TStuecklistenTabelle t : { TStuecklistenTabelle::Material, TStuecklistenTabelle::Produktion }) {
         ui::GridView* v = t == TStuecklistenTabelle::Material ? GridViewMaterial : GridViewProduktion;
         auto* menu = new QMenu(v);

@@ -5,6 +5,7 @@
 #include "platform/report/layout/RenderedDocument.h"
 #include "platform/report/output/Print.h"
 #include "platform/rtl/FileReplace.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -207,18 +208,21 @@ TFormArtikelZeichnungen::TFormArtikelZeichnungen(fb::Transaction& transaktion, Q
 
     // the tools, the tabs and the print flags
     auto& a = actions();
-    ActionVergroessern
-        = a.add(QStringLiteral("ActionVergroessern"), QStringLiteral("+"), {}, [this] { Vergroessern(); });
+    using D = TFormArtikelZeichnungen;
+    static constexpr ui::Command<D> kWerkzeuge[] = {
+        { &D::ActionVergroessern, "ActionVergroessern", "+", 0, [](D& d) { d.Vergroessern(); } },
+        { &D::ActionVerkleinern, "ActionVerkleinern", "−", 0, [](D& d) { d.Verkleinern(); } },
+        { &D::ActionRechtsDrehen, "ActionRechtsDrehen", "↻", 0, [](D& d) { d.Drehen(90); } },
+        { &D::ActionLinksDrehen, "ActionLinksDrehen", "↺", 0, [](D& d) { d.Drehen(270); } },
+        { &D::ActionPassend, "ActionPassend", "▣", 0, [](D& d) { d.Passend(); } },
+        { &D::ActionInvertieren, "ActionInvertieren", "◐", 0, [](D& d) { d.Invertieren(); } },
+    };
+    ui::addCommands(a, *this, kWerkzeuge);
     ActionVergroessern->setToolTip(QStringLiteral("Ansicht vergrößern"));
-    ActionVerkleinern = a.add(QStringLiteral("ActionVerkleinern"), QStringLiteral("−"), {}, [this] { Verkleinern(); });
     ActionVerkleinern->setToolTip(QStringLiteral("Ansicht verkleinern"));
-    ActionRechtsDrehen = a.add(QStringLiteral("ActionRechtsDrehen"), QStringLiteral("↻"), {}, [this] { Drehen(90); });
     ActionRechtsDrehen->setToolTip(QStringLiteral("Nach rechts drehen"));
-    ActionLinksDrehen = a.add(QStringLiteral("ActionLinksDrehen"), QStringLiteral("↺"), {}, [this] { Drehen(270); });
     ActionLinksDrehen->setToolTip(QStringLiteral("Nach links drehen"));
-    ActionPassend = a.add(QStringLiteral("ActionPassend"), QStringLiteral("▣"), {}, [this] { Passend(); });
     ActionPassend->setToolTip(QStringLiteral("Ansichtsgröße passend"));
-    ActionInvertieren = a.add(QStringLiteral("ActionInvertieren"), QStringLiteral("◐"), {}, [this] { Invertieren(); });
     ActionInvertieren->setToolTip(QStringLiteral("Invertieren"));
 
     auto* mitte = new QHBoxLayout;
@@ -257,22 +261,20 @@ TFormArtikelZeichnungen::TFormArtikelZeichnungen(fb::Transaction& transaktion, Q
     layout->addLayout(flags);
 
     // the footer
-    ActionLaden = a.add(QStringLiteral("ActionLaden"), QStringLiteral("Aus Datei laden..."), QKeySequence(Qt::Key_F6),
-        [this] { AusDateiLaden(); });
-    ActionDrucken = a.add(
-        QStringLiteral("ActionDrucken"), QStringLiteral("Drucken"), QKeySequence(Qt::Key_F7), [this] { Drucken(); });
-    ActionLoeschen = a.add(
-        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), QKeySequence(Qt::Key_F8), [this] { Loeschen(); });
-    ActionScannen = a.add(QStringLiteral("ActionScannen"), QStringLiteral("Scannen"), QKeySequence(Qt::Key_F2),
-        [this] { ButtonScannen->showMenu(); });
-    ActionDirektScannen = a.add(QStringLiteral("ActionDirektScannen"), QStringLiteral("Direkt scannen..."),
-        QKeySequence(Qt::Key_F3), [this] { Scannen(false); });
-    ActionDialogScannen = a.add(QStringLiteral("ActionDialogScannen"), QStringLiteral("Dialog zum Scannen öffnen..."),
-        QKeySequence(Qt::Key_F4), [this] { Scannen(true); });
-    ActionScannerAuswaehlen = a.add(QStringLiteral("ActionScannerAuswaehlen"), QStringLiteral("Scanner auswählen..."),
-        QKeySequence(Qt::Key_F5), [] { MorvikScanner().ScannerAuswaehlen(); });
-    ActionSchliessen = a.add(QStringLiteral("ActionSchliessen"), QStringLiteral("Schliessen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrOk); });
+    static constexpr ui::Command<D> kFussBefehle[] = {
+        { &D::ActionLaden, "ActionLaden", "Aus Datei laden...", Qt::Key_F6, [](D& d) { d.AusDateiLaden(); } },
+        { &D::ActionDrucken, "ActionDrucken", "Drucken", Qt::Key_F7, [](D& d) { d.Drucken(); } },
+        { &D::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F8, [](D& d) { d.Loeschen(); } },
+        { &D::ActionScannen, "ActionScannen", "Scannen", Qt::Key_F2, [](D& d) { d.ButtonScannen->showMenu(); } },
+        { &D::ActionDirektScannen, "ActionDirektScannen", "Direkt scannen...", Qt::Key_F3,
+            [](D& d) { d.Scannen(false); } },
+        { &D::ActionDialogScannen, "ActionDialogScannen", "Dialog zum Scannen öffnen...", Qt::Key_F4,
+            [](D& d) { d.Scannen(true); } },
+        { &D::ActionScannerAuswaehlen, "ActionScannerAuswaehlen", "Scanner auswählen...", Qt::Key_F5,
+            [](D&) { MorvikScanner().ScannerAuswaehlen(); } },
+        { &D::ActionSchliessen, "ActionSchliessen", "Schliessen", Qt::Key_F12, [](D& d) { d.setModalResult(mrOk); } },
+    };
+    ui::addCommands(a, *this, kFussBefehle);
 
     FussBereichAnlegen(*this, RzBackgroundFrameFooter, ImageFooter);
     addFooterButton(ActionLaden, QStringLiteral("RzBitBtnLaden"));

@@ -36,9 +36,6 @@ public:
     QLabel* LabelTitel = nullptr;
     QPushButton* ButtonAlleAnzeigen = nullptr;
     QPushButton* ButtonWeitereFunktionen = nullptr;
-    QAction* ActionNeu = nullptr;
-    QAction* ActionBearbeiten = nullptr;
-    QAction* ActionLoeschen = nullptr;
     QAction* ActionKopieren = nullptr;
     QAction* ActionKopierenBearbeiten = nullptr;
     QAction* ActionArtikelArchivieren = nullptr;
@@ -48,9 +45,7 @@ public:
     QAction* ActionZeichnung = nullptr;
     QAction* ActionStammblattDrucken = nullptr;
     QAction* ActionDetails = nullptr;
-    QAction* ActionWeitereFunktionen = nullptr;
     QAction* ActionEinzeilig = nullptr;
-    QAction* ActionAlleAnzeigen = nullptr;
     QMenu* PopupMenuArtikel = nullptr;
     QMenu* PopupMenuWeitere = nullptr;
     // details: the stock movements (filled by the stock subsystem) and the buying customers

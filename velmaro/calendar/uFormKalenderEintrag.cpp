@@ -8,6 +8,7 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -302,14 +303,16 @@ void TFormKalenderEintrag::erinnerungAnlegen(QVBoxLayout* spalte)
 // the customer and the supplier of the entry, each with its assign and go-to command
 void TFormKalenderEintrag::partnerAnlegen(QVBoxLayout* spalte)
 {
-    ActionKundensuche = actions().add(QStringLiteral("ActionKundensuche"), QStringLiteral("Kunden zuordnen..."),
-        QKeySequence(), [this] { partnerAction(0); });
-    ActionLieferantensuche = actions().add(QStringLiteral("ActionLieferantensuche"),
-        QStringLiteral("Lieferanten zuordnen..."), QKeySequence(), [this] { partnerAction(1); });
-    ActionGehezuKunde = actions().add(QStringLiteral("ActionGehezuKunde"), QStringLiteral("Gehe zu Kunde"),
-        QKeySequence(), [this] { ActionGeheZuExecute(0); });
-    ActionGeheZuLieferant = actions().add(QStringLiteral("ActionGeheZuLieferant"), QStringLiteral("Gehe zu Lieferant"),
-        QKeySequence(), [this] { ActionGeheZuExecute(1); });
+    using F = TFormKalenderEintrag;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionKundensuche, "ActionKundensuche", "Kunden zuordnen...", 0, [](F& f) { f.partnerAction(0); } },
+        { &F::ActionLieferantensuche, "ActionLieferantensuche", "Lieferanten zuordnen...", 0,
+            [](F& f) { f.partnerAction(1); } },
+        { &F::ActionGehezuKunde, "ActionGehezuKunde", "Gehe zu Kunde", 0, [](F& f) { f.ActionGeheZuExecute(0); } },
+        { &F::ActionGeheZuLieferant, "ActionGeheZuLieferant", "Gehe zu Lieferant", 0,
+            [](F& f) { f.ActionGeheZuExecute(1); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     // a panel per partner: assign button, the partner's name, go-to button
     const auto partnerPanel
         = [this, spalte](const char* name, QAction* zuordnen, const char* anzeige, QAction* gehe) -> QLineEdit* {

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -76,15 +77,15 @@ TFormStammdatenLieferbedingungen::TFormStammdatenLieferbedingungen(QWidget* pare
     DBMemoLieferschein
         = memo(QStringLiteral("Text auf Lieferscheinen:"), QStringLiteral("DBMemoLieferschein"), "TEXT_DELIVERY", 266);
 
-    ActionNeu = actions().add(
-        QStringLiteral("ActionNeu"), QStringLiteral("Neu"), QKeySequence(Qt::Key_F2), [this] { ActionNeuExecute(); });
-    ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
-        QKeySequence(Qt::Key_F3), [this] { ActionLoeschenExecute(); });
+    using F = TFormStammdatenLieferbedingungen;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionNeu, "ActionNeu", "Neu", Qt::Key_F2, [](F& f) { f.ActionNeuExecute(); } },
+        { &F::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F3, [](F& f) { f.ActionLoeschenExecute(); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrCancel); } },
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.setModalResult(mrOk); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     ActionLoeschen->setEnabled(false);
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
     ActionNeu->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ActionLoeschen->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

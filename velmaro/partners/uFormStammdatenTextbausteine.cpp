@@ -8,6 +8,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Rtf.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/data/DataSource.h"
@@ -94,18 +95,19 @@ TFormStammdatenTextbausteine::TFormStammdatenTextbausteine(QWidget* parent)
     };
     DataSourceSYS_TEXTMODULES = new ui::DataSource(*IBOQuerySYS_TEXTMODULES, this);
 
-    ActionNeu = actions().add(
-        QStringLiteral("ActionNeu"), QStringLiteral("Neu"), QKeySequence(Qt::Key_F2), [this] { ActionNeuExecute(); });
-    ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"),
-        QKeySequence(Qt::Key_F3), [this] { ActionLoeschenExecute(); });
+    using F = TFormStammdatenTextbausteine;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionNeu, "ActionNeu", "Neu", Qt::Key_F2, [](F& f) { f.ActionNeuExecute(); } },
+        { &F::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F3, [](F& f) { f.ActionLoeschenExecute(); } },
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.setModalResult(mrOk); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12,
+            [](F& f) {
+                f.abbrechen_ = true;
+                f.setModalResult(mrCancel);
+            } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     ActionLoeschen->setEnabled(false);
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            abbrechen_ = true;
-            setModalResult(mrCancel);
-        });
     ActionNeu->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ActionLoeschen->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

@@ -46,12 +46,8 @@ public:
     ui::SearchBar* SearchBarListe = nullptr;
     ui::LetterBar* LetterBarListe = nullptr;
     QPushButton* ButtonAlleAnzeigen = nullptr;
-    QAction* ActionNeu = nullptr;
-    QAction* ActionBearbeiten = nullptr;
-    QAction* ActionLoeschen = nullptr;
     QAction* ActionArchivieren = nullptr;
     QAction* ActionAktivereAlleArchivierten = nullptr;
-    QAction* ActionAlleAnzeigen = nullptr;
     QAction* ActionStammblatt = nullptr;
     QAction* ActionVorgaenge = nullptr;
     QAction* ActionKopieren = nullptr;

@@ -54,8 +54,7 @@ public:
     QToolButton* ButtonWeitereFunktionen = nullptr;
     QMenu* PopupMenuWeitereFunktionen = nullptr;
 
-    QAction *ActionNeueEinnahme, *ActionNeueAusgabe, *ActionBearbeiten, *ActionLoeschen, *ActionSeitenansicht,
-        *ActionDrucken, *ActionWeitereFunktionen, *ActionEinzeilig;
+    QAction *ActionNeueEinnahme, *ActionNeueAusgabe, *ActionSeitenansicht, *ActionDrucken, *ActionEinzeilig;
 
 protected:
     void createFrame() override;

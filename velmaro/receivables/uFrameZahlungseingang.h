@@ -101,9 +101,8 @@ public:
     QMenu* PopupMenuGrid = nullptr;
     QList<QPair<int, QString>> Herkunft; // the origin list
 
-    QAction *ActionNeu, *ActionBearbeiten, *ActionLoeschenKomplett, *ActionLoeschenEinzeln, *ActionRueckbuchung,
-        *ActionHerkunftBestimmen, *ActionSeitenansicht, *ActionDrucken, *ActionDetails, *ActionWeitereFunktionen,
-        *ActionWinDataOPOS, *ActionESRImport;
+    QAction *ActionLoeschenKomplett, *ActionLoeschenEinzeln, *ActionRueckbuchung, *ActionHerkunftBestimmen,
+        *ActionSeitenansicht, *ActionDrucken, *ActionDetails, *ActionWinDataOPOS, *ActionESRImport;
 
 protected:
     void createFrame() override;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -296,11 +297,15 @@ TFO_OnlineUpdate01::TFO_OnlineUpdate01(QWidget* parent)
     tasten->addWidget(ButtonWeiter);
     tasten->addWidget(ButtonAbbrechen);
     v->addLayout(tasten);
-    actions().add(QStringLiteral("ActionWeiter"), QStringLiteral("Weiter"), {}, [this] { Weiter(); });
-    actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), {}, [this] { Abbrechen(); });
-    actions().add(QStringLiteral("ActionEnde"), QStringLiteral("Neustart"), {}, [this] { EndeAktion(); });
-    actions().add(
-        QStringLiteral("ActionEinstellungen"), QStringLiteral("Einstellungen"), {}, [this] { Einstellungen(); });
+    // the wizard's commands, kept by the list alone
+    using F = TFO_OnlineUpdate01;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { nullptr, "ActionWeiter", "Weiter", 0, [](F& f) { f.Weiter(); } },
+        { nullptr, "ActionAbbrechen", "Abbrechen", 0, [](F& f) { f.Abbrechen(); } },
+        { nullptr, "ActionEnde", "Neustart", 0, [](F& f) { f.EndeAktion(); } },
+        { nullptr, "ActionEinstellungen", "Einstellungen", 0, [](F& f) { f.Einstellungen(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     connect(ButtonWeiter, &QPushButton::clicked, this, [this] { Weiter(); });
     connect(ButtonAbbrechen, &QPushButton::clicked, this, [this] { Abbrechen(); });
     connect(ButtonEinstellungen, &QPushButton::clicked, this, [this] { Einstellungen(); });

@@ -15,15 +15,16 @@
 
 namespace ui {
 
-// One command: the member that keeps its action, the object name, the text (UTF-8), the key
-// (0: none) and what it does (nullptr: nothing, as for a setting that is only ticked).
+// One command: the member that keeps its action (nullptr: the list alone keeps it), the object
+// name, the text (UTF-8), the key (0: none) and what it does (nullptr: nothing, as for a
+// setting that is only ticked).
 template<class Owner> struct Command
 {
     QAction* Owner::*action;
     const char* name;
     const char* text;
-    int key;
-    void (*run)(Owner& owner);
+    int key = 0;
+    void (*run)(Owner& owner) = nullptr;
 };
 
 // Adds one command to `list`, under another name or text where they are given.
@@ -34,8 +35,11 @@ QAction* addCommand(
     std::function<void()> run;
     if (c.run)
         run = [&owner, fn = c.run] { fn(owner); };
-    return owner.*c.action = list.add(QLatin1String(name ? name : c.name), QString::fromUtf8(text ? text : c.text),
-               c.key ? QKeySequence(c.key) : QKeySequence(), std::move(run));
+    QAction* a = list.add(QLatin1String(name ? name : c.name), QString::fromUtf8(text ? text : c.text),
+        c.key ? QKeySequence(c.key) : QKeySequence(), std::move(run));
+    if (c.action)
+        owner.*c.action = a;
+    return a;
 }
 
 // Adds the commands of a table in its order (the owner alone names the table's type).

@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/grid/GridView.h"
 
@@ -35,13 +36,16 @@ ColumnChooser::ColumnChooser(GridView& view, QWidget* parent)
     if (ListColumns->count() > 0)
         ListColumns->setCurrentRow(0);
 
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), {}, [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), {}, [this] { setModalResult(mrCancel); });
-    ActionNachOben = actions().add(QStringLiteral("ActionNachOben"), QStringLiteral("Nach oben"),
-        QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { ActionNachObenExecute(); });
-    ActionNachUnten = actions().add(QStringLiteral("ActionNachUnten"), QStringLiteral("Nach unten"),
-        QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { ActionNachUntenExecute(); });
+    using C = ColumnChooser;
+    static constexpr ui::Command<C> kBefehle[] = {
+        { &C::ActionOK, "ActionOK", "OK", 0, [](C& c) { c.ActionOKExecute(); } },
+        { &C::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", 0, [](C& c) { c.setModalResult(mrCancel); } },
+        { &C::ActionNachOben, "ActionNachOben", "Nach oben", (Qt::CTRL | Qt::Key_Up).toCombined(),
+            [](C& c) { c.ActionNachObenExecute(); } },
+        { &C::ActionNachUnten, "ActionNachUnten", "Nach unten", (Qt::CTRL | Qt::Key_Down).toCombined(),
+            [](C& c) { c.ActionNachUntenExecute(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
 
     auto* side = new QVBoxLayout;
     for (QAction* a : { ActionNachOben, ActionNachUnten }) {

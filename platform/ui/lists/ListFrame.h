@@ -74,6 +74,13 @@ public:
     GridView* view() const { return view_; }
     DataSource* dataSource() const { return source_; }
     ActionList& frameActions() { return *actions_; }
+    // the commands most lists have, by their component names (nullptr where a list has none):
+    // new, edit, delete, the menu of further functions, show all rows again
+    QAction* ActionNeu = nullptr;
+    QAction* ActionBearbeiten = nullptr;
+    QAction* ActionLoeschen = nullptr;
+    QAction* ActionWeitereFunktionen = nullptr;
+    QAction* ActionAlleAnzeigen = nullptr;
 
     // ---- the steps
     // builds the frame on first use (createFrame); false when it was built before

@@ -1,6 +1,7 @@
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/BalloonHint.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/DialogBase.h"
 #include "platform/ui/core/Frame.h"
 #include "platform/ui/core/HelpBalloon.h"
@@ -612,4 +613,40 @@ TEST(HelpBalloon, HelpButtonShowsTheHintOfTheClickedControl)
     EXPECT_EQ(s(form.helpBalloon()->balloon()->text()), "Zweites Feld");
     form.helpBalloon()->balloon()->cancel();
     form.hide();
+}
+
+namespace {
+struct Befehlsform
+{
+    QAction* Neu = nullptr;
+    QAction* Loeschen = nullptr;
+    int neu = 0;
+};
+} // namespace
+
+TEST(CommandTable, RowsBecomeActionsOfTheListInTheirOrder)
+{
+    using F = Befehlsform;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::Neu, "ActionNeu", "&Neu...", Qt::Key_F10, [](F& f) { ++f.neu; } },
+        // kept by the list alone
+        { nullptr, "ActionLaender", "Länder..." },
+        { &F::Loeschen, "ActionLoeschen", "Löschen", (Qt::CTRL | Qt::Key_Delete).toCombined() },
+    };
+    QWidget fenster;
+    ui::ActionList liste(&fenster);
+    F form;
+    ui::addCommands(liste, form, kBefehle);
+
+    ASSERT_EQ(liste.all().size(), 3);
+    EXPECT_EQ(form.Neu, liste.all()[0]);
+    EXPECT_EQ(form.Loeschen, liste.all()[2]);
+    EXPECT_EQ(s(liste.all()[1]->objectName()), "ActionLaender");
+    EXPECT_EQ(s(liste.all()[1]->text()), "Länder...");
+    EXPECT_EQ(form.Neu->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(form.Loeschen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    EXPECT_TRUE(liste.all()[1]->shortcut().isEmpty());
+    form.Neu->trigger();
+    form.Loeschen->trigger();
+    EXPECT_EQ(form.neu, 1);
 }

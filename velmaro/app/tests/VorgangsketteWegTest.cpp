@@ -121,7 +121,7 @@ TEST_F(VorgangsketteWegTest, QuoteOrderDeliveryNoteAndInvoiceOfATypedCustomer)
         ui::test::trigger(d, S("ActionAbbrechen"));
     };
     dialoge[S("FormMeldungKomplettlieferung")] = [&](QDialog& d) {
-        if (TFrameAuftraege* liste = FrameAuftraege())
+        if (TFrameAuftraege* liste = TListe<TFrameAuftraege>::Frame())
             auftragImDialog = liste->AktuelleID();
         ui::test::grabTo(&d, ausgabe("vorgangskette", S("lieferschein-rechnung.png")));
         ui::test::find<QRadioButton>(d, S("RzRadioButtonKomplett"))->setChecked(true);

@@ -5,6 +5,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/Activation.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -186,14 +187,14 @@ TFormBankverbindungen::TFormBankverbindungen(int kundenId, const QString& inhabe
     zeile->addWidget(PanelDetails, 1);
     client->setMinimumSize(600, 330);
 
-    ActionNeu = actions().add(
-        QStringLiteral("ActionNeu"), QStringLiteral("&Neu"), QKeySequence(Qt::Key_F2), [this] { ActionNeuExecute(); });
-    ActionLoeschen = actions().add(QStringLiteral("ActionLoeschen"), QStringLiteral("&Löschen"),
-        QKeySequence(Qt::Key_F3), [this] { ActionLoeschenExecute(); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
+    using F = TFormBankverbindungen;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionNeu, "ActionNeu", "&Neu", Qt::Key_F2, [](F& f) { f.ActionNeuExecute(); } },
+        { &F::ActionLoeschen, "ActionLoeschen", "&Löschen", Qt::Key_F3, [](F& f) { f.ActionLoeschenExecute(); } },
+        { &F::ActionOK, "ActionOK", "&OK", Qt::Key_F11, [](F& f) { f.ActionOKExecute(); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "&Abbrechen", Qt::Key_F12, [](F& f) { f.ActionAbbrechenExecute(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     ActionNeu->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     ActionLoeschen->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     ActionOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

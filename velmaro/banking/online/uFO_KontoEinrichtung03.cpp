@@ -1,5 +1,6 @@
 #include "velmaro/banking/online/uFO_KontoEinrichtung03.h"
 
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -42,7 +43,7 @@ const QString kHilfeSeite3 = QStringLiteral(
 const QString kHilfeErfolg = QStringLiteral("Klicken Sie auf Fertigstellen um den Assistenten zu schließen.\r\n\r\n");
 const QString kHilfeFehler = QStringLiteral("Klicken Sie auf Abbrechen um den Assistenten zu schließen.\r\n\r\n");
 const QString kBankrechner = QStringLiteral("Kommunikation mit Bankrechner...");
-const QString kWeiter = QStringLiteral("Weiter >>");
+constexpr const char* kWeiter = "Weiter >>";
 const QString kFertigstellen = QStringLiteral("Fertigstellen");
 
 // the height of the parameter group for the number of rows shown
@@ -177,14 +178,15 @@ TFO_KontoEinrichtung03::TFO_KontoEinrichtung03(QWidget* parent)
     v4->addWidget(LabelFertig, 1);
     PageControl1->addWidget(s4);
 
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbort); });
-    ActionZurueck = actions().add(QStringLiteral("Action_AssistentZurueck"), QStringLiteral("<< Zurück"),
-        QKeySequence(), [this] { Action_AssistentZurueckExecute(); });
-    ActionWeiter = actions().add(
-        QStringLiteral("Action_AssistentWeiter"), kWeiter, QKeySequence(), [this] { Action_AssistentWeiterExecute(); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
+    using F = TFO_KontoEinrichtung03;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrAbort); } },
+        { &F::ActionZurueck, "Action_AssistentZurueck", "<< Zurück", 0,
+            [](F& f) { f.Action_AssistentZurueckExecute(); } },
+        { &F::ActionWeiter, "Action_AssistentWeiter", kWeiter, 0, [](F& f) { f.Action_AssistentWeiterExecute(); } },
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.setModalResult(mrOk); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     FussGestalten(*this);
     addFooterButton(ActionAbbrechen, QStringLiteral("ButtonAbbrechen"));
     addFooterButton(ActionZurueck, QStringLiteral("ButtonZurueck"));
@@ -336,7 +338,7 @@ void TFO_KontoEinrichtung03::PageControl1Change()
     ActionZurueck->setVisible(seite != SeiteBank);
     ActionZurueck->setEnabled(seite != SeiteBank);
     ActionAbbrechen->setEnabled(true);
-    ActionWeiter->setText(kWeiter);
+    ActionWeiter->setText(QString::fromUtf8(kWeiter));
     ActionWeiter->setEnabled(true);
     switch (seite) {
     case SeiteBank:

@@ -3,6 +3,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
 #include "velmaro/banking/statement/uFO_KontoUmsatzBearbeitenDM.h"
@@ -100,25 +101,28 @@ TFO_KontoUmsatzDetailKunde01::TFO_KontoUmsatzDetailKunde01(
     spalte->addLayout(werte);
     spalte->addStretch(1);
 
-    ActionOK = actions().add(QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] {
-        // an unchanged row stays what it was
-        if (!Geaendert && zeilenID_ > 0) {
-            setModalResult(mrOk);
-            return;
-        }
-        if (pruefen() && speichern())
-            setModalResult(mrOk);
-    });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            abbrechen_ = true;
-            setModalResult(mrCancel);
-            abbrechen_ = false;
-        });
-    ActionRechnungSuchen = actions().add(QStringLiteral("ActionRechnungSuchen"), QStringLiteral("Rechnung suchen..."),
-        QKeySequence(), [this] { RechnungSuchen(); });
-    ActionKundenSuchen = actions().add(QStringLiteral("ActionKundenSuchen"), QStringLiteral("Kunden suchen..."),
-        QKeySequence(), [this] { KundenSuchen(); });
+    using F = TFO_KontoUmsatzDetailKunde01;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11,
+            [](F& f) {
+                // an unchanged row stays what it was
+                if (!f.Geaendert && f.zeilenID_ > 0) {
+                    f.setModalResult(mrOk);
+                    return;
+                }
+                if (f.pruefen() && f.speichern())
+                    f.setModalResult(mrOk);
+            } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12,
+            [](F& f) {
+                f.abbrechen_ = true;
+                f.setModalResult(mrCancel);
+                f.abbrechen_ = false;
+            } },
+        { &F::ActionRechnungSuchen, "ActionRechnungSuchen", "Rechnung suchen...", 0, [](F& f) { f.RechnungSuchen(); } },
+        { &F::ActionKundenSuchen, "ActionKundenSuchen", "Kunden suchen...", 0, [](F& f) { f.KundenSuchen(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     addFooterButton(ActionRechnungSuchen, QStringLiteral("RzBitBtnRechnungSuchen"));
     addFooterButton(ActionKundenSuchen, QStringLiteral("RzBitBtnKundenSuchen"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);

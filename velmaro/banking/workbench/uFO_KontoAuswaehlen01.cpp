@@ -1,6 +1,7 @@
 #include "velmaro/banking/workbench/uFO_KontoAuswaehlen01.h"
 
 #include "platform/fb/Query.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -77,20 +78,23 @@ TFO_KontoAuswaehlen01::TFO_KontoAuswaehlen01(int ausgelassen, bool splittErlaubt
     v->setFocusSkipsGroupRows(true);
     spalten->addWidget(cxGridKonten, 1);
 
-    ActionKeine = actions().add(QStringLiteral("ActionKeine"), QStringLiteral("Keine"), QKeySequence(Qt::Key_F2),
-        [this] { setModalResult(mrKeine); });
-    ActionSplittbuchung = actions().add(QStringLiteral("ActionSplittbuchung"), QStringLiteral("Splittbuchung"),
-        QKeySequence(Qt::Key_F3), [this] { setModalResult(mrSplitt); });
-    ActionZahlungVomKunden = actions().add(QStringLiteral("ActionZahlungVomKunden"),
-        QStringLiteral("Zahlung vom Kunden"), QKeySequence(Qt::Key_F4), [this] { setModalResult(mrKunde); });
-    ActionUebernehmen = actions().add(
-        QStringLiteral("ActionUebernehmen"), QStringLiteral("Übernehmen"), QKeySequence(Qt::Key_F11), [this] {
-            AktionenAnpassen();
-            if (ActionUebernehmen->isEnabled())
-                setModalResult(mrUebernehmen);
-        });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrAbbrechen); });
+    using F = TFO_KontoAuswaehlen01;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionKeine, "ActionKeine", "Keine", Qt::Key_F2, [](F& f) { f.setModalResult(mrKeine); } },
+        { &F::ActionSplittbuchung, "ActionSplittbuchung", "Splittbuchung", Qt::Key_F3,
+            [](F& f) { f.setModalResult(mrSplitt); } },
+        { &F::ActionZahlungVomKunden, "ActionZahlungVomKunden", "Zahlung vom Kunden", Qt::Key_F4,
+            [](F& f) { f.setModalResult(mrKunde); } },
+        { &F::ActionUebernehmen, "ActionUebernehmen", "Übernehmen", Qt::Key_F11,
+            [](F& f) {
+                f.AktionenAnpassen();
+                if (f.ActionUebernehmen->isEnabled())
+                    f.setModalResult(mrUebernehmen);
+            } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12,
+            [](F& f) { f.setModalResult(mrAbbrechen); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     addFooterButton(ActionKeine, QStringLiteral("ButtonKeine"));
     addFooterButton(ActionSplittbuchung, QStringLiteral("ButtonSplittbuchung"));
     addFooterButton(ActionZahlungVomKunden, QStringLiteral("ButtonZahlungVomKunden"));

@@ -108,8 +108,8 @@ public:
     QList<QMenu*> Kategoriemenus; // "Einnahmen", "Ausgaben", "Geld", "Vermögen" of both menus
     QToolButton* ButtonZuordnen = nullptr;
 
-    QAction *ActionUmsaetzeAbrufen, *ActionZuordnungsAssistent, *ActionBearbeiten, *ActionNeu, *ActionLoeschen,
-        *ActionZuordnen, *ActionKeineZuordnung, *ActionAnsichtEinzeilig;
+    QAction *ActionUmsaetzeAbrufen, *ActionZuordnungsAssistent, *ActionZuordnen, *ActionKeineZuordnung,
+        *ActionAnsichtEinzeilig;
 
 protected:
     void createFrame() override;

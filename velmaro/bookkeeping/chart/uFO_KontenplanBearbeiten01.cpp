@@ -1,5 +1,6 @@
 #include "velmaro/bookkeeping/chart/uFO_KontenplanBearbeiten01.h"
 
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/data/DataSource.h"
@@ -109,23 +110,26 @@ TFO_KontenplanBearbeiten01::TFO_KontenplanBearbeiten01(TFO_KontenplanBearbeitenD
 
     // actions and the two menus of the bottom bar
     ui::ActionList& a = actions();
-    ActionKontenplanBearbeiten = a.add(QStringLiteral("ActionKontenplanBearbeiten"),
-        QStringLiteral("Kontenplan bearbeiten"), Qt::Key_F3, [this] { ActionKontenplanBearbeitenExecute(); });
-    ActionKontenplanImportieren = a.add(QStringLiteral("ActionKontenplanImportieren"),
-        QStringLiteral("Kontenplan importieren..."), Qt::Key_F4, [this] { ActionKontenplanImportierenExecute(); });
-    ActionKontenplanExportieren = a.add(QStringLiteral("ActionKontenplanExportieren"),
-        QStringLiteral("Kontenplan exportieren..."), Qt::Key_F5, [this] { ActionKontenplanExportierenExecute(); });
-    ActionKontenplanKopieren = a.add(QStringLiteral("ActionKontenplanKopieren"), QStringLiteral("Kontenplan kopieren"),
-        {}, [this] { ActionKontenplanKopierenExecute(); });
-    ActionKontoNeu = a.add(QStringLiteral("ActionKontoNeu"), QStringLiteral("Neues Konto anlegen..."), Qt::Key_F7,
-        [this] { ActionKontoNeuExecute(); });
-    ActionKontoBearbeiten = a.add(QStringLiteral("ActionKontoBearbeiten"), QStringLiteral("Konto bearbeiten..."),
-        Qt::Key_F8, [this] { ActionKontoBearbeitenExecute(); });
-    ActionKontoLoeschen = a.add(QStringLiteral("ActionKontoLoeschen"), QStringLiteral("Konto löschen"), Qt::Key_F9,
-        [this] { ActionKontoLoeschenExecute(); });
-    ActionOK = a.add(QStringLiteral("ActionOK"), QStringLiteral("OK"), Qt::Key_F11, [this] { ActionOKExecute(); });
-    ActionAbbrechen = a.add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"), Qt::Key_F12,
-        [this] { ActionAbbrechenExecute(); });
+    using F = TFO_KontenplanBearbeiten01;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionKontenplanBearbeiten, "ActionKontenplanBearbeiten", "Kontenplan bearbeiten", Qt::Key_F3,
+            [](F& f) { f.ActionKontenplanBearbeitenExecute(); } },
+        { &F::ActionKontenplanImportieren, "ActionKontenplanImportieren", "Kontenplan importieren...", Qt::Key_F4,
+            [](F& f) { f.ActionKontenplanImportierenExecute(); } },
+        { &F::ActionKontenplanExportieren, "ActionKontenplanExportieren", "Kontenplan exportieren...", Qt::Key_F5,
+            [](F& f) { f.ActionKontenplanExportierenExecute(); } },
+        { &F::ActionKontenplanKopieren, "ActionKontenplanKopieren", "Kontenplan kopieren", 0,
+            [](F& f) { f.ActionKontenplanKopierenExecute(); } },
+        { &F::ActionKontoNeu, "ActionKontoNeu", "Neues Konto anlegen...", Qt::Key_F7,
+            [](F& f) { f.ActionKontoNeuExecute(); } },
+        { &F::ActionKontoBearbeiten, "ActionKontoBearbeiten", "Konto bearbeiten...", Qt::Key_F8,
+            [](F& f) { f.ActionKontoBearbeitenExecute(); } },
+        { &F::ActionKontoLoeschen, "ActionKontoLoeschen", "Konto löschen", Qt::Key_F9,
+            [](F& f) { f.ActionKontoLoeschenExecute(); } },
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.ActionOKExecute(); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.ActionAbbrechenExecute(); } },
+    };
+    ui::addCommands(a, *this, kBefehle);
 
     auto* menuKontenplan = new QMenu(QStringLiteral("Kontenplan..."), this);
     menuKontenplan->setObjectName(QStringLiteral("PopupMenuKontenplan"));

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
@@ -56,14 +57,15 @@ TFO_USTVoranmeldungen01::TFO_USTVoranmeldungen01(TFO_USTVoranmeldungenDM& dm, QW
     });
     connect(cxGridUSTVoranmeldungen, &QTableWidget::cellDoubleClicked, this, [this] { ActionAusfuehrenExecute(); });
 
-    ActionNeu = actions().add(QStringLiteral("ActionNeu"), QStringLiteral("Neue Voranmeldung..."), Qt::Key_F4,
-        [this] { ActionNeuExecute(); });
-    ActionAusfuehren = actions().add(QStringLiteral("ActionAusfuehren"), QStringLiteral("Ausführen..."), Qt::Key_F5,
-        [this] { ActionAusfuehrenExecute(); });
-    ActionLoeschen = actions().add(
-        QStringLiteral("ActionLoeschen"), QStringLiteral("Löschen"), Qt::Key_F6, [this] { ActionLoeschenExecute(); });
-    ActionSchliessen = actions().add(
-        QStringLiteral("ActionSchliessen"), QStringLiteral("Schließen"), Qt::Key_F12, [this] { setModalResult(mrOk); });
+    using F = TFO_USTVoranmeldungen01;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionNeu, "ActionNeu", "Neue Voranmeldung...", Qt::Key_F4, [](F& f) { f.ActionNeuExecute(); } },
+        { &F::ActionAusfuehren, "ActionAusfuehren", "Ausführen...", Qt::Key_F5,
+            [](F& f) { f.ActionAusfuehrenExecute(); } },
+        { &F::ActionLoeschen, "ActionLoeschen", "Löschen", Qt::Key_F6, [](F& f) { f.ActionLoeschenExecute(); } },
+        { &F::ActionSchliessen, "ActionSchliessen", "Schließen", Qt::Key_F12, [](F& f) { f.setModalResult(mrOk); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     addFooterButton(ActionNeu, QStringLiteral("ButtonNeu"));
     addFooterButton(ActionAusfuehren, QStringLiteral("ButtonAusfuehren"), true);
     addFooterButton(ActionLoeschen, QStringLiteral("ButtonLoeschen"));

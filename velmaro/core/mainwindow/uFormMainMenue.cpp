@@ -1,6 +1,7 @@
 // The main window's actions, main menu, grid context menu, side bar and
 // navigation bar.
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Tag.h"
 #include "platform/ui/grid/ColumnChooser.h"
 #include "platform/ui/print/GridPrint.h"
@@ -29,54 +30,6 @@ constexpr int kGruppeFrames = 1;
 constexpr int kGruppeSymbole = 3;
 constexpr int kGruppeAnsicht = 4;
 constexpr int kGruppeArchiv = 5;
-
-struct Befehl
-{
-    const char* name;
-    const char* caption;
-};
-
-// commands whose dialogs belong to other subsystems
-constexpr Befehl kDialogBefehle[] = {
-    { "ActionMeineFirma", "Meine Firma" },
-    { "ActionLieferbedingungen", "Lieferbedingungen..." },
-    { "ActionZahlungsbedingungen", "Zahlungsbedingungen..." },
-    { "ActionTextbausteine", "Textbausteine u. Vorlagen..." },
-    { "ActionKontenplanBearbeiten", "Fibu-Kontenplan bearbeiten..." },
-    { "ActionAnreden", "Anreden..." },
-    { "ActionTitel", "Titel..." },
-    { "ActionEinheiten", "Einheiten..." },
-    { "ActionLaender", "Länder..." },
-    { "ActionSerienDruck", "MS-Word Seriendruck an Kunden..." },
-    { "ActionBuchungsjahrWechseln", "Buchungsjahr wechseln..." },
-    { "ActionFibuExport", "Fibu-Export..." },
-    { "ActionVoskErweiterteFunktionen", "Erweiterte Funktionalität..." },
-    { "ActionDatensicherung", "Daten sichern..." },
-    { "ActionDatenwiederherstellung", "Daten wiederherstellen..." },
-    { "ActionDatenbankReorganisieren", "Datenbank reorganisieren..." },
-    { "ActionBriefpapierGestalten", "Briefpapier gestalten..." },
-    { "ActionVorlagenDesigner", "Vorlagen-Designer..." },
-    { "ActionElsterTeilnahmeErklaerung", "Teilnahmeerklärung drucken..." },
-    { "ActionEinstellungen", "Allgemein..." },
-    { "ActionEinstellungenOnlineUpdate", "Prüfung Online-Update..." },
-    { "ActionVoskEinstellungenInternetzugang", "Internetzugang..." },
-    { "ActionEinstellungenMandant", "Mandant..." },
-    { "ActionBankingEinstellungen", "Banking..." },
-    { "ActionFibukonten", "Standard-Fibu-Konten..." },
-    { "ActionDatevEinstellungen", "DATEV-Einstellungen..." },
-    { "ActionKontenplanUebernehmen", "Kontenplan übernehmen..." },
-    { "ActionEinstellungenWebshop", "Webshop..." },
-    { "ActionEinstellungenIndividuelleFelder", "Individuelle Felder..." },
-    { "ActionWebShopDatenAbgleich", "Daten mit Webshop synchronisieren..." },
-    { "ActionVoskOnlineHilfeFileRun", "Online-Hilfe (FAQ)" },
-    { "ActionBrowseURLVoskForum", "Online-Forum" },
-    { "ActionFernsteuerung", "Fernsteuerung Parvelin-Supportteam..." },
-    { "ActionVersionsInfos", "Versions-Informationen..." },
-    { "ActionOnlineUpdate", "Online-Update..." },
-    { "ActionInfo", "Info..." },
-    { "ActionExcelExport", "Tabelle in MS-Excel bearbeiten" },
-    { "ActionGridExport", "Tabelle exportieren..." },
-};
 
 // how a row of the main menu enters its menu
 enum class Zeile {
@@ -361,52 +314,108 @@ void TFormMain::aktionenAnlegen()
     }
     ImageListOutlookBarGrau->fillGrey(*ImageListOutlookBar);
 
-    // side-bar style and symbols
-    QAction* klassisch = al.add(QStringLiteral("ActionSideBarKlassisch"), QStringLiteral("Ansicht Klassisch"), {},
-        [this] { seitenleisteStil(false); });
-    QAction* explorer = al.add(QStringLiteral("ActionSideBarAlsExplorer"), QStringLiteral("Ansicht Explorer"), {},
-        [this] { seitenleisteStil(true); });
-    al.setGroup(klassisch, kGruppeAnsicht);
-    al.setGroup(explorer, kGruppeAnsicht);
-    klassisch->setChecked(true);
-    QAction* gross = al.add(QStringLiteral("ActionSideBarGrosseSymbole"), QStringLiteral("Große Symbole"), {}, [this] {
-        mxSideBarProMain->setLargeSymbols(true);
-        Aktion(QStringLiteral("ActionSideBarGrosseSymbole"))->setChecked(true);
-    });
-    QAction* klein = al.add(QStringLiteral("ActionSideBarKleineSymbole"), QStringLiteral("Kleine Symbole"), {}, [this] {
-        mxSideBarProMain->setLargeSymbols(false);
-        Aktion(QStringLiteral("ActionSideBarKleineSymbole"))->setChecked(true);
-    });
-    al.setGroup(gross, kGruppeSymbole);
-    al.setGroup(klein, kGruppeSymbole);
-    gross->setChecked(true);
-
-    // grid commands
-    QAction* aktive = al.add(QStringLiteral("ActionAktive"), QStringLiteral("Nur aktive Daten zeigen"), {},
-        [this] { archivModusSetzen(1); });
-    QAction* archiv = al.add(QStringLiteral("ActionAktiveUndArchivierte"),
-        QStringLiteral("Aktive und archivierte Daten zeigen"), {}, [this] { archivModusSetzen(2); });
-    al.setGroup(aktive, kGruppeArchiv);
-    al.setGroup(archiv, kGruppeArchiv);
-    for (const Befehl& b : { Befehl { "ActionGroupBoxAnzeigen", "Gruppierungsbereich anzeigen" },
-             Befehl { "ActionColumnAutoWidth", "Automatische Spaltenbreite" },
-             Befehl { "ActionFilterAnzeigen", "Datenfilter anzeigen" },
-             Befehl { "ActionFooterAnzeigen", "Summenbereich anzeigen" } }) {
-        QAction* a = al.add(QLatin1String(b.name), QString::fromUtf8(b.caption));
+    // the window's own commands, then those whose dialogs belong to other subsystems (their
+    // slot HauptfensterDienste().BefehleVerbinden connects them)
+    using B = ui::Command<TFormMain>;
+    static constexpr B kBefehle[] = {
+        // side-bar style and symbols
+        { nullptr, "ActionSideBarKlassisch", "Ansicht Klassisch", 0, [](TFormMain& f) { f.seitenleisteStil(false); } },
+        { nullptr, "ActionSideBarAlsExplorer", "Ansicht Explorer", 0, [](TFormMain& f) { f.seitenleisteStil(true); } },
+        { nullptr, "ActionSideBarGrosseSymbole", "Große Symbole", 0,
+            [](TFormMain& f) {
+                f.mxSideBarProMain->setLargeSymbols(true);
+                f.Aktion(QStringLiteral("ActionSideBarGrosseSymbole"))->setChecked(true);
+            } },
+        { nullptr, "ActionSideBarKleineSymbole", "Kleine Symbole", 0,
+            [](TFormMain& f) {
+                f.mxSideBarProMain->setLargeSymbols(false);
+                f.Aktion(QStringLiteral("ActionSideBarKleineSymbole"))->setChecked(true);
+            } },
+        // grid commands; the switches of the view follow below
+        { nullptr, "ActionAktive", "Nur aktive Daten zeigen", 0, [](TFormMain& f) { f.archivModusSetzen(1); } },
+        { nullptr, "ActionAktiveUndArchivierte", "Aktive und archivierte Daten zeigen", 0,
+            [](TFormMain& f) { f.archivModusSetzen(2); } },
+        { nullptr, "ActionGroupBoxAnzeigen", "Gruppierungsbereich anzeigen" },
+        { nullptr, "ActionColumnAutoWidth", "Automatische Spaltenbreite" },
+        { nullptr, "ActionFilterAnzeigen", "Datenfilter anzeigen" },
+        { nullptr, "ActionFooterAnzeigen", "Summenbereich anzeigen" },
+        { nullptr, "ActionSpaltenDefinieren", "Spalten definieren...", 0,
+            [](TFormMain&) {
+                if (AktuelleFrameGridView)
+                    ui::ColumnChooser::edit(*AktuelleFrameGridView);
+            } },
+        { nullptr, "ActionAnsichtDrucken", "Ansicht drucken...", 0,
+            [](TFormMain& f) {
+                if (f.ansichtDruckLink_)
+                    ui::printGrid(*f.ansichtDruckLink_, FrameMenueBeschriftung, true);
+            } },
+        // the ELSTER test mode, a switch below
+        { nullptr, "ActionElsterTestversand", "Testversand" },
+        { nullptr, "ActionFileRunHandbuch", "PDF-Handbuch öffnen...", 0,
+            [](TFormMain& f) {
+                const QString datei = f.Aktion(QStringLiteral("ActionFileRunHandbuch"))->data().toString();
+                if (!datei.isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
+            } },
+        // the dialogs of other subsystems
+        { nullptr, "ActionMeineFirma", "Meine Firma" },
+        { nullptr, "ActionLieferbedingungen", "Lieferbedingungen..." },
+        { nullptr, "ActionZahlungsbedingungen", "Zahlungsbedingungen..." },
+        { nullptr, "ActionTextbausteine", "Textbausteine u. Vorlagen..." },
+        { nullptr, "ActionKontenplanBearbeiten", "Fibu-Kontenplan bearbeiten..." },
+        { nullptr, "ActionAnreden", "Anreden..." },
+        { nullptr, "ActionTitel", "Titel..." },
+        { nullptr, "ActionEinheiten", "Einheiten..." },
+        { nullptr, "ActionLaender", "Länder..." },
+        { nullptr, "ActionSerienDruck", "MS-Word Seriendruck an Kunden..." },
+        { nullptr, "ActionBuchungsjahrWechseln", "Buchungsjahr wechseln..." },
+        { nullptr, "ActionFibuExport", "Fibu-Export..." },
+        { nullptr, "ActionVoskErweiterteFunktionen", "Erweiterte Funktionalität..." },
+        { nullptr, "ActionDatensicherung", "Daten sichern..." },
+        { nullptr, "ActionDatenwiederherstellung", "Daten wiederherstellen..." },
+        { nullptr, "ActionDatenbankReorganisieren", "Datenbank reorganisieren..." },
+        { nullptr, "ActionBriefpapierGestalten", "Briefpapier gestalten..." },
+        { nullptr, "ActionVorlagenDesigner", "Vorlagen-Designer..." },
+        { nullptr, "ActionElsterTeilnahmeErklaerung", "Teilnahmeerklärung drucken..." },
+        { nullptr, "ActionEinstellungen", "Allgemein..." },
+        { nullptr, "ActionEinstellungenOnlineUpdate", "Prüfung Online-Update..." },
+        { nullptr, "ActionVoskEinstellungenInternetzugang", "Internetzugang..." },
+        { nullptr, "ActionEinstellungenMandant", "Mandant..." },
+        { nullptr, "ActionBankingEinstellungen", "Banking..." },
+        { nullptr, "ActionFibukonten", "Standard-Fibu-Konten..." },
+        { nullptr, "ActionDatevEinstellungen", "DATEV-Einstellungen..." },
+        { nullptr, "ActionKontenplanUebernehmen", "Kontenplan übernehmen..." },
+        { nullptr, "ActionEinstellungenWebshop", "Webshop..." },
+        { nullptr, "ActionEinstellungenIndividuelleFelder", "Individuelle Felder..." },
+        { nullptr, "ActionWebShopDatenAbgleich", "Daten mit Webshop synchronisieren..." },
+        { nullptr, "ActionVoskOnlineHilfeFileRun", "Online-Hilfe (FAQ)" },
+        { nullptr, "ActionBrowseURLVoskForum", "Online-Forum" },
+        { nullptr, "ActionFernsteuerung", "Fernsteuerung Parvelin-Supportteam..." },
+        { nullptr, "ActionVersionsInfos", "Versions-Informationen..." },
+        { nullptr, "ActionOnlineUpdate", "Online-Update..." },
+        { nullptr, "ActionInfo", "Info..." },
+        { nullptr, "ActionExcelExport", "Tabelle in MS-Excel bearbeiten" },
+        { nullptr, "ActionGridExport", "Tabelle exportieren..." },
+    };
+    ui::addCommands(al, *this, kBefehle);
+    const auto gruppe = [&al, this](const char* name, int index) { al.setGroup(Aktion(QLatin1String(name)), index); };
+    gruppe("ActionSideBarKlassisch", kGruppeAnsicht);
+    gruppe("ActionSideBarAlsExplorer", kGruppeAnsicht);
+    Aktion(QStringLiteral("ActionSideBarKlassisch"))->setChecked(true);
+    gruppe("ActionSideBarGrosseSymbole", kGruppeSymbole);
+    gruppe("ActionSideBarKleineSymbole", kGruppeSymbole);
+    Aktion(QStringLiteral("ActionSideBarGrosseSymbole"))->setChecked(true);
+    gruppe("ActionAktive", kGruppeArchiv);
+    gruppe("ActionAktiveUndArchivierte", kGruppeArchiv);
+    for (const char* name :
+        { "ActionGroupBoxAnzeigen", "ActionColumnAutoWidth", "ActionFilterAnzeigen", "ActionFooterAnzeigen" }) {
+        QAction* a = Aktion(QLatin1String(name));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { ansichtSchalter(a); });
     }
-    al.add(QStringLiteral("ActionSpaltenDefinieren"), QStringLiteral("Spalten definieren..."), {}, [] {
-        if (AktuelleFrameGridView)
-            ui::ColumnChooser::edit(*AktuelleFrameGridView);
-    });
-    al.add(QStringLiteral("ActionAnsichtDrucken"), QStringLiteral("Ansicht drucken..."), {}, [this] {
-        if (ansichtDruckLink_)
-            ui::printGrid(*ansichtDruckLink_, FrameMenueBeschriftung, true);
-    });
 
     // ELSTER test mode: only the test mode on the sample data
-    QAction* elster = al.add(QStringLiteral("ActionElsterTestversand"), QStringLiteral("Testversand"));
+    QAction* elster = Aktion(QStringLiteral("ActionElsterTestversand"));
     elster->setCheckable(true);
     connect(elster, &QAction::triggered, this, [elster](bool an) {
         if (AktuelleDatenbankNummer == 0 && !an) {
@@ -415,14 +424,6 @@ void TFormMain::aktionenAnlegen()
         }
         ElsterTestversandAktiv = elster->isChecked();
     });
-
-    al.add(QStringLiteral("ActionFileRunHandbuch"), QStringLiteral("PDF-Handbuch öffnen..."), {}, [this] {
-        const QString datei = Aktion(QStringLiteral("ActionFileRunHandbuch"))->data().toString();
-        if (!datei.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
-    });
-    for (const Befehl& b : kDialogBefehle)
-        al.add(QLatin1String(b.name), QString::fromUtf8(b.caption));
     Aktion(QStringLiteral("ActionBrowseURLVoskForum"))->setToolTip(QStringLiteral("Online-Forum im Web besuchen..."));
     Aktion(QStringLiteral("ActionKontenplanUebernehmen"))->setVisible(false);
     // the chart windows of the bookkeeping, through the slots it fills when it is

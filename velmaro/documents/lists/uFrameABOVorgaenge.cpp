@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 31;
-
 TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
@@ -489,38 +487,7 @@ void TFrameABOVorgaenge::RechnungAufBezahlt()
         RechnungenAktualisieren();
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(kFrameNummer, QStringLiteral("FrameABOVorgaenge"),
-        [](ui::FrameHost* host) { return new TFrameABOVorgaenge(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameABOVorgaenge* FrameABOVorgaenge()
-{
-    return static_cast<TFrameABOVorgaenge*>(instanz().Frame());
-}
-
-bool FrameABOVorgaengeActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameABOVorgaengeDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
-void FrameABOVorgaengeFreigeben()
-{
-    instanz().Freigeben();
-}
-
 void ABOVorgaengeFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameABOVorgaenge>::Instanz().Registrieren();
 }

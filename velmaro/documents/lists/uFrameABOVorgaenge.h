@@ -13,6 +13,10 @@ class TFrameABOVorgaenge : public TFrameVorgangsListe
 {
     Q_OBJECT
 public:
+    // frame 31 of the main window (TListe)
+    static constexpr int kFrameNummer = 31;
+    static constexpr const char* kRegisterName = "FrameABOVorgaenge";
+
     explicit TFrameABOVorgaenge(ui::FrameHost* host, QWidget* parent = nullptr);
     ~TFrameABOVorgaenge() override;
 
@@ -63,9 +67,5 @@ private:
     QMenu* rechnungenMenue_ = nullptr;
 };
 
-TFrameABOVorgaenge* FrameABOVorgaenge();
-bool FrameABOVorgaengeActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameABOVorgaengeDeactivate();
-void FrameABOVorgaengeFreigeben();
 // enters frame 31 in the main window's frame register
 void ABOVorgaengeFrameRegistrieren();

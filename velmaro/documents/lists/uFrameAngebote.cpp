@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 3;
-
 const QString kSchonUmgewandelt
     = QStringLiteral("Aus diesem Angebot wurde bereits ein Auftrag erzeugt. Soll ein weiterer Auftrag erzeugt werden?");
 const QString kUmwandeln = QStringLiteral("In Auftrag umwandeln...");
@@ -274,38 +272,7 @@ void TFrameAngebote::StatusSetzen(int status)
     Aktualisieren();
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(
-        kFrameNummer, QStringLiteral("FrameAngebote"), [](ui::FrameHost* host) { return new TFrameAngebote(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameAngebote* FrameAngebote()
-{
-    return static_cast<TFrameAngebote*>(instanz().Frame());
-}
-
-bool FrameAngeboteActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameAngeboteDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
-void FrameAngeboteFreigeben()
-{
-    instanz().Freigeben();
-}
-
 void AngeboteFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameAngebote>::Instanz().Registrieren();
 }

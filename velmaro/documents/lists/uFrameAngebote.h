@@ -9,6 +9,10 @@ class TFrameAngebote : public TFrameAuftragsListe
 {
     Q_OBJECT
 public:
+    // frame 3 of the main window (TListe)
+    static constexpr int kFrameNummer = 3;
+    static constexpr const char* kRegisterName = "FrameAngebote";
+
     explicit TFrameAngebote(ui::FrameHost* host, QWidget* parent = nullptr);
     ~TFrameAngebote() override;
 
@@ -39,9 +43,5 @@ private:
     void Folgeaktion(int ergebnis);
 };
 
-TFrameAngebote* FrameAngebote();
-bool FrameAngeboteActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameAngeboteDeactivate();
-void FrameAngeboteFreigeben();
 // enters frame 3 in the main window's frame register
 void AngeboteFrameRegistrieren();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 4;
-
 TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
@@ -367,32 +365,6 @@ void TFrameAuftraege::RechnungBearbeiten()
         TabLaden(*Rechnungen);
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(
-        kFrameNummer, QStringLiteral("FrameAuftraege"), [](ui::FrameHost* host) { return new TFrameAuftraege(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameAuftraege* FrameAuftraege()
-{
-    return static_cast<TFrameAuftraege*>(instanz().Frame());
-}
-
-bool FrameAuftraegeActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameAuftraegeDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
 void FrameAuftraegeAuftragAnzeigen(int auftragID)
 {
     // the order made from a quote is the document transaction's until the list shows it: only
@@ -400,16 +372,11 @@ void FrameAuftraegeAuftragAnzeigen(int auftragID)
     fb::Transaction& t = DataModuleVorgaenge->IB_TransactionVorgang;
     if (t.started())
         t.commit();
-    instanz().DokumentAnzeigen(auftragID, [](int id) { AuftragBearbeiten(id); });
-}
-
-void FrameAuftraegeFreigeben()
-{
-    instanz().Freigeben();
+    TListe<TFrameAuftraege>::Instanz().DokumentAnzeigen(auftragID, [](int id) { AuftragBearbeiten(id); });
 }
 
 void AuftraegeFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameAuftraege>::Instanz().Registrieren();
     VorgaengeDienste().FrameAuftraegeAuftragAnzeigen = FrameAuftraegeAuftragAnzeigen;
 }

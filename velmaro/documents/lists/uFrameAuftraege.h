@@ -9,6 +9,10 @@ class TFrameAuftraege : public TFrameAuftragsListe
 {
     Q_OBJECT
 public:
+    // frame 4 of the main window (TListe)
+    static constexpr int kFrameNummer = 4;
+    static constexpr const char* kRegisterName = "FrameAuftraege";
+
     explicit TFrameAuftraege(ui::FrameHost* host, QWidget* parent = nullptr);
     ~TFrameAuftraege() override;
 
@@ -45,13 +49,9 @@ private:
     void Folgeaktion(int ergebnis);
 };
 
-TFrameAuftraege* FrameAuftraege();
-bool FrameAuftraegeActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameAuftraegeDeactivate();
 // switches the main window to the orders, focuses the order, opens it in its editor and
 // refreshes the list
 void FrameAuftraegeAuftragAnzeigen(int auftragID);
-void FrameAuftraegeFreigeben();
 // enters frame 4 in the main window's frame register and the engine's slot that shows an
 // order in the list
 void AuftraegeFrameRegistrieren();

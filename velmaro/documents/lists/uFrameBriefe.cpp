@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 20;
-
 TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
@@ -194,38 +192,7 @@ void TFrameBriefe::Kopieren()
         Aktualisieren();
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(
-        kFrameNummer, QStringLiteral("FrameBriefe"), [](ui::FrameHost* host) { return new TFrameBriefe(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameBriefe* FrameBriefe()
-{
-    return static_cast<TFrameBriefe*>(instanz().Frame());
-}
-
-bool FrameBriefeActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameBriefeDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
-void FrameBriefeFreigeben()
-{
-    instanz().Freigeben();
-}
-
 void BriefeFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameBriefe>::Instanz().Registrieren();
 }

@@ -8,6 +8,10 @@ class TFrameBriefe : public TFrameVorgangsListe
 {
     Q_OBJECT
 public:
+    // frame 20 of the main window (TListe)
+    static constexpr int kFrameNummer = 20;
+    static constexpr const char* kRegisterName = "FrameBriefe";
+
     explicit TFrameBriefe(ui::FrameHost* host, QWidget* parent = nullptr);
 
     void Neu();
@@ -34,9 +38,5 @@ protected:
     ui::GridView* SuchSpaltenView() const override { return ClientView; }
 };
 
-TFrameBriefe* FrameBriefe();
-bool FrameBriefeActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameBriefeDeactivate();
-void FrameBriefeFreigeben();
 // enters frame 20 in the main window's frame register
 void BriefeFrameRegistrieren();

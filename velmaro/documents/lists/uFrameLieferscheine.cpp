@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 5;
-
 TFrameVorgangsListe::Art art()
 {
     TFrameVorgangsListe::Art a;
@@ -174,48 +172,17 @@ void TFrameLieferscheine::TeilSammelRechnung()
     Aktualisieren();
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(kFrameNummer, QStringLiteral("FrameLieferscheine"),
-        [](ui::FrameHost* host) { return new TFrameLieferscheine(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameLieferscheine* FrameLieferscheine()
-{
-    return static_cast<TFrameLieferscheine*>(instanz().Frame());
-}
-
-bool FrameLieferscheineActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameLieferscheineDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
 void FrameLieferscheineNeuenLieferscheinAnzeigen(int lieferscheinID)
 {
-    TFrameVorgangsListe* f = instanz().Zeigen();
+    TFrameVorgangsListe* f = TListe<TFrameLieferscheine>::Instanz().Zeigen();
     if (!f)
         return;
     if (LieferscheinBearbeiten(lieferscheinID) > 0)
         f->AktualisierenUndFinden(lieferscheinID);
 }
 
-void FrameLieferscheineFreigeben()
-{
-    instanz().Freigeben();
-}
-
 void LieferscheineFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameLieferscheine>::Instanz().Registrieren();
     VorgaengeDienste().FrameLieferscheineNeuenLieferscheinAnzeigen = FrameLieferscheineNeuenLieferscheinAnzeigen;
 }

@@ -8,6 +8,10 @@ class TFrameLieferscheine : public TFrameVorgangsListe
 {
     Q_OBJECT
 public:
+    // frame 5 of the main window (TListe)
+    static constexpr int kFrameNummer = 5;
+    static constexpr const char* kRegisterName = "FrameLieferscheine";
+
     explicit TFrameLieferscheine(ui::FrameHost* host, QWidget* parent = nullptr);
 
     void Bearbeiten();
@@ -33,13 +37,9 @@ protected:
     int IndividuelleFelderErsteID() const override { return IndividuelleFelderDerKette(31); }
 };
 
-TFrameLieferscheine* FrameLieferscheine();
-bool FrameLieferscheineActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameLieferscheineDeactivate();
 // switches the main window to the delivery notes and opens the note in its editor; once saved
 // it is the list's only selected row
 void FrameLieferscheineNeuenLieferscheinAnzeigen(int lieferscheinID);
-void FrameLieferscheineFreigeben();
 // enters frame 5 in the main window's frame register and the engine's slot that shows a new
 // delivery note in the list
 void LieferscheineFrameRegistrieren();

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kFrameNummer = 6;
-
 QVariant wert(const ui::RowSource& s, int zeile, const char* feld)
 {
     const int i = s.fieldIndex(QLatin1String(feld));
@@ -648,44 +646,13 @@ void TFrameRechnungen::Mahnstatus()
         Aktualisieren();
 }
 
-namespace {
-
-TListenInstanz& instanz()
-{
-    static TListenInstanz i(kFrameNummer, QStringLiteral("FrameRechnungen"),
-        [](ui::FrameHost* host) { return new TFrameRechnungen(host); });
-    return i;
-}
-
-} // namespace
-
-TFrameRechnungen* FrameRechnungen()
-{
-    return static_cast<TFrameRechnungen*>(instanz().Frame());
-}
-
-bool FrameRechnungenActivate(QWidget* panel, ui::FrameHost* host)
-{
-    return instanz().Aktivieren(panel, host);
-}
-
-bool FrameRechnungenDeactivate()
-{
-    return instanz().Deaktivieren();
-}
-
 void FrameRechnungenRechnungAnzeigen(int rechnungID)
 {
-    instanz().DokumentAnzeigen(rechnungID, [](int id) { RechnungBearbeiten(id); });
-}
-
-void FrameRechnungenFreigeben()
-{
-    instanz().Freigeben();
+    TListe<TFrameRechnungen>::Instanz().DokumentAnzeigen(rechnungID, [](int id) { RechnungBearbeiten(id); });
 }
 
 void RechnungenFrameRegistrieren()
 {
-    instanz().Registrieren();
+    TListe<TFrameRechnungen>::Instanz().Registrieren();
     VorgaengeDienste().FrameRechnungenRechnungAnzeigen = FrameRechnungenRechnungAnzeigen;
 }

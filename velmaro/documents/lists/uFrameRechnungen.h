@@ -55,6 +55,10 @@ class TFrameRechnungen : public TFrameVorgangsListe
 {
     Q_OBJECT
 public:
+    // frame 6 of the main window (TListe)
+    static constexpr int kFrameNummer = 6;
+    static constexpr const char* kRegisterName = "FrameRechnungen";
+
     explicit TFrameRechnungen(ui::FrameHost* host, QWidget* parent = nullptr);
     ~TFrameRechnungen() override;
 
@@ -92,13 +96,9 @@ protected:
     int IndividuelleFelderErsteID() const override;
 };
 
-TFrameRechnungen* FrameRechnungen();
-bool FrameRechnungenActivate(QWidget* panel, ui::FrameHost* host = nullptr);
-bool FrameRechnungenDeactivate();
 // switches the main window to the invoices, focuses the invoice, opens it in its editor and
 // refreshes the list
 void FrameRechnungenRechnungAnzeigen(int rechnungID);
-void FrameRechnungenFreigeben();
 // enters frame 6 in the main window's frame register and the engine's slot that shows an
 // invoice in the list
 void RechnungenFrameRegistrieren();

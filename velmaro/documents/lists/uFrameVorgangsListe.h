@@ -152,10 +152,8 @@ public:
     Kundenmenues KundenmenuesPopup1, KundenmenuesPopup2;
     void KundenmenuesAnpassen(const Kundenmenues& m);
 
-    QAction *ActionNeu = nullptr, *ActionBearbeiten = nullptr, *ActionLoeschen = nullptr, *ActionDrucken = nullptr,
-            *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr, *ActionDetails = nullptr,
-            *ActionWeitereFunktionen = nullptr, *ActionGeheZuKundenDetails = nullptr, *ActionSucheEinblenden = nullptr,
-            *ActionAlleAnzeigen = nullptr;
+    QAction *ActionDrucken = nullptr, *ActionSeitenansicht = nullptr, *ActionKopieren = nullptr,
+            *ActionDetails = nullptr, *ActionGeheZuKundenDetails = nullptr, *ActionSucheEinblenden = nullptr;
 
 protected:
     void createFrame() override;
@@ -268,4 +266,22 @@ private:
     QString name_;
     Erzeugen erzeugen_;
     QPointer<TFrameVorgangsListe> frame_;
+};
+
+// The one instance of the document list F: F gives its number in the main window's frame
+// register (kFrameNummer) and its name there (kRegisterName).
+template<class F> class TListe
+{
+public:
+    static TListenInstanz& Instanz()
+    {
+        static TListenInstanz i(F::kFrameNummer, QString::fromLatin1(F::kRegisterName),
+            [](ui::FrameHost* host) -> TFrameVorgangsListe* { return new F(host); });
+        return i;
+    }
+    static F* Frame() { return static_cast<F*>(Instanz().Frame()); }
+    // the frame in panel (made with host, else the main window, on first use); false always
+    static bool Aktivieren(QWidget* panel, ui::FrameHost* host = nullptr) { return Instanz().Aktivieren(panel, host); }
+    static bool Deaktivieren() { return Instanz().Deaktivieren(); }
+    static void Freigeben() { Instanz().Freigeben(); }
 };

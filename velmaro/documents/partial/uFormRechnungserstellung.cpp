@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -159,14 +160,15 @@ TFormRechnungserstellung::TFormRechnungserstellung(
     untenLayout->setColumnStretch(2, 1);
     haupt->addWidget(unten, 1);
 
-    ActionSeitenvorschau = actions().add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seitenvorschau..."),
-        QKeySequence(Qt::Key_F7), [this] { Drucken(true); });
-    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("Drucken..."),
-        QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { ActionAbbrechenExecute(); });
+    using F = TFormRechnungserstellung;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionSeitenvorschau, "ActionSeitenvorschau", "Seitenvorschau...", Qt::Key_F7,
+            [](F& f) { f.Drucken(true); } },
+        { &F::ActionDrucken, "ActionDrucken", "Drucken...", Qt::Key_F8, [](F& f) { f.Drucken(false); } },
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.ActionOKExecute(); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.ActionAbbrechenExecute(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     addFooterButton(ActionSeitenvorschau, QStringLiteral("RzBitBtnSeitenvorschau"));
     addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
     addFooterButton(ActionOK, QStringLiteral("RzBitBtnOK"), true);

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -98,20 +99,21 @@ TFormLaufzettelDrucken::TFormLaufzettelDrucken(int auftragID, fb::Transaction& t
     };
     haupt->addWidget(cxGrid, 1);
 
-    ActionAlleAuswaehlen = actions().add(QStringLiteral("ActionAlleAuswaehlen"), QStringLiteral("Alle auswählen"),
-        QKeySequence(), [this] { AlleMarkieren(true); });
-    ActionAlleAbwaehlen = actions().add(QStringLiteral("ActionAlleAbwaehlen"), QStringLiteral("Alle abwählen"),
-        QKeySequence(), [this] { AlleMarkieren(false); });
-    ActionNurLaufzettel = actions().add(QStringLiteral("ActionNurLaufzettel"), QStringLiteral("Nur Laufzettel drucken"),
-        QKeySequence(), [this] { Drucken(true, false); });
-    ActionNurZeichnung = actions().add(QStringLiteral("ActionNurZeichnung"), QStringLiteral("Nur Zeichnung drucken"),
-        QKeySequence(), [this] { Drucken(false, true); });
-    ActionBeides = actions().add(QStringLiteral("ActionBeides"), QStringLiteral("Beides drucken"), QKeySequence(),
-        [this] { Drucken(true, true); });
-    ActionZeichnungScannen = actions().add(QStringLiteral("ActionZeichnungScannen"),
-        QStringLiteral("Zeichnung scannen..."), QKeySequence(), [this] { ZeichnungScannen(); });
-    ActionSchliessen = actions().add(QStringLiteral("ActionSchliessen"), QStringLiteral("&Schließen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    using F = TFormLaufzettelDrucken;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionAlleAuswaehlen, "ActionAlleAuswaehlen", "Alle auswählen", 0, [](F& f) { f.AlleMarkieren(true); } },
+        { &F::ActionAlleAbwaehlen, "ActionAlleAbwaehlen", "Alle abwählen", 0, [](F& f) { f.AlleMarkieren(false); } },
+        { &F::ActionNurLaufzettel, "ActionNurLaufzettel", "Nur Laufzettel drucken", 0,
+            [](F& f) { f.Drucken(true, false); } },
+        { &F::ActionNurZeichnung, "ActionNurZeichnung", "Nur Zeichnung drucken", 0,
+            [](F& f) { f.Drucken(false, true); } },
+        { &F::ActionBeides, "ActionBeides", "Beides drucken", 0, [](F& f) { f.Drucken(true, true); } },
+        { &F::ActionZeichnungScannen, "ActionZeichnungScannen", "Zeichnung scannen...", 0,
+            [](F& f) { f.ZeichnungScannen(); } },
+        { &F::ActionSchliessen, "ActionSchliessen", "&Schließen", Qt::Key_F12,
+            [](F& f) { f.setModalResult(mrCancel); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
 
     auto* auswahlZeile = new QHBoxLayout;
     auswahlZeile->addWidget(new ui::ActionButton(ActionAlleAuswaehlen, clientArea()));

@@ -1,6 +1,7 @@
 #include "velmaro/interchange/webshop/uWebshopDateiImport.h"
 
 #include "platform/rtl/FileReplace.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -260,16 +261,18 @@ TFormWebshopDateiImport::TFormWebshopDateiImport(const QStringList& felder, QWid
                   Vorschau();
               }
           });
-    ActionZurueck = actions().add(
-        QStringLiteral("ActionZurueck"), QStringLiteral("< Zurück"), {}, [this] { SeiteZeigen(Seite() - 1); });
-    ActionWeiter = actions().add(QStringLiteral("ActionWeiter"), QStringLiteral("Weiter >"), {}, [this] {
-        if (Vorschau())
-            SeiteZeigen(Seite() + 1);
-    });
-    ActionFertig = actions().add(QStringLiteral("ActionFertig"), QStringLiteral("Fertig stellen"),
-        QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    using F = TFormWebshopDateiImport;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionZurueck, "ActionZurueck", "< Zurück", 0, [](F& f) { f.SeiteZeigen(f.Seite() - 1); } },
+        { &F::ActionWeiter, "ActionWeiter", "Weiter >", 0,
+            [](F& f) {
+                if (f.Vorschau())
+                    f.SeiteZeigen(f.Seite() + 1);
+            } },
+        { &F::ActionFertig, "ActionFertig", "Fertig stellen", Qt::Key_F11, [](F& f) { f.setModalResult(mrOk); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrCancel); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     ActionVorlageSpeichern
         = actions().add(QStringLiteral("ActionVorlageSpeichern"), QStringLiteral("Vorlage speichern..."), {}, [this] {
               bool ok = false;

@@ -3,6 +3,7 @@
 #include "platform/desktop/OpenWith.h"
 #include "platform/fb/Error.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -99,14 +100,17 @@ TFormExcelImport::TFormExcelImport(int modus, QWidget* parent)
     LabelErgebnis->hide();
     layout->addWidget(LabelErgebnis);
 
-    ActionUebernehmen = actions().add(QStringLiteral("ActionUebernehmen"), QStringLiteral("Daten übernehmen"),
-        QKeySequence(Qt::Key_F11), [this] { RzBitBtnUebernehmenClick(); });
-    ActionImportAbbruch = actions().add(QStringLiteral("ActionImportAbbruch"), QStringLiteral("Verarbeitung abbrechen"),
-        QKeySequence(), [this] { RzBitBtnImportAbbruchClick(); });
-    ActionVerwerfen = actions().add(QStringLiteral("ActionVerwerfen"), QStringLiteral("Daten verwerfen"),
-        QKeySequence(), [this] { RzBitBtnAbbrechenClick(); });
-    ActionSchliessen = actions().add(QStringLiteral("ActionSchliessen"), QStringLiteral("&Schließen"),
-        QKeySequence(Qt::Key_F12), [this] { RzBitBtnSchliessenClick(); });
+    using F = TFormExcelImport;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionUebernehmen, "ActionUebernehmen", "Daten übernehmen", Qt::Key_F11,
+            [](F& f) { f.RzBitBtnUebernehmenClick(); } },
+        { &F::ActionImportAbbruch, "ActionImportAbbruch", "Verarbeitung abbrechen", 0,
+            [](F& f) { f.RzBitBtnImportAbbruchClick(); } },
+        { &F::ActionVerwerfen, "ActionVerwerfen", "Daten verwerfen", 0, [](F& f) { f.RzBitBtnAbbrechenClick(); } },
+        { &F::ActionSchliessen, "ActionSchliessen", "&Schließen", Qt::Key_F12,
+            [](F& f) { f.RzBitBtnSchliessenClick(); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     ActionUebernehmen->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     ActionVerwerfen->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     ActionSchliessen->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));

@@ -37,16 +37,11 @@ public:
     QPushButton* ButtonAlleAnzeigen = nullptr;
     QPushButton* ButtonSuchen = nullptr;
     QPushButton* ButtonWeitereFunktionen = nullptr;
-    QAction* ActionNeu = nullptr;
-    QAction* ActionBearbeiten = nullptr;
-    QAction* ActionLoeschen = nullptr;
     QAction* ActionBestaendeAktualisieren = nullptr;
     QAction* ActionInventurliste = nullptr;
     QAction* ActionBewerten = nullptr;
     QAction* ActionBestellvorschlaege = nullptr;
     QAction* ActionEinzeilig = nullptr;
-    QAction* ActionWeitereFunktionen = nullptr;
-    QAction* ActionAlleAnzeigen = nullptr;
     QMenu* PopupMenuBestaende = nullptr;
     QMenu* PopupMenuWeitere = nullptr;
 

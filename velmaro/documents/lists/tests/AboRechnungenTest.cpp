@@ -28,8 +28,7 @@ namespace {
 
 using namespace vorgang_test;
 
-class AboRechnungenTest : public vorgang_test::ListenFrameTest<KopfTest, TFrameABOVorgaenge, FrameABOVorgaengeActivate,
-                              FrameABOVorgaenge, FrameABOVorgaengeFreigeben>
+class AboRechnungenTest : public vorgang_test::ListenFrameTest<KopfTest, TFrameABOVorgaenge>
 {
 protected:
     void SetUp() override

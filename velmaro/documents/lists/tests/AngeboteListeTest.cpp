@@ -16,8 +16,7 @@
 
 namespace {
 
-class AngeboteListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAngebote,
-                              FrameAngeboteActivate, FrameAngebote, FrameAngeboteFreigeben>
+class AngeboteListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAngebote>
 {
 protected:
     QString vorlagenDaten() const override

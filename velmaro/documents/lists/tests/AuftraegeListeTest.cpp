@@ -16,8 +16,7 @@
 
 namespace {
 
-class AuftraegeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAuftraege,
-                               FrameAuftraegeActivate, FrameAuftraege, FrameAuftraegeFreigeben>
+class AuftraegeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameAuftraege>
 {
 protected:
     void SetUp() override

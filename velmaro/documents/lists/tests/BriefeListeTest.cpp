@@ -17,8 +17,7 @@
 
 namespace {
 
-class BriefeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameBriefe, FrameBriefeActivate,
-                            FrameBriefe, FrameBriefeFreigeben>
+class BriefeListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameBriefe>
 {
 protected:
     void SetUp() override

@@ -19,8 +19,7 @@
 
 namespace {
 
-class LieferscheineListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameLieferscheine,
-                                   FrameLieferscheineActivate, FrameLieferscheine, FrameLieferscheineFreigeben>
+class LieferscheineListeTest : public vorgang_test::ListenFrameTest<vorgang_test::KopfTest, TFrameLieferscheine>
 {
 protected:
     void SetUp() override

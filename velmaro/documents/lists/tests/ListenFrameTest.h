@@ -3,6 +3,7 @@
 // window whose settings live in a temporary folder. SetUp of a test makes the host once its rows
 // are in; TearDown frees the frame, then the host, then runs the test's own clean-up.
 #include "platform/ui/testing/FakeFrameHost.h"
+#include "velmaro/documents/lists/uFrameVorgangsListe.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -11,10 +12,8 @@
 
 namespace vorgang_test {
 
-// Basis: the database fixture; Frame with its Activate, instance and release functions
-template<class Basis, class Frame, bool (*Aktivieren)(QWidget*, ui::FrameHost*), Frame* (*Instanz)(),
-    void (*Freigeben)()>
-class ListenFrameTest : public Basis
+// Basis: the database fixture; Frame: the list, in its one instance (TListe)
+template<class Basis, class Frame> class ListenFrameTest : public Basis
 {
 protected:
     // the host on the temporary settings folder, its main panel at that size
@@ -25,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        Freigeben();
+        TListe<Frame>::Freigeben();
         host_.reset();
         aufraeumen();
         Basis::TearDown();
@@ -36,8 +35,8 @@ protected:
     // the list shown in the host's main panel
     Frame& aktivieren()
     {
-        Aktivieren(host_->mainPanel(), host_.get());
-        return *Instanz();
+        TListe<Frame>::Aktivieren(host_->mainPanel(), host_.get());
+        return *TListe<Frame>::Frame();
     }
 
     QTemporaryDir ordner_;

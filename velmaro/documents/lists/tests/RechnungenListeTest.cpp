@@ -29,8 +29,7 @@
 
 namespace {
 
-class RechnungenListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameRechnungen,
-                                FrameRechnungenActivate, FrameRechnungen, FrameRechnungenFreigeben>
+class RechnungenListeTest : public vorgang_test::ListenFrameTest<vorgang_test::VorgangTest, TFrameRechnungen>
 {
 protected:
     void SetUp() override
@@ -141,7 +140,7 @@ TEST_F(RechnungenListeTest, TitleSearchAndLayouts)
     v.applyColumns();
     f.ActionDetails->trigger();
     f.PageControl1->setActivePageIndex(2);
-    FrameRechnungenDeactivate();
+    TListe<TFrameRechnungen>::Deaktivieren();
     EXPECT_TRUE(QFileInfo::exists(QDir(ordner_.path()).filePath(QStringLiteral("GridFrameRechnungen.INI"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(ordner_.path()).filePath(QStringLiteral("FrameRechnungen.INI"))));
     // a user-defined field in use shows under its name, the others are not offered
