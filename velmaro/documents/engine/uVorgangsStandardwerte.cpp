@@ -96,8 +96,13 @@ TDataModuleVorgaenge::Vorgaben TDataModuleVorgaenge::vorgabenLesen(int textbaust
 
 kopffelder::Textbaustein TDataModuleVorgaenge::standardTextbaustein(int art)
 {
-    if (!standardtexte_)
-        standardtexte_ = kopffelder::StandardTextbausteineLesen(verbindung_);
+    GelesenesPruefen();
+    if (!standardtexte_) {
+        TLesestand::Abdruck abdruck;
+        standardtexte_ = kopffelder::StandardTextbausteineLesen(verbindung_, &abdruck);
+        lesestand_->merken(LesungTexte, QStringLiteral("SYS_TEXTMODULES"), QStringLiteral("ID"),
+            kopffelder::StandardTextbausteineBedingung, abdruck);
+    }
     const auto modul = standardtexte_->find(art);
     return modul != standardtexte_->end() ? modul->second : kopffelder::Textbaustein();
 }
