@@ -421,7 +421,7 @@ void TDataModuleVorgaenge::GelesenesVergessen()
         q->LookupsVeraltet();
 }
 
-// Options and default texts read before the last GelesenesVergessen stay when their rows are
+// Options, default texts and dunning days read before the last GelesenesVergessen stay when their rows are
 // still those read (uLesestand.cpp tells why the check misses no change); what changed is
 // dropped and read again when needed.
 void TDataModuleVorgaenge::GelesenesPruefen()
@@ -434,6 +434,8 @@ void TDataModuleVorgaenge::GelesenesPruefen()
         optionen_.clear();
     if (geaendert.contains(LesungTexte))
         standardtexte_.reset();
+    if (geaendert.contains(LesungMahntage))
+        mahntage_.clear();
 }
 
 void TDataModuleVorgaenge::VorgangsstatusZuruecksetzen()

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -442,10 +443,10 @@ private:
     // next document transaction or operation on (GelesenesVergessen).
     std::map<int, std::optional<QString>> optionen_;
     unsigned optionenStand_ = 0;
-    // Options and default texts are kept across document transactions: GelesenesVergessen only
-    // asks for a check, which the first of them needed afterwards makes (one statement for both;
-    // what changed is dropped and read again).
-    enum Lesung : int { LesungOptionen, LesungTexte };
+    // Options, default texts and the dunning days of payment terms are kept across document
+    // transactions: GelesenesVergessen only asks for a check, which the first of them needed
+    // afterwards makes (one statement for all; what changed is dropped and read again).
+    enum Lesung : int { LesungOptionen, LesungTexte, LesungMahntage };
     std::unique_ptr<TLesestand> lesestand_;
     bool gelesenesPruefen_ = false;
     void GelesenesPruefen();
@@ -453,6 +454,8 @@ private:
     // transaction and operation, as the options
     std::optional<std::map<int, kopffelder::Textbaustein>> standardtexte_;
     kopffelder::Textbaustein standardTextbaustein(int art);
+    // the dunning days of payment terms by their ID, as the options
+    std::map<qint64, std::array<QVariant, 4>> mahntage_;
     // hears the end of the document transaction (GelesenesVergessen)
     class Transaktionsende;
     std::unique_ptr<Transaktionsende> transaktionsende_;
