@@ -64,8 +64,8 @@ VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("BestellungLieferaktionenFreigeben"),
         QStringLiteral("filled by the purchase-order window while it is open") })
 
-// hears the end of the document transaction: lookups are read again after it, options and
-// default texts are checked against their rows (GelesenesVergessen)
+// hears the end of the document transaction: lookups are read again after it, options, default
+// texts and dunning days are checked against their rows (GelesenesVergessen)
 class TDataModuleVorgaenge::Transaktionsende : public fb::TransactionClient
 {
 public:
@@ -421,9 +421,9 @@ void TDataModuleVorgaenge::GelesenesVergessen()
         q->LookupsVeraltet();
 }
 
-// Options, default texts and dunning days read before the last GelesenesVergessen stay when their rows are
-// still those read (uLesestand.cpp tells why the check misses no change); what changed is
-// dropped and read again when needed.
+// Options, default texts and dunning days read before the last GelesenesVergessen stay while
+// their rows are still those read (uLesestand.cpp tells why the check misses no change); what
+// changed is dropped and read again when needed.
 void TDataModuleVorgaenge::GelesenesPruefen()
 {
     if (!gelesenesPruefen_)

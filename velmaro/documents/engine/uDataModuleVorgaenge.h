@@ -151,10 +151,11 @@ public:
     // number, customer and supplier field, the kind, the category, the committed flag and
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
-    // Lookup rows read so far are read again when next needed; the options and default texts
-    // read so far are checked against their rows at their next use (GelesenesPruefen) and read
-    // again only when those changed. Happens by itself at the end of the document transaction
-    // and when the state of the open document is reset (around every document operation).
+    // Lookup rows read so far are read again when next needed; the options, default texts and
+    // dunning days read so far are checked against their rows at their next use
+    // (GelesenesPruefen) and read again only when those changed. Happens by itself at the end
+    // of the document transaction and when the state of the open document is reset (around
+    // every document operation).
     void GelesenesVergessen();
 
     // the option that holds the scheme of the kind's numbers (its row is the number lock)
