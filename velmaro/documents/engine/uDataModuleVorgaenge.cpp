@@ -64,7 +64,8 @@ VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("BestellungLieferaktionenFreigeben"),
         QStringLiteral("filled by the purchase-order window while it is open") })
 
-// hears the end of the document transaction: lookups and options are read again after it
+// hears the end of the document transaction: lookups are read again after it, options, default
+// texts and dunning days are checked against their rows (GelesenesVergessen)
 class TDataModuleVorgaenge::Transaktionsende : public fb::TransactionClient
 {
 public:
@@ -194,6 +195,7 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
     IB_TransactionVorgang.setLockWait(false);
     IB_TransactionVorgang.afterCommit = [this](fb::Transaction&) { IB_TransactionVorgangAfterCommit(); };
     transaktionsende_ = std::make_unique<Transaktionsende>(IB_TransactionVorgang, [this] { GelesenesVergessen(); });
+    lesestand_ = std::make_unique<TLesestand>(verbindung);
     IB_TransactionVorgang.onError = [this](const fb::Error& e, bool& raise) { IB_TransactionVorgangError(e, raise); };
 
     // header queries
@@ -413,11 +415,27 @@ TDataModuleVorgaenge::Transaktionsende::~Transaktionsende()
 
 void TDataModuleVorgaenge::GelesenesVergessen()
 {
-    optionen_.clear();
-    standardtexte_.reset();
+    gelesenesPruefen_ = true;
     for (TDatenquelle* q :
         { &wwDataSourceAktuellerVorgangskopf, &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceBAS_ARTICLES })
         q->LookupsVeraltet();
+}
+
+// Options, default texts and dunning days read before the last GelesenesVergessen stay while
+// their rows are still those read (uLesestand.cpp tells why the check misses no change); what
+// changed is dropped and read again when needed.
+void TDataModuleVorgaenge::GelesenesPruefen()
+{
+    if (!gelesenesPruefen_)
+        return;
+    gelesenesPruefen_ = false;
+    const std::set<int> geaendert = lesestand_->pruefen();
+    if (geaendert.contains(LesungOptionen))
+        optionen_.clear();
+    if (geaendert.contains(LesungTexte))
+        standardtexte_.reset();
+    if (geaendert.contains(LesungMahntage))
+        mahntage_.clear();
 }
 
 void TDataModuleVorgaenge::VorgangsstatusZuruecksetzen()

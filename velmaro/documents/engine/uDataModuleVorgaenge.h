@@ -15,6 +15,7 @@
 #include "velmaro/documents/engine/uBestellvorschlagspositionen.h"
 #include "velmaro/documents/engine/uDatenquelle.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uLesestand.h"
 #include "velmaro/documents/engine/uNummernSperre.h"
 #include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsTypen.h"
@@ -26,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -149,9 +151,11 @@ public:
     // number, customer and supplier field, the kind, the category, the committed flag and
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
-    // Lookup rows and options read so far are read again when next needed. Happens by itself
-    // at the end of the document transaction and when the state of the open document is reset
-    // (around every document operation).
+    // Lookup rows read so far are read again when next needed; the options, default texts and
+    // dunning days read so far are checked against their rows at their next use
+    // (GelesenesPruefen) and read again only when those changed. Happens by itself at the end
+    // of the document transaction and when the state of the open document is reset (around
+    // every document operation).
     void GelesenesVergessen();
 
     // the option that holds the scheme of the kind's numbers (its row is the number lock)
@@ -440,11 +444,20 @@ private:
     // next document transaction or operation on (GelesenesVergessen).
     std::map<int, std::optional<QString>> optionen_;
     unsigned optionenStand_ = 0;
+    // Options, default texts and the dunning days of payment terms are kept across document
+    // transactions: GelesenesVergessen only asks for a check, which the first of them needed
+    // afterwards makes (one statement for all; what changed is dropped and read again).
+    enum Lesung : int { LesungOptionen, LesungTexte, LesungMahntage };
+    std::unique_ptr<TLesestand> lesestand_;
+    bool gelesenesPruefen_ = false;
+    void GelesenesPruefen();
     // the default text modules by kind, read at once for the headers of one document
     // transaction and operation, as the options
     std::optional<std::map<int, kopffelder::Textbaustein>> standardtexte_;
     kopffelder::Textbaustein standardTextbaustein(int art);
-    // hears the end of the document transaction: lookups and options are read again after it
+    // the dunning days of payment terms by their ID, as the options
+    std::map<qint64, std::array<QVariant, 4>> mahntage_;
+    // hears the end of the document transaction (GelesenesVergessen)
     class Transaktionsende;
     std::unique_ptr<Transaktionsende> transaktionsende_;
     // the highest number of each kind (by its scheme option) found before

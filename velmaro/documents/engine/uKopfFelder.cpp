@@ -51,13 +51,16 @@ Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art)
         QStringLiteral("KIND"), art);
 }
 
-std::map<int, Textbaustein> StandardTextbausteineLesen(fb::Connection& verbindung)
+std::map<int, Textbaustein> StandardTextbausteineLesen(fb::Connection& verbindung, TLesestand::Abdruck* abdruck)
 {
     fb::Cursor c(verbindung);
-    c.setSql(QStringLiteral("select ID, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END, KIND from SYS_TEXTMODULES where "
-                            "(DEFAULTTXT = 1)"));
+    c.setSql(QStringLiteral("select ID, LABEL, TEXTMODULE_INTRO, TEXTMODULE_END, KIND%1 from SYS_TEXTMODULES where %2")
+                 .arg(abdruck ? QStringLiteral(", ") + TLesestand::spalten(QStringLiteral("ID")) : QString(),
+                     StandardTextbausteineBedingung));
     std::map<int, Textbaustein> module;
     for (c.open(); !c.eof(); c.next()) {
+        if (abdruck)
+            TLesestand::zaehlen(*abdruck, c);
         const fb::Field art = c.fieldByName(QStringLiteral("KIND"));
         if (!art.isNull())
             module.try_emplace(art.asInteger(), baustein(c));

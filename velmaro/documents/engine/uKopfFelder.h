@@ -4,6 +4,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uLesestand.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -49,8 +50,11 @@ Textbaustein TextbausteinLesen(fb::Connection& verbindung, int id);
 // the default module of a kind (SYS_TEXTMODULES.KIND)
 Textbaustein StandardTextbausteinLesen(fb::Connection& verbindung, int art);
 // the default modules of every kind at once, by kind (the first of a kind as the query above
-// finds it)
-std::map<int, Textbaustein> StandardTextbausteineLesen(fb::Connection& verbindung);
+// finds it); abdruck (when given) takes the fingerprint of the rows read
+std::map<int, Textbaustein> StandardTextbausteineLesen(
+    fb::Connection& verbindung, TLesestand::Abdruck* abdruck = nullptr);
+// the rows of SYS_TEXTMODULES that StandardTextbausteineLesen reads
+inline const QString StandardTextbausteineBedingung = QStringLiteral("(DEFAULTTXT = 1)");
 // the intro and the end text of the module with this ID as stored (null where empty), read in a
 // read-only transaction of its own
 std::pair<QVariant, QVariant> TextbausteinTexteLesen(fb::Connection& verbindung, int id);

@@ -96,8 +96,13 @@ TDataModuleVorgaenge::Vorgaben TDataModuleVorgaenge::vorgabenLesen(int textbaust
 
 kopffelder::Textbaustein TDataModuleVorgaenge::standardTextbaustein(int art)
 {
-    if (!standardtexte_)
-        standardtexte_ = kopffelder::StandardTextbausteineLesen(verbindung_);
+    GelesenesPruefen();
+    if (!standardtexte_) {
+        TLesestand::Abdruck abdruck;
+        standardtexte_ = kopffelder::StandardTextbausteineLesen(verbindung_, &abdruck);
+        lesestand_->merken(LesungTexte, QStringLiteral("SYS_TEXTMODULES"), QStringLiteral("ID"),
+            kopffelder::StandardTextbausteineBedingung, abdruck);
+    }
     const auto modul = standardtexte_->find(art);
     return modul != standardtexte_->end() ? modul->second : kopffelder::Textbaustein();
 }
@@ -268,17 +273,31 @@ unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Lieferschein()
 unsigned char TDataModuleVorgaenge::StandardwerteSetzen_Rechnung(int kundeID)
 {
     const Vorgaben v = vorgabenLesen(TextartRechnung, true);
-    // the dunning days of the default payment term
-    QVariant mahntage[4];
-    if (!v.zahlungsbedingung.isNull()) {
-        fb::Cursor c(verbindung_);
-        c.setSql(QStringLiteral(
-            "select ID, REMINDDAYS1, REMINDDAYS2, REMINDDAYS3, REMINDDAYS4 from SUP_PAYCONDITIONS where ID = :ID"));
-        c.paramByName(QStringLiteral("ID")).setValue(v.zahlungsbedingung);
-        c.open();
-        for (int i = 0; i < 4; ++i)
-            mahntage[i] = wert(c, kopffelder::Mahntage[i]);
-        c.close();
+    // the dunning days of the default payment term (kept as the options, see GelesenesPruefen)
+    std::array<QVariant, 4> mahntage;
+    bool istZahl = false;
+    const qint64 zahlungsbedingung = v.zahlungsbedingung.toLongLong(&istZahl);
+    if (istZahl) {
+        GelesenesPruefen();
+        if (const auto gelesen = mahntage_.find(zahlungsbedingung); gelesen != mahntage_.end()) {
+            mahntage = gelesen->second;
+        } else {
+            const QString bedingung = QStringLiteral("ID = %1").arg(zahlungsbedingung);
+            fb::Cursor c(verbindung_);
+            c.setSql(QStringLiteral("select ID, REMINDDAYS1, REMINDDAYS2, REMINDDAYS3, REMINDDAYS4, %1 from "
+                                    "SUP_PAYCONDITIONS where %2")
+                         .arg(TLesestand::spalten(QStringLiteral("ID")), bedingung));
+            TLesestand::Abdruck abdruck;
+            c.open();
+            for (int i = 0; i < 4; ++i)
+                mahntage[size_t(i)] = wert(c, kopffelder::Mahntage[i]);
+            for (; !c.eof(); c.next())
+                TLesestand::zaehlen(abdruck, c);
+            c.close();
+            lesestand_->merken(
+                LesungMahntage, QStringLiteral("SUP_PAYCONDITIONS"), QStringLiteral("ID"), bedingung, abdruck);
+            mahntage_[zahlungsbedingung] = mahntage;
+        }
     }
     const int nummer = NaechsteRechnungsnummerErmitteln(0);
     if (nummer <= 0)

@@ -122,17 +122,22 @@ constexpr std::array<int, 18> EngineOptionen { 3, 4, 5, 6, 7, 27, 29, 30, 32, 33
 // The options are read on the engine's own connection: an engine on an attachment of its own
 // (another thread) never shares the main module's statements. An option never set counts as
 // not set, as the main module reads it.
-// An option is read once per document transaction and operation (see GelesenesVergessen).
+// An option is read once per document transaction and operation, and kept beyond while its
+// row stays as read (see GelesenesPruefen).
 std::optional<QString> TDataModuleVorgaenge::optionsText(int option)
 {
     if (const unsigned stand = OptionenGeschrieben().load(); stand != optionenStand_) {
         optionen_.clear();
+        lesestand_->vergessen(LesungOptionen);
         optionenStand_ = stand;
     }
+    GelesenesPruefen();
     if (const auto gelesen = optionen_.find(option); gelesen != optionen_.end())
         return gelesen->second;
     const bool bekannt = std::find(EngineOptionen.begin(), EngineOptionen.end(), option) != EngineOptionen.end();
     std::map<int, std::optional<QString>> gelesen;
+    QString bedingung;
+    TLesestand::Abdruck abdruck;
     try {
         fb::Cursor c(verbindung_);
         if (bekannt) {
@@ -141,19 +146,23 @@ std::optional<QString> TDataModuleVorgaenge::optionsText(int option)
                 ids << QString::number(id);
                 gelesen[id] = std::nullopt;
             }
-            c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID in (%1)").arg(ids.join(u", ")));
+            bedingung = QStringLiteral("ID in (%1)").arg(ids.join(u", "));
         } else {
-            c.setSql(QStringLiteral("select ID, OPTIONVALUE from SYS_OPTIONS where ID = :ID"));
-            c.paramByName(QStringLiteral("ID")).setInteger(option);
+            bedingung = QStringLiteral("ID = %1").arg(option);
             gelesen[option] = std::nullopt;
         }
-        for (c.open(); !c.eof(); c.next())
+        c.setSql(QStringLiteral("select ID, OPTIONVALUE, %1 from SYS_OPTIONS where %2")
+                     .arg(TLesestand::spalten(QStringLiteral("ID")), bedingung));
+        for (c.open(); !c.eof(); c.next()) {
+            TLesestand::zaehlen(abdruck, c);
             if (!c.fields(1).isNull())
                 gelesen[c.fields(0).asInteger()] = c.fields(1).asString();
+        }
     } catch (const std::exception&) {
         // an option that cannot be read counts as not set (and is tried again next time)
         return std::nullopt;
     }
+    lesestand_->merken(LesungOptionen, QStringLiteral("SYS_OPTIONS"), QStringLiteral("ID"), bedingung, abdruck);
     optionen_.merge(gelesen);
     return optionen_[option];
 }

@@ -117,6 +117,44 @@ TEST_F(StandardwerteTest, EveryKindGetsItsDefaults)
     EXPECT_EQ(e.LieferantID, 0);
 }
 
+// The default texts and the default term's dunning days stay from one document operation to the
+// next; what another workstation changed in between is seen by the next new document.
+TEST_F(StandardwerteTest, KeptDefaultsFollowWhatAnotherWorkstationChanged)
+{
+    TDataModuleVorgaenge& e = engine();
+    struct Fall
+    {
+        const char* name;
+        const char* aenderung; // committed by another workstation before the invoice
+        QVariant text, mahntage;
+    };
+    const std::vector<Fall> faelle {
+        { "first invoice", "", "Rechnung Anfang", 7 },
+        { "nothing changed", "", "Rechnung Anfang", 7 },
+        { "the default text changed", "update SYS_TEXTMODULES set TEXTMODULE_INTRO = 'Neu Anfang' where ID = 904;",
+            "Neu Anfang", 7 },
+        { "another module became the default",
+            "update SYS_TEXTMODULES set DEFAULTTXT = 0 where ID = 904;"
+            "insert into SYS_TEXTMODULES (ID, LANGUAGEID, KIND, DEFAULTTXT, LABEL, TEXTMODULE_INTRO) "
+            "values (914, 1, 4, 1, 'Rechnung 2', 'Zweiter Anfang');",
+            "Zweiter Anfang", 7 },
+        { "the term's dunning days changed", "update SUP_PAYCONDITIONS set REMINDDAYS1 = 9 where ID = 11;",
+            "Zweiter Anfang", 9 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (*f.aenderung)
+            sql(QString::fromUtf8(f.aenderung));
+        oeffnen(vaRechnung, e.IBOQueryMOV_INVOICES);
+        ASSERT_EQ(e.StandardwerteSetzen_Rechnung(0), 1);
+        const int id = e.IBOQueryMOV_INVOICES.fieldByName(QStringLiteral("ID")).asInteger();
+        e.IB_TransactionVorgang.commit();
+        e.IBOQueryMOV_INVOICES.close();
+        pruefen(zeile(QStringLiteral("select * from MOV_INVOICES where ID = %1").arg(id)),
+            { { "TEXT1", f.text }, { "REMINDDAYS1", f.mahntage } });
+    }
+}
+
 // A direct invoice makes its own order and delivery note before its header opens: their
 // headers read the clerk and the terms by ID, and the lookups that follow the invoice stay
 // closed until it opens (they have no key to read). A lookup whose field the invoice lacks

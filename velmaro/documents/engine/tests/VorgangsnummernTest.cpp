@@ -4,6 +4,7 @@
 #include "velmaro/documents/engine/testing/VorgangsTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 
@@ -258,36 +259,72 @@ TEST_F(VorgangsnummernTest, OptionsAreReadOncePerOperationAndAChangeIsSeen)
     DataModuleMain->SchreibeOptionsWert(Rechnung.schemaOption, QStringLiteral("1"));
     DataModuleMain->SchreibeOptionsWert(Rechnung.startOption, QStringLiteral("100"));
     sql(QString::fromUtf8(Rechnung.leeren));
+    auto transaktionsende = [&e] {
+        e.IB_TransactionVorgang.start();
+        e.IB_TransactionVorgang.rollback();
+    };
+    // another workstation's transaction that starts before a newer one and commits after it
+    std::unique_ptr<fb::Connection> zweite = zweiteVerbindung();
+    fb::Transaction aelter(*zweite);
 
     struct Fall
     {
         const char* name;
         std::function<void()> vorher;
         int erwartet;
-        bool gelesen; // the options are read from the table
+        // how often the engine passes over the options' rows: none, one read or check, the
+        // check and the new read after a change
+        int durchgaenge;
     };
     const std::vector<Fall> faelle {
-        { "first read", [] {}, 100, true },
-        { "read once per operation", [] {}, 100, false },
+        { "first read", [] {}, 100, 1 },
+        { "read once per operation", [] {}, 100, 0 },
         // the settings dialog of this workstation writes through the main data module
         { "written here: seen at once",
-            [] { DataModuleMain->SchreibeOptionsWert(Rechnung.startOption, QStringLiteral("500")); }, 500, true },
+            [] { DataModuleMain->SchreibeOptionsWert(Rechnung.startOption, QStringLiteral("500")); }, 500, 1 },
         { "written by another workstation: not within the operation",
-            [this] { sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '900' where ID = 38;")); }, 500, false },
-        { "but in the next operation", [&e] { e.VorgangsstatusZuruecksetzen(); }, 900, true },
+            [this] { sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '900' where ID = 38;")); }, 500, 0 },
+        { "but in the next operation", [&e] { e.VorgangsstatusZuruecksetzen(); }, 900, 2 },
         { "and after the end of the document transaction",
-            [this, &e] {
+            [&] {
                 sql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '950' where ID = 38;"));
-                e.IB_TransactionVorgang.start();
-                e.IB_TransactionVorgang.rollback();
+                transaktionsende();
             },
-            950, true },
+            950, 2 },
+        { "unchanged: kept across document transactions, only checked", [&] { transaktionsende(); }, 950, 1 },
+        { "deleted by another workstation",
+            [&] {
+                sql(QStringLiteral("delete from SYS_OPTIONS where ID = 38;"));
+                transaktionsende();
+            },
+            1, 2 },
+        { "inserted by another workstation",
+            [&] {
+                aelter.start();
+                sql(QStringLiteral("insert into SYS_OPTIONS (ID, OPTIONVALUE) values (38, '700');"));
+                transaktionsende();
+            },
+            700, 2 },
+        // the highest record version among the options stays that of the newer insert
+        { "updated by an older transaction committing later",
+            [&] {
+                fb::Statement s(*zweite, &aelter);
+                s.setSql(QStringLiteral("update SYS_OPTIONS set OPTIONVALUE = '800' where ID = 38"));
+                s.execute();
+                aelter.commit();
+                transaktionsende();
+            },
+            800, 2 },
     };
+    qint64 zeilen = 0; // the rows of one pass, as the first read finds them
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         f.vorher();
         const qint64 vorher = optionen();
         EXPECT_EQ(e.NaechsteRechnungsnummerErmitteln(0), f.erwartet);
-        EXPECT_EQ(optionen() > vorher, f.gelesen);
+        const qint64 gelesen = optionen() - vorher;
+        if (zeilen == 0)
+            zeilen = gelesen;
+        EXPECT_EQ(gelesen == 0 ? 0 : gelesen <= zeilen ? 1 : 2, f.durchgaenge) << gelesen << " rows";
     }
 }
