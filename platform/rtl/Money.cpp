@@ -17,8 +17,6 @@ constexpr Integer kLargest = std::numeric_limits<Integer>::max();
 // the most decimals and digits text may have, so that its fraction stays far inside 128 bits
 constexpr int kMostDecimals = 18;
 constexpr int kMostDigits = 36;
-// the amount from which a double is no longer read (a count of cents still fits 64 bits)
-constexpr double kDoubleLimit = 1e17;
 
 Integer absolute(Integer a)
 {
@@ -115,13 +113,12 @@ Money Money::fromDouble(double value)
     if (!std::isfinite(value) || std::fabs(value) >= kDoubleLimit)
         outOfRange();
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
+    std::snprintf(text, sizeof text, "%.*f", kDoubleDecimals, value);
     Integer units = 0;
     for (const char* c = text; *c; ++c)
         if (*c >= '0' && *c <= '9')
             units = units * 10 + (*c - '0');
-    constexpr Integer kMillion = 1000000;
-    return Money(text[0] == '-' ? -units : units, kMillion);
+    return Money(text[0] == '-' ? -units : units, powerOfTen(kDoubleDecimals));
 }
 
 Money Money::fromAmount(double amount)

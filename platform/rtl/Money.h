@@ -30,6 +30,10 @@ class Money
 public:
     using Integer = __int128;
 
+    // the decimals fromDouble reads of a double, and the amount from which it reads none
+    static constexpr int kDoubleDecimals = 6;
+    static constexpr double kDoubleLimit = 1e17;
+
     // zero
     constexpr Money() = default;
 
