@@ -17,6 +17,8 @@ constexpr Integer kLargest = std::numeric_limits<Integer>::max();
 // the most decimals and digits text may have, so that its fraction stays far inside 128 bits
 constexpr int kMostDecimals = 18;
 constexpr int kMostDigits = 36;
+// the whole of which a rate in percent is a part
+constexpr qint64 kHundred = 100;
 
 Integer absolute(Integer a)
 {
@@ -128,7 +130,13 @@ Money Money::fromAmount(double amount)
 
 Money Money::percent(const Money& rate) const
 {
-    return *this * rate / fromInteger(100);
+    return *this * rate / fromInteger(kHundred);
+}
+
+Money Money::netOfGross(const Money& rate) const
+{
+    const Money hundred = fromInteger(kHundred);
+    return *this * hundred / (hundred + rate);
 }
 
 std::optional<Money> Money::fromPlain(const QString& text)

@@ -73,6 +73,8 @@ public:
 
     // `rate` percent of the amount, exact (2 % of 99,99 is 1,9998)
     Money percent(const Money& rate) const;
+    // the net amount of this gross amount at a VAT `rate` in percent, exact (119,00 at 19 % is 100)
+    Money netOfGross(const Money& rate) const;
 
     // the amount rounded half away from zero to `decimals` places (0 to 18), cents by default
     Money rounded(int decimals = 2) const;
