@@ -16,6 +16,12 @@ namespace ui {
 
 namespace {
 
+// the room beside a cell's text (or beside its symbol) on either side, together
+int cellMargin(const GridView& view)
+{
+    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+}
+
 // the cells as their painters measure them: text, a symbol before it, margins
 QStyleOptionViewItem cellMeasureOption(const GridView& view)
 {
@@ -40,7 +46,7 @@ int cellTextWidth(const GridView& view, const QStyleOptionViewItem& option, cons
     const QString text = i.data(Qt::DisplayRole).toString();
     if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
         return 0;
-    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int rand = cellMargin(view);
     // the grid's own cells are their text and a symbol; a column's own painter measures its cell
     const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
     // (the painter lays the text out in fractions of a pixel: a width of its rounded advance
@@ -58,7 +64,7 @@ int neededWidth(const GridView& view, const GridHeader& header, int column)
     const auto& cols = view.rowModel()->columns();
     if (column < 0 || size_t(column) >= cols.size())
         return 0;
-    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int rand = cellMargin(view);
     int breite = header.captionWidth(column);
     // a date column shows its dates whole
     RowSource* quelle = view.rowModel()->rowSource();
