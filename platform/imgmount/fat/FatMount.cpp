@@ -349,7 +349,7 @@ int Serve(const Volume& volume, const std::string& device, const std::string& fo
     ops.statfs = StatFs;
 
     MountedVolume mounted(volume);
-    std::string program = "halvard-fatfs";
+    std::string program = kFatProgram;
     std::string dashO = "-o";
     std::string all = MountOptions(options, device);
     char* argv[] = { program.data(), dashO.data(), all.data(), nullptr };
