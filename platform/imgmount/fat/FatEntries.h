@@ -11,6 +11,8 @@
 namespace imgmount::fat {
 
 inline constexpr size_t kEntrySize = 32;
+// the bytes of an 8.3 name (name and extension padded with blanks) and of a volume label
+inline constexpr size_t kShortNameLength = 11;
 
 // one file or folder as a folder lists it
 struct Entry
