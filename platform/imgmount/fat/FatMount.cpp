@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace imgmount::fat {
@@ -56,10 +57,12 @@ public:
 
     const Volume& volume() const { return volume_; }
 
-    Node* NodeOf(fuse_ino_t ino)
+    // the node of a number the kernel was told of; null for none
+    const Node* NodeOf(fuse_ino_t ino) const
     {
         return ino >= FUSE_ROOT_ID && ino - FUSE_ROOT_ID < nodes_.size() ? &nodes_[ino - FUSE_ROOT_ID] : nullptr;
     }
+    Node* NodeOf(fuse_ino_t ino) { return const_cast<Node*>(std::as_const(*this).NodeOf(ino)); }
 
     // lists a folder once; 0 or EIO
     int List(fuse_ino_t ino)
@@ -100,7 +103,8 @@ public:
         return 0;
     }
 
-    void Attributes(fuse_ino_t ino, struct stat& st)
+    // the attributes of a node as stat gives them
+    void Attributes(fuse_ino_t ino, struct stat& st) const
     {
         const Entry& e = NodeOf(ino)->entry;
         std::memset(&st, 0, sizeof st);
