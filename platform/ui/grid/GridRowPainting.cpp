@@ -191,19 +191,6 @@ void GridView::paintSummaries(QPainter& p, int dx, const QRect& band, const std:
     }
 }
 
-void GridView::mousePressEvent(QMouseEvent* e)
-{
-    // the mark of a group row opens and closes it
-    const QModelIndex i = indexAt(e->position().toPoint());
-    if (grouped() && groups_->kind(i) == GroupModel::GroupRow && e->button() == Qt::LeftButton
-        && groupMarkRect(visualRect(i), i.data(GroupLevelRole).toInt())
-               .contains(e->position().toPoint().x(), visualRect(i).center().y())) {
-        setExpanded(i, !isExpanded(i));
-        return;
-    }
-    QTreeView::mousePressEvent(e);
-}
-
 void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (grouped()) {

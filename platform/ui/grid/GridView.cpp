@@ -682,6 +682,19 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
         onDblClick(indexAt(e->position().toPoint()));
 }
 
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    // the mark of a group row opens and closes it
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (grouped() && groups_->kind(i) == GroupModel::GroupRow && e->button() == Qt::LeftButton
+        && groupMarkRect(visualRect(i), i.data(GroupLevelRole).toInt())
+               .contains(e->position().toPoint().x(), visualRect(i).center().y())) {
+        setExpanded(i, !isExpanded(i));
+        return;
+    }
+    QTreeView::mousePressEvent(e);
+}
+
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // Tab and Backtab (an editor's "next item" too) go along the row to the next shown cell,
