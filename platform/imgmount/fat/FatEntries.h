@@ -53,6 +53,7 @@ public:
     Slot Take(const uint8_t* slot, Entry& entry, std::string& label);
 
 private:
+    // drops the long name gathered so far
     void Forget();
 
     bool fat32_;
