@@ -4,6 +4,7 @@
 // the kernel when it has the type, else through halvard-fatfs or ntfs-3g; btrfs and unknown
 // types stay unmounted. Unmounting is never forced or lazy: a volume in use stays. Needs root.
 #include "platform/imgmount/Protocol.h"
+#include "platform/imgmount/fat/FatMount.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ public:
     struct Tools
     {
         // the FAT file system of this system (fat/main.cpp), a path or a name on the PATH
-        std::string fatfs = "halvard-fatfs";
+        std::string fatfs = fat::kFatProgram;
         std::string ntfs3g = "ntfs-3g";
         std::string kernelTypes; // a list of the types the kernel mounts; empty: the running kernel's
     };

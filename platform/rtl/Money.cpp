@@ -17,8 +17,8 @@ constexpr Integer kLargest = std::numeric_limits<Integer>::max();
 // the most decimals and digits text may have, so that its fraction stays far inside 128 bits
 constexpr int kMostDecimals = 18;
 constexpr int kMostDigits = 36;
-// the amount from which a double is no longer read (a count of cents still fits 64 bits)
-constexpr double kDoubleLimit = 1e17;
+// the whole of which a rate in percent is a part
+constexpr qint64 kHundred = 100;
 
 Integer absolute(Integer a)
 {
@@ -115,13 +115,12 @@ Money Money::fromDouble(double value)
     if (!std::isfinite(value) || std::fabs(value) >= kDoubleLimit)
         outOfRange();
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
+    std::snprintf(text, sizeof text, "%.*f", kDoubleDecimals, value);
     Integer units = 0;
     for (const char* c = text; *c; ++c)
         if (*c >= '0' && *c <= '9')
             units = units * 10 + (*c - '0');
-    constexpr Integer kMillion = 1000000;
-    return Money(text[0] == '-' ? -units : units, kMillion);
+    return Money(text[0] == '-' ? -units : units, powerOfTen(kDoubleDecimals));
 }
 
 Money Money::fromAmount(double amount)
@@ -131,7 +130,13 @@ Money Money::fromAmount(double amount)
 
 Money Money::percent(const Money& rate) const
 {
-    return *this * rate / fromInteger(100);
+    return *this * rate / fromInteger(kHundred);
+}
+
+Money Money::netOfGross(const Money& rate) const
+{
+    const Money hundred = fromInteger(kHundred);
+    return *this * hundred / (hundred + rate);
 }
 
 std::optional<Money> Money::fromPlain(const QString& text)

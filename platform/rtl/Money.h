@@ -30,6 +30,10 @@ class Money
 public:
     using Integer = __int128;
 
+    // the decimals fromDouble reads of a double, and the amount from which it reads none
+    static constexpr int kDoubleDecimals = 6;
+    static constexpr double kDoubleLimit = 1e17;
+
     // zero
     constexpr Money() = default;
 
@@ -69,6 +73,8 @@ public:
 
     // `rate` percent of the amount, exact (2 % of 99,99 is 1,9998)
     Money percent(const Money& rate) const;
+    // the net amount of this gross amount at a VAT `rate` in percent, exact (119,00 at 19 % is 100)
+    Money netOfGross(const Money& rate) const;
 
     // the amount rounded half away from zero to `decimals` places (0 to 18), cents by default
     Money rounded(int decimals = 2) const;

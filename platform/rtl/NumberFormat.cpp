@@ -99,10 +99,6 @@ Pattern analyse(const QString& section)
     return p;
 }
 
-// the decimals rtl::Money reads from a double, and the amount from which it reads none
-constexpr int kMoneyDecimals = 6;
-constexpr double kMoneyLimit = 1e17;
-
 // the decimal digits of |value| rounded half away from zero to `decimals` places:
 // integer part and fraction part as digit strings
 void roundedDigits(double value, int decimals, QString& intPart, QString& fracPart)
@@ -110,7 +106,7 @@ void roundedDigits(double value, int decimals, QString& intPart, QString& fracPa
     value = std::fabs(value);
     // fewer decimals than the money type reads: its rule, the decimal the double stands for
     // rounded half away from zero (1.005 gives 1,01, 123456789012.3449 gives ...012,34)
-    if (decimals < kMoneyDecimals && value < kMoneyLimit) {
+    if (decimals < Money::kDoubleDecimals && value < Money::kDoubleLimit) {
         const QString plain = Money::fromDouble(value).toPlain(decimals);
         const qsizetype point = plain.indexOf(u'.');
         intPart = point < 0 ? plain : plain.left(point);

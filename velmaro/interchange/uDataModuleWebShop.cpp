@@ -554,9 +554,7 @@ void TDataModuleWebShop::bestellungSchreiben(const std::vector<TImportZeile>& ze
             o.setze(spalteProzent, p);
         } else if (zahl(kopf, brutto) != 0) {
             o.setze(spalteProzent, p);
-            const rtl::Money hundert = rtl::Money::fromInteger(100);
-            o.setze(spalteNetto,
-                (betrag(kopf, brutto) * hundert / (hundert + rtl::Money::fromDouble(p))).rounded().toDouble());
+            o.setze(spalteNetto, betrag(kopf, brutto).netOfGross(rtl::Money::fromDouble(p)).rounded().toDouble());
         }
     };
     kosten(QStringLiteral("Fracht"), QStringLiteral("FrachtkostenNetto"), QStringLiteral("FrachtkostenBrutto"),

@@ -405,7 +405,7 @@ bool ESRZahlungenBuchen(const QList<TESRZeile>& zeilen, int kontoID, fb::Transac
             s.execute();
             const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
             const rtl::Money brutto = rtl::Money::fromDouble(z.Rechnungsbetrag);
-            const rtl::Money offen = (brutto - rtl::Money::fromDouble(bezahlt)).rounded();
+            const rtl::Money offen = OffenerBetrag(z.Rechnungsbetrag, bezahlt);
             const rtl::Money betrag = rtl::Money::fromAmount(z.Zahlungsbetrag);
             const bool unterzahlt = offen > betrag;
             const bool gezeigtUnterzahlt = rtl::Money::fromAmount(z.OffenerBetrag) > betrag;

@@ -210,8 +210,7 @@ void TFormZahlungseingang::FuerRechnung(
     kundeID_ = kundeID;
     rechnungsbetrag_ = brutto;
     status_ = status;
-    EditBetrag->setValue(
-        (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(BereitsGezahlt(rechnungID))).rounded().toDouble());
+    EditBetrag->setValue(OffenerBetrag(brutto, BereitsGezahlt(rechnungID)).toDouble());
     LabelRechnungsnummerWert->setText(QString::number(rechnungsNr));
     LabelKundeWert->setText(name);
     ActionRechnungFinden->setVisible(false);
@@ -430,7 +429,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
     }
     const double bezahlt = BereitsGezahlt(rechnungID_);
     const rtl::Money brutto = rtl::Money::fromDouble(rechnungsbetrag_);
-    const rtl::Money offen = (brutto - rtl::Money::fromDouble(bezahlt)).rounded();
+    const rtl::Money offen = OffenerBetrag(rechnungsbetrag_, bezahlt);
     const rtl::Money betrag = rtl::Money::fromAmount(Betrag());
     Zeile zahlung = NeueZeile(rechnungID_, kundeID_, betrag);
     zahlung.notiz = Notiz();
@@ -515,8 +514,7 @@ bool TFormZahlungseingang::EinzelneRechnungSpeichern()
 rtl::Money TFormZahlungseingang::UnterzahlungDifferenzAnlegen(
     int art, int rechnungID, int rechnungsNr, double brutto, int kundeID)
 {
-    const rtl::Money d
-        = (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(BereitsGezahlt(rechnungID))).rounded();
+    const rtl::Money d = OffenerBetrag(brutto, BereitsGezahlt(rechnungID));
     if (d.isZero())
         return d;
     differenzgruppe_ = int(transaktion_.connection().genId(QStringLiteral("MOV_PAYM_MAINPAYMENT")));
@@ -589,7 +587,7 @@ void TFormZahlungseingang::KundenkontoSpeichern()
         s.paramByName(QStringLiteral("INVID")).setInteger(r.id);
         s.execute();
         const double bezahlt = s.hasRow() && !s.fields(0).isNull() ? s.fields(0).asDouble() : 0.0;
-        rtl::Money offen = (rtl::Money::fromDouble(r.brutto) - rtl::Money::fromDouble(bezahlt)).rounded();
+        rtl::Money offen = OffenerBetrag(r.brutto, bezahlt);
         const bool vorher = !guthaben.isEmpty();
         for (auto g = guthaben.begin(); g != guthaben.end() && offen.sign() > 0;) {
             if (g->betrag > offen) {
@@ -710,9 +708,7 @@ void TFormZahlungseingang::RestVerrechnen(rtl::Money rest, int mwstCode)
         }
         const OffeneRechnung& r = rechnungen.at(i++);
         const double bezahlt = BereitsGezahltenBetragZurRechnungErmitteln(&transaktion_, r.id, true);
-        const rtl::Money offen = bezahlt > 0
-            ? (rtl::Money::fromDouble(r.brutto) - rtl::Money::fromDouble(bezahlt)).rounded()
-            : rtl::Money::fromAmount(r.brutto);
+        const rtl::Money offen = bezahlt > 0 ? OffenerBetrag(r.brutto, bezahlt) : rtl::Money::fromAmount(r.brutto);
         Zeile z = NeueZeile(r.id, kundeID_, offen);
         z.notiz = ZahlungNotiz(r.nummer, true);
         if (rest >= offen) {

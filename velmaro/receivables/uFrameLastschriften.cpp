@@ -47,6 +47,13 @@ constexpr int kFrameNummer = 24;
 const QString kTitel = QStringLiteral("Lastschriften");
 enum Reiter { tabOffen = 0, tabPlaner = 1, tabJobs = 2 };
 
+// the whole euros of a sum, the cents cut off
+qint64 ganzeEuro(const rtl::Money& summe)
+{
+    constexpr qint64 kCentProEuro = 100;
+    return summe.toCents() / kCentProEuro;
+}
+
 TFrameHalter<TFrameLastschriften> instanz;
 
 QString L(const char* s)
@@ -82,7 +89,7 @@ QList<TPlanerTag> PlanerTage(const QList<TLastschrift>& liste, const QDate& heut
         if (summe.sign() > 0) {
             tag.Summe = summe.toDouble();
             tag.Titel = L("Summe : ") + rtl::FormatFloat(betragsformat(), tag.Summe);
-            tag.Wert = int(summe.toCents() / 100);
+            tag.Wert = int(ganzeEuro(summe));
             tage.append(tag);
         }
     };
@@ -391,7 +398,7 @@ void TFrameLastschriften::aktionenEinstellen()
     ui::ActionList& a = frameActions();
     const int tab = PageControl1 ? PageControl1->currentIndex() : tabOffen;
     // whole euros selected
-    a.setEnabled(ActionAusfuehren, tab == tabOffen && summe_.toCents() / 100 != 0);
+    a.setEnabled(ActionAusfuehren, tab == tabOffen && ganzeEuro(summe_) != 0);
     a.setEnabled(ActionRechnungOeffnen,
         tab == tabOffen && cxGrid1DBTableViewLastschriften->focusedKey().isValid()
             && cxGrid1DBTableViewLastschriften->cellValue(cxGrid1DBTableViewLastschriften->focusedRow(), L("INVID"))

@@ -21,6 +21,7 @@
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 #include "velmaro/receivables/uFormMahnhistory.h"
 #include "velmaro/receivables/uListenTeile.h"
+#include "velmaro/receivables/uZahlungsstatus.h"
 
 #ifdef VELMARO_KUNDENMENUS
 #include "velmaro/core/contextmenus/uAnwendungsFunktionen.h"
@@ -52,11 +53,10 @@ double zahl(const ui::RowSource& s, int zeile, const char* feld)
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-// what is still owed: the invoiced amount less the payments, to the cent (a sum of stored
-// payments need not be a whole number of cents as a double)
+// what is still owed: the invoiced amount less the payments, to the cent
 QVariant offenerBetrag(double brutto, double gezahlt)
 {
-    return (rtl::Money::fromDouble(brutto) - rtl::Money::fromDouble(gezahlt)).rounded().toDouble();
+    return OffenerBetrag(brutto, gezahlt).toDouble();
 }
 
 bool gesetzt(const QVariant& v)

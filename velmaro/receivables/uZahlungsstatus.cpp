@@ -95,6 +95,11 @@ TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt)
     return rtl::Money::fromAmount(rechnungsbetrag) > gezahlt ? zsTeilweiseBezahlt : zsVollstaendigBezahlt;
 }
 
+rtl::Money OffenerBetrag(double rechnungsbetrag, double bezahlt)
+{
+    return (rtl::Money::fromDouble(rechnungsbetrag) - rtl::Money::fromDouble(bezahlt)).rounded();
+}
+
 unsigned char ZahlungsstatusDerRechnungAktualisieren(int rechnungID, int& status, fb::Transaction& transaktion)
 {
     ui::WaitCursor warten;

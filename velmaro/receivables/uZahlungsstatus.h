@@ -2,6 +2,8 @@
 // Payment rows and the payment state of invoices: the row kinds of MOV_PAYMENTS with their
 // generated notes, the payment states of MOV_INVOICES with their texts, and the one routine
 // that recomputes an invoice's state from its rows.
+#include "platform/rtl/Money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -54,6 +56,9 @@ QString RueckbuchungBankgebuehrNotiz(const QDate& zahlungsdatum);
 // The state that an invoice total and its paid sum (surcharges left out) give, compared at
 // cents: nothing paid (or less) 10, less than the total 20, the total or more 30.
 TZahlungsstatus ZahlungsstatusErmitteln(double rechnungsbetrag, double bezahlt);
+// What is still open of an invoice total after the paid sum, rounded to cents (a sum of stored
+// payments need not be a whole number of cents as a double).
+rtl::Money OffenerBetrag(double rechnungsbetrag, double bezahlt);
 
 // Recomputes and stores the payment state of one invoice inside transaktion (never committed
 // or rolled back here) and hands it out in status: 1 done, 255 a database error was caught

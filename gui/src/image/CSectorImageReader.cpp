@@ -642,13 +642,12 @@ native::NTSTATUS CSectorImageReader::ReadRecordStraight(ReadWindow& window, wind
     const CSectorImageDeviceObject& part, uint64_t dataPosition, uint64_t storedLength, uint64_t runEnd, uint8_t* data,
     uint64_t dataSize)
 {
-    // a record header is at most 9 bytes
-    constexpr uint64_t kNextHeader = 9;
     const uint64_t recordEnd = dataPosition + storedLength;
     if (!device || !device->IsOpen() || recordEnd > part.length || recordEnd > runEnd || dataSize < storedLength
-        || window.buffer.size() < kNextHeader)
+        || window.buffer.size() < kLongestBlockRecordHeader)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, basement::ErrorInvalidParameter);
-    const uint64_t next = std::min({ kNextHeader, runEnd - recordEnd, dataSize - storedLength });
+    const uint64_t next
+        = std::min<uint64_t>({ kLongestBlockRecordHeader, runEnd - recordEnd, dataSize - storedLength });
     window.filePosition = ReadWindow::kEmpty;
     window.fill = 0;
     if (ReadFully(device, dataPosition, data, storedLength + next) != native::STATUS_SUCCESS)

@@ -182,8 +182,7 @@ protected:
         const CSectorImageDeviceObject& part, uint64_t filePosition);
     // the stored data of one block record and up to the next record header's bytes behind it
     // (as many as fit and the run holds), read from the segment straight into the caller's
-    // buffer; the window then holds those header bytes (copied). header is the record's
-    // header in the window: it is copied into result first.
+    // buffer; the window then holds those header bytes (copied)
     native::NTSTATUS ReadRecordStraight(ReadWindow& window, windows_system::CBaseDevice* device,
         const CSectorImageDeviceObject& part, uint64_t dataPosition, uint64_t storedLength, uint64_t runEnd,
         uint8_t* data, uint64_t dataSize);

@@ -232,7 +232,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
             || objectPosition >= r->GetEnd())
             return NameFailedFile(Fail(native::STATUS_UNSUCCESSFUL, __LINE__, CodeBadBlock), r->part->name);
         const uint64_t room = r->indexPosition - filePosition;
-        const uint64_t need = std::min<uint64_t>(9, room);
+        const uint64_t need = std::min<uint64_t>(kLongestBlockRecordHeader, room);
         if (!Holds(w, filePosition, need) || w.range != r) {
             const native::NTSTATUS st
                 = locate ? ReadHeaderAt(w, device, *r->part, filePosition) : ReadAt(w, device, *r->part, filePosition);
@@ -256,7 +256,8 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     // buffer, with the next record's header behind it
     const uint8_t recordFlags = header[0];
     const bool straight = !locate && !Holds(w, filePosition, recordSize) && data && recordFlags != BlockGap
-        && recordFlags != BlockZero && recordFlags < 0x80 && recordSize - GetBlockRecordHeaderSize(header) <= dataSize;
+        && recordFlags != BlockZero && recordFlags < kBlockParentReference
+        && recordSize - GetBlockRecordHeaderSize(header) <= dataSize;
     if (straight) {
         const uint32_t headerSize = GetBlockRecordHeaderSize(header);
         std::memcpy(result->header, header, headerSize);
@@ -293,7 +294,7 @@ native::NTSTATUS CSectorImageReader::ReadBlockIn(CSectorImageObject* image, uint
     const uint64_t storedLength = recordSize - headerSize;
     if (flags == BlockGap || flags == BlockZero)
         return native::STATUS_SUCCESS;
-    if (flags >= 0x80) {
+    if (flags >= kBlockParentReference) {
         if (locate && (options & ReaderReturnDigests) && storedLength != 0) {
             result->dataLength = static_cast<uint32_t>(storedLength);
             return native::STATUS_SUCCESS;

@@ -9,6 +9,7 @@
 // socket the manager hands over when started by socket activation.
 #include "gui/src/mountd/CImageObjectSource.h"
 #include "platform/imgmount/ServiceLoop.h"
+#include "platform/imgmount/fat/FatMount.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
-    args.options.tools.fatfs = BesideThisProgram("halvard-fatfs");
+    args.options.tools.fatfs = BesideThisProgram(imgmount::fat::kFatProgram);
     if (::geteuid() != 0) {
         std::fprintf(stderr, "halvard-mountd: must run as root (loop devices, FUSE and mount)\n");
         return 1;

@@ -44,7 +44,21 @@ constexpr std::array<std::pair<uint8_t, uint8_t>, 8> kLowerCase437 = { {
     { 0xA5, 0xA4 }, // Ñ ñ
 } };
 
-// a short entry's flags (byte 12) for a name and an extension stored upper case but meant lower
+// where the fields of a 32-byte slot lie: of a short entry, its name at 0, then the rest
+constexpr size_t kAttributesAt = 11;
+constexpr size_t kCaseFlagsAt = 12;
+constexpr size_t kAccessDateAt = 18;
+constexpr size_t kClusterHighAt = 20; // FAT32 only
+constexpr size_t kWriteTimeAt = 22;
+constexpr size_t kWriteDateAt = 24;
+constexpr size_t kClusterLowAt = 26;
+constexpr size_t kSizeAt = 28;
+// of a long name's slot: its number at 0, the checksum of the short name it belongs to
+constexpr size_t kLongChecksumAt = 13;
+// the name of a short entry before its extension
+constexpr size_t kBaseLength = 8;
+
+// a short entry's case flags for a name and an extension stored upper case but meant lower
 constexpr uint8_t kLowerCaseBase = 0x08;
 constexpr uint8_t kLowerCaseExtension = 0x10;
 
@@ -119,7 +133,7 @@ std::string Utf8FromCodePage437(const uint8_t* bytes, size_t length)
 uint8_t ShortNameChecksum(const uint8_t* name11)
 {
     uint8_t sum = 0;
-    for (size_t i = 0; i < 11; ++i)
+    for (size_t i = 0; i < kShortNameLength; ++i)
         sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name11[i]);
     return sum;
 }
@@ -144,7 +158,7 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
         Forget();
         return Slot::Skipped;
     }
-    const uint8_t attributes = slot[11];
+    const uint8_t attributes = slot[kAttributesAt];
 
     // a part of a long name: the parts come last first, numbered down to 1
     if ((attributes & kAttributeMask) == kAttributesLongName) {
@@ -155,9 +169,9 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
                 return Slot::Skipped;
             units_.assign(number * kUnitsPerSlot, u'\uFFFF');
             next_ = number;
-            checksum_ = slot[13];
+            checksum_ = slot[kLongChecksumAt];
         }
-        if (next_ == 0 || number != next_ || slot[13] != checksum_) {
+        if (next_ == 0 || number != next_ || slot[kLongChecksumAt] != checksum_) {
             Forget();
             return Slot::Skipped;
         }
@@ -175,8 +189,8 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
     }
     Forget();
 
-    uint8_t name[11];
-    std::copy(slot, slot + 11, name);
+    uint8_t name[kShortNameLength];
+    std::copy(slot, slot + kShortNameLength, name);
     if (name[0] == kStandsForE5)
         name[0] = kDeleted;
     if (attributes & kAttributeLabel) {
@@ -185,26 +199,29 @@ EntryDecoder::Slot EntryDecoder::Take(const uint8_t* slot, Entry& entry, std::st
         label = NamePart(name, sizeof name, false);
         return Slot::Label;
     }
-    if (name[0] == '.' || name[0] == ' ' || std::any_of(name, name + 11, [](uint8_t c) { return c < 0x20; }))
+    if (name[0] == '.' || name[0] == ' '
+        || std::any_of(name, name + kShortNameLength, [](uint8_t c) { return c < 0x20; }))
         return Slot::Skipped;
 
-    const std::string base = NamePart(name, 8, false);
-    const std::string extension = NamePart(name + 8, 3, false);
+    constexpr size_t kExtensionLength = kShortNameLength - kBaseLength;
+    const std::string base = NamePart(name, kBaseLength, false);
+    const std::string extension = NamePart(name + kBaseLength, kExtensionLength, false);
     entry = Entry();
     entry.shortName = extension.empty() ? base : base + "." + extension;
-    const std::string shown = NamePart(name, 8, slot[12] & kLowerCaseBase);
-    const std::string shownExtension = NamePart(name + 8, 3, slot[12] & kLowerCaseExtension);
+    const std::string shown = NamePart(name, kBaseLength, slot[kCaseFlagsAt] & kLowerCaseBase);
+    const std::string shownExtension
+        = NamePart(name + kBaseLength, kExtensionLength, slot[kCaseFlagsAt] & kLowerCaseExtension);
     entry.name = ShowableName(longName) ? longName : shownExtension.empty() ? shown : shown + "." + shownExtension;
     if (!ShowableName(entry.name))
         return Slot::Skipped;
     entry.attributes = attributes;
     entry.directory = attributes & kAttributeDirectory;
     // FAT12/16 may keep other data where FAT32 keeps the high half of the cluster number
-    entry.firstCluster = static_cast<uint32_t>(rtl::GetLe16(slot + 26))
-        | (fat32_ ? static_cast<uint32_t>(rtl::GetLe16(slot + 20)) << 16 : 0);
-    entry.size = entry.directory ? 0 : rtl::GetLe32(slot + 28);
-    entry.modified = FatTime(rtl::GetLe16(slot + 24), rtl::GetLe16(slot + 22));
-    entry.accessed = FatTime(rtl::GetLe16(slot + 18), 0);
+    entry.firstCluster = static_cast<uint32_t>(rtl::GetLe16(slot + kClusterLowAt))
+        | (fat32_ ? static_cast<uint32_t>(rtl::GetLe16(slot + kClusterHighAt)) << 16 : 0);
+    entry.size = entry.directory ? 0 : rtl::GetLe32(slot + kSizeAt);
+    entry.modified = FatTime(rtl::GetLe16(slot + kWriteDateAt), rtl::GetLe16(slot + kWriteTimeAt));
+    entry.accessed = FatTime(rtl::GetLe16(slot + kAccessDateAt), 0);
     return Slot::Entry;
 }
 

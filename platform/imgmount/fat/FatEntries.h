@@ -11,6 +11,8 @@
 namespace imgmount::fat {
 
 inline constexpr size_t kEntrySize = 32;
+// the bytes of an 8.3 name (name and extension padded with blanks) and of a volume label
+inline constexpr size_t kShortNameLength = 11;
 
 // one file or folder as a folder lists it
 struct Entry
@@ -51,6 +53,7 @@ public:
     Slot Take(const uint8_t* slot, Entry& entry, std::string& label);
 
 private:
+    // drops the long name gathered so far
     void Forget();
 
     bool fat32_;

@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace imgmount::fat {
@@ -54,10 +57,12 @@ public:
 
     const Volume& volume() const { return volume_; }
 
-    Node* NodeOf(fuse_ino_t ino)
+    // the node of a number the kernel was told of; null for none
+    const Node* NodeOf(fuse_ino_t ino) const
     {
         return ino >= FUSE_ROOT_ID && ino - FUSE_ROOT_ID < nodes_.size() ? &nodes_[ino - FUSE_ROOT_ID] : nullptr;
     }
+    Node* NodeOf(fuse_ino_t ino) { return const_cast<Node*>(std::as_const(*this).NodeOf(ino)); }
 
     // lists a folder once; 0 or EIO
     int List(fuse_ino_t ino)
@@ -98,7 +103,8 @@ public:
         return 0;
     }
 
-    void Attributes(fuse_ino_t ino, struct stat& st)
+    // the attributes of a node as stat gives them
+    void Attributes(fuse_ino_t ino, struct stat& st) const
     {
         const Entry& e = NodeOf(ino)->entry;
         std::memset(&st, 0, sizeof st);
@@ -113,6 +119,21 @@ public:
         st.st_ctim = e.modified;
         st.st_atim = e.accessed;
     }
+
+    // keeps an open file until the kernel releases it; the handle the kernel names it by
+    uint64_t Keep(std::unique_ptr<OpenFile> file)
+    {
+        const uint64_t handle = ++lastHandle_;
+        open_.emplace(handle, std::move(file));
+        return handle;
+    }
+    // the open file of a handle; null for none
+    const OpenFile* Opened(uint64_t handle) const
+    {
+        const auto it = open_.find(handle);
+        return it == open_.end() ? nullptr : it->second.get();
+    }
+    void Release(uint64_t handle) { open_.erase(handle); }
 
     // the free clusters, counted once
     int FreeClusters(uint32_t& count)
@@ -131,7 +152,16 @@ private:
     const Volume& volume_;
     std::deque<Node> nodes_; // places stay as nodes are added
     std::optional<uint32_t> free_;
+    std::map<uint64_t, std::unique_ptr<OpenFile>> open_;
+    uint64_t lastHandle_ = 0;
 };
+
+// a FUSE session, destroyed with its holder
+struct SessionDestroy
+{
+    void operator()(fuse_session* session) const { fuse_session_destroy(session); }
+};
+using Session = std::unique_ptr<fuse_session, SessionDestroy>;
 
 MountedVolume& MountedOf(fuse_req_t req)
 {
@@ -199,23 +229,27 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         fuse_reply_err(req, error);
         return;
     }
-    fi->fh = reinterpret_cast<uint64_t>(file.get());
+    fi->fh = m.Keep(std::move(file));
     fi->keep_cache = 1;
-    if (fuse_reply_open(req, fi) == 0)
-        file.release(); // Release takes it back
+    if (fuse_reply_open(req, fi) != 0)
+        m.Release(fi->fh); // the open was interrupted: no release comes
 }
 
 void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi)
 {
-    const auto* file = reinterpret_cast<const OpenFile*>(fi->fh);
+    MountedVolume& m = MountedOf(req);
+    const OpenFile* file = m.Opened(fi->fh);
+    if (!file) {
+        fuse_reply_err(req, EBADF);
+        return;
+    }
     std::vector<char> buffer(size);
     size_t read = 0;
     if (offset < 0) {
         fuse_reply_err(req, EINVAL);
         return;
     }
-    const int error
-        = MountedOf(req).volume().Read(*file->entry, file->runs, uint64_t(offset), size, buffer.data(), read);
+    const int error = m.volume().Read(*file->entry, file->runs, uint64_t(offset), size, buffer.data(), read);
     if (error)
         fuse_reply_err(req, error);
     else
@@ -224,7 +258,7 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info*
 
 void Release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 {
-    delete reinterpret_cast<OpenFile*>(fi->fh);
+    MountedOf(req).Release(fi->fh);
     fuse_reply_err(req, 0);
 }
 
@@ -319,25 +353,24 @@ int Serve(const Volume& volume, const std::string& device, const std::string& fo
     ops.statfs = StatFs;
 
     MountedVolume mounted(volume);
-    std::string program = "halvard-fatfs";
+    std::string program = kFatProgram;
     std::string dashO = "-o";
     std::string all = MountOptions(options, device);
     char* argv[] = { program.data(), dashO.data(), all.data(), nullptr };
-    fuse_args args = FUSE_ARGS_INIT(3, argv);
-    fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, &mounted);
+    fuse_args args = FUSE_ARGS_INIT(int(std::size(argv)) - 1, argv);
+    const Session session(fuse_session_new(&args, &ops, sizeof ops, &mounted));
     if (!session)
         return 1;
     int status = 1;
-    if (fuse_session_mount(session, folder.c_str()) == 0) {
-        if (fuse_set_signal_handlers(session) == 0) {
+    if (fuse_session_mount(session.get(), folder.c_str()) == 0) {
+        if (fuse_set_signal_handlers(session.get()) == 0) {
             // the parent ends with 0 once the mount stands; the child serves it
             if (fuse_daemonize(foreground ? 1 : 0) == 0)
-                status = fuse_session_loop(session) == 0 ? 0 : 1;
-            fuse_remove_signal_handlers(session);
+                status = fuse_session_loop(session.get()) == 0 ? 0 : 1;
+            fuse_remove_signal_handlers(session.get());
         }
-        fuse_session_unmount(session);
+        fuse_session_unmount(session.get());
     }
-    fuse_session_destroy(session);
     return status;
 }
 

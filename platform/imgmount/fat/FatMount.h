@@ -8,6 +8,8 @@
 
 namespace imgmount::fat {
 
+// the program that serves FAT volumes (fat/main.cpp), and the type its mounts have
+inline constexpr char kFatProgram[] = "halvard-fatfs";
 inline constexpr char kFatMountType[] = "fuse.halvard-fat";
 
 // Mounts the volume at folder and serves it until the mount goes; in the background unless

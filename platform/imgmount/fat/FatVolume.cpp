@@ -13,11 +13,39 @@ namespace imgmount::fat {
 namespace {
 
 constexpr size_t kBootSectorSize = 512;
+// where the boot sector's parameters lie
+constexpr size_t kBytesPerSectorAt = 11;
+constexpr size_t kSectorsPerClusterAt = 13;
+constexpr size_t kReservedSectorsAt = 14;
+constexpr size_t kFatCountAt = 16;
+constexpr size_t kRootEntriesAt = 17;
+constexpr size_t kSectors16At = 19;
+constexpr size_t kMediaAt = 21;
+constexpr size_t kFatSectors16At = 22;
+constexpr size_t kSectors32At = 32;
+constexpr size_t kFatSectors32At = 36;
+// FAT12/16: the extended boot signature and the label
+constexpr size_t kSignatureAt = 38;
+constexpr size_t kLabelAt = 43;
+// FAT32: the flags of its FATs, the root folder's first cluster, the extended boot signature
+// and the label
+constexpr size_t kFat32FlagsAt = 40;
+constexpr size_t kFat32RootClusterAt = 44;
+constexpr size_t kFat32SignatureAt = 66;
+constexpr size_t kFat32LabelAt = 71;
+// the sizes of a sector the kernel accepts
+constexpr uint32_t kSmallestSector = 512;
+constexpr uint32_t kLargestSector = 4096;
 // the most clusters each type can number, as the kernel takes them
 constexpr uint32_t kMostFat12Clusters = 0xFF4;
 constexpr uint32_t kMostFat16Clusters = 0xFFF4;
 constexpr uint32_t kMostFat32Clusters = 0x0FFFFFF6;
+constexpr uint32_t kFat12ValueMask = 0x0FFF;
 constexpr uint32_t kFat32ValueMask = 0x0FFFFFFF;
+// the values from which on each type ends a chain
+constexpr uint32_t kFat12EndOfChain = 0x0FF8;
+constexpr uint32_t kFat16EndOfChain = 0xFFF8;
+constexpr uint32_t kFat32EndOfChain = 0x0FFFFFF8;
 // a folder holds at most 65536 entries
 constexpr uint64_t kMostFolderBytes = 65536 * kEntrySize;
 // the FAT is read in blocks of this size while a chain is followed
@@ -40,7 +68,7 @@ bool ValidMedia(uint8_t media)
 
 std::string TrimmedLabel(const uint8_t* bytes)
 {
-    std::string label = Utf8FromCodePage437(bytes, 11);
+    std::string label = Utf8FromCodePage437(bytes, kShortNameLength);
     while (!label.empty() && label.back() == ' ')
         label.pop_back();
     return label == "NO NAME" ? std::string() : label;
@@ -69,20 +97,21 @@ int Volume::Open(const std::string& path, std::unique_ptr<Volume>& volume)
         return EIO;
 
     // the boot sector's parameters, checked as the kernel checks them
-    const uint32_t bytesPerSector = rtl::GetLe16(boot + 11);
-    const uint32_t sectorsPerCluster = boot[13];
-    const uint32_t reservedSectors = rtl::GetLe16(boot + 14);
-    const uint32_t fats = boot[16];
-    const uint32_t rootEntries = rtl::GetLe16(boot + 17);
-    const uint32_t sectors16 = rtl::GetLe16(boot + 19);
-    const uint8_t media = boot[21];
-    const uint32_t fatSectors16 = rtl::GetLe16(boot + 22);
-    const uint32_t sectors32 = rtl::GetLe32(boot + 32);
-    const uint32_t fatSectors32 = rtl::GetLe32(boot + 36);
+    const uint32_t bytesPerSector = rtl::GetLe16(boot + kBytesPerSectorAt);
+    const uint32_t sectorsPerCluster = boot[kSectorsPerClusterAt];
+    const uint32_t reservedSectors = rtl::GetLe16(boot + kReservedSectorsAt);
+    const uint32_t fats = boot[kFatCountAt];
+    const uint32_t rootEntries = rtl::GetLe16(boot + kRootEntriesAt);
+    const uint32_t sectors16 = rtl::GetLe16(boot + kSectors16At);
+    const uint8_t media = boot[kMediaAt];
+    const uint32_t fatSectors16 = rtl::GetLe16(boot + kFatSectors16At);
+    const uint32_t sectors32 = rtl::GetLe32(boot + kSectors32At);
+    const uint32_t fatSectors32 = rtl::GetLe32(boot + kFatSectors32At);
     const uint64_t fatSectors = fatSectors16 ? fatSectors16 : fatSectors32;
     const uint64_t sectors = sectors16 ? sectors16 : sectors32;
-    if (!PowerOfTwo(bytesPerSector) || bytesPerSector < 512 || bytesPerSector > 4096 || !PowerOfTwo(sectorsPerCluster)
-        || reservedSectors == 0 || fats == 0 || fatSectors == 0 || sectors == 0 || !ValidMedia(media))
+    if (!PowerOfTwo(bytesPerSector) || bytesPerSector < kSmallestSector || bytesPerSector > kLargestSector
+        || !PowerOfTwo(sectorsPerCluster) || reservedSectors == 0 || fats == 0 || fatSectors == 0 || sectors == 0
+        || !ValidMedia(media))
         return EINVAL;
     const bool fat32 = fatSectors16 == 0;
     if (fat32 != (rootEntries == 0))
@@ -111,21 +140,21 @@ int Volume::Open(const std::string& path, std::unique_ptr<Volume>& volume)
     v->root_.root = true;
     v->root_.modified = v->root_.accessed = FatTime(0, 0);
 
-    uint8_t labelSignature = boot[38];
-    const uint8_t* label = boot + 43;
+    uint8_t labelSignature = boot[kSignatureAt];
+    const uint8_t* label = boot + kLabelAt;
     if (fat32) {
-        const uint16_t flags = rtl::GetLe16(boot + 40);
+        const uint16_t flags = rtl::GetLe16(boot + kFat32FlagsAt);
         if (flags & kFatNotMirrored) {
             const uint32_t active = flags & kActiveFatMask;
             if (active >= fats)
                 return EINVAL;
             v->fatOffset_ += active * fatBytes;
         }
-        v->root_.firstCluster = rtl::GetLe32(boot + 44);
+        v->root_.firstCluster = rtl::GetLe32(boot + kFat32RootClusterAt);
         if (!v->IsCluster(v->root_.firstCluster))
             return EINVAL;
-        labelSignature = boot[66];
-        label = boot + 71;
+        labelSignature = boot[kFat32SignatureAt];
+        label = boot + kFat32LabelAt;
     } else {
         v->rootOffset_ = rootSector * bytesPerSector;
         v->rootBytes_ = rootEntries * kEntrySize;
@@ -176,7 +205,7 @@ bool Volume::FatValue(uint32_t cluster, FatBlock& block, uint32_t& value) const
     const uint8_t* p = block.bytes.data() + (at - block.start);
     switch (type_) {
     case FatType::Fat12:
-        value = cluster & 1 ? rtl::GetLe16(p) >> 4 : rtl::GetLe16(p) & 0x0FFF;
+        value = cluster & 1 ? rtl::GetLe16(p) >> 4 : rtl::GetLe16(p) & kFat12ValueMask;
         break;
     case FatType::Fat16:
         value = rtl::GetLe16(p);
@@ -192,13 +221,13 @@ bool Volume::EndsChain(uint32_t value) const
 {
     switch (type_) {
     case FatType::Fat12:
-        return value >= 0x0FF8;
+        return value >= kFat12EndOfChain;
     case FatType::Fat16:
-        return value >= 0xFFF8;
+        return value >= kFat16EndOfChain;
     case FatType::Fat32:
         break;
     }
-    return value >= 0x0FFFFFF8;
+    return value >= kFat32EndOfChain;
 }
 
 int Volume::Chain(uint32_t first, uint64_t most, bool toEnd, std::vector<Run>& runs) const

@@ -34,12 +34,15 @@ public:
     Volume(const Volume&) = delete;
     Volume& operator=(const Volume&) = delete;
 
+    // FAT12, FAT16 or FAT32, as its boot sector and its count of clusters tell
     FatType Type() const { return type_; }
+    // the bytes of a cluster
     uint32_t ClusterSize() const { return clusterSize_; }
     // the clusters that hold data
     uint32_t ClusterCount() const { return clusterCount_; }
     // the root folder's label entry, else the boot sector's label; empty when there is none
     const std::string& Label() const { return label_; }
+    // the root folder, to list
     const Entry& Root() const { return root_; }
 
     // the files and folders of a folder in the order stored; 0 or EIO
@@ -54,6 +57,7 @@ public:
     int FreeClusters(uint32_t& count) const;
 
 private:
+    // a volume on the open file descriptor, which it closes
     explicit Volume(int fd);
 
     // a block of the FAT kept while a chain is followed
@@ -64,16 +68,20 @@ private:
     };
     // the FAT's value for a cluster; false when it cannot be read
     bool FatValue(uint32_t cluster, FatBlock& block, uint32_t& value) const;
+    // the value is the number of a cluster of the volume's data
     bool IsCluster(uint32_t value) const { return value >= kFirstCluster && value - kFirstCluster < clusterCount_; }
+    // the value is an end-of-chain mark of the volume's type
     bool EndsChain(uint32_t value) const;
     // Follows the chain from first for most clusters, or up to its end mark when toEnd, which
     // must come within most clusters; EIO for a step outside the volume or back to a cluster.
     int Chain(uint32_t first, uint64_t most, bool toEnd, std::vector<Run>& runs) const;
     // the bytes of a folder's slots
     int FolderBytes(const Entry& folder, std::vector<uint8_t>& bytes) const;
+    // the entries of a folder and, of the root, the first label (either may be null); 0 or EIO
     int Decode(const Entry& folder, std::vector<Entry>* entries, std::string* label) const;
     // reads exactly length bytes at offset; 0 or EIO
     int ReadAt(uint64_t offset, size_t length, void* buffer) const;
+    // where a cluster lies on the device
     uint64_t OffsetOf(uint32_t cluster) const { return dataOffset_ + uint64_t(cluster - kFirstCluster) * clusterSize_; }
 
     static constexpr uint32_t kFirstCluster = 2;

@@ -33,12 +33,12 @@ int main(int argc, char** argv)
             understood = false;
     }
     if (!understood || paths.size() != 2) {
-        std::fprintf(stderr, "usage: halvard-fatfs [-f] [-o OPTIONS] DEVICE FOLDER\n");
+        std::fprintf(stderr, "usage: %s [-f] [-o OPTIONS] DEVICE FOLDER\n", imgmount::fat::kFatProgram);
         return 2;
     }
     std::unique_ptr<imgmount::fat::Volume> volume;
     if (const int error = imgmount::fat::Volume::Open(paths[0], volume)) {
-        std::fprintf(stderr, "halvard-fatfs: %s: %s\n", paths[0].c_str(),
+        std::fprintf(stderr, "%s: %s: %s\n", imgmount::fat::kFatProgram, paths[0].c_str(),
             error == EINVAL ? "no FAT volume" : std::strerror(error));
         return 1;
     }

@@ -127,6 +127,7 @@ TEST(Money, VatOfLineTotals)
         // gross to net: exact, no trace of 1,19 left
         const Money factor = Money::fromInteger(100 + c.rate) / Money::fromInteger(100);
         EXPECT_EQ(net * factor / factor, net);
+        EXPECT_EQ((net * factor).netOfGross(Money::fromInteger(c.rate)), net);
     }
 }
 

@@ -221,12 +221,13 @@ TEST(NumberFormat, FormatFloatSections)
 TEST(NumberFormat, FormatFloatRoundsAsTheMoneyType)
 {
     const FormatCase cases[] = {
-        // at fifteen significant digits these rounded twice or lost their cents
-        { "#,##0.00", 123456789012.3449, "123.456.789.012,34" }, // was ...012,35
-        { "#,##0.00", 12345678901234.56, "12.345.678.901.234,56" }, // was ...234,60
-        { "#,##0.00", 99999999999999.98, "99.999.999.999.999,98" }, // was 100.000.000.000.000,00
+        // large amounts keep their cents, rounded once (rounding fifteen significant digits
+        // first would give ...012,35, ...234,60 and 100.000.000.000.000,00)
+        { "#,##0.00", 123456789012.3449, "123.456.789.012,34" },
+        { "#,##0.00", 12345678901234.56, "12.345.678.901.234,56" },
+        { "#,##0.00", 99999999999999.98, "99.999.999.999.999,98" },
         { "0.00", -12345678901234.56, "-12345678901234,56" },
-        // unchanged: halves of the decimal value, sums of doubles, a fraction of a cent
+        // halves of the decimal value, sums of doubles, a fraction of a cent
         { "#,##0.00", 0.285, "0,29" },
         { "#,##0.00", -2.675, "-2,68" },
         { "0.00", 0.7 + 0.1 + 0.1 + 0.1, "1,00" },

@@ -4,92 +4,18 @@
 #include "platform/ui/grid/ColumnFilterPopup.h"
 #include "platform/ui/grid/GridHeader.h"
 
-#include "platform/rtl/NumberFormat.h"
-#include "platform/rtl/Rtf.h"
 #include "platform/ui/core/Message.h"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
-#include <set>
 
 namespace ui {
-
-namespace {
-
-// the cells as their painters measure them: text, a symbol before it, margins
-QStyleOptionViewItem cellMeasureOption(const GridView& view)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.font = view.font();
-    option.fontMetrics = view.fontMetrics();
-    option.widget = &view;
-    option.decorationSize = view.iconSize().isValid()
-        ? view.iconSize()
-        : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
-            view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
-    option.features = QStyleOptionViewItem::HasDisplay;
-    return option;
-}
-
-// the width a cell needs to show its text whole; 0 for a text that may be cut (long, several
-// lines) or none
-int cellTextWidth(const GridView& view, const QStyleOptionViewItem& option, const QModelIndex& i)
-{
-    constexpr int kKurzerText = 24;
-    const QString text = i.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() || text.size() > kKurzerText || text.contains(QLatin1Char('\n')))
-        return 0;
-    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    // the grid's own cells are their text and a symbol; a column's own painter measures its cell
-    const int symbol = i.data(Qt::DecorationRole).isValid() ? option.decorationSize.width() + rand : 0;
-    // (the painter lays the text out in fractions of a pixel: a width of its rounded advance
-    // can cut the last letter)
-    int breite = int(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) + rand + symbol;
-    if (QAbstractItemDelegate* maler = view.itemDelegateForIndex(i); maler && maler != view.itemDelegate())
-        breite = std::max(breite, maler->sizeHint(option, i).width());
-    return breite;
-}
-
-// the width a shown column needs in either mode: its caption, a date whole, and the short texts
-// (codes, numbers, states) of the first rows whole; a long text may be cut
-int neededWidth(const GridView& view, const GridHeader& header, int column)
-{
-    const auto& cols = view.rowModel()->columns();
-    if (column < 0 || size_t(column) >= cols.size())
-        return 0;
-    const int rand = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    int breite = header.captionWidth(column);
-    // a date column shows its dates whole
-    RowSource* quelle = view.rowModel()->rowSource();
-    const int f = quelle ? quelle->fieldIndex(cols[size_t(column)].field) : -1;
-    if (f >= 0 && quelle->field(f).isDate())
-        breite = std::max(breite, view.fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + rand);
-    // the short texts of the rows shown first: a number, a code or a state is read whole
-    constexpr int kZeilen = 60;
-    const QAbstractItemModel* m = view.model();
-    if (!m)
-        return breite;
-    const QStyleOptionViewItem option = cellMeasureOption(view);
-    // the data rows, in their groups where the view groups them (a group row speaks for its
-    // group in the first column)
-    for (int r = 0; r < std::min(view.viewRowCount(), kZeilen); ++r)
-        breite = std::max(breite, cellTextWidth(view, option, view.viewIndex(r, column)));
-    return breite;
-}
-
-} // namespace
 
 GridView::GridView(QWidget* parent)
     : QTreeView(parent)
@@ -286,116 +212,6 @@ void GridView::applyColumns()
         setColumnHidden(int(i), !cols[i].visible() || inGroups || isPreviewColumn(int(i)));
     }
     setAutoColumnWidth(autoWidth_);
-}
-
-void GridView::setAutoColumnWidth(bool on)
-{
-    autoWidth_ = on;
-    if (on) {
-        fitColumns();
-        return;
-    }
-    // the columns at their own widths, each at least as wide as it needs
-    const auto& cols = rows_->columns();
-    fitting_ = true;
-    for (size_t i = 0; i < cols.size(); ++i)
-        header()->resizeSection(int(i),
-            isColumnHidden(int(i)) ? cols[i].width : std::max(cols[i].width, neededWidth(*this, *header_, int(i))));
-    fitting_ = false;
-}
-
-void GridView::fitColumns()
-{
-    if (!autoWidth_ || fitting_)
-        return;
-    const auto& cols = rows_->columns();
-    std::vector<int> shown;
-    for (int i : visualOrder())
-        if (i >= 0 && size_t(i) < cols.size() && !isColumnHidden(i))
-            shown.push_back(i);
-    if (shown.empty())
-        return;
-    // the columns narrower by their share than they need keep that width; the others share
-    // what is left, in their ratio
-    std::map<int, int> noetig;
-    for (int i : shown)
-        noetig[i] = neededWidth(*this, *header_, i);
-    std::map<int, int> breite;
-    std::set<int> fest;
-    for (bool weiter = true; weiter;) {
-        weiter = false;
-        int frei = viewport()->width();
-        double anteile = 0;
-        for (int i : shown) {
-            if (fest.count(i))
-                frei -= breite[i];
-            else
-                anteile += std::max(1, cols[size_t(i)].width);
-        }
-        for (int i : shown) {
-            if (fest.count(i))
-                continue;
-            const int mindest = noetig[i];
-            const int anteil = anteile > 0 ? int(std::max(1, cols[size_t(i)].width) * std::max(0, frei) / anteile) : 0;
-            breite[i] = std::max(anteil, mindest);
-            if (anteil < mindest) {
-                fest.insert(i);
-                weiter = true;
-            }
-        }
-    }
-    // the last column takes what rounding left over
-    int summe = 0;
-    for (int i : shown)
-        summe += breite[i];
-    if (summe < viewport()->width() && !fest.count(shown.back()))
-        breite[shown.back()] += viewport()->width() - summe;
-    fitting_ = true;
-    for (int i : shown)
-        header()->resizeSection(i, breite[i]);
-    fitting_ = false;
-}
-
-std::vector<GridView::ClippedText> GridView::clippedTexts() const
-{
-    std::vector<ClippedText> cut;
-    const auto& cols = rows_->columns();
-    const QAbstractItemModel* m = model();
-    const QStyleOptionViewItem option = cellMeasureOption(*this);
-    for (int c : visualOrder()) {
-        if (c < 0 || size_t(c) >= cols.size() || isColumnHidden(c))
-            continue;
-        const int breite = columnWidth(c);
-        const QString caption = rows_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (const int text = header_->captionTextWidth(c), room = header_->captionRoom(c); text > room)
-            cut.push_back({ c, -1, caption, breite - room + text, breite });
-        if (!m)
-            continue;
-        // the rows in view, from the first one the viewport shows to the last
-        for (QModelIndex i = indexAt(QPoint(1, 1)); i.isValid() && visualRect(i).top() < viewport()->height();
-             i = indexBelow(i)) {
-            const QModelIndex zelle = i.sibling(i.row(), c);
-            if (viewRowOf(zelle) < 0)
-                continue; // a group or footer row
-            if (const int noetig = cellTextWidth(*this, option, zelle); noetig > breite) {
-                cut.push_back({ c, viewRowOf(zelle), zelle.data(Qt::DisplayRole).toString(), noetig, breite });
-                break; // a column's rows are alike: the first cut one tells
-            }
-        }
-    }
-    return cut;
-}
-
-std::vector<int> GridView::columnsOutOfView() const
-{
-    std::vector<int> weg;
-    const auto& cols = rows_->columns();
-    for (int c : visualOrder())
-        if (c >= 0 && size_t(c) < cols.size() && !isColumnHidden(c)
-            && (header_->sectionViewportPosition(c) < 0
-                || header_->sectionViewportPosition(c) + columnWidth(c) > viewport()->width()))
-            weg.push_back(c);
-    return weg;
 }
 
 void GridView::resizeEvent(QResizeEvent* e)
@@ -620,133 +436,6 @@ ColumnFilterPopup* GridView::showFilterPopup(const QString& field)
     popup->move(header_->viewport()->mapToGlobal(QPoint(x, header_->height())));
     popup->show();
     return popup;
-}
-
-void GridView::setPreviewField(const QString& field, int lines)
-{
-    previewField_ = field;
-    previewLines_ = std::max(1, lines);
-    setPreviewShown(previewOn_);
-}
-
-void GridView::setPreviewShown(bool on)
-{
-    // rows with previews alternate their colours by data row, over cells and preview alike
-    if (previewShown())
-        setAlternatingRowColors(alternateRows_);
-    previewOn_ = on;
-    if (previewShown()) {
-        alternateRows_ = alternatingRowColors();
-        setAlternatingRowColors(false);
-    }
-    // rows with a preview are taller than group rows: heights per row, each of them fixed
-    // (CellEditors::sizeHint), so a long list still lays out without measuring its cells
-    setUniformRowHeights(!previewShown());
-    editors_->forgetRowHeight();
-    applyColumns();
-    scheduleDelayedItemsLayout();
-    viewport()->update();
-}
-
-bool GridView::isPreviewColumn(int column) const
-{
-    return previewShown() && column >= 0 && size_t(column) < rows_->columns().size()
-        && rows_->columns()[size_t(column)].field.compare(previewField_, Qt::CaseInsensitive) == 0;
-}
-
-QString GridView::previewCaption() const
-{
-    const int col = rows_->columnOfField(previewField_);
-    if (col >= 0)
-        return rows_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-    RowSource* src = rows_->rowSource();
-    const int f = src ? src->fieldIndex(previewField_) : -1;
-    return f >= 0 ? src->field(f).label : previewField_;
-}
-
-QString GridView::previewText(int viewRow) const
-{
-    RowSource* src = rows_->rowSource();
-    if (!src || previewField_.isEmpty() || viewRow < 0 || viewRow >= proxy_->rowCount())
-        return {};
-    const int row = sourceRowOf(viewRow);
-    const int col = rows_->columnOfField(previewField_);
-    QVariant v;
-    if (col >= 0) {
-        v = rows_->value(row, col);
-    } else if (const int f = src->fieldIndex(previewField_); f >= 0) {
-        const int dr = rows_->dataRow(row);
-        const bool inEdit = dr < 0 || (src->state() == EditState::Edit && dr == src->currentRow());
-        v = inEdit ? src->currentValue(f) : src->value(dr, f);
-    }
-    if (v.isNull() || !v.isValid())
-        return {};
-    // formatted notes (RTF) show their text
-    return rtl::memoText(v);
-}
-
-int GridView::previewHeight() const
-{
-    return previewShown() ? previewLines_ * fontMetrics().lineSpacing() + 4 : 0;
-}
-
-QRect GridView::previewRect(int viewRow) const
-{
-    const QModelIndex i = viewIndex(viewRow, 0);
-    const int h = previewHeight();
-    if (!i.isValid() || h == 0)
-        return {};
-    const QRect row = visualRect(i);
-    return QRect(0, row.bottom() + 1 - h, viewport()->width(), h);
-}
-
-void GridView::drawPreview(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const int h = previewHeight();
-    const QRect band(0, option.rect.bottom() + 1 - h, viewport()->width(), h);
-    const bool selected = selectionModel()->isSelected(index);
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    if (selected)
-        painter->fillRect(band, palette().brush(group, QPalette::Highlight));
-    else
-        painter->fillRect(
-            band, option.backgroundBrush.style() != Qt::NoBrush ? option.backgroundBrush : palette().base());
-    const QString text = previewText(viewRowOf(index));
-    if (text.isEmpty())
-        return;
-    // the lines that fit, the last one cut off with an ellipsis when more text follows
-    const QRect area = band.adjusted(kGroupIndent + 8, 2, -4, -2);
-    QFont f = option.font;
-    f.setItalic(true);
-    painter->save();
-    painter->setFont(f);
-    painter->setPen(selected ? palette().color(group, QPalette::HighlightedText) : palette().color(QPalette::Link));
-    const QFontMetrics fm(f);
-    QString rest = text;
-    rest.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    int y = area.top();
-    for (int line = 0; line < previewLines_ && !rest.isEmpty(); ++line) {
-        const qsizetype nl = rest.indexOf(u'\n');
-        QString para = nl < 0 ? rest : rest.left(nl);
-        rest = nl < 0 ? QString() : rest.mid(nl + 1);
-        // as many words of the paragraph as fit on the line
-        QString shown = para;
-        if (fm.horizontalAdvance(para) > area.width() && line + 1 < previewLines_) {
-            qsizetype cut = para.size();
-            while (cut > 0 && fm.horizontalAdvance(para.left(cut)) > area.width())
-                cut = para.lastIndexOf(u' ', cut - 1);
-            if (cut <= 0)
-                cut = std::max<qsizetype>(1, fm.elidedText(para, Qt::ElideNone, area.width()).size());
-            shown = para.left(cut);
-            rest = para.mid(cut).trimmed() + (rest.isEmpty() ? QString() : QStringLiteral("\n") + rest);
-        }
-        if (line + 1 == previewLines_ && !rest.isEmpty())
-            shown += QStringLiteral(" ") + rest.simplified();
-        painter->drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-            fm.elidedText(shown, Qt::ElideRight, area.width()));
-        y += fm.lineSpacing();
-    }
-    painter->restore();
 }
 
 void GridView::setEditable(bool on)
@@ -993,6 +682,19 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
         onDblClick(indexAt(e->position().toPoint()));
 }
 
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    // the mark of a group row opens and closes it
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (grouped() && groups_->kind(i) == GroupModel::GroupRow && e->button() == Qt::LeftButton
+        && groupMarkRect(visualRect(i), i.data(GroupLevelRole).toInt())
+               .contains(e->position().toPoint().x(), visualRect(i).center().y())) {
+        setExpanded(i, !isExpanded(i));
+        return;
+    }
+    QTreeView::mousePressEvent(e);
+}
+
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // Tab and Backtab (an editor's "next item" too) go along the row to the next shown cell,
@@ -1040,116 +742,6 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         i = next;
     }
     return i;
-}
-
-QRect GridView::groupMarkRect(const QRect& row, int level) const
-{
-    return QRect(kGroupIndent * level + 2, row.top(), kGroupIndent, row.height());
-}
-
-void GridView::drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    // one band over the whole width: the open or closed mark by depth, then the text
-    const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
-    painter->fillRect(band, palette().button());
-    painter->setPen(palette().mid().color());
-    painter->drawLine(band.bottomLeft(), band.bottomRight());
-    const QRect mark = groupMarkRect(band, index.data(GroupLevelRole).toInt());
-    QStyleOption arrow;
-    arrow.initFrom(this);
-    arrow.rect = QRect(0, 0, 9, 9);
-    arrow.rect.moveCenter(mark.center());
-    style()->drawPrimitive(
-        isExpanded(index) ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter, this);
-    QFont f = option.font;
-    f.setBold(true);
-    painter->setFont(f);
-    painter->setPen(palette().buttonText().color());
-    painter->drawText(band.adjusted(mark.right() + 4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-        index.data(Qt::DisplayRole).toString());
-}
-
-void GridView::paintSummaries(QPainter& p, int dx, const QRect& band, const std::function<QString(int)>& textOf) const
-{
-    const auto& cols = rows_->columns();
-    const QFontMetrics fm(p.font());
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (isColumnHidden(int(i)))
-            continue;
-        const QString text = textOf(int(i));
-        if (text.isEmpty())
-            continue;
-        const int x = header()->sectionViewportPosition(int(i)) + dx;
-        QRect r(x + 3, band.top() + 2, header()->sectionSize(int(i)) - 6, band.height() - 4);
-        // a text wider than its column runs over into the neighbour rather than being cut
-        const int w = fm.horizontalAdvance(text);
-        if (w > r.width()) {
-            if (cols[i].alignment & Qt::AlignRight)
-                r.setLeft(r.right() - w);
-            else
-                r.setWidth(w);
-        }
-        p.drawText(r, int(cols[i].alignment) | Qt::AlignVCenter, text);
-    }
-}
-
-void GridView::mousePressEvent(QMouseEvent* e)
-{
-    // the mark of a group row opens and closes it
-    const QModelIndex i = indexAt(e->position().toPoint());
-    if (grouped() && groups_->kind(i) == GroupModel::GroupRow && e->button() == Qt::LeftButton
-        && groupMarkRect(visualRect(i), i.data(GroupLevelRole).toInt())
-               .contains(e->position().toPoint().x(), visualRect(i).center().y())) {
-        setExpanded(i, !isExpanded(i));
-        return;
-    }
-    QTreeView::mousePressEvent(e);
-}
-
-void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    if (grouped()) {
-        switch (groups_->kind(index)) {
-        case GroupModel::GroupRow: {
-            drawGroupRow(painter, option, index);
-            if (currentIndex().isValid() && currentIndex().row() == index.row()
-                && currentIndex().parent() == index.parent() && hasFocus()) {
-                QPen pen(palette().highlight().color());
-                pen.setStyle(Qt::DotLine);
-                painter->setPen(pen);
-                painter->drawRect(QRect(0, option.rect.top(), viewport()->width() - 1, option.rect.height() - 1));
-            }
-            return;
-        }
-        case GroupModel::FooterRow: {
-            const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
-            painter->fillRect(band, palette().window());
-            painter->setFont(option.font);
-            painter->setPen(palette().windowText().color());
-            const QModelIndex parent = index.parent();
-            paintSummaries(*painter, 0, band,
-                [&](int col) { return groups_->index(index.row(), col, parent).data(Qt::DisplayRole).toString(); });
-            return;
-        }
-        default:
-            break;
-        }
-    }
-    QStyleOptionViewItem o = option;
-    if (onCellStyle)
-        if (const int row = dataRowOf(index); row >= 0)
-            onCellStyle(row, o);
-    if (!previewShown())
-        return QTreeView::drawRow(painter, o, index);
-    // the cells above, the preview below them over the whole width
-    if (alternateRows_ && (viewRowOf(index) & 1) && o.backgroundBrush.style() == Qt::NoBrush)
-        o.backgroundBrush = palette().alternateBase();
-    if (o.backgroundBrush.style() != Qt::NoBrush)
-        painter->fillRect(QRect(0, o.rect.top(), viewport()->width(), o.rect.height()), o.backgroundBrush);
-    QStyleOptionViewItem cells = o;
-    cells.rect.setHeight(o.rect.height() - previewHeight());
-    QTreeView::drawRow(painter, cells, index);
-    drawPreview(painter, o, index);
 }
 
 } // namespace ui

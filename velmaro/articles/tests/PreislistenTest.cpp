@@ -113,8 +113,8 @@ TEST_F(PreislistenTest, PercentageChangeRoundsHalfUpToCents)
     }
 }
 
-// a rate with more decimals: the new price is the exact one rounded, where a double rounded at six
-// decimals first went a cent up (0,45 + 1,1111 % is 0,454999995)
+// a rate with more decimals: the new price is the exact one rounded once, not a cent up as a
+// rounding at six decimals first would give (0,45 + 1,1111 % is 0,454999995, not 0,455)
 TEST_F(PreislistenTest, PercentageChangeOfARateWithManyDecimals)
 {
     anlegen();
@@ -122,9 +122,9 @@ TEST_F(PreislistenTest, PercentageChangeOfARateWithManyDecimals)
     {
         double vorher, prozent, nachher;
     } faelle[] = {
-        { 0.45, 1.1111, 0.45 }, // was 0,46
-        { 14.39, 7.123, 15.41 }, // 15,4149997, was 15,42
-        { 100.06, 3.333, 103.39 }, // 103,3949998, was 103,40
+        { 0.45, 1.1111, 0.45 }, // 0,454999995
+        { 14.39, 7.123, 15.41 }, // 15,4149997
+        { 100.06, 3.333, 103.39 }, // 103,3949998
         { 14.39, -7.123, 13.37 }, // 13,3650003
     };
     for (const auto& f : faelle) {

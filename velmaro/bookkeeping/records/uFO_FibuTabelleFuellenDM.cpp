@@ -31,8 +31,7 @@ namespace {
 // net cents of a gross amount at a rate in percent
 qint64 nettoAusBrutto(qint64 brutto, double satz)
 {
-    const rtl::Money hundert = rtl::Money::fromInteger(100);
-    return (rtl::Money::fromCents(brutto) * hundert / (hundert + rtl::Money::fromDouble(satz))).toCents();
+    return rtl::Money::fromCents(brutto).netOfGross(rtl::Money::fromDouble(satz)).toCents();
 }
 
 // cents * teil / ganzes, rounded once (ganzes not zero)

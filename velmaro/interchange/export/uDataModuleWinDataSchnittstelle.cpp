@@ -253,9 +253,7 @@ int TDataModuleWinDataSchnittstelle::OPDebitorenExport(const QString& datei, boo
         QStringList zeilen { Kopfzeile };
         for (; !q.eof(); q.next()) {
             auto feld = [&](const char* name) { return q.fieldByName(QString::fromLatin1(name)); };
-            const rtl::Money offen = (rtl::Money::fromDouble(feld("TOTALGROSS").asDouble())
-                - rtl::Money::fromDouble(feld("GEZAHLT").asDouble()))
-                                         .rounded();
+            const rtl::Money offen = OffenerBetrag(feld("TOTALGROSS").asDouble(), feld("GEZAHLT").asDouble());
             rtl::Money fee;
             for (int stufe = 4; stufe >= 1; --stufe)
                 if (!feld(QStringLiteral("REMINDDATE%1").arg(stufe).toLatin1().constData()).isNull()) {

@@ -448,7 +448,7 @@ uint32_t ErrorMessageId(int64_t code, const QString& errorString)
     case 0xC000007Fu:
         return 588;
     default:
-        return 700;
+        return kStrEngineUnknownError;
     }
 }
 
@@ -460,8 +460,8 @@ QString FailureText(int64_t code, const QString& errorString)
     // system call that names nothing by the program's words for its status.
     const auto narrow = static_cast<int32_t>(code);
     const bool tableSentence = code > 0 && code == narrow && image::FindFailureText(narrow)
-        && (code != basement::ErrorSystemCall || id == 700);
-    if (!record.GetSubject().empty() || tableSentence || id == 700)
+        && (code != basement::ErrorSystemCall || id == kStrEngineUnknownError);
+    if (!record.GetSubject().empty() || tableSentence || id == kStrEngineUnknownError)
         return QString::fromStdString(image::FailureSentenceOfRecord());
     return QStringLiteral("%1 (Code %2)").arg(MakeResString(id)).arg(code);
 }

@@ -155,6 +155,8 @@ inline constexpr uint32_t kStrFileNotFound = 585;
 inline constexpr uint32_t kStrExclusiveRunning = 580;
 // after the engine's sentence on a restored disk's new identity
 inline constexpr uint32_t kStrNewDiskIdentityMeans = 883;
+// "Ein unbekannter Fehler ist aufgetreten.": the message of an engine error of no known status
+inline constexpr uint32_t kStrEngineUnknownError = 700;
 
 // the message of an engine error code (the error string's first eight digits stand for
 // 0xC0000001 when given)

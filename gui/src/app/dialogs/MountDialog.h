@@ -28,7 +28,6 @@ inline constexpr uint32_t kMsgMountedNoLetter = 656;
 inline constexpr uint32_t kMsgMountFailed = 566;
 inline constexpr uint32_t kMsgNoFreeLetter = 568;
 inline constexpr uint32_t kMsgMountWrongPassword = 704;
-inline constexpr uint32_t kStrEngineUnknownError = 700;
 inline constexpr uint32_t kStrErrorLine = 550;
 inline constexpr uint32_t kStrMountPasswordPrompt = 353;
 inline constexpr int32_t kEngineWrongPassword = 115;

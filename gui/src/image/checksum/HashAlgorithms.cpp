@@ -1,9 +1,6 @@
 #include "gui/src/image/checksum/HashAlgorithms.h"
 #include "platform/rtl/Endian.h"
 
-#define XXH_STATIC_LINKING_ONLY // the size of the streaming state
-#include <xxhash.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -780,35 +777,6 @@ void Sha512Final(uint8_t digest[64], Sha512Context& ctx)
     Sha512Transform(ctx, ctx.buffer);
     for (int i = 0; i < 8; ++i)
         StoreBe64(digest + 8 * i, ctx.state[i]);
-}
-
-namespace {
-
-static_assert(sizeof(XXH3_state_t) <= sizeof(Xxh3Context::state) && alignof(XXH3_state_t) <= alignof(Xxh3Context));
-
-XXH3_state_t* StateOf(Xxh3Context& ctx)
-{
-    return reinterpret_cast<XXH3_state_t*>(ctx.state);
-}
-
-} // namespace
-
-void Xxh3Init(Xxh3Context& ctx)
-{
-    XXH3_128bits_reset(StateOf(ctx));
-}
-
-void Xxh3Update(Xxh3Context& ctx, const uint8_t* data, uint32_t length)
-{
-    if (length)
-        XXH3_128bits_update(StateOf(ctx), data, length);
-}
-
-void Xxh3Final(uint8_t digest[16], Xxh3Context& ctx)
-{
-    XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(StateOf(ctx)));
-    std::memcpy(digest, canonical.digest, 16);
 }
 
 void ToHex(const uint8_t* digest, size_t n, char* out)

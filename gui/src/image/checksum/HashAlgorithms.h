@@ -1,6 +1,7 @@
 // MD5 (RFC 1321), SHA-1, SHA-256 and SHA-512 (FIPS 180-2), and the 128-bit XXH3 of the
-// xxHash library, as plain routines over a caller-owned context. The checksum classes run them on their own context for
-// a running digest and on a context on the stack for a one-shot digest.
+// xxHash library (Xxh3Digest.cpp), as plain routines over a caller-owned context. The
+// checksum classes run them on their own context for a running digest and on a context on
+// the stack for a one-shot digest.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,8 @@ struct Sha512Context
 // where the library's header is seen).
 struct alignas(64) Xxh3Context
 {
-    unsigned char state[640];
+    static constexpr size_t kStateSize = 640;
+    unsigned char state[kStateSize];
 };
 
 void Md5Init(Md5Context& ctx);

@@ -251,6 +251,11 @@ enum BlockFlags : uint8_t {
     BlockZero = 0x08,
     BlockDirectParent = 0xFF,
 };
+// the longest header of a block record: 9 bytes with a stored length, 5 for a gap or zeros
+inline constexpr uint32_t kLongestBlockRecordHeader = 9;
+// flags from this value on refer to the record of a parent image (read as a negative number,
+// they name which one)
+inline constexpr uint8_t kBlockParentReference = 0x80;
 // Appends a block record; data is the plain data (flags 1) or the stored bytes (9-byte
 // headers), ignored for gap and zero records.
 void AppendBlockRecord(std::vector<uint8_t>& out, uint8_t flags, uint32_t length, const uint8_t* data = nullptr,
