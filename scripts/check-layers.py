@@ -32,7 +32,7 @@ ALLOWED = {
     ("velmaro/documents/header/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
     # the engine's fixture shows the engine's messages and questions as the program's boxes, so
     # that its tests answer them with a message script; the engine itself only fills a record
-    ("velmaro/documents/engine/testing/KopfTest.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),
+    ("velmaro/documents/engine/testing/VorgangsTestDatenbank.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")

@@ -3,7 +3,6 @@
 #include "platform/fb/Statement.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/documents/lists/uVorgangsBoxen.h"
 
 #include <QLocale>
 
@@ -89,8 +88,6 @@ void KopfTest::SetUp()
     Global->Kunde->HoleDaten();
     Global->Reportvorlagen->HoleDaten();
     engine().Heute = [] { return Heute; };
-    // the engine's messages and questions as the program shows them
-    VorgangsBoxenEinsetzen();
 }
 
 void KopfTest::TearDown()

@@ -4,6 +4,7 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
+#include "velmaro/documents/lists/uVorgangsBoxen.h"
 
 namespace vorgang_test {
 
@@ -14,6 +15,8 @@ void VorgangTest::SetUp()
         return;
     engine_ = std::make_unique<TDataModuleVorgaenge>(DataModuleMain->IB_ConnectionMain);
     DataModuleVorgaenge = engine_.get();
+    // the engine's messages and questions as the program shows them
+    VorgangsBoxenEinsetzen();
 }
 
 void VorgangTest::TearDown()
