@@ -539,7 +539,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uKomplettrechnung.cpp": "hints of the complete invoice, wait cursor",
     "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
     "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
-    "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
     "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
     "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
     "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",

@@ -38,8 +38,8 @@ void VorgangsBoxenEinsetzen()
             ui::showMessage({ ui::Icon::Error, m.titel, m.text, ui::buttons(ui::Ok) });
     };
     d.Fragen = [](const TVorgangsFrage& f) {
-        static constexpr ui::Icon symbole[] = { ui::Icon::None, ui::Icon::Information, ui::Icon::Warning,
-            ui::Icon::Error, ui::Icon::Question };
+        static constexpr ui::Icon symbole[]
+            = { ui::Icon::None, ui::Icon::Information, ui::Icon::Warning, ui::Icon::Error, ui::Icon::Question };
         ui::MessageRequest box { symbole[int(f.art)], f.titel, f.text, 0 };
         for (auto a : f.antworten)
             box.buttons |= ui::buttonBit(ui::Button(a));
