@@ -537,7 +537,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
     "velmaro/documents/engine/uKomplettlieferung.cpp": "hints of the complete delivery",
     "velmaro/documents/engine/uKomplettrechnung.cpp": "hints of the complete invoice, wait cursor",
-    "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
     "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
     "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
     "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
