@@ -539,7 +539,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
     "velmaro/documents/engine/uOperationsRahmen.cpp": "the web-shop delete question, error boxes",
     "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
-    "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
     "velmaro/documents/engine/uVorgangZahlungen.cpp": "the credit question, an error box, wait cursors",
     "velmaro/documents/engine/uVorgangsnummern.cpp": "the full number range warning",
     "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
