@@ -533,7 +533,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uBestellungAusVorschlag.cpp": "error boxes of the order from proposals, wait cursor",
     "velmaro/documents/engine/uBestellungOperationen.cpp": "delete questions, error boxes, wait cursors",
     "velmaro/documents/engine/uBriefOperationen.cpp": "wait cursors",
-    "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
     "velmaro/documents/engine/uKomplettlieferung.cpp": "hints of the complete delivery",
     "velmaro/documents/engine/uKomplettrechnung.cpp": "hints of the complete invoice, wait cursor",
     "velmaro/documents/engine/uLieferscheinRechnungOperationen.cpp": "delete questions, hints, wait cursors",
