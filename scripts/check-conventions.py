@@ -540,7 +540,6 @@ ENGINE_UI_LEFT = {
     "velmaro/documents/engine/uRechnungSerie.cpp": "the series delete question, wait cursor",
     "velmaro/documents/engine/uVorgangZahlungen.cpp": "the credit question, an error box, wait cursors",
     "velmaro/documents/engine/uVorgangsnummern.cpp": "the full number range warning",
-    "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
 }
 
 

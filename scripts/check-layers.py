@@ -33,6 +33,9 @@ ALLOWED = {
     # the engine's fixture shows the engine's messages and questions as the program's boxes, so
     # that its tests answer them with a message script; the engine itself only fills a record
     ("velmaro/documents/engine/testing/VorgangsTestDatenbank.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),
+    # the purchasing engine tells and asks through the document engine's slots: its fixture
+    # shows them as the program's boxes too
+    ("velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),
 }
 
 INTERNAL_FOLDERS = ("internal", "tests")

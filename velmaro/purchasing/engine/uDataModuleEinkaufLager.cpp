@@ -2,9 +2,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +19,7 @@ const QString Fehler = QStringLiteral("Fehler...");
 
 void fehlerMeldung(const QString& text)
 {
-    ui::MessageRequest m;
-    m.icon = ui::Icon::Error;
-    m.caption = Fehler;
-    m.text = text;
-    ui::showMessage(m);
+    VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, Fehler, text });
 }
 
 // the routine's message, a line break and the exception's text in parentheses
@@ -636,17 +632,16 @@ void TDataModuleEinkaufLager::vorschlaegeBerechnen(fb::Transaction& t, int artId
         throw SchrittFehlgeschlagen {};
 
     if (fragen && !BestellvorschlagGefragt) {
-        ui::MessageRequest m;
-        m.icon = ui::Icon::Question;
-        m.caption = QStringLiteral("Bestellvorschläge erzeugen...");
-        m.buttons = ui::buttons(ui::Yes, ui::No);
-        m.text = lauf == blAuftrag
+        const QString text = lauf == blAuftrag
             ? QStringLiteral("Aus diesem Vorgang resultieren für einen oder mehrere Artikel Bestellvorschläge.\n\r"
                              "Sollen diese Bestellvorschläge erzeugt werden?")
             : QStringLiteral("Aufgrund der angegebenen Daten ergibt sich eine Unterdeckung des Bestandes.\n\r"
                              "Soll ein Bestellvorschlag erzeugt werden?");
         BestellvorschlagGefragt = true;
-        BestellvorschlagAkzeptiert = ui::showMessage(m) == ui::Yes;
+        BestellvorschlagAkzeptiert = VorgangFragen({ .titel = QStringLiteral("Bestellvorschläge erzeugen..."),
+                                         .text = text,
+                                         .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+            == TVorgangsFrage::Ja;
         if (!BestellvorschlagAkzeptiert) {
             abgelehnt = true;
             return;
@@ -748,11 +743,10 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
             kopf.paramByName(QStringLiteral("ID")).setInteger(purchaseId);
             kopf.execute();
             if (meldungen) {
-                ui::MessageRequest r;
-                r.icon = ui::Icon::Information;
-                r.caption = QStringLiteral("Aktion erfolgreich...");
-                r.text = QStringLiteral("Die Bestellung wurde erfolgreich als \"komplett geliefert\" eingetragen.");
-                ui::showMessage(r);
+                VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                    .titel = QStringLiteral("Aktion erfolgreich..."),
+                    .text
+                    = QStringLiteral("Die Bestellung wurde erfolgreich als \"komplett geliefert\" eingetragen.") });
             }
             return 1;
         } catch (const SchrittFehlgeschlagen&) {
