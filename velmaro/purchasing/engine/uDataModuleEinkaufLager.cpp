@@ -49,10 +49,10 @@ int ganzzahl(const fb::Field& f)
     return f.isNull() ? 0 : f.asInteger();
 }
 
-// amounts are compared in cents
-bool gleicheBetraege(double a, double b)
+// quantities (stock, a shortfall, what is still to be received) are compared in hundredths
+bool gleicheMengen(double mengeA, double mengeB)
 {
-    return rtl::AmountToCents(a) == rtl::AmountToCents(b);
+    return rtl::AmountToCents(mengeA) == rtl::AmountToCents(mengeB);
 }
 
 int location()
@@ -621,7 +621,7 @@ void TDataModuleEinkaufLager::vorschlaegeBerechnen(fb::Transaction& t, int artId
         if (verfuegbar < d.Mindestbestand)
             fehlmenge = d.Mindestbestand - verfuegbar;
     }
-    if (fehlmenge <= 0 || gleicheBetraege(fehlmenge, 0))
+    if (fehlmenge <= 0 || gleicheMengen(fehlmenge, 0))
         return;
 
     QString nr, text;
@@ -727,7 +727,7 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
                 // only what is still missing is received: a fully or over-delivered line keeps
                 // its booked quantity, and a line without article is a text line
                 const double offen = z.menge - z.geliefert;
-                const bool offenGeliefert = offen > 0 && !gleicheBetraege(offen, 0);
+                const bool offenGeliefert = offen > 0 && !gleicheMengen(offen, 0);
                 if (z.artId > 0 && offenGeliefert
                     && m.LagerbewegungSchreiben(&t, z.artId, z.id, 0, heute, offen, QStringLiteral("Wareneingang")) < 0)
                     throw SchrittFehlgeschlagen {};
@@ -831,7 +831,7 @@ int artikelPruefen(fb::Transaction& t, int artId, bool fragen)
 int ArtikelbestandAktualisieren(fb::Transaction* transaktion, int artId, const QString& text, double alterBestand,
     double neuerBestand, bool vorschlaegePruefen)
 {
-    if (gleicheBetraege(alterBestand, neuerBestand))
+    if (gleicheMengen(alterBestand, neuerBestand))
         return 0;
     try {
         return mitTransaktion(transaktion, 1, [&](fb::Transaction& t) -> int {
