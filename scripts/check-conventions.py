@@ -36,7 +36,9 @@
     exception a delivered quantity in velmaro/purchasing/screens/uBestellPositionenZeilen.cpp),
     and no payment amount (AMOUNT, BANKCHARGE, RDIFF, AMOUNTNET, AMOUNTGROSS, the open and paid
     amounts, EuroCent) written from a computation outside the money type (elsewhere AMOUNT is the
-    quantity of a document line)
+    quantity of a document line); in the document engine and lists, the purchasing engine and the
+    tax forms no amount rounded or turned into cents by such a helper, the places that round a
+    quantity or a time, or amounts beyond the money type's range or to five rappen, each named
     no hook of the business program that its register does not hold: every accessor a header
     declares for a struct of slots ("TXxxDienste& Name();") or a single slot
     ("std::function<...>& Name();") is named in a VELMARO_DIENSTE_VERZEICHNEN or
@@ -237,6 +239,78 @@ class _MoneyFolders(Rule):
 
     def applies(self, path):
         return path.startswith(_PAYMENT_FOLDERS) and super().applies(path)
+
+
+# The document engine and its lists, the purchasing engine and the tax forms round no amount and
+# turn none into cents by a helper of their own either (there AMOUNT is the quantity of a document
+# line or a stock movement, so only the rounding is held to the rule; the tax forms' whole euros
+# are the money type's cents divided by 100, cut off as the forms ask). What the old helpers still
+# round there is no amount to cents, each place named by its call and file with the reason.
+_ROUNDING_FOLDERS = ("velmaro/documents/engine/", "velmaro/documents/lists/", "velmaro/purchasing/engine/",
+                     "velmaro/bookkeeping/taxforms/")
+_NOT_CENTS = {
+    ("velmaro/documents/engine/uDataModuleVorgaenge.cpp", "mySimpleRoundTo(c.eof() ? 0.0 : c.fields(0).asDouble(), -2)"):
+        "the delivered quantity of an order, compared with the ordered one in hundredths",
+    ("velmaro/documents/engine/uDataModuleVorgaenge.cpp", "mySimpleRoundTo(c.eof() ? 0.0 : c.fields(1).asDouble(), -2)"):
+        "the ordered quantity of an order, compared with the delivered one in hundredths",
+    ("velmaro/documents/engine/uKettenstatus.cpp", "mySimpleRoundTo(summe(0), -2)"):
+        "the moved quantity of a chain's lines, compared with the entered one in hundredths",
+    ("velmaro/documents/engine/uKettenstatus.cpp", "mySimpleRoundTo(summe(1), -2)"):
+        "the entered quantity of a chain's lines, compared with the moved one in hundredths",
+    ("velmaro/documents/engine/uKettenstatus.cpp", "mySimpleRoundTo(rechnung, -2)"):
+        "the quantity an invoice carries, compared with its order's in hundredths",
+    ("velmaro/documents/engine/uKettenstatus.cpp", "mySimpleRoundTo(auftrag, -2)"):
+        "the quantity of an order, compared with its invoice's in hundredths",
+    ("velmaro/documents/engine/uPositionsBetraege.cpp", "mySimpleRoundTo(static_cast<double>(w), -2)"):
+        "the line arithmetic's floating-point fallback for amounts beyond the money type's range",
+    ("velmaro/documents/engine/uPositionsBetraege.cpp", "std::nearbyint(betrag * 20)"):
+        "the Swiss rounding of a total to five rappen, halfway to the even neighbour, which the money type "
+        "does not do",
+    ("velmaro/documents/engine/uAuftragAnlegen.cpp", "std::llround((tage - ganzeTage) * 86400000.0)"):
+        "the milliseconds of the time of day in a record's day number",
+    ("velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp", "AmountToCents(mengeA)"):
+        "a quantity to order or to receive, compared in hundredths",
+    ("velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp", "AmountToCents(mengeB)"):
+        "a quantity to order or to receive, compared in hundredths",
+}
+
+
+def _call_at(code, start):
+    """The call that starts at start up to its closing bracket, blanks squeezed."""
+    depth, i = 0, code.index("(", start)
+    while i < len(code):
+        depth += {"(": 1, ")": -1}.get(code[i], 0)
+        i += 1
+        if depth == 0:
+            break
+    return re.sub(r"\s+", " ", code[start:i])
+
+
+class _RoundingFolders(Rule):
+    """The rounding part of the money rule for the document engine and lists, the purchasing
+    engine and the tax forms, with the places that round no amount to cents."""
+
+    def applies(self, path):
+        return path.startswith(_ROUNDING_FOLDERS) and super().applies(path)
+
+    def places(self, path, code):
+        for m in _OWN_ROUNDING.finditer(code):
+            if (path, _call_at(code, m.start())) not in _NOT_CENTS:
+                yield m.start(), m.group(0).rstrip("( ")
+
+
+def stale_roundings(root, paths):
+    """A place named in _NOT_CENTS whose file no longer holds that call."""
+    problems = []
+    for path in sorted({p for p, _ in _NOT_CENTS} & set(paths)):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            code = strip_comments(f.read())
+        calls = {_call_at(code, m.start()) for m in _OWN_ROUNDING.finditer(code)}
+        for p, call in sorted(_NOT_CENTS):
+            if p == path and call not in calls:
+                problems.append(f"{path}: {call}: rounds there no more: take it off _NOT_CENTS "
+                                "(scripts/check-conventions.py)")
+    return problems
 
 
 def _payment_money_of_its_own(code):
@@ -494,6 +568,9 @@ RULES = [
          find=_payment_money_of_its_own,
          message="an amount rounded, or computed for a money field, outside the money type (rtl::Money in "
          "platform/rtl/Money.h)"),
+    _RoundingFolders("money", None, [], {},
+         message="an amount rounded or turned into cents outside the money type (rtl::Money in platform/rtl/Money.h; "
+         "a place that rounds no amount to cents is named in _NOT_CENTS)"),
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
@@ -590,16 +667,7 @@ ENGINE_UI_ALLOWED = {
     "velmaro/purchasing/engine/tools/purchasing_stock_probe.cpp": "a command-line probe of the engine; it writes the "
     "boxes to stderr through the message handler",
 }
-ENGINE_UI_LEFT = {
-    "velmaro/documents/engine/uDataModuleVorgaenge.cpp": "the connection error box",
-    "velmaro/documents/engine/uDataModuleVorgangsFunktionen.cpp": "a hint box, wait cursor",
-    "velmaro/documents/engine/uKopfEreignisse.cpp": "the text-module question, error box",
-    "velmaro/documents/engine/uMahnungen.cpp": "the dunning-level question, error boxes",
-    "velmaro/documents/engine/uVorgangKopieren.cpp": "wait cursors, error boxes",
-    "velmaro/documents/engine/uVorgangPruefen.cpp": "the new-number question, missing-data boxes, wait cursors",
-    "velmaro/documents/engine/uVorgangSpeichern.cpp": "error and new-number boxes, wait cursor",
-    "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp": "an error box",
-}
+ENGINE_UI_LEFT = {}
 
 
 def is_engine(path):
@@ -823,7 +891,13 @@ def check_file(root, path):
             bare = strip_comments(text, texts=False)
         seen = set()
         source = code if rule.texts else bare
-        hits = rule.find(source) if rule.find else ((m.start(), m.group(0)) for m in rule.pattern.finditer(source))
+        if hasattr(rule, "places"):
+            # a rule whose exceptions are places in a file
+            hits = rule.places(path, source)
+        elif rule.find:
+            hits = rule.find(source)
+        else:
+            hits = ((m.start(), m.group(0)) for m in rule.pattern.finditer(source))
         for pos, what in hits:
             line = line_of(code, pos)
             if line not in seen:
@@ -848,7 +922,7 @@ def check(root):
     for path in paths:
         problems += check_file(root, path)
     return (problems + unregistered_hooks(root, paths) + engine_talks(root, paths)
-            + long_widget_functions(root, paths))
+            + long_widget_functions(root, paths) + stale_roundings(root, paths))
 
 
 def main():

@@ -30,6 +30,9 @@ ALLOWED = {
     # the address and header screens' test fills the customer-writer slot with the data
     # interchange's writer, as the program does
     ("velmaro/documents/header/tests/MaskenTestDatenbank.cpp", "velmaro/interchange"),
+    # the purchasing engine tells and asks through the document engine's slots: its fixture
+    # shows them as the program's boxes too
+    ("velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),
     # the engine's fixture shows the engine's messages and questions as the program's boxes, so
     # that its tests answer them with a message script; the engine itself only fills a record
     ("velmaro/documents/engine/testing/VorgangsTestDatenbank.cpp", "velmaro/documents/lists/uVorgangsBoxen.h"),

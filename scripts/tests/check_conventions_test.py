@@ -14,6 +14,11 @@ check_conventions = importlib.util.module_from_spec(loader_def)
 loader_def.loader.exec_module(check_conventions)
 
 
+# the quantities the chain states round with the old helper, as the check names them
+KETTE = ("const double a = mySimpleRoundTo(summe(0), -2);\nconst double b = mySimpleRoundTo(summe(1), -2);\n"
+         "if (mySimpleRoundTo(rechnung, -2) != mySimpleRoundTo(auftrag, -2))\n    return 0;\n")
+
+
 class CheckConventions(unittest.TestCase):
     def tree(self, files):
         root = tempfile.mkdtemp(prefix="check-conventions-")
@@ -144,8 +149,10 @@ class CheckConventions(unittest.TestCase):
             ("a gross profit written from a sum of its own", {"velmaro/documents/lines/F.cpp":
                                                              'setzen(q, "TOTALGROSSPROFIT", zahl(q, "X") - m * e);\n'},
              "velmaro/documents/lines/F.cpp:1: setzen("),
-            ("the line arithmetic in its home", {"velmaro/documents/engine/uPositionsBetraege.cpp":
-                                                 "p.PRICENET_AD = n.alsZahl();\n"}, None),
+            ("the line arithmetic in its home, with its named roundings",
+             {"velmaro/documents/engine/uPositionsBetraege.cpp":
+                  "p.PRICENET_AD = n.alsZahl();\nreturn { mySimpleRoundTo(static_cast<double>(w), -2) };\n"
+                  "betrag = std::nearbyint(betrag * 20) / 20;\n"}, None),
             ("a line amount written as computed", {"velmaro/documents/lines/F.cpp":
                                                    'setzen(q, "TOTALNET_AD", r.TOTALNET_AD);\nif (p.TOTALGROSSPROFIT == 0)\n'},
              None),
@@ -202,7 +209,30 @@ class CheckConventions(unittest.TestCase):
                                                      'l.AMOUNT = (offen + gebuehren).rounded().toDouble();\n'},
              None),
             ("a document line's quantity named AMOUNT", {"velmaro/documents/engine/K.cpp":
-                                                         '{ "AMOUNT", a - b }, { "X", mySimpleRoundTo(q) }\n'}, None),
+                                                         '{ "AMOUNT", a - b }, { "X", q }\n'}, None),
+            ("a stock movement's quantity named AMOUNT", {"velmaro/purchasing/engine/L.cpp":
+                                                          '{ "AMOUNT", neu - alt }\n'}, None),
+            ("an amount rounded by the old helper in the document engine",
+             {"velmaro/documents/engine/K.cpp": "const double offen = mySimpleRoundTo(brutto - bezahlt, -2);\n"},
+             "velmaro/documents/engine/K.cpp:1: mySimpleRoundTo"),
+            ("an open amount rounded in an invoice list",
+             {"velmaro/documents/lists/R.cpp": "\nreturn mySimpleRoundTo(brutto - bezahlt);\n"},
+             "velmaro/documents/lists/R.cpp:2: mySimpleRoundTo"),
+            ("a tax form's cents of their own", {"velmaro/bookkeeping/taxforms/S.cpp":
+                                                 "return rtl::AmountToCents(f.asDouble());\n"},
+             "velmaro/bookkeeping/taxforms/S.cpp:1: AmountToCents"),
+            ("quantities in their named places, however spaced",
+             {"velmaro/documents/engine/uKettenstatus.cpp": KETTE.replace("summe(0), -2", "summe(0),\n    -2"),
+              "velmaro/purchasing/engine/uDataModuleEinkaufLager.cpp":
+                  "return rtl::AmountToCents(mengeA) == rtl::AmountToCents(mengeB);\n"}, None),
+            ("an amount beside the named places",
+             {"velmaro/documents/engine/uKettenstatus.cpp": KETTE + "const double b = mySimpleRoundTo(brutto, -2);\n"},
+             "velmaro/documents/engine/uKettenstatus.cpp:5: mySimpleRoundTo"),
+            ("a named place that rounds no more",
+             {"velmaro/documents/engine/uKettenstatus.cpp": KETTE.replace("mySimpleRoundTo(summe(1), -2)", "y")},
+             "velmaro/documents/engine/uKettenstatus.cpp: mySimpleRoundTo(summe(1), -2): rounds there no more"),
+            ("a named call in another file", {"velmaro/documents/engine/uB.cpp": "a = mySimpleRoundTo(summe(0), -2);\n"},
+             "velmaro/documents/engine/uB.cpp:1: mySimpleRoundTo"),
             ("a web-shop price rounded by the old helper", {"velmaro/interchange/W.cpp":
                                                            'o.setze("SHIPPING_NET", mySimpleRoundTo(b / 1.19));\n'},
              "velmaro/interchange/W.cpp:1: mySimpleRoundTo"),

@@ -4,7 +4,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Money.h"
 #include "velmaro/bookkeeping/chart/uFibuGrundlagen.h"
 #include "velmaro/bookkeeping/taxforms/uFormSteuerVordruckAnzeigen.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QSet>
 
-#include <cmath>
 #include <stdexcept>
 
 TDataModuleSteuerVordrucke* DataModuleSteuerVordrucke = nullptr;
@@ -71,21 +70,36 @@ const QSet<QString>& abgeleiteteSpalten(TSteuerTabelle t)
 
 // --- amounts in cents and whole euros
 
+// a stored amount in cents, through the money type
+qint64 cent(const fb::Field& f)
+{
+    return f.isNull() ? 0 : rtl::Money::fromAmount(f.asDouble()).toCents();
+}
+
 qint64 cent(fb::Query& q, const char* feld)
 {
-    const fb::Field f = q.fieldByName(QLatin1String(feld));
-    return f.isNull() ? 0 : rtl::AmountToCents(f.asDouble());
+    return cent(q.fieldByName(QLatin1String(feld)));
+}
+
+// the whole euros of an amount: the forms cut the cents off (towards zero)
+qint64 euro(const fb::Field& f)
+{
+    return cent(f) / 100;
 }
 
 qint64 euro(fb::Query& q, const char* feld)
 {
-    const fb::Field f = q.fieldByName(QLatin1String(feld));
-    return f.isNull() ? 0 : qint64(std::trunc(f.asDouble()));
+    return euro(q.fieldByName(QLatin1String(feld)));
+}
+
+double betrag(qint64 cent)
+{
+    return rtl::Money::fromCents(cent).toDouble();
 }
 
 void setzeCent(fb::Query& q, const char* feld, qint64 cent)
 {
-    q.fieldByName(QLatin1String(feld)).setDouble(double(cent) / 100.0);
+    q.fieldByName(QLatin1String(feld)).setDouble(betrag(cent));
 }
 
 qint64 summe(fb::Query& q, std::initializer_list<const char*> felder)
@@ -115,7 +129,7 @@ void nullWerteLeeren(fb::Query& q, TSteuerTabelle t)
         if (!istBetrag(c) || !IstDatenFeld(t, c.name))
             continue;
         fb::Field f = q.fields(i);
-        if (!f.isNull() && rtl::AmountToCents(f.asDouble()) == 0)
+        if (!f.isNull() && cent(f) == 0)
             f.clear();
     }
 }
@@ -284,8 +298,7 @@ TDataModuleSteuerVordrucke::TDataModuleSteuerVordrucke()
         ustekl_->setFieldChange(
             QLatin1String(paar) + QStringLiteral("_1"), [partner, voll = voll](fb::Query& q, fb::Field basis) {
                 const TFormularJahr& j = formularJahrUSTEKL(q);
-                const qint64 b = basis.isNull() ? 0 : qint64(std::trunc(basis.asDouble()));
-                q.fieldByName(partner).setDouble(double(b * (voll ? j.SatzVoll : j.SatzErmaessigt)) / 100.0);
+                q.fieldByName(partner).setDouble(betrag(euro(basis) * (voll ? j.SatzVoll : j.SatzErmaessigt)));
             });
     }
     DataModuleSteuerVordrucke = this;
@@ -408,7 +421,7 @@ struct TDataModuleSteuerVordrucke::Fuellen
         c.paramByName(QStringLiteral("BIS")).setDate(bis_);
         c.open();
         const fb::Field f = c.fieldByName(QStringLiteral("SUMMENETTO"));
-        const qint64 s = c.eof() || f.isNull() ? 0 : rtl::AmountToCents(f.asDouble());
+        const qint64 s = c.eof() ? 0 : cent(f);
         c.close();
         return s;
     }
@@ -455,7 +468,7 @@ void TDataModuleSteuerVordrucke::DatenAusBuchungenErmittelnUSTVA()
                 if (s == 0)
                     feld.clear();
                 else if (istGeld(spalte))
-                    feld.setDouble(double(s) / 100.0);
+                    feld.setDouble(betrag(s));
                 else
                     feld.setInt64(s / 100); // truncated towards zero
             }
@@ -526,7 +539,7 @@ int TDataModuleSteuerVordrucke::DatenAusBuchungenErmittelnEUER(int jahr)
                         s = -s;
                     inBearbeitung(q);
                     if (istGeld(spalte))
-                        q.fields(i).setDouble(double(s) / 100.0);
+                        q.fields(i).setDouble(betrag(s));
                     else
                         q.fields(i).setInt64(s / 100);
                 }

@@ -2,7 +2,6 @@
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/routines/MyMathRoutines.h"
@@ -891,8 +890,8 @@ int DataModuleVorgaengeErzeugen()
             DataModuleVorgaenge = new TDataModuleVorgaenge(DataModuleMain->IB_ConnectionMain);
         return 1;
     } catch (const std::exception& e) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Verbindungsfehler..."), QString::fromUtf8(e.what()),
-            ui::buttons(ui::Ok) });
+        VorgangMelden(TVorgangsMeldung {
+            TVorgangsMeldung::Art::Fehler, QStringLiteral("Verbindungsfehler..."), QString::fromUtf8(e.what()) });
         return 255;
     }
 }

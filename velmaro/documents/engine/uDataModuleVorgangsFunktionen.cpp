@@ -1,13 +1,12 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 
 #include "platform/rtl/Money.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uPositionsBetraege.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <array>
 #include <functional>
@@ -59,10 +58,10 @@ bool DataModuleVorgangsFunktionenBereitstellen()
         DataModuleVorgangsFunktionen = new TDataModuleVorgangsFunktionen(DataModuleMain->IB_ConnectionMain);
         return true;
     } catch (const std::exception& e) {
-        ui::showMessage({ ui::Icon::None, StandardmeldungenAnwendungsname(),
-            QStringLiteral("Fehler beim Erzeugen von DataModuleVorgangsFunktionen!") + CRLF
-                + QStringLiteral("Meldung: ") + QString::fromUtf8(e.what()),
-            ui::buttons(ui::Ok) });
+        VorgangFragen({ .art = TVorgangsFrage::Art::Ohne,
+            .titel = StandardmeldungenAnwendungsname(),
+            .text = QStringLiteral("Fehler beim Erzeugen von DataModuleVorgangsFunktionen!") + CRLF
+                + QStringLiteral("Meldung: ") + QString::fromUtf8(e.what()) });
         return false;
     }
 }
@@ -96,7 +95,7 @@ Money betrag(fb::Cursor& c, const char* feld)
 
 void fehler(const char* routine, const std::exception& e)
 {
-    MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleVorgangsFunktionen.") + QString::fromUtf8(routine)
+    VorgangMelden(QStringLiteral("In der Funktion uDataModuleVorgangsFunktionen.") + QString::fromUtf8(routine)
         + QStringLiteral(" ist ein Fehler aufgetreten!") + CRLF + QStringLiteral("Meldung: ")
         + QString::fromUtf8(e.what()));
 }
@@ -337,7 +336,7 @@ constexpr int KeineKondition = -1000;
 
 int KonditionNachNamenErmitteln(fb::Transaction* transaktion, int art, const QString& name, bool standardGewuenscht)
 {
-    ui::WaitCursor sanduhr;
+    const auto sanduhr = VorgangWarten();
     try {
         fb::Transaction& t = dokumentTransaktion(transaktion);
         fb::Cursor c(t.connection(), &t);

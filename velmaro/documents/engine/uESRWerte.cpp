@@ -1,8 +1,8 @@
 #include "velmaro/documents/engine/uESRWerte.h"
 
+#include "platform/rtl/Money.h"
 #include "velmaro/core/data/uEinstellungenFunktionen.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace esr {
@@ -70,10 +70,10 @@ unsigned char WerteErmitteln(const TESREinstellungen& e, int rechnungsNr, QStrin
         const QString teilnehmer = Bild(n1, QStringLiteral("00")) + Bild(n2, QStringLiteral("000000")) + rest.right(1);
 
         // an amount the slip cannot carry (ten digits of cents) gets no coding line
-        const double rappen = std::nearbyint(betrag * 100.0);
-        if (!(rappen < 1e10))
+        const qint64 rappen = rtl::Money::fromAmount(betrag).toCents();
+        if (rappen >= 10'000'000'000)
             return 255;
-        const QString kopf = e.BelegArt + Bild(qint64(rappen), QStringLiteral("0000000000"));
+        const QString kopf = e.BelegArt + Bild(rappen, QStringLiteral("0000000000"));
         codierzeile = kopf + QString::number(Modulo10(kopf)) + QLatin1Char('>')
             + QString(referenz).remove(QLatin1Char(' ')) + QStringLiteral("+ ") + teilnehmer + QLatin1Char('>');
         return 1;

@@ -1,12 +1,12 @@
 // Change events of document header fields: they keep the dependent fields and the lines in
 // step whenever a field is set, by the user or by code. Also the helpers they call: the
 // direct-debit account of the customer, delivery dates and project notes into the lines.
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsSummen.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 void fehlerMelden(const QString& text)
 {
-    ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."), text, ui::buttons(ui::Ok) });
+    VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehler..."), text });
 }
 
 bool bearbeitet(const fb::Query& q)
@@ -367,12 +367,12 @@ void TDataModuleVorgaenge::briefTextbausteinGeaendert(fb::Query& kopf, const QVa
     const QString anfang = kopf.fieldByName(QStringLiteral("TEXT1")).asString();
     const QString ende = kopf.fieldByName(QStringLiteral("TEXT2")).asString();
     if (anfang != BriefTextAnfang.toString() || ende != BriefTextEnde.toString()) {
-        const ui::Button antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Textvorlage..."),
-            QStringLiteral("Durch das Ändern der Textvorlage wird der aktuelle Text ersetzt und überschreibt Ihre "
-                           "Änderungen!")
+        const TVorgangsFrage::Antwort antwort = VorgangFragen({ .titel = QStringLiteral("Textvorlage..."),
+            .text = QStringLiteral("Durch das Ändern der Textvorlage wird der aktuelle Text ersetzt und überschreibt "
+                                   "Ihre Änderungen!")
                 + CRLF + CRLF + QStringLiteral("Möchten Sie wirklich fortfahren?"),
-            ui::buttons(ui::Yes, ui::No) });
-        if (antwort != ui::Yes) {
+            .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } });
+        if (antwort != TVorgangsFrage::Ja) {
             // the field keeps its old module; no event runs for the way back
             textbausteinAbfrageLaeuft_ = true;
             struct Zurueck

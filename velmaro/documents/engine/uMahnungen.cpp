@@ -4,12 +4,12 @@
 #include "platform/rtl/GermanFormat.h"
 #include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uTextVariablen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QVariantMap>
 
@@ -331,9 +331,8 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
         }
     } catch (const RechnungGesperrt& g) {
         tr.rollback();
-        ui::showMessage({ ui::Icon::Error, L("Fehler"),
-            QStringLiteral("Die Rechnung %1 wird derzeit von einem anderen Benutzer bearbeitet!").arg(g.nummer),
-            ui::buttons(ui::Ok) });
+        VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, L("Fehler"),
+            QStringLiteral("Die Rechnung %1 wird derzeit von einem anderen Benutzer bearbeitet!").arg(g.nummer) });
         return Fehler;
     } catch (...) {
         if (tr.inTransaction())
@@ -359,21 +358,21 @@ unsigned char TDataModuleVorgaenge::mahnungDrucken(bool kontoBrief, const QList<
     if (ergebnis != 1) {
         if (tr.inTransaction())
             tr.rollback();
-        ui::showMessage({ ui::Icon::Error, L("Fehler"),
+        VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, L("Fehler"),
             kontoBrief ? QStringLiteral("Beim Erzeugen der Mahnungen ist ein Fehler aufgetreten.\n\r\n\r(Funktion: "
                                         "Vorgangsdruck_MahnungenKundenKonten)")
                        : QStringLiteral("Beim Erzeugen der Mahnungen ist ein Fehler aufgetreten.\n\r\n\r(Funktion: "
                                         "Vorgangsdruck_MahnungenOffeneRechnungen)\n\r\n\rSollte der erneut wiederholt "
-                                        "auftreten, wenden Sie sich an Ihren zuständigen Parvelin-Partner."),
-            ui::buttons(ui::Ok) });
+                                        "auftreten, wenden Sie sich an Ihren zuständigen Parvelin-Partner.") });
         return Fehler;
     }
     const QString frage = dxMemDataReport.rowCount() < 2
         ? QStringLiteral("Soll die Mahnstufe der Rechnung erhöht werden?")
         : QStringLiteral("Sollen die Mahnstufen der ausgewählten Rechnungen erhöht werden?");
-    if (ui::showMessage(
-            { ui::Icon::Question, QStringLiteral("Mahnstufe erhöhen..."), frage, ui::buttons(ui::Yes, ui::No) })
-        == ui::Yes) {
+    if (VorgangFragen({ .titel = QStringLiteral("Mahnstufe erhöhen..."),
+            .text = frage,
+            .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+        == TVorgangsFrage::Ja) {
         tr.commit();
         return Erhoeht;
     }

@@ -1,11 +1,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
@@ -13,6 +10,7 @@
 #include "velmaro/documents/engine/uKomplettrechnung.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
 #include "velmaro/documents/engine/uOperationsRahmen.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
 
 #include <QDateTime>
@@ -160,8 +158,8 @@ int kopieren(TDataModuleVorgangsFunktionen& m, fb::Transaction* transaktion, con
         return Fehler;
     } catch (const std::exception& e) {
         einheit.zuruecknehmen();
-        MeldungAnzeigen(QStringLiteral("In der Funktion DataModuleVorgangsFunktionen.%1 ist ein Fehler aufgetreten!")
-                            .arg(QLatin1String(methode))
+        VorgangMelden(QStringLiteral("In der Funktion DataModuleVorgangsFunktionen.%1 ist ein Fehler aufgetreten!")
+                          .arg(QLatin1String(methode))
             + CRLF + QStringLiteral("Meldung: ") + QString::fromUtf8(e.what()));
         return Fehler;
     }
@@ -175,8 +173,8 @@ template<class Kopie> int routine(const char* name, Kopie&& kopie)
             return Fehler;
         return kopie(*DataModuleVorgangsFunktionen);
     } catch (const std::exception& e) {
-        MeldungAnzeigen(QStringLiteral("In der Funktion uDataModuleVorgangsFunktionen.%1 ist ein Fehler aufgetreten!")
-                            .arg(QLatin1String(name))
+        VorgangMelden(QStringLiteral("In der Funktion uDataModuleVorgangsFunktionen.%1 ist ein Fehler aufgetreten!")
+                          .arg(QLatin1String(name))
             + CRLF + QStringLiteral("Meldung: ") + QString::fromUtf8(e.what()));
         return Fehler;
     }
@@ -411,8 +409,10 @@ int rechnungKopieren(int rechnungID, bool gutschrift, int& neuerAuftrag)
     int auftragID = 0;
     if (e.IstRechnung1zu1(rechnungID, auftragID, &t) != 1) {
         vorgangsrahmen::Zuruecknehmen(t);
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        MeldungAnzeigen(QStringLiteral("Diese Rechnung ist keine 1:1 Rechnung und kann daher nicht kopiert werden!"));
+        VorgangFragen({ .art = TVorgangsFrage::Art::Fehler,
+            .text = QStringLiteral("Diese Rechnung ist keine 1:1 Rechnung und kann daher nicht kopiert werden!"),
+            .normalerCursor = true,
+            .standard = true });
         return 0;
     }
     return vorgangsrahmen::MitRuecknahme(e, {}, [&] {
@@ -477,7 +477,7 @@ int BriefKopierenBearbeiten(int quelleID, int& neueID)
 
 int RechnungKopierenBearbeiten(int rechnungID, int& neueRechnungID)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     TDataModuleVorgaenge& e = *DataModuleVorgaenge;
     int auftrag = 0;
     neueRechnungID = rechnungKopieren(rechnungID, false, auftrag);
@@ -496,7 +496,7 @@ int RechnungKopierenBearbeiten(int rechnungID, int& neueRechnungID)
 
 int RechnungZuGutschriftKopierenBearbeiten(int rechnungID, int& neueRechnungID)
 {
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     int auftrag = 0;
     neueRechnungID = rechnungKopieren(rechnungID, true, auftrag);
     if (neueRechnungID < 1)

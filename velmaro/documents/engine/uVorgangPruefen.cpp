@@ -1,14 +1,12 @@
 // Before a document is output: the validation of the open document (with new numbers for
 // duplicates where the user agrees), the issue mark of invoices and purchase orders and the
 // amount already paid on an invoice.
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
+#include "platform/rtl/Money.h"
 #include "velmaro/core/data/uAnwendungsparameter.h"
 #include "velmaro/core/data/uGlobalTeile.h"
-#include "velmaro/core/dialogs/uUN_Standardmeldungen.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uKopfFelder.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 using kopffelder::setzen;
 
@@ -88,11 +86,11 @@ bool TDataModuleVorgaenge::nummerErneuern(fb::Query& kopf, const NummernPruefung
     if (!VorgangsnummerDoppelt(p.art, alt, p.id))
         return true;
     if (fragen) {
-        const ui::Button antwort = ui::showMessage({ ui::Icon::Question, QStringLiteral("Bestätigung"),
-            QString::fromUtf8(p.nomen) + QLatin1Char(' ') + QString::number(alt)
+        const TVorgangsFrage::Antwort antwort = VorgangFragen({ .titel = QStringLiteral("Bestätigung"),
+            .text = QString::fromUtf8(p.nomen) + QLatin1Char(' ') + QString::number(alt)
                 + QStringLiteral(" ist bereits vergeben.") + CRLF + CRLF + QString::fromUtf8(p.frage),
-            ui::buttons(ui::Yes, ui::Cancel) });
-        if (antwort != ui::Yes)
+            .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Abbrechen } });
+        if (antwort != TVorgangsFrage::Ja)
             return false;
     }
     const int neu = p.naechste();
@@ -115,13 +113,13 @@ double TDataModuleVorgaenge::GezahltenBetragRechnungHolen(int rechnungID, int ku
     c.open();
     const double summe = c.eof() || c.fields(0).isNull() ? 0.0 : c.fields(0).asDouble();
     c.close();
-    return mySimpleRoundTo(summe, -2);
+    return rtl::RoundToCents(summe);
 }
 
 unsigned char TDataModuleVorgaenge::CheckRecord()
 {
     constexpr unsigned char Ausgeben = 1, Abgelehnt = 0, Fehler = 255;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     try {
         fb::Query* aktuell = wwDataSourceAktuellerVorgangskopf.DataSet();
         if (!aktuell)
@@ -184,26 +182,29 @@ unsigned char TDataModuleVorgaenge::CheckRecord()
 
         if (Vorgangsart == vaRechnung) {
             // the invoice total against the payments already made
-            const double bezahlt
-                = GezahltenBetragRechnungHolen(RechnungID, kopf.fieldByName(QStringLiteral("CUSTID")).asInteger());
-            if (bezahlt > 0) {
-                const double brutto = mySimpleRoundTo(kopf.fieldByName(QStringLiteral("TOTALGROSS")).asDouble(), -2);
+            const rtl::Money bezahlt = rtl::Money::fromAmount(
+                GezahltenBetragRechnungHolen(RechnungID, kopf.fieldByName(QStringLiteral("CUSTID")).asInteger()));
+            if (bezahlt.sign() > 0) {
+                const rtl::Money brutto
+                    = rtl::Money::fromAmount(kopf.fieldByName(QStringLiteral("TOTALGROSS")).asDouble());
                 const int status = kopf.fieldByName(QStringLiteral("PAYSTATE")).asInteger();
                 if (brutto < bezahlt) {
-                    MeldungAnzeigen(QStringLiteral("Der Rechnungsbetrag darf nicht kleiner sein als die Summe der "
-                                                   "bereits geleisteten Zahlungen!"));
+                    VorgangMelden(QStringLiteral("Der Rechnungsbetrag darf nicht kleiner sein als die Summe der "
+                                                 "bereits geleisteten Zahlungen!"));
                     return Abgelehnt;
                 }
                 if (brutto > bezahlt && status == ZahlungsstatusBezahlt) {
-                    const int antwort = FrageAnzeigen_JaNein(
-                        QStringLiteral("Der Rechnungsbetrag ist größer als die Summe der bereits geleisteten "
-                                       "Zahlungen!")
-                        + CRLF
-                        + QStringLiteral("Der Status der Rechnung kann aus diesem Grund nicht \"vollständig "
-                                         "bezahlt\" lauten.")
-                        + CRLF + CRLF
-                        + QStringLiteral("Soll der Rechnungsstatus auf \"teilweise bezahlt\" gesetzt werden?"));
-                    if (antwort != ui::Yes)
+                    const TVorgangsFrage::Antwort antwort = VorgangFragen(
+                        { .text = QStringLiteral("Der Rechnungsbetrag ist größer als die Summe der bereits geleisteten "
+                                                 "Zahlungen!")
+                                + CRLF
+                                + QStringLiteral("Der Status der Rechnung kann aus diesem Grund nicht \"vollständig "
+                                                 "bezahlt\" lauten.")
+                                + CRLF + CRLF
+                                + QStringLiteral("Soll der Rechnungsstatus auf \"teilweise bezahlt\" gesetzt werden?"),
+                            .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein },
+                            .standard = true });
+                    if (antwort != TVorgangsFrage::Ja)
                         return Abgelehnt;
                     bearbeiten(kopf);
                     setzen(kopf, "PAYSTATE", ZahlungsstatusTeilweise);
@@ -253,7 +254,7 @@ unsigned char TDataModuleVorgaenge::CheckRecord()
         }
         return Ausgeben;
     } catch (const Fehlend& f) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehlende Daten..."), f.text, ui::buttons(ui::Ok) });
+        VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehlende Daten..."), f.text });
         return Abgelehnt;
     } catch (const std::exception&) {
         // the caller outputs nothing; the document stays as it is
@@ -266,7 +267,7 @@ unsigned char TDataModuleVorgaenge::VorgangSperren(fb::Transaction* transaktion,
     constexpr unsigned char Ausgegeben = 1, NichtsZuTun = 0, Verweigert = 254, Fehler = 255;
     // the mark is written through the header query, that is in the document transaction
     (void)transaktion;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     try {
         fb::Query* kopf = nullptr;
         if (Vorgangsart == vaBestellung)
@@ -288,13 +289,13 @@ unsigned char TDataModuleVorgaenge::VorgangSperren(fb::Transaction* transaktion,
                     if (!leer(*kopf, feld))
                         continue;
                     if (meldung)
-                        ui::showMessage({ ui::Icon::Warning, QStringLiteral("Fehlerhafte Daten"),
-                            QStringLiteral("Sie haben eine Zahlungsart vom Typ Lastschrift angegeben, jedoch keine "
-                                           "korrekten Lastschriftdaten.")
+                        VorgangFragen({ .art = TVorgangsFrage::Art::Warnung,
+                            .titel = QStringLiteral("Fehlerhafte Daten"),
+                            .text = QStringLiteral("Sie haben eine Zahlungsart vom Typ Lastschrift angegeben, jedoch "
+                                                   "keine korrekten Lastschriftdaten.")
                                 + CRLF + CRLF
                                 + QStringLiteral("Ergänzen Sie die Lastschriftarten oder wählen Sie eine andere "
-                                                 "Zahlungsart um die Rechnung ausgeben zu können."),
-                            ui::buttons(ui::Ok) });
+                                                 "Zahlungsart um die Rechnung ausgeben zu können.") });
                     return Verweigert;
                 }
             }

@@ -3,12 +3,11 @@
 // order reach its lines, the document transaction is committed and the document's row is
 // locked again until the editing ends.
 #include "platform/rtl/GermanFormat.h"
-#include "platform/ui/core/Message.h"
-#include "platform/ui/core/ScreenCursor.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uFeldWerte.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -17,7 +16,7 @@ namespace {
 
 void fehler(const QString& text)
 {
-    ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler..."), text, ui::buttons(ui::Ok) });
+    VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehler..."), text });
 }
 
 bool bearbeitet(const fb::Query& q)
@@ -133,7 +132,7 @@ unsigned char TDataModuleVorgaenge::einfachSpeichern(fb::Query& kopf, const Spei
 unsigned char TDataModuleVorgaenge::VorgangSpeichern()
 {
     constexpr unsigned char Gespeichert = 1, Fehler = 255;
-    ui::WaitCursor warten;
+    const auto warten = VorgangWarten();
     unsigned char ergebnis = Fehler;
     QStringList neueNummern;
     const SpeicherArt angebot { vaAngebot, "Angebot", "ORDERNO",
@@ -203,9 +202,10 @@ unsigned char TDataModuleVorgaenge::VorgangSpeichern()
     VorgangGeaendert = ergebnis != Gespeichert;
     // a number another workstation took meanwhile: the user learns the number the document got
     if (ergebnis == Gespeichert && !neueNummern.isEmpty()) {
-        ui::ScreenCursor::set(ui::ScreenCursor::Default);
-        ui::showMessage({ ui::Icon::Information, QStringLiteral("Neue Nummer vergeben..."),
-            neueNummern.join(QStringLiteral("\r\n")), ui::buttons(ui::Ok) });
+        VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+            .titel = QStringLiteral("Neue Nummer vergeben..."),
+            .text = neueNummern.join(QStringLiteral("\r\n")),
+            .normalerCursor = true });
     }
     return ergebnis;
 }
@@ -217,10 +217,9 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
 {
     constexpr unsigned char Gespeichert = 1, Fehler = 255;
     if (Rechnung_AuftragUndLieferscheinKopfAktualisieren() < 1) {
-        ui::showMessage({ ui::Icon::Error, QStringLiteral("Fehler beim Aktualisieren"),
+        VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehler beim Aktualisieren"),
             QStringLiteral("Bei der Aktualisierung von weiteren Daten ist ein Fehler aufgetreten.\n\r\n\r(Funktion: "
-                           "DataModuleVorgaenge.VorgangSpeichern)\n\r\n\rDie Änderungen wurden nicht gespeichert."),
-            ui::buttons(ui::Ok) });
+                           "DataModuleVorgaenge.VorgangSpeichern)\n\r\n\rDie Änderungen wurden nicht gespeichert.") });
         return Fehler;
     }
     const QString punkt = QStringLiteral("Rechnung");

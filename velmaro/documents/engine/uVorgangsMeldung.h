@@ -42,4 +42,9 @@ struct TVorgangsFrage
     // the box shows with the normal cursor, which stays after it (a hint after long work
     // that ran under the hourglass)
     bool normalerCursor = false;
+    // the program's standard box of the kind (Fehler: MeldungAnzeigen, Hinweis: HinweisAnzeigen,
+    // Frage: FrageAnzeigen_JaNein): the application's caption and the text through the
+    // dictionary; titel is not used, and antworten must name the standard box's buttons (OK,
+    // for Frage Ja and Nein), whose escape answers in a program without windows
+    bool standard = false;
 };

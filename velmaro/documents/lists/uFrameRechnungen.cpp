@@ -2,6 +2,7 @@
 #include "velmaro/core/routines/uDiensteVerzeichnis.h"
 
 #include "platform/fb/Query.h"
+#include "platform/rtl/Money.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/ui/core/ActionList.h"
 #include "platform/ui/core/Message.h"
@@ -16,7 +17,6 @@
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/core/mainwindow/uFormMain.h"
 #include "velmaro/core/mainwindow/uFrameRegister.h"
-#include "velmaro/core/routines/MyMathRoutines.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
 #include "velmaro/documents/engine/uRechnungSerie.h"
 #include "velmaro/documents/engine/uVorgangsOperationen.h"
@@ -159,7 +159,10 @@ double RechnungOffenerBetrag(int rechnungID, int kundeID, int zahlungsstatus, do
     case 20:
     case 40:
         // one routine for column, symbol and details: the engine's sum without surcharges
-        return mySimpleRoundTo(brutto - DataModuleVorgaenge->GezahltenBetragRechnungHolen(rechnungID, kundeID));
+        return (rtl::Money::fromDouble(brutto)
+            - rtl::Money::fromDouble(DataModuleVorgaenge->GezahltenBetragRechnungHolen(rechnungID, kundeID)))
+            .rounded()
+            .toDouble();
     default:
         return 0;
     }

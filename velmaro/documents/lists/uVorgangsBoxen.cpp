@@ -11,6 +11,23 @@
 static_assert(unsigned(TVorgangsFrage::OK) == ui::Ok && unsigned(TVorgangsFrage::Abbrechen) == ui::Cancel
     && unsigned(TVorgangsFrage::Ja) == ui::Yes && unsigned(TVorgangsFrage::Nein) == ui::No);
 
+namespace {
+
+// the program's standard box of the question's kind
+TVorgangsFrage::Antwort standardBox(const TVorgangsFrage& f)
+{
+    switch (f.art) {
+    case TVorgangsFrage::Art::Hinweis:
+        return TVorgangsFrage::Antwort(HinweisAnzeigen(f.text));
+    case TVorgangsFrage::Art::Frage:
+        return TVorgangsFrage::Antwort(FrageAnzeigen_JaNein(f.text));
+    default:
+        return TVorgangsFrage::Antwort(MeldungAnzeigen(f.text));
+    }
+}
+
+} // namespace
+
 void VorgangsBoxenEinsetzen()
 {
     TVorgaengeDienste& d = VorgaengeDienste();
@@ -32,6 +49,8 @@ void VorgangsBoxenEinsetzen()
         box.escapeButton = ui::Button(f.escape);
         if (f.normalerCursor)
             ui::ScreenCursor::set(ui::ScreenCursor::Default);
+        if (f.standard)
+            return standardBox(f);
         return TVorgangsFrage::Antwort(ui::showMessage(box));
     };
     d.Warten = [] { return std::make_shared<ui::WaitCursor>(); };

@@ -2,9 +2,9 @@
 
 #include "platform/fb/Statement.h"
 #include "platform/rtl/NumberFormat.h"
-#include "platform/ui/core/Message.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +19,7 @@ const QString Fehler = QStringLiteral("Fehler...");
 
 void fehlerMeldung(const QString& text)
 {
-    ui::MessageRequest m;
-    m.icon = ui::Icon::Error;
-    m.caption = Fehler;
-    m.text = text;
-    ui::showMessage(m);
+    VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, Fehler, text });
 }
 
 // the routine's message, a line break and the exception's text in parentheses
@@ -53,10 +49,10 @@ int ganzzahl(const fb::Field& f)
     return f.isNull() ? 0 : f.asInteger();
 }
 
-// amounts are compared in cents
-bool gleicheBetraege(double a, double b)
+// quantities (stock, a shortfall, what is still to be received) are compared in hundredths
+bool gleicheMengen(double mengeA, double mengeB)
 {
-    return rtl::AmountToCents(a) == rtl::AmountToCents(b);
+    return rtl::AmountToCents(mengeA) == rtl::AmountToCents(mengeB);
 }
 
 int location()
@@ -625,7 +621,7 @@ void TDataModuleEinkaufLager::vorschlaegeBerechnen(fb::Transaction& t, int artId
         if (verfuegbar < d.Mindestbestand)
             fehlmenge = d.Mindestbestand - verfuegbar;
     }
-    if (fehlmenge <= 0 || gleicheBetraege(fehlmenge, 0))
+    if (fehlmenge <= 0 || gleicheMengen(fehlmenge, 0))
         return;
 
     QString nr, text;
@@ -636,17 +632,16 @@ void TDataModuleEinkaufLager::vorschlaegeBerechnen(fb::Transaction& t, int artId
         throw SchrittFehlgeschlagen {};
 
     if (fragen && !BestellvorschlagGefragt) {
-        ui::MessageRequest m;
-        m.icon = ui::Icon::Question;
-        m.caption = QStringLiteral("Bestellvorschläge erzeugen...");
-        m.buttons = ui::buttons(ui::Yes, ui::No);
-        m.text = lauf == blAuftrag
+        const QString text = lauf == blAuftrag
             ? QStringLiteral("Aus diesem Vorgang resultieren für einen oder mehrere Artikel Bestellvorschläge.\n\r"
                              "Sollen diese Bestellvorschläge erzeugt werden?")
             : QStringLiteral("Aufgrund der angegebenen Daten ergibt sich eine Unterdeckung des Bestandes.\n\r"
                              "Soll ein Bestellvorschlag erzeugt werden?");
         BestellvorschlagGefragt = true;
-        BestellvorschlagAkzeptiert = ui::showMessage(m) == ui::Yes;
+        BestellvorschlagAkzeptiert = VorgangFragen({ .titel = QStringLiteral("Bestellvorschläge erzeugen..."),
+                                         .text = text,
+                                         .antworten = { TVorgangsFrage::Ja, TVorgangsFrage::Nein } })
+            == TVorgangsFrage::Ja;
         if (!BestellvorschlagAkzeptiert) {
             abgelehnt = true;
             return;
@@ -732,7 +727,7 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
                 // only what is still missing is received: a fully or over-delivered line keeps
                 // its booked quantity, and a line without article is a text line
                 const double offen = z.menge - z.geliefert;
-                const bool offenGeliefert = offen > 0 && !gleicheBetraege(offen, 0);
+                const bool offenGeliefert = offen > 0 && !gleicheMengen(offen, 0);
                 if (z.artId > 0 && offenGeliefert
                     && m.LagerbewegungSchreiben(&t, z.artId, z.id, 0, heute, offen, QStringLiteral("Wareneingang")) < 0)
                     throw SchrittFehlgeschlagen {};
@@ -748,11 +743,10 @@ int BestellungKomplettlieferung(int purchaseId, bool meldungen, fb::Transaction*
             kopf.paramByName(QStringLiteral("ID")).setInteger(purchaseId);
             kopf.execute();
             if (meldungen) {
-                ui::MessageRequest r;
-                r.icon = ui::Icon::Information;
-                r.caption = QStringLiteral("Aktion erfolgreich...");
-                r.text = QStringLiteral("Die Bestellung wurde erfolgreich als \"komplett geliefert\" eingetragen.");
-                ui::showMessage(r);
+                VorgangFragen({ .art = TVorgangsFrage::Art::Hinweis,
+                    .titel = QStringLiteral("Aktion erfolgreich..."),
+                    .text
+                    = QStringLiteral("Die Bestellung wurde erfolgreich als \"komplett geliefert\" eingetragen.") });
             }
             return 1;
         } catch (const SchrittFehlgeschlagen&) {
@@ -837,7 +831,7 @@ int artikelPruefen(fb::Transaction& t, int artId, bool fragen)
 int ArtikelbestandAktualisieren(fb::Transaction* transaktion, int artId, const QString& text, double alterBestand,
     double neuerBestand, bool vorschlaegePruefen)
 {
-    if (gleicheBetraege(alterBestand, neuerBestand))
+    if (gleicheMengen(alterBestand, neuerBestand))
         return 0;
     try {
         return mitTransaktion(transaktion, 1, [&](fb::Transaction& t) -> int {

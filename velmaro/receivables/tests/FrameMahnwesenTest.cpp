@@ -11,6 +11,7 @@
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uGlobalTeile.h"
 #include "velmaro/documents/engine/uDataModuleVorgaenge.h"
+#include "velmaro/documents/lists/uVorgangsBoxen.h"
 #include "velmaro/receivables/uFrameMahnwesen.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ protected:
         host_ = std::make_unique<ui::test::FakeFrameHost>(ordner_.path());
         host_->mainPanel()->resize(1100, 420);
         Global->Frontend->Edition = 2;
+        // the dunning run's questions and errors as the program shows them
+        VorgangsBoxenEinsetzen();
     }
     void TearDown() override
     {

@@ -1,9 +1,17 @@
 #include "velmaro/purchasing/engine/tests/EinkaufLagerTestDatenbank.h"
 
 #include "platform/fb/Statement.h"
+#include "velmaro/documents/lists/uVorgangsBoxen.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 namespace einkauf_test {
+
+void EinkaufLagerTest::SetUp()
+{
+    ClientDatenbankTest::SetUp();
+    // the engine's messages and questions as the program shows them
+    VorgangsBoxenEinsetzen();
+}
 
 void EinkaufLagerTest::TearDown()
 {

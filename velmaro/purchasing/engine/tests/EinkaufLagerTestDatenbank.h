@@ -12,6 +12,7 @@ namespace einkauf_test {
 class EinkaufLagerTest : public core_testing::ClientDatenbankTest
 {
 protected:
+    void SetUp() override;
     void TearDown() override;
 
     double wert(const QString& select) const { return einzelZahl(select); }

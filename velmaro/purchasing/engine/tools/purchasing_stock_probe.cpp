@@ -10,6 +10,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/ServerFacts.h"
 #include "platform/ui/core/Message.h"
+#include "velmaro/documents/engine/uVorgaengeDienste.h"
 #include "velmaro/purchasing/engine/uDataModuleEinkaufLager.h"
 
 #include <QCoreApplication>
@@ -31,11 +32,15 @@ int main(int argc, char** argv)
         std::fputs("Aufruf: purchasing_stock_probe DATENBANK ARTIKEL-ID [JJJJ-MM-TT]\n", stderr);
         return 2;
     }
-    // no window here: the engine's boxes become lines on standard error
-    ui::setMessageHandler([](const ui::MessageRequest& r) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(r.caption), qPrintable(ui::normalizeLineBreaks(r.text)));
-        return ui::Ok;
-    });
+    // no window here: the engine's messages and questions become lines on standard error
+    const auto zeile = [](const QString& titel, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(titel), qPrintable(ui::normalizeLineBreaks(text)));
+    };
+    VorgaengeDienste().MeldungZeigen = [zeile](const TVorgangsMeldung& m) { zeile(m.titel, m.text); };
+    VorgaengeDienste().Fragen = [zeile](const TVorgangsFrage& f) {
+        zeile(f.titel, f.text);
+        return TVorgangsFrage::OK;
+    };
     try {
         fb::Connection verbindung;
         verbindung.setProtocol(fb::Protocol::Local);
