@@ -9,6 +9,8 @@
 #include "velmaro/documents/engine/uDataModuleVorgangsFunktionen.h"
 #include "velmaro/documents/engine/uSqlZeilen.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -22,8 +24,12 @@ TVorgaengeDienste& VorgaengeDienste()
 }
 void VorgangMelden(const TVorgangsMeldung& meldung)
 {
-    if (const auto& zeigen = VorgaengeDienste().MeldungZeigen; zeigen && !meldung.leer())
+    if (meldung.leer())
+        return;
+    if (const auto& zeigen = VorgaengeDienste().MeldungZeigen)
         zeigen(meldung);
+    else // a program without windows: the log keeps what a box would have said
+        qWarning().noquote() << "documents engine:" << meldung.titel << "-" << meldung.text;
 }
 
 void VorgangMelden(const QString& text)
@@ -48,6 +54,8 @@ TVorgangsFrage::Antwort VorgangFragen(const TVorgangsFrage& frage)
 {
     if (const auto& fragen = VorgaengeDienste().Fragen)
         return fragen(frage);
+    // a program without windows: the log keeps the question, answered as Escape would answer it
+    qWarning().noquote() << "documents engine:" << frage.titel << "-" << frage.text;
     return VorgangFrageEscape(frage);
 }
 

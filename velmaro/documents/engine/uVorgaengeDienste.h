@@ -106,10 +106,10 @@ struct TVorgaengeDienste
     std::function<void(int auftragID, fb::Transaction& transaktion)> LaufzettelDrucken;
     // A message the engine has for the user in the middle of its work, which goes on after it
     // (a document text with a block not closed while the print record is filled): shown in
-    // the box the record names. Empty: not shown.
+    // the box the record names. Empty: written to the log.
     std::function<void(const TVorgangsMeldung& meldung)> MeldungZeigen;
-    // A question or hint of the engine (VorgangFragen): the answer given. Empty: the
-    // question's escape answer, as a program without windows answers a box.
+    // A question or hint of the engine (VorgangFragen): the answer given. Empty: written to
+    // the log and answered with its escape answer, as a program without windows answers a box.
     std::function<TVorgangsFrage::Antwort(const TVorgangsFrage& frage)> Fragen;
     // The hourglass while the engine works (VorgangWarten): a guard that shows it and puts
     // back the cursor that was before when it goes. Empty: nothing shown.
@@ -117,11 +117,11 @@ struct TVorgaengeDienste
 };
 TVorgaengeDienste& VorgaengeDienste();
 
-// Tells the user through VorgaengeDienste().MeldungZeigen (a program without windows: nothing).
+// Tells the user through VorgaengeDienste().MeldungZeigen (a program without windows: the log).
 void VorgangMelden(const TVorgangsMeldung& meldung);
 // The program's standard message box with text (what MeldungAnzeigen shows).
 void VorgangMelden(const QString& text);
-// Asks through VorgaengeDienste().Fragen; without a window the escape answer.
+// Asks through VorgaengeDienste().Fragen; without a window the log and the escape answer.
 TVorgangsFrage::Antwort VorgangFragen(const TVorgangsFrage& frage);
 // The escape answer of a question after the rules above.
 TVorgangsFrage::Antwort VorgangFrageEscape(const TVorgangsFrage& frage);
