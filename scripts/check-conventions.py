@@ -499,7 +499,6 @@ RULES = [
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
     Rule("commands", None, [], {
         "velmaro/documents/editor/uFormRechnungBearbeitenAnsicht.cpp": _SPLIT,
-        "velmaro/documents/partial/uFormLieferscheinerstellung.cpp": _SPLIT,
         "velmaro/documents/header/uFrameVorgangsKopfDaten.cpp": _SPLIT,
         "velmaro/documents/editor/uBriefTextFormat.cpp": _SPLIT,
     }, find=_commands_one_by_one,
