@@ -498,7 +498,6 @@ RULES = [
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
     Rule("commands", None, [], {
-        "velmaro/documents/editor/uFormRechnungBearbeitenAnsicht.cpp": _SPLIT,
         "velmaro/documents/header/uFrameVorgangsKopfDaten.cpp": _SPLIT,
         "velmaro/documents/editor/uBriefTextFormat.cpp": _SPLIT,
     }, find=_commands_one_by_one,
