@@ -498,7 +498,6 @@ RULES = [
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
     Rule("commands", None, [], {
-        "velmaro/documents/header/uFrameVorgangsKopfDaten.cpp": _SPLIT,
         "velmaro/documents/editor/uBriefTextFormat.cpp": _SPLIT,
     }, find=_commands_one_by_one,
          message="actions added one by one into members (a table of ui::Command rows and ui::addCommands in "
