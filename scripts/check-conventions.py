@@ -103,8 +103,6 @@ class Rule:
 _EXPR = r"(?<![\w.>])(?:[A-Za-z_]\w*\s*(?:\.|->)\s*)*[A-Za-z_]\w*"
 # casts before an operand: uint32_t(, static_cast<uint32_t>(, ((
 _CASTS = r"\(*\s*(?:[\w:]+\s*(?:<[^<>;]*>)?\s*\(\s*)*"
-# the files whose long constructors are being cut into parts; their commands move with those parts
-_SPLIT = "its constructor is being cut into parts of its own, which take its commands along"
 # a byte and the next one joined, the second shifted by 8: p[0] | p[1] << 8, b[i] | (b[i + 1] << 8)
 _LE_JOIN = (rf"(?P<a>{_EXPR})\s*\[(?P<i>[^\[\];]+)\]\s*\)*\s*\|\s*{_CASTS}"
             rf"(?P<b>{_EXPR})\s*\[(?P<j>[^\[\];]+)\]\s*\)*\s*<<\s*8\b")
@@ -574,13 +572,7 @@ RULES = [
     Rule("filter", None, ["platform/rtl/FilterSyntax.h", "platform/rtl/FilterSyntax.cpp"], {}, find=_own_filter_reading,
          message="a filter's LIKE or literal read by its evaluator itself (rtl::FilterLike, rtl::FilterNumberLiteral in "
          "platform/rtl/FilterSyntax.h, rtl::StrToDateTime in platform/rtl/GermanFormat.h)"),
-    Rule("commands", None, [], {
-        "velmaro/documents/editor/uFormRechnungBearbeitenAnsicht.cpp": _SPLIT,
-        "velmaro/articles/uFormArtikelLieferanten.cpp": _SPLIT,
-        "velmaro/documents/partial/uFormLieferscheinerstellung.cpp": _SPLIT,
-        "velmaro/documents/header/uFrameVorgangsKopfDaten.cpp": _SPLIT,
-        "velmaro/documents/editor/uBriefTextFormat.cpp": _SPLIT,
-    }, find=_commands_one_by_one,
+    Rule("commands", None, [], {}, find=_commands_one_by_one,
          message="actions added one by one into members (a table of ui::Command rows and ui::addCommands in "
          "platform/ui/core/CommandTable.h)"),
     Rule("endian", None, ["platform/rtl/Endian.h"], {

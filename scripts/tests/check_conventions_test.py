@@ -331,9 +331,10 @@ class CheckConventions(unittest.TestCase):
             ("commands as a table", {"velmaro/articles/A.cpp": "static constexpr ui::Command<F> k[] = {\n"
                                                                "    { &F::ActionNeu, \"ActionNeu\", \"Neu\" },\n};\n"
                                                                "ui::addCommands(actions(), *this, k);\n"}, None),
-            ("four actions in a constructor that is being cut into parts",
+            ("four actions in a window whose constructor was cut into parts (no longer let through)",
              {"velmaro/documents/editor/uBriefTextFormat.cpp": "A = a.add(\"A\");\nB = a.add(\"B\");\nC = a.add(\"C\");\n"
-                                                     "D = a.add(\"D\");\n"}, None),
+                                                     "D = a.add(\"D\");\n"},
+             "velmaro/documents/editor/uBriefTextFormat.cpp:1: 4 actions"),
         ]
         for name, files, message in cases:
             with self.subTest(name):

@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/Tag.h"
@@ -161,21 +162,24 @@ TFormArtikelLieferanten::TFormArtikelLieferanten(fb::Transaction* transaktion, Q
     layout->addWidget(preise, 1);
 
     auto& a = actions();
-    ActionNeueZuordnung = a.add(QStringLiteral("ActionNeueZuordnung"), QStringLiteral("Neue Zuordnung"),
-        QKeySequence(Qt::Key_F2), [this] { NeueZuordnung(); });
-    ActionZuordnungLoeschen = a.add(QStringLiteral("ActionZuordnungLoeschen"), QStringLiteral("Zuordnung löschen"),
-        QKeySequence(Qt::Key_F3), [this] { ZuordnungLoeschen(); });
-    ActionZeileNeu = a.add(QStringLiteral("ActionZeileNeu"), QStringLiteral("&Neue Zeile"),
-        QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { ZeileNeu(); });
-    ActionZeileLoeschen = a.add(QStringLiteral("ActionZeileLoeschen"), QStringLiteral("Zeile löschen"),
-        QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { ZeileLoeschen(); });
-    ActionLieferantNeu
-        = a.add(QStringLiteral("ActionLieferantNeu"), QStringLiteral("Neu..."), {}, [this] { LieferantNeu(); });
+    using F = TFormArtikelLieferanten;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionNeueZuordnung, "ActionNeueZuordnung", "Neue Zuordnung", Qt::Key_F2,
+            [](F& f) { f.NeueZuordnung(); } },
+        { &F::ActionZuordnungLoeschen, "ActionZuordnungLoeschen", "Zuordnung löschen", Qt::Key_F3,
+            [](F& f) { f.ZuordnungLoeschen(); } },
+        { &F::ActionZeileNeu, "ActionZeileNeu", "&Neue Zeile", (Qt::CTRL | Qt::Key_Insert).toCombined(),
+            [](F& f) { f.ZeileNeu(); } },
+        { &F::ActionZeileLoeschen, "ActionZeileLoeschen", "Zeile löschen", (Qt::CTRL | Qt::Key_Delete).toCombined(),
+            [](F& f) { f.ZeileLoeschen(); } },
+        { &F::ActionLieferantNeu, "ActionLieferantNeu", "Neu...", 0, [](F& f) { f.LieferantNeu(); } },
+        { &F::ActionZeilenKopieren, "ActionZeilenKopieren", "&Markierte Zeilen kopieren", 0,
+            [](F& f) { f.ZeilenKopieren(); } },
+        { &F::ActionZeilenEinfuegen, "ActionZeilenEinfuegen", "Zeilen ein&fügen", 0,
+            [](F& f) { f.ZeilenEinfuegen(); } },
+    };
+    ui::addCommands(a, *this, kBefehle);
     connect(neuKnopf, &QPushButton::clicked, ActionLieferantNeu, &QAction::trigger);
-    ActionZeilenKopieren = a.add(QStringLiteral("ActionZeilenKopieren"), QStringLiteral("&Markierte Zeilen kopieren"),
-        {}, [this] { ZeilenKopieren(); });
-    ActionZeilenEinfuegen = a.add(
-        QStringLiteral("ActionZeilenEinfuegen"), QStringLiteral("Zeilen ein&fügen"), {}, [this] { ZeilenEinfuegen(); });
     cxGridPreiseDBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     cxGridPreiseDBTableView1->addActions(
         { ActionZeileNeu, ActionZeileLoeschen, ActionZeilenKopieren, ActionZeilenEinfuegen });

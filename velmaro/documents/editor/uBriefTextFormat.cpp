@@ -1,6 +1,7 @@
 #include "velmaro/documents/editor/uBriefTextFormat.h"
 
 #include "platform/ui/core/ActionList.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/StdDialogs.h"
@@ -384,31 +385,37 @@ TFormTextSuchen::TFormTextSuchen(TBriefTextFormat& format, bool ersetzen, QWidge
     CheckGrossKlein = ui::make<QCheckBox>(
         clientArea(), QStringLiteral("CheckGrossKlein"), QStringLiteral("Groß-/Kleinschreibung beachten"));
     g->addWidget(CheckGrossKlein, 2, 1);
-    auto nichtGefunden = [this] {
-        ui::showMessage({ ui::Icon::Information, windowTitle(),
-            QStringLiteral("Der Suchbegriff \"%1\" wurde nicht gefunden.").arg(EditSuchen->text()) });
+    // a term not found is said under the dialog's title
+    using F = TFormTextSuchen;
+    static constexpr auto nichtGefunden = [](const F& f) {
+        ui::showMessage({ ui::Icon::Information, f.windowTitle(),
+            QStringLiteral("Der Suchbegriff \"%1\" wurde nicht gefunden.").arg(f.EditSuchen->text()) });
     };
-    ActionWeitersuchen = actions().add(QStringLiteral("ActionWeitersuchen"), QStringLiteral("Weitersuchen"),
-        QKeySequence(Qt::Key_F3), [this, nichtGefunden] {
-            if (!format_.Suchen(EditSuchen->text(), CheckGrossKlein->isChecked()))
-                nichtGefunden();
-        });
-    ActionErsetzen
-        = actions().add(QStringLiteral("ActionErsetzen"), QStringLiteral("Ersetzen"), {}, [this, nichtGefunden] {
-              if (!format_.Ersetzen(EditSuchen->text(), EditErsetzen->text(), CheckGrossKlein->isChecked()))
-                  nichtGefunden();
-          });
-    ActionAlleErsetzen = actions().add(
-        QStringLiteral("ActionAlleErsetzen"), QStringLiteral("Alle ersetzen"), {}, [this, nichtGefunden] {
-            const int n = format_.AlleErsetzen(EditSuchen->text(), EditErsetzen->text(), CheckGrossKlein->isChecked());
-            if (n == 0)
-                nichtGefunden();
-            else
-                ui::showMessage(
-                    { ui::Icon::Information, windowTitle(), QStringLiteral("Es wurden %1 Stellen ersetzt.").arg(n) });
-        });
-    ActionSchliessen = actions().add(QStringLiteral("ActionSchliessen"), QStringLiteral("Schließen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionWeitersuchen, "ActionWeitersuchen", "Weitersuchen", Qt::Key_F3,
+            [](F& f) {
+                if (!f.format_.Suchen(f.EditSuchen->text(), f.CheckGrossKlein->isChecked()))
+                    nichtGefunden(f);
+            } },
+        { &F::ActionErsetzen, "ActionErsetzen", "Ersetzen", 0,
+            [](F& f) {
+                if (!f.format_.Ersetzen(f.EditSuchen->text(), f.EditErsetzen->text(), f.CheckGrossKlein->isChecked()))
+                    nichtGefunden(f);
+            } },
+        { &F::ActionAlleErsetzen, "ActionAlleErsetzen", "Alle ersetzen", 0,
+            [](F& f) {
+                const int n = f.format_.AlleErsetzen(
+                    f.EditSuchen->text(), f.EditErsetzen->text(), f.CheckGrossKlein->isChecked());
+                if (n == 0)
+                    nichtGefunden(f);
+                else
+                    ui::showMessage({ ui::Icon::Information, f.windowTitle(),
+                        QStringLiteral("Es wurden %1 Stellen ersetzt.").arg(n) });
+            } },
+        { &F::ActionSchliessen, "ActionSchliessen", "Schließen", Qt::Key_F12,
+            [](F& f) { f.setModalResult(mrCancel); } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     addFooterButton(ActionWeitersuchen, QStringLiteral("RzBitBtnWeitersuchen"), true);
     if (ersetzen) {
         addFooterButton(ActionErsetzen, QStringLiteral("RzBitBtnErsetzen"));

@@ -5,6 +5,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/ChangeWatch.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
 #include "platform/ui/core/Tag.h"
@@ -226,20 +227,20 @@ void TFormRechnungBearbeiten::erweitertSeiteBauen()
 // the footer: print, the document's two functions, unlock, OK and cancel
 void TFormRechnungBearbeiten::knopfleisteBauen()
 {
-    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
-        QKeySequence(Qt::Key_F8), [this] { ActionDruckenExecute(); });
-    ActionMR20 = actions().add(QStringLiteral("ActionMR20"), QStringLiteral("In &Auftrag umwandeln..."), QKeySequence(),
-        [this] { funktion(Funktion1, !ActionMR20->text().startsWith(QLatin1String("Laufzettel"))); });
-    ActionMR21 = actions().add(QStringLiteral("ActionMR21"), QStringLiteral("&Lieferschein / Rechnung erstellen..."),
-        QKeySequence(), [this] { funktion(Funktion2, true); });
-    ActionEntsperren = actions().add(QStringLiteral("ActionEntsperren"), QStringLiteral("Bearbeitung freigeben"),
-        QKeySequence(), [this] { ActionEntsperrenExecute(); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionAbbrechen
-        = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12),
-            // as every way of closing without OK: a question only when something was changed
-            [this] { setModalResult(mrCancel); });
+    using F = TFormRechnungBearbeiten;
+    static constexpr ui::Command<F> kFussBefehle[] = {
+        { &F::ActionDrucken, "ActionDrucken", "&Drucken...", Qt::Key_F8, [](F& f) { f.ActionDruckenExecute(); } },
+        { &F::ActionMR20, "ActionMR20", "In &Auftrag umwandeln...", 0,
+            [](F& f) { f.funktion(Funktion1, !f.ActionMR20->text().startsWith(QLatin1String("Laufzettel"))); } },
+        { &F::ActionMR21, "ActionMR21", "&Lieferschein / Rechnung erstellen...", 0,
+            [](F& f) { f.funktion(Funktion2, true); } },
+        { &F::ActionEntsperren, "ActionEntsperren", "Bearbeitung freigeben", 0,
+            [](F& f) { f.ActionEntsperrenExecute(); } },
+        { &F::ActionOK, "ActionOK", "&OK", Qt::Key_F11, [](F& f) { f.ActionOKExecute(); } },
+        // as every way of closing without OK: a question only when something was changed
+        { &F::ActionAbbrechen, "ActionAbbrechen", "&Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrCancel); } },
+    };
+    ui::addCommands(actions(), *this, kFussBefehle);
     addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
     RzBitBtnVorgangsFunktion1 = addFooterButton(ActionMR20, QStringLiteral("RzBitBtnVorgangsFunktion1"));
     RzBitBtnVorgangsFunktion1->setMinimumWidth(167);

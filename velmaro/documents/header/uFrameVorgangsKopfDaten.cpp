@@ -2,6 +2,7 @@
 
 #include "platform/fb/Query.h"
 #include "platform/ui/core/Activation.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/Modal.h"
 #include "platform/ui/core/ScreenCursor.h"
@@ -471,20 +472,22 @@ TFormVorgangsKopfDaten::TFormVorgangsKopfDaten(QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     FrameVorgangsKopfDaten1 = new TFrameVorgangsKopfDaten(clientArea());
     layout->addWidget(FrameVorgangsKopfDaten1);
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("OK"), QKeySequence(Qt::Key_F11), [this] { setModalResult(mrOk); });
-    ActionAbbrechen = actions().add(QStringLiteral("ActionAbbrechen"), QStringLiteral("Abbrechen"),
-        QKeySequence(Qt::Key_F12), [this] { setModalResult(mrCancel); });
-    ActionEinleitungstext = actions().add(QStringLiteral("ActionEinleitungstext"),
-        QStringLiteral("Einleitungstext bearbeiten..."), QKeySequence(Qt::Key_F3), [] {
-            if (auto& f = VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten)
-                f();
-        });
-    ActionSchlusstext = actions().add(
-        QStringLiteral("ActionSchlusstext"), QStringLiteral("Schlußtext bearbeiten..."), QKeySequence(Qt::Key_F4), [] {
-            if (auto& f = VorgangsMaskenDienste().RechungsSchlusstextBearbeiten)
-                f();
-        });
+    using F = TFormVorgangsKopfDaten;
+    static constexpr ui::Command<F> kBefehle[] = {
+        { &F::ActionOK, "ActionOK", "OK", Qt::Key_F11, [](F& f) { f.setModalResult(mrOk); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "Abbrechen", Qt::Key_F12, [](F& f) { f.setModalResult(mrCancel); } },
+        { &F::ActionEinleitungstext, "ActionEinleitungstext", "Einleitungstext bearbeiten...", Qt::Key_F3,
+            [](F&) {
+                if (auto& f = VorgangsMaskenDienste().RechungsEinleitungstextBearbeiten)
+                    f();
+            } },
+        { &F::ActionSchlusstext, "ActionSchlusstext", "Schlußtext bearbeiten...", Qt::Key_F4,
+            [](F&) {
+                if (auto& f = VorgangsMaskenDienste().RechungsSchlusstextBearbeiten)
+                    f();
+            } },
+    };
+    ui::addCommands(actions(), *this, kBefehle);
     auto* menu = new QMenu(this);
     menu->addAction(ActionEinleitungstext);
     menu->addAction(ActionSchlusstext);

@@ -3,6 +3,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/rtl/GermanFormat.h"
+#include "platform/ui/core/CommandTable.h"
 #include "platform/ui/core/Message.h"
 #include "platform/ui/core/ScreenCursor.h"
 #include "platform/ui/core/TColor.h"
@@ -224,22 +225,24 @@ TFormLieferscheinerstellung::TFormLieferscheinerstellung(fb::Transaction& transa
 // the footer: page view, print, the two invoices, OK and cancel
 void TFormLieferscheinerstellung::knopfleisteBauen()
 {
-    ActionSeitenvorschau = actions().add(QStringLiteral("ActionSeitenvorschau"), QStringLiteral("Seiten&vorschau..."),
-        QKeySequence(Qt::Key_F7), [this] { Drucken(true); });
-    ActionDrucken = actions().add(QStringLiteral("ActionDrucken"), QStringLiteral("&Drucken..."),
-        QKeySequence(Qt::Key_F8), [this] { Drucken(false); });
-    ActionKomplettrechnung = actions().add(QStringLiteral("ActionKomplettrechnung"),
-        QStringLiteral("&Komplettrechnung"), QKeySequence(Qt::Key_F2), [this] { Komplettrechnung(); });
-    ActionTeilSammelrechnung = actions().add(QStringLiteral("ActionTeilSammelrechnung"),
-        QStringLiteral("&Teil-/Sammelrechnung..."), QKeySequence(Qt::Key_F3), [this] { TeilSammelrechnung(); });
-    ActionOK = actions().add(
-        QStringLiteral("ActionOK"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F11), [this] { ActionOKExecute(); });
-    ActionAbbrechen = actions().add(
-        QStringLiteral("ActionAbbrechen"), QStringLiteral("&Abbrechen"), QKeySequence(Qt::Key_F12), [this] {
-            if (BestehenderLieferschein)
-                Abgebrochen = true;
-            setModalResult(mrCancel);
-        });
+    using F = TFormLieferscheinerstellung;
+    static constexpr ui::Command<F> kFussBefehle[] = {
+        { &F::ActionSeitenvorschau, "ActionSeitenvorschau", "Seiten&vorschau...", Qt::Key_F7,
+            [](F& f) { f.Drucken(true); } },
+        { &F::ActionDrucken, "ActionDrucken", "&Drucken...", Qt::Key_F8, [](F& f) { f.Drucken(false); } },
+        { &F::ActionKomplettrechnung, "ActionKomplettrechnung", "&Komplettrechnung", Qt::Key_F2,
+            [](F& f) { f.Komplettrechnung(); } },
+        { &F::ActionTeilSammelrechnung, "ActionTeilSammelrechnung", "&Teil-/Sammelrechnung...", Qt::Key_F3,
+            [](F& f) { f.TeilSammelrechnung(); } },
+        { &F::ActionOK, "ActionOK", "&OK", Qt::Key_F11, [](F& f) { f.ActionOKExecute(); } },
+        { &F::ActionAbbrechen, "ActionAbbrechen", "&Abbrechen", Qt::Key_F12,
+            [](F& f) {
+                if (f.BestehenderLieferschein)
+                    f.Abgebrochen = true;
+                f.setModalResult(mrCancel);
+            } },
+    };
+    ui::addCommands(actions(), *this, kFussBefehle);
     addFooterButton(ActionSeitenvorschau, QStringLiteral("RzBitBtnSeitenvorschau"));
     addFooterButton(ActionDrucken, QStringLiteral("RzBitBtnDrucken"));
     addFooterButton(ActionKomplettrechnung, QStringLiteral("RzBitBtnKomplettrechnung"));

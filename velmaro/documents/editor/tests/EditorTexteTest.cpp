@@ -285,6 +285,46 @@ void schriftUndErsetzen(TFrameBriefText& f)
     EXPECT_TRUE(format.Ersetzen(QStringLiteral("liebe"), QStringLiteral("geehrte"), true));
     EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr geehrte")));
 
+    // the same through the dialogs of the edit bar: a term not found is said, the one found
+    // is replaced, all are replaced and counted
+    {
+        ui::test::ModalScript suche;
+        suche.on(QStringLiteral("FormTextSuchen"), [](QDialog& d) {
+            auto& s = static_cast<TFormTextSuchen&>(d);
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("Suchen"));
+            EXPECT_TRUE(s.EditErsetzen->isHidden());
+            s.show();
+            EXPECT_TRUE(s.grab().save(bild("textsuchen.png")));
+            s.ActionSchliessen->trigger();
+        });
+        suche.on(QStringLiteral("FormTextSuchen"), [&text](QDialog& d) {
+            auto& s = static_cast<TFormTextSuchen&>(d);
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("Ersetzen"));
+            s.show();
+            EXPECT_TRUE(s.grab().save(bild("textersetzen.png")));
+            ui::test::MessageScript boxen;
+            boxen.expect(QStringLiteral("\"Fehlt\" wurde nicht gefunden"), ui::Ok);
+            s.EditSuchen->setText(QStringLiteral("Fehlt"));
+            s.ActionWeitersuchen->trigger();
+            s.EditSuchen->setText(QStringLiteral("geehrte"));
+            s.EditErsetzen->setText(QStringLiteral("liebe"));
+            s.ActionWeitersuchen->trigger();
+            EXPECT_EQ(text.textCursor().selectedText(), QStringLiteral("geehrte"));
+            s.ActionErsetzen->trigger();
+            EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr liebe")));
+            boxen.expect(QStringLiteral("Es wurden 1 Stellen ersetzt."), ui::Ok);
+            s.EditSuchen->setText(QStringLiteral("liebe"));
+            s.EditErsetzen->setText(QStringLiteral("geehrte"));
+            s.ActionAlleErsetzen->trigger();
+            EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("Sehr geehrte")));
+            EXPECT_EQ(boxen.pending(), 0);
+            s.ActionSchliessen->trigger();
+        });
+        format.ActionSuchen->trigger();
+        format.ActionErsetzen->trigger();
+        EXPECT_EQ(suche.opened().size(), 2);
+    }
+
     // a symbol and the font colour are asked through the ui seam
     c.movePosition(QTextCursor::End);
     text.setTextCursor(c);
