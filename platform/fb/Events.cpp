@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,13 +51,15 @@ public:
     int release() override
     {
         if (--refs_ == 0) {
-            delete this;
+            retire(this);
             return 0;
         }
         return 1;
     }
     void eventCallbackFunction(unsigned length, const ISC_UCHAR* events) override
     {
+        if (retired_)
+            return;
         std::shared_ptr<Events::State> s = state_;
         QPointer<QObject> receiver;
         {
@@ -76,9 +79,24 @@ public:
     static void deliver(const std::shared_ptr<Events::State>& s);
 
 private:
+    // The embedded engine's event thread can still deliver to a callback whose last reference
+    // cancel() gave up, so a callback is never freed while the program runs: its last release
+    // retires it (later calls are ignored) and keeps it, with the small state of its
+    // registration, in a list reachable to the end. One small object per registration and
+    // delivery.
+    static void retire(Callback* cb)
+    {
+        static std::mutex mutex;
+        static auto* retired = new std::vector<std::unique_ptr<Callback>>;
+        cb->retired_ = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        retired->emplace_back(cb);
+    }
+
     std::shared_ptr<Events::State> state_;
     unsigned armNo_;
     std::atomic<int> refs_ { 1 };
+    std::atomic<bool> retired_ { false };
 };
 
 // counts of an event parameter block: version byte, then (length, name, 4-byte count)
