@@ -239,10 +239,15 @@ public:
     qint64 rowsAffected() const { return rows_; }
     bool hasRow() const { return hasRow_; }
     const uint8_t* currentRow() const override { return hasRow_ ? out_.data() : nullptr; }
+    // the statement posts or deletes a data set's row: the data set takes what it did up
+    // again after a lost connection, so it is no write by a plain statement
+    // (Transaction::noteStatementWrite)
+    void setWriteOfDataSet(bool w) { writeOfDataSet_ = w; }
 
 private:
     std::vector<uint8_t> out_;
     bool hasRow_ = false;
+    bool writeOfDataSet_ = false;
     qint64 rows_ = 0;
 };
 
