@@ -270,6 +270,7 @@ void Transaction::connectionClosing(bool lost)
         tra_->release();
     }
     tra_ = nullptr;
+    ++round_;
     if (lost && statementWrites_)
         writesLost_ = true;
     written_ = statementWrites_ = false;

@@ -83,7 +83,10 @@ public:
     std::function<void(const Error&, bool& raise)> onError;
 
     void start();
-    bool started() const { return tra_ != nullptr; }
+    // the server runs the transaction, or its writes were lost with the connection and its
+    // owner has yet to end it (writesLost): an owner that commits or rolls back only a started
+    // transaction meets the loss
+    bool started() const { return tra_ != nullptr || writesLost_; }
     bool inTransaction() const { return started(); }
     void commit();
     void commitRetaining();

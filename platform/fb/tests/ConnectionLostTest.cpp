@@ -412,6 +412,7 @@ TEST_F(ConnectionLost, StatementWritesLostWithTheConnectionAreSaid)
     fb::reconnect(c);
 
     EXPECT_TRUE(geschrieben.writesLost());
+    EXPECT_TRUE(geschrieben.started()) << "an owner that ends only a started transaction meets the loss";
     verloren([&] { neuerKunde(geschrieben, 3); });
     verloren([&] { geschrieben.commit(); });
     verloren([&] { geschrieben.savepoint(QStringLiteral("DANACH")); });
@@ -425,6 +426,7 @@ TEST_F(ConnectionLost, StatementWritesLostWithTheConnectionAreSaid)
     // the owner takes note: rolled back, the transaction is a new one
     geschrieben.rollback();
     EXPECT_FALSE(geschrieben.writesLost());
+    EXPECT_FALSE(geschrieben.started());
     neuerKunde(geschrieben, 4);
     geschrieben.commit();
     q.close();
