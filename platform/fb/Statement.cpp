@@ -619,7 +619,7 @@ bool Statement::execute()
             wrote = &in == &own && !plainRead(); // a plain read is a select
             if (wrote)
                 own.noteWrite();
-            if (wrote && !writeOfDataSet_ && stmtType_ != isc_info_sql_stmt_savepoint)
+            if (wrote && !lostWithoutHarm_ && stmtType_ != isc_info_sql_stmt_savepoint)
                 own.noteStatementWrite();
         });
     });

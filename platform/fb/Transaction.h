@@ -111,7 +111,7 @@ public:
     }
     // a statement that may have written ran in this transaction
     void noteWrite() { written_ = true; }
-    // a plain statement (not a data set's post or delete, see Statement::setWriteOfDataSet) may
+    // a plain statement (not one lost without harm, see Statement::setLostWithoutHarm) may
     // have written in this transaction since it started: nothing takes such writes up again
     // when the connection is lost
     void noteStatementWrite() { statementWrites_ = true; }

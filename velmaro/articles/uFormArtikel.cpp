@@ -849,6 +849,8 @@ int Bearbeiten(fb::Transaction* transaktion, int id)
         s.setSql(
             QStringLiteral("update BAS_ARTICLES set LOCATION=LOCATION, ARTKIND=coalesce(ARTKIND, 0) where ID=:ID"));
         s.paramByName(QStringLiteral("ID")).setInteger(id);
+        // a lock lost with the connection loses no entry: the save writes the row again
+        s.setLostWithoutHarm(true);
         s.execute();
         return id;
     });

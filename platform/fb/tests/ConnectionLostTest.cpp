@@ -374,7 +374,7 @@ TEST_F(ConnectionLost, NoQuietRetryWhereTheLostAttachmentHeldWrites)
 // them up again. The transaction does not go on as if they were there: after the reconnect its
 // statements, posts and its commit say in German that the entries are lost, until its owner
 // rolls it back; then it works as a new one. Rows a data set posted in another transaction and
-// a transaction that only set a savepoint go on as before.
+// a transaction that only set a savepoint and took a lock go on as before.
 TEST_F(ConnectionLost, StatementWritesLostWithTheConnectionAreSaid)
 {
     c.executeImmediate(QStringLiteral("create table KUNDE (ID integer not null primary key, NAME varchar(40))"));
@@ -404,8 +404,12 @@ TEST_F(ConnectionLost, StatementWritesLostWithTheConnectionAreSaid)
     q.append();
     q.fieldByName(QStringLiteral("ID")).setInteger(2);
     ASSERT_TRUE(q.post());
-    fb::Transaction gesichert(c); // only a savepoint
+    fb::Transaction gesichert(c); // only a savepoint and a lock
     gesichert.savepoint(QStringLiteral("NUR"));
+    fb::Statement sperre(c, &gesichert);
+    sperre.setSql(QStringLiteral("update KUNDE set NAME = NAME where ID = 2"));
+    sperre.setLostWithoutHarm(true);
+    sperre.execute();
 
     ASSERT_TRUE(server.stop()) << server.output().toStdString();
     ASSERT_TRUE(server.start()) << server.output().toStdString();

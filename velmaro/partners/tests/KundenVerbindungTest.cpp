@@ -25,7 +25,12 @@ using partner_test::tippenUndVerlassen;
 class KundenVerbindungTest : public partner_test::PartnerFormTest<TFormKunden>
 {
 protected:
-    QString partnerZeilen() const override { return {}; }
+    QString partnerZeilen() const override
+    {
+        return QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, COUNTRY, ZIPCODE, CITY, DISCOUNT, LOCATION) "
+            "values (801, 20001, 0, 'Alt GmbH', 'D', '10115', 'Berlin', 0, 1);");
+    }
 
     void SetUp() override
     {
@@ -42,12 +47,14 @@ protected:
     }
 };
 
+const QString kVerloren
+    = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Ihre Eingaben bleiben erhalten.\n\n"
+                     "Soll die Verbindung wiederhergestellt werden?");
+
 TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBack)
 {
     const QString name = QStringLiteral("Verbindung & Söhne GmbH");
-    const QString verloren
-        = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Ihre Eingaben bleiben erhalten.\n\n"
-                         "Soll die Verbindung wiederhergestellt werden?");
+    const QString& verloren = kVerloren;
     ui::test::MessageScript fragen;
     fragen.expect(verloren, ui::No)
         .expect(verloren, ui::Yes)
@@ -85,6 +92,27 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
     EXPECT_EQ(kunden(name), 1);
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
     EXPECT_TRUE(DataModuleMain->IB_ConnectionMain.connected());
+}
+
+// An existing customer: the dialog locked its row at the open by an unchanged write, which the
+// lost connection took with it. A lost lock is no lost entry: after "Ja" the changed name is
+// stored.
+TEST_F(KundenVerbindungTest, LostServerUnderAnEditedCustomerSavesWhenBack)
+{
+    const QString name = QStringLiteral("Neu & Alt GmbH");
+    ui::test::MessageScript fragen;
+    fragen.expect(kVerloren, ui::Yes);
+    imDialog(
+        QStringLiteral("FormKunden"), [&] { return uFormKunden::Bearbeiten(801); },
+        [&](TFormKunden& f) {
+            tippenUndVerlassen(f.DBEditName1, name);
+            ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
+            ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    EXPECT_EQ(fragen.pending(), 0);
+    EXPECT_EQ(fragen.shown().size(), 1) << "the question alone, no box of lost entries";
+    EXPECT_EQ(kunden(name), 1);
 }
 
 // Any other action while the server is away fails with the German sentence; once the server
