@@ -21,6 +21,17 @@ QString connectionLostText()
     return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
 }
 
+bool writesLost(const std::vector<long>& codes)
+{
+    return std::find(codes.begin(), codes.end(), writes_lost) != codes.end();
+}
+
+QString writesLostText()
+{
+    return QStringLiteral("Die Verbindung zum Datenbankserver war unterbrochen. Die noch nicht gespeicherten "
+                          "Eingaben konnten nicht erhalten werden und müssen neu erfasst werden.");
+}
+
 void reconnect(Connection& c)
 {
     {

@@ -29,13 +29,28 @@ inline bool connectionLost(const Error& e)
 // the text of an error of a lost connection ("Die Verbindung zum Datenbankserver ist unterbrochen. ...")
 QString connectionLostText();
 
+// The code of this layer's error for a transaction whose writes by plain statements went with
+// a lost connection (Transaction::writesLost): no server code is negative.
+constexpr long writes_lost = -1;
+// whether the error says that a transaction's writes went with a lost connection; its what()
+// is writesLostText()
+bool writesLost(const std::vector<long>& codes);
+inline bool writesLost(const Error& e)
+{
+    return writesLost(e.codes());
+}
+// "Die Verbindung zum Datenbankserver war unterbrochen. Die noch nicht gespeicherten Eingaben ..."
+QString writesLostText();
+
 // Takes a connection up again whose server was gone: a trial attachment with the same settings
 // first, so that while the server is still away it throws and the old attachment stays as it
 // was; then the old one is let go as disconnect() lets it go (its transactions end, its
 // statements are prepared anew, the handlers run) and the connection attaches anew. A data set
 // that had posted rows in a transaction of the old attachment takes them up again (Query): a
 // row it inserted is being inserted again, a row it changed is being edited again, with the
-// values it holds, so that the next post writes them on the new attachment.
+// values it holds, so that the next post writes them on the new attachment. A transaction that
+// had written by plain statements cannot be taken up so: its writes are lost for good, and it
+// says so until it is rolled back (Transaction::writesLost).
 void reconnect(Connection& c);
 
 } // namespace fb

@@ -15,6 +15,17 @@ std::vector<long> withCode(long code, std::vector<long> codes)
     return codes;
 }
 
+// a lost connection and writes lost with it are said in the program's words: the user reads
+// this text as it is
+std::string errorText(long code, const QString& serverText, const std::vector<long>& codes)
+{
+    if (connectionLost(codes))
+        return connectionLostText().toStdString();
+    if (writesLost(codes))
+        return writesLostText().toStdString();
+    return Error::format(code, serverText);
+}
+
 } // namespace
 
 std::string Error::format(long code, const QString& serverText)
@@ -24,9 +35,7 @@ std::string Error::format(long code, const QString& serverText)
 }
 
 Error::Error(long code, const QString& serverText, std::vector<long> codes, int sqlCode)
-    // a lost connection is said in the program's words: the user reads this text as it is
-    : std::runtime_error(
-        connectionLost(withCode(code, codes)) ? connectionLostText().toStdString() : format(code, serverText))
+    : std::runtime_error(errorText(code, serverText, withCode(code, codes)))
     , code_(code)
     , codes_(std::move(codes))
     , sqlCode_(sqlCode)

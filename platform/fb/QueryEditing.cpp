@@ -325,6 +325,7 @@ Statement& Query::writeStatement(const QString& sql)
     if (!s) {
         s = std::make_unique<Statement>(*conn_);
         s->setSql(sql);
+        s->setLostWithoutHarm(true);
     }
     s->setTransaction(&transaction());
     if (writes_.size() > 16) {

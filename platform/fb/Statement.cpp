@@ -619,6 +619,8 @@ bool Statement::execute()
             wrote = &in == &own && !plainRead(); // a plain read is a select
             if (wrote)
                 own.noteWrite();
+            if (wrote && !lostWithoutHarm_ && stmtType_ != isc_info_sql_stmt_savepoint)
+                own.noteStatementWrite();
         });
     });
     if (ok && wrote)

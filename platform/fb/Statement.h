@@ -239,10 +239,15 @@ public:
     qint64 rowsAffected() const { return rows_; }
     bool hasRow() const { return hasRow_; }
     const uint8_t* currentRow() const override { return hasRow_ ? out_.data() : nullptr; }
+    // a lost connection may take what the statement wrote without harm, so it is no write by
+    // a plain statement (Transaction::noteStatementWrite): a data set's post or delete (the
+    // data set takes it up again), or an unchanged write that only locks a row
+    void setLostWithoutHarm(bool w) { lostWithoutHarm_ = w; }
 
 private:
     std::vector<uint8_t> out_;
     bool hasRow_ = false;
+    bool lostWithoutHarm_ = false;
     qint64 rows_ = 0;
 };
 

@@ -81,6 +81,8 @@ void Transaction::start()
         return;
     if (!conn_)
         throw Error(QStringLiteral("transaction has no connection"));
+    if (writesLost_)
+        throw Error(writes_lost, writesLostText());
     IAttachment* att = conn_->attachment();
     std::vector<uint8_t> tpb = buildTpb();
     tra_ = api::call([&](api::Status& st) { return att->startTransaction(&st, unsigned(tpb.size()), tpb.data()); });
@@ -95,6 +97,11 @@ ITransaction* Transaction::handle()
 
 void Transaction::finish(bool commit, bool retaining)
 {
+    // a commit would store what is left of the unit of work as if it were all of it; a
+    // rollback is how its owner takes note
+    if (writesLost_ && commit)
+        throw Error(writes_lost, writesLostText());
+    writesLost_ = false;
     if (!tra_)
         return;
     ++round_;
@@ -117,7 +124,7 @@ void Transaction::finish(bool commit, bool retaining)
             // the server ends the work of an attachment it lost: taken back all the same
             tra_->release();
             tra_ = nullptr;
-            written_ = false;
+            written_ = statementWrites_ = false;
             writesEnd(WritesEnd::RolledBack);
             if (afterRollback)
                 afterRollback(*this);
@@ -129,7 +136,7 @@ void Transaction::finish(bool commit, bool retaining)
     }
     if (!retaining)
         tra_ = nullptr; // commit and rollback release the object
-    written_ = false;
+    written_ = statementWrites_ = false;
     writesEnd(commit ? WritesEnd::Committed : WritesEnd::RolledBack);
     if (commit && afterCommit)
         afterCommit(*this);
@@ -263,7 +270,10 @@ void Transaction::connectionClosing(bool lost)
         tra_->release();
     }
     tra_ = nullptr;
-    written_ = false;
+    ++round_;
+    if (lost && statementWrites_)
+        writesLost_ = true;
+    written_ = statementWrites_ = false;
     writesEnd(lost ? WritesEnd::Lost : WritesEnd::RolledBack);
 }
 

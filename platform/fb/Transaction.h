@@ -83,7 +83,10 @@ public:
     std::function<void(const Error&, bool& raise)> onError;
 
     void start();
-    bool started() const { return tra_ != nullptr; }
+    // the server runs the transaction, or its writes were lost with the connection and its
+    // owner has yet to end it (writesLost): an owner that commits or rolls back only a started
+    // transaction meets the loss
+    bool started() const { return tra_ != nullptr || writesLost_; }
     bool inTransaction() const { return started(); }
     void commit();
     void commitRetaining();
@@ -103,10 +106,21 @@ public:
     // commit (rows it has not committed are seen only by itself)
     bool readsApart() const
     {
-        return autoCommit_ && isolation_ == Isolation::ReadCommitted && recVersion_ && !readOnly_ && !written_;
+        return autoCommit_ && isolation_ == Isolation::ReadCommitted && recVersion_ && !readOnly_ && !written_
+            && !writesLost_;
     }
     // a statement that may have written ran in this transaction
     void noteWrite() { written_ = true; }
+    // a plain statement (not one lost without harm, see Statement::setLostWithoutHarm) may
+    // have written in this transaction since it started: nothing takes such writes up again
+    // when the connection is lost
+    void noteStatementWrite() { statementWrites_ = true; }
+    bool statementWrites() const { return statementWrites_; }
+    // The transaction had written by plain statements when its connection was lost and taken
+    // up again (reconnect): those writes are gone. Until the transaction is rolled back, its
+    // start, and so every statement and post in it, and a commit throw the error writesLost
+    // (ConnectionLost.h) instead of going on as if nothing had been written before.
+    bool writesLost() const { return writesLost_; }
     // it holds writes not yet committed: a statement that may have written, or rows a data set
     // posted in it
     bool holdsWrites() const { return written_ || !writers_.empty(); }
@@ -122,8 +136,9 @@ public:
     void detach(TransactionClient* c);
     void attachReader(TransactionClient* c);
     void detachReader(TransactionClient* c);
-    // rolls back without raising; lost: the server went away, and the clients that posted rows
-    // hear WritesEnd::Lost instead of RolledBack
+    // rolls back without raising; lost: the server went away, the clients that posted rows
+    // hear WritesEnd::Lost instead of RolledBack, and writes by plain statements are lost
+    // (writesLost)
     void connectionClosing(bool lost = false);
     // a client posted rows in the open transaction: it hears how the transaction ends
     void noteWriter(TransactionClient* c);
@@ -146,6 +161,8 @@ private:
     Firebird::ITransaction* tra_ = nullptr;
     unsigned round_ = 0;
     bool written_ = false;
+    bool statementWrites_ = false;
+    bool writesLost_ = false;
     std::vector<TransactionClient*> clients_;
     std::vector<TransactionClient*> readers_;
     std::vector<TransactionClient*> writers_;

@@ -1,5 +1,6 @@
 #include "velmaro/articles/uFormArtikel.h"
 
+#include "platform/fb/ConnectionLost.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -706,10 +707,28 @@ bool TFormArtikel::ArtikelSpeichern()
         wsTexteKopiert_ = false;
         Ergebnis = id_;
         return true;
-    } catch (const std::exception&) {
-        // a failed save leaves the form open with all entries
+    } catch (const std::exception& e) {
+        // a failed save leaves the form open with all entries; a lost connection says so
+        if (const auto* f = dynamic_cast<const fb::Error*>(&e); f && fb::writesLost(*f))
+            eingabenVerloren();
+        else if (IstVerbindungsverlust(e))
+            ui::showMessage({ ui::Icon::Warning, QStringLiteral("Verbindung unterbrochen..."),
+                QString::fromUtf8(e.what()), ui::buttons(ui::Ok) });
         return false;
     }
+}
+
+void TFormArtikel::eingabenVerloren()
+{
+    ui::showMessage({ ui::Icon::Warning, QStringLiteral("Verbindung unterbrochen..."),
+        fb::writesLostText() + QStringLiteral(" Das Fenster wird geschlossen."), ui::buttons(ui::Ok) });
+    eingabenVerloren_ = true;
+    verwerfen();
+    // from an action of the form it closes once the action is done; the close question
+    // lets it close itself
+    if (!imSchliessen_)
+        QMetaObject::invokeMethod(
+            this, [this] { setModalResult(mrAbort); }, Qt::QueuedConnection);
 }
 
 void TFormArtikel::verwerfen()
@@ -737,8 +756,14 @@ void TFormArtikel::FormCloseQuery(int result, bool& canClose)
     (void)result;
     const bool ok = ok_;
     ok_ = abbrechen_ = false;
+    if (eingabenVerloren_)
+        return; // said and dropped: nothing left to ask about
+    imSchliessen_ = true;
     SchliessenEntscheiden(
         *this, ok, canClose, [this](bool) { return ArtikelSpeichern(); }, [this] { verwerfen(); });
+    imSchliessen_ = false;
+    if (eingabenVerloren_)
+        canClose = true;
 }
 
 bool ArtikelRechtPruefen(bool meldungZeigen)
@@ -777,7 +802,11 @@ int formZeigen(fb::Transaction* transaktion, const std::function<int(fb::Transac
             ui::execModal(form);
             ergebnis = form.Ergebnis;
             form.IBOQueryBAS_ARTICLES->close();
-            if (ergebnis != kNichtGespeichert) {
+            if (!eigene && t.writesLost()) {
+                // the caller's unit of work went with a lost connection, the savepoint with
+                // it: the caller meets that at its next statement
+                ergebnis = kNichtGespeichert;
+            } else if (ergebnis != kNichtGespeichert) {
                 if (eigene)
                     t.commit();
             } else if (eigene) {
@@ -785,7 +814,7 @@ int formZeigen(fb::Transaction* transaktion, const std::function<int(fb::Transac
             } else {
                 t.rollbackTo(kSavepoint);
             }
-            if (transaktion)
+            if (transaktion && !t.writesLost())
                 t.releaseSavepoint(kSavepoint);
         } catch (...) {
             // the caller's transaction loses what the form did, the own one all of it
@@ -820,6 +849,8 @@ int Bearbeiten(fb::Transaction* transaktion, int id)
         s.setSql(
             QStringLiteral("update BAS_ARTICLES set LOCATION=LOCATION, ARTKIND=coalesce(ARTKIND, 0) where ID=:ID"));
         s.paramByName(QStringLiteral("ID")).setInteger(id);
+        // a lock lost with the connection loses no entry: the save writes the row again
+        s.setLostWithoutHarm(true);
         s.execute();
         return id;
     });

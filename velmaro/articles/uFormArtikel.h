@@ -171,7 +171,10 @@ public:
     void Oeffnen(int id);
     int ArtikelId() const;
 
-    // writes the form's entries; false when a check refused (the message was shown)
+    // writes the form's entries; false when a check refused (the message was shown). A lost
+    // connection to the server says so in German and keeps the form open; where the form's
+    // transaction lost its writes with the connection (fb::Transaction::writesLost) it says
+    // that the entries must be entered again, and the form closes without saving.
     bool ArtikelSpeichern();
     // no two price rows of the list shown for one customer and quantity; false after the
     // message (the row stays as it is)
@@ -259,6 +262,9 @@ protected:
 
 private:
     void verwerfen();
+    // the form's transaction lost its writes with the connection: says so, drops the entries
+    // and closes the form
+    void eingabenVerloren();
     // the pages from the table of pages, each made by its member below
     void seitenAnlegen();
     QWidget* artikelSeite();
@@ -305,6 +311,8 @@ private:
     bool eigeneTransaktion_ = false;
     bool ok_ = false;
     bool abbrechen_ = false;
+    bool eingabenVerloren_ = false; // eingabenVerloren: the form closes without a question
+    bool imSchliessen_ = false; // FormCloseQuery runs
     bool umrechnen_ = false;
     int id_ = 0;
     int rid_ = 0;

@@ -157,6 +157,8 @@ void TPartnerFormBasis::zeileOeffnenUndSperren(fb::Query& q, const QString& tabe
     fb::Statement sperre(DataModuleMain->IB_ConnectionMain, &transaktion());
     sperre.setSql(QStringLiteral("update ") + tabelle + QStringLiteral(" set LOCATION = LOCATION where ID = :ID"));
     sperre.paramByName(QStringLiteral("ID")).setInteger(id);
+    // a lock lost with the connection loses no entry: the row's post writes it again
+    sperre.setLostWithoutHarm(true);
     sperre.execute();
 }
 

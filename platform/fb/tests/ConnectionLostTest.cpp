@@ -370,4 +370,77 @@ TEST_F(ConnectionLost, NoQuietRetryWhereTheLostAttachmentHeldWrites)
     c.dropDatabase();
 }
 
+// Writes by plain statements in a transaction the lost connection took with it: nothing takes
+// them up again. The transaction does not go on as if they were there: after the reconnect its
+// statements, posts and its commit say in German that the entries are lost, until its owner
+// rolls it back; then it works as a new one. Rows a data set posted in another transaction and
+// a transaction that only set a savepoint and took a lock go on as before.
+TEST_F(ConnectionLost, StatementWritesLostWithTheConnectionAreSaid)
+{
+    c.executeImmediate(QStringLiteral("create table KUNDE (ID integer not null primary key, NAME varchar(40))"));
+    auto neuerKunde = [&](fb::Transaction& t, int id) {
+        fb::Statement s(c, &t);
+        s.setSql(QStringLiteral("insert into KUNDE (ID, NAME) values (%1, 'Statement')").arg(id));
+        s.execute();
+    };
+    auto verloren = [&](const std::function<void()>& tun) {
+        try {
+            tun();
+            ADD_FAILURE() << "went on as if the lost writes were there";
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(fb::writesLost(e)) << e.message().toStdString();
+            EXPECT_FALSE(fb::connectionLost(e));
+            EXPECT_EQ(e.message(), fb::writesLostText());
+        }
+    };
+
+    fb::Transaction geschrieben(c); // a row inserted by a statement
+    neuerKunde(geschrieben, 1);
+    fb::Transaction gepostet(c); // a row posted by a data set
+    fb::Query q(c, &gepostet);
+    q.setSql(QStringLiteral("select ID, NAME from KUNDE where ID = -1"));
+    q.setRequestLive(true);
+    q.open();
+    q.append();
+    q.fieldByName(QStringLiteral("ID")).setInteger(2);
+    ASSERT_TRUE(q.post());
+    fb::Transaction gesichert(c); // only a savepoint and a lock
+    gesichert.savepoint(QStringLiteral("NUR"));
+    fb::Statement sperre(c, &gesichert);
+    sperre.setSql(QStringLiteral("update KUNDE set NAME = NAME where ID = 2"));
+    sperre.setLostWithoutHarm(true);
+    sperre.execute();
+
+    ASSERT_TRUE(server.stop()) << server.output().toStdString();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    fb::reconnect(c);
+
+    EXPECT_TRUE(geschrieben.writesLost());
+    EXPECT_TRUE(geschrieben.started()) << "an owner that ends only a started transaction meets the loss";
+    verloren([&] { neuerKunde(geschrieben, 3); });
+    verloren([&] { geschrieben.commit(); });
+    verloren([&] { geschrieben.savepoint(QStringLiteral("DANACH")); });
+    EXPECT_FALSE(gepostet.writesLost());
+    EXPECT_FALSE(gesichert.writesLost());
+    ASSERT_EQ(q.state(), fb::DataSetState::Insert);
+    ASSERT_TRUE(q.post());
+    gepostet.commit();
+    gesichert.commit();
+
+    // the owner takes note: rolled back, the transaction is a new one
+    geschrieben.rollback();
+    EXPECT_FALSE(geschrieben.writesLost());
+    EXPECT_FALSE(geschrieben.started());
+    neuerKunde(geschrieben, 4);
+    geschrieben.commit();
+    q.close();
+
+    fb::Cursor lesen(c);
+    lesen.setSql(QStringLiteral("select list(ID) from (select ID from KUNDE order by ID)"));
+    lesen.open();
+    EXPECT_EQ(lesen.fields(0).asString(), QStringLiteral("2,4"));
+    lesen.close();
+    c.dropDatabase();
+}
+
 } // namespace

@@ -3,11 +3,8 @@
 // connects again and the new customer is stored exactly once. Other actions say the same in
 // German, and the first one after the server is back takes the main connection up again. The
 // client database runs on a server of the test's own, which the tests stop and start.
-#include "platform/fb/Connection.h"
 #include "platform/fb/ConnectionLost.h"
-#include "platform/fb/Statement.h"
 #include "platform/fb/testing/OwnServer.h"
-#include "platform/fb/testing/TestDatabase.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/testing/MessageScript.h"
 #include "velmaro/core/data/uDataModuleMain.h"
@@ -19,7 +16,6 @@
 
 #include <QLineEdit>
 
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -29,70 +25,36 @@ using partner_test::tippenUndVerlassen;
 class KundenVerbindungTest : public partner_test::PartnerFormTest<TFormKunden>
 {
 protected:
-    QString partnerZeilen() const override { return {}; }
+    QString partnerZeilen() const override
+    {
+        return QStringLiteral(
+            "insert into BAS_CUSTOMERS (ID, CUSTNO, CUSTKIND, NAME1, COUNTRY, ZIPCODE, CITY, DISCOUNT, LOCATION) "
+            "values (801, 20001, 0, 'Alt GmbH', 'D', '10115', 'Berlin', 0, 1);");
+    }
 
     void SetUp() override
     {
-        konto_ = testing_support::serverConfig();
-        if (!konto_)
-            GTEST_SKIP() << testing_support::noServerMessage();
         PartnerFormTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server_ = std::make_unique<testing_support::OwnServer>();
-        ASSERT_TRUE(server_->start()) << server_->output().toStdString();
-        // the client database moves onto the own server
-        fb::Connection& c = DataModuleMain->IB_ConnectionMain;
-        c.disconnect();
-        datei_ = server_->folder() / "kunden.fdb";
-        std::filesystem::copy_file(db_->path(), datei_);
-        aufServer(c);
-        c.connect();
-    }
-    void TearDown() override
-    {
-        PartnerFormTest::TearDown();
-        server_.reset();
+        aufEigenenServer();
     }
 
-    void aufServer(fb::Connection& c) const
-    {
-        c.setProtocol(fb::Protocol::Tcp);
-        c.setServer(server_->server());
-        c.setDatabaseName(QString::fromStdString(datei_.string()));
-        c.setUserName(konto_->user);
-        c.setPassword(konto_->password);
-    }
-    // the committed customers of that name, read through a fresh connection
+    // the committed customers of that name
     int kunden(const QString& name) const
     {
-        fb::Connection c;
-        aufServer(c);
-        c.connect();
-        int n = -1;
-        {
-            fb::Statement s(c);
-            s.setSql(QStringLiteral("select count(*) from BAS_CUSTOMERS where NAME1 = :NAME"));
-            s.paramByName(QStringLiteral("NAME")).setString(name);
-            s.execute();
-            n = s.fields(0).asInteger();
-        }
-        c.defaultTransaction().commit();
-        c.disconnect();
-        return n;
+        return zahl(QStringLiteral("select count(*) from BAS_CUSTOMERS where NAME1 = '%1'").arg(name));
     }
-
-    std::optional<testing_support::FbServerConfig> konto_;
-    std::unique_ptr<testing_support::OwnServer> server_;
-    std::filesystem::path datei_;
 };
+
+const QString kVerloren
+    = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Ihre Eingaben bleiben erhalten.\n\n"
+                     "Soll die Verbindung wiederhergestellt werden?");
 
 TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBack)
 {
     const QString name = QStringLiteral("Verbindung & Söhne GmbH");
-    const QString verloren
-        = QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Ihre Eingaben bleiben erhalten.\n\n"
-                         "Soll die Verbindung wiederhergestellt werden?");
+    const QString& verloren = kVerloren;
     ui::test::MessageScript fragen;
     fragen.expect(verloren, ui::No)
         .expect(verloren, ui::Yes)
@@ -105,7 +67,7 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
             // number and name are posted into the dialog's transaction as they are typed
             tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30001"));
             tippenUndVerlassen(f.DBEditName1, name);
-            ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+            ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
 
             // "Nein": the dialog stays with the typed name
             EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
@@ -120,7 +82,7 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
             partner_test::grabForm(&f, QStringLiteral("kunde-verbindung-unterbrochen"));
 
             // back: "Ja" connects again and the customer is saved
-            ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+            ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
             EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
         });
     EXPECT_EQ(fragen.pending(), 0);
@@ -132,6 +94,27 @@ TEST_F(KundenVerbindungTest, LostServerKeepsTheTypedCustomerAndSavesItOnceWhenBa
     EXPECT_TRUE(DataModuleMain->IB_ConnectionMain.connected());
 }
 
+// An existing customer: the dialog locked its row at the open by an unchanged write, which the
+// lost connection took with it. A lost lock is no lost entry: after "Ja" the changed name is
+// stored.
+TEST_F(KundenVerbindungTest, LostServerUnderAnEditedCustomerSavesWhenBack)
+{
+    const QString name = QStringLiteral("Neu & Alt GmbH");
+    ui::test::MessageScript fragen;
+    fragen.expect(kVerloren, ui::Yes);
+    imDialog(
+        QStringLiteral("FormKunden"), [&] { return uFormKunden::Bearbeiten(801); },
+        [&](TFormKunden& f) {
+            tippenUndVerlassen(f.DBEditName1, name);
+            ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
+            ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
+            EXPECT_TRUE(ui::test::trigger(f, QStringLiteral("ActionOK")));
+        });
+    EXPECT_EQ(fragen.pending(), 0);
+    EXPECT_EQ(fragen.shown().size(), 1) << "the question alone, no box of lost entries";
+    EXPECT_EQ(kunden(name), 1);
+}
+
 // Any other action while the server is away fails with the German sentence; once the server
 // is back, the first action takes the main connection up again, without a question, and works.
 TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
@@ -141,7 +124,7 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
             nullptr, QStringLiteral("count(*)"), QStringLiteral("BAS_CUSTOMERS"), QString());
     };
     const int vorher = kundenZahl();
-    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
     try {
         kundenZahl();
         ADD_FAILURE() << "read without a server";
@@ -153,7 +136,7 @@ TEST_F(KundenVerbindungTest, AfterTheServerIsBackTheNextActionConnectsAgain)
     EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
     EXPECT_THROW(kundenZahl(), fb::Error);
 
-    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
     EXPECT_EQ(kundenZahl(), vorher);
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
 }
@@ -170,14 +153,14 @@ TEST_F(KundenVerbindungTest, TheReminderPollWaitsForTheConnection)
     DataModuleMain->ErinnerungenSchalten(true);
     ASSERT_TRUE(DataModuleMain->ThreadTimerAktiv());
     ui::test::MessageScript keineBox;
-    ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
+    ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
     DataModuleMain->JvThreadTimerKalenderErinnerungenTimer();
     EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
     EXPECT_TRUE(DataModuleMain->VerbindungVerloren());
     ui::test::processEvents(); // the quiet try finds no server
     EXPECT_FALSE(DataModuleMain->ThreadTimerAktiv());
 
-    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
     DataModuleMain->ErmittleWert_Integer(
         nullptr, QStringLiteral("count(*)"), QStringLiteral("MOV_CALENDARITEMS"), QString());
     EXPECT_FALSE(DataModuleMain->VerbindungVerloren());
@@ -200,8 +183,8 @@ TEST_F(KundenVerbindungTest, ARestartUnderTheUntouchedFormSavesOnce)
     const int id = imDialog(
         QStringLiteral("FormKunden"), [&] { return uFormKunden::Neu(k, k, k, k, k, k, k, k, k, k); },
         [&](TFormKunden& f) {
-            ASSERT_TRUE(server_->stop()) << server_->output().toStdString();
-            ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+            ASSERT_TRUE(eigenerServer().stop()) << eigenerServer().output().toStdString();
+            ASSERT_TRUE(eigenerServer().start()) << eigenerServer().output().toStdString();
             try {
                 tippenUndVerlassen(f.DBEditKundennummer, QStringLiteral("30002"));
             } catch (...) {

@@ -1,6 +1,9 @@
 #include "velmaro/core/data/testing/ClientDatenbankTest.h"
 
+#include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/fb/testing/OwnServer.h"
 #include "platform/rtl/SecretStore.h"
 #include "velmaro/core/data/uDataModuleMain.h"
 #include "velmaro/core/data/uFormMainWerte.h"
@@ -29,6 +32,9 @@ std::unique_ptr<testing_support::TestDatabase> datenbankKopie(const QString& dat
 
 } // namespace
 
+ClientDatenbankTest::ClientDatenbankTest() = default;
+ClientDatenbankTest::~ClientDatenbankTest() = default;
+
 void ClientDatenbankTest::SetUp()
 {
     if (!testing_support::clientChainComplete())
@@ -53,19 +59,60 @@ void ClientDatenbankTest::TearDown()
     GlobalFreigeben();
 }
 
+void ClientDatenbankTest::aufEigenenServer()
+{
+    konto_ = testing_support::serverConfig();
+    if (!konto_)
+        GTEST_SKIP() << testing_support::noServerMessage();
+    server_ = std::make_unique<testing_support::OwnServer>();
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    fb::Connection& c = DataModuleMain->IB_ConnectionMain;
+    c.disconnect();
+    aufServer_ = server_->folder() / db_->path().filename();
+    std::filesystem::copy_file(db_->path(), aufServer_);
+    einrichten(c);
+    c.connect();
+}
+
+void ClientDatenbankTest::einrichten(fb::Connection& c) const
+{
+    if (!server_) {
+        db_->configure(c);
+        return;
+    }
+    c.setProtocol(fb::Protocol::Tcp);
+    c.setServer(server_->server());
+    c.setDatabaseName(QString::fromStdString(aufServer_.string()));
+    c.setUserName(konto_->user);
+    c.setPassword(konto_->password);
+}
+
 void ClientDatenbankTest::sql(const QString& text) const
 {
-    db_->runScript(text);
+    if (!server_) {
+        db_->runScript(text);
+        return;
+    }
+    auto c = zweiteVerbindung();
+    fb::Transaction t(*c);
+    fb::Script s(*c, &t);
+    s.setAutoDDL(true);
+    s.setSql(text);
+    s.execute();
+    t.commit();
 }
 
 std::unique_ptr<fb::Connection> ClientDatenbankTest::zweiteVerbindung() const
 {
-    return db_->connect();
+    auto c = std::make_unique<fb::Connection>();
+    einrichten(*c);
+    c->connect();
+    return c;
 }
 
 int ClientDatenbankTest::zahl(const QString& select) const
 {
-    auto c = db_->connect();
+    auto c = zweiteVerbindung();
     fb::Statement s(*c);
     s.setSql(select);
     s.execute();
@@ -76,7 +123,7 @@ int ClientDatenbankTest::zahl(const QString& select) const
 
 double ClientDatenbankTest::einzelZahl(const QString& select) const
 {
-    auto c = db_->connect();
+    auto c = zweiteVerbindung();
     fb::Statement s(*c);
     s.setSql(select);
     s.execute();
@@ -87,7 +134,7 @@ double ClientDatenbankTest::einzelZahl(const QString& select) const
 
 QString ClientDatenbankTest::einzelText(const QString& select) const
 {
-    auto c = db_->connect();
+    auto c = zweiteVerbindung();
     fb::Statement s(*c);
     s.setSql(select);
     s.execute();

@@ -13,12 +13,19 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+
+namespace testing_support {
+class OwnServer;
+}
 
 namespace core_testing {
 
 class ClientDatenbankTest : public ::testing::Test
 {
 protected:
+    ClientDatenbankTest();
+    ~ClientDatenbankTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -30,6 +37,14 @@ protected:
     // (empty: a copy of the plain client database). A derived fixture appends its rows to
     // those of its base.
     virtual QString vorlagenDaten() const { return {}; }
+
+    // Moves the client database onto a Firebird server of the test's own (testing_support::
+    // OwnServer), which the test stops and starts (eigenerServer()) to see what the program
+    // meets when its server goes away: the main data module and the reads and statements
+    // below connect there from then on. Skips the test without an account for the test
+    // server; a fatal failure where the server does not start.
+    void aufEigenenServer();
+    testing_support::OwnServer& eigenerServer() const { return *server_; }
 
     // runs statements on a connection of its own and commits them
     void sql(const QString& text) const;
@@ -48,6 +63,14 @@ protected:
 
     std::unique_ptr<testing_support::ProgramFolder> home_;
     std::unique_ptr<testing_support::TestDatabase> db_;
+
+private:
+    // the settings of a connection to the client database (on the own server after the move)
+    void einrichten(fb::Connection& c) const;
+
+    std::unique_ptr<testing_support::OwnServer> server_;
+    std::optional<testing_support::FbServerConfig> konto_;
+    std::filesystem::path aufServer_; // the database file on the own server
 };
 
 } // namespace core_testing
