@@ -13,7 +13,7 @@ work="${2:-/tmp/purchasing-issue-bench}"
 build="$root/build/bench-purchasing"
 bench_client_env "$work"
 bench_build -DVELMARO_TESTS=ON "$build" \
-    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/purchasing/engine;bench" \
+    "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;velmaro/purchasing/engine;bench" \
     bench_purchasing_issue
 tool="$build/bench/bench_purchasing_issue"
 "$tool" create "$work/engine.fdb" "$lines" >/dev/null
