@@ -654,12 +654,11 @@ ENGINE_UI = re.compile(
     r'#[ \t]*include[ \t]*[<"]platform/ui/core/(?:Message|MessageBox|ScreenCursor)\.h[">]'
     r"|\bui::(?:showMessage|WaitCursor|ScreenCursor)\b"
     r"|\b(?:MeldungAnzeigen|HinweisAnzeigen|FrageAnzeigen_JaNein|MeldungException|MeldungDatensatz\w*)\s*\(")
-# engine files that talk to the user on purpose, and those still to be moved over (each with what is left)
+# engine files that talk to the user on purpose (each with why)
 ENGINE_UI_ALLOWED = {
     "velmaro/purchasing/engine/tools/purchasing_stock_probe.cpp": "a command-line probe of the engine; it writes the "
     "boxes to stderr through the message handler",
 }
-ENGINE_UI_LEFT = {}
 
 
 def is_engine(path):
@@ -673,14 +672,8 @@ def engine_talks(root, paths):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             code = strip_comments(f.read())
-        hits = list(ENGINE_UI.finditer(code))
-        if path in ENGINE_UI_LEFT:
-            if not hits:
-                problems.append(f"{path}: talks to the user no more: take it off ENGINE_UI_LEFT "
-                                "(scripts/check-conventions.py)")
-            continue
         seen = set()
-        for m in hits:
+        for m in ENGINE_UI.finditer(code):
             line = line_of(code, m.start())
             if line not in seen:
                 seen.add(line)

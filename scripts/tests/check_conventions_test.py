@@ -344,8 +344,6 @@ class CheckConventions(unittest.TestCase):
                     self.assertIn(message, r.stdout)
 
     def test_engines_show_no_boxes_and_set_no_cursor(self):
-        # a file still on the list (the list shrinks as the engines are moved over)
-        left = min(check_conventions.ENGINE_UI_LEFT, default=None)
         cases = [
             ("an engine that hands its message back",
              {"velmaro/documents/engine/uA.cpp": '#include "velmaro/documents/engine/uVorgangsMeldung.h"\n'
@@ -366,12 +364,6 @@ class CheckConventions(unittest.TestCase):
               "velmaro/documents/lines/uL.cpp": '#include "platform/ui/core/ScreenCursor.h"\nui::WaitCursor w;\n',
               "velmaro/purchasing/engine/tools/purchasing_stock_probe.cpp": "ui::setMessageHandler(h);\n"}, None),
         ]
-        if left:
-            cases += [
-                ("a file still to be moved over", {left: "ui::showMessage({ ui::Icon::Warning, t, x });\n"}, None),
-                ("a file on the list that keeps the rule", {left: "int n = 0;\n"},
-                 left + ": talks to the user no more: take it off ENGINE_UI_LEFT"),
-            ]
         for name, files, message in cases:
             with self.subTest(name):
                 r = subprocess.run([sys.executable, SCRIPT, "--root", self.tree(files)], capture_output=True, text=True)
