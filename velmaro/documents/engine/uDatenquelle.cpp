@@ -86,6 +86,18 @@ void TDatenquelle::LookupsVeraltet()
     }
 }
 
+// Why a lookup's rows kept behind the check are what a read at the check would give
+// (uLesestand.cpp tells why the check misses no committed change of the rows it covers):
+// - The fingerprint of a key is taken from the very rows the lookup holds for it (its select
+//   carries the columns), also when it found no row (a count of 0), and the check covers the
+//   rows under the lookup's own condition, its parameter as a literal. So an update or delete
+//   of a row kept and an insert of a row under the key, also one that found nothing, show.
+// - The fingerprint's key is the table's integer ID, not the lookup's key (a country's code is
+//   a text): the argument needs no more than a number per row, as every change brings a record
+//   version not among those read or takes one away.
+// - Until the check confirmed them, the rows kept and held count for no round of the document
+//   transaction (fb::Query::suspendKeptRows), and a key read again after the end of the
+//   transaction is confirmed only with the rows it was noted with.
 void TDatenquelle::LookupsZurPruefung(TLesestand& stand, int ersteGruppe)
 {
     ++stand_;

@@ -32,6 +32,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -102,25 +104,35 @@ std::set<int> TLesestand::pruefen()
     std::set<int> geaendert;
     if (lesungen_.empty())
         return geaendert;
+    // one part for the reads of the same rows (the dunning days and the lookup of one term)
     QStringList teile;
-    for (size_t i = 0; i < lesungen_.size(); ++i)
-        teile << QStringLiteral("select ") + QString::number(i) + QStringLiteral(", ") + lesungen_[i].werte;
-    std::vector<bool> gleich(lesungen_.size(), false);
+    std::map<QString, size_t> teilDerWerte;
+    std::vector<size_t> teilDerLesung(lesungen_.size());
+    for (size_t i = 0; i < lesungen_.size(); ++i) {
+        const auto [teil, neu] = teilDerWerte.try_emplace(lesungen_[i].werte, size_t(teile.size()));
+        if (neu)
+            teile << QStringLiteral("select ") + QString::number(teil->second) + QStringLiteral(", ")
+                    + lesungen_[i].werte;
+        teilDerLesung[i] = teil->second;
+    }
+    std::vector<std::optional<Abdruck>> jetzt(size_t(teile.size()));
     try {
         pruefung_.setSql(teile.join(QStringLiteral(" union all ")));
         fb::CloseAtEnd schliessen(pruefung_);
         for (pruefung_.open(); !pruefung_.eof(); pruefung_.next()) {
-            const qint64 i = pruefung_.fields(0).asInt64();
-            if (i < 0 || i >= qint64(lesungen_.size()))
+            const qint64 teil = pruefung_.fields(0).asInt64();
+            if (teil < 0 || teil >= qint64(jetzt.size()))
                 continue;
-            const Abdruck jetzt { pruefung_.fields(1).asInt64(), pruefung_.fields(2).asInt64(),
-                pruefung_.fields(3).asInt64() };
-            gleich[size_t(i)] = jetzt == lesungen_[size_t(i)].gelesen;
+            jetzt[size_t(teil)]
+                = Abdruck { pruefung_.fields(1).asInt64(), pruefung_.fields(2).asInt64(), pruefung_.fields(3).asInt64() };
         }
     } catch (const std::exception&) {
         // the check could not run: nothing kept is trusted
-        std::fill(gleich.begin(), gleich.end(), false);
+        std::fill(jetzt.begin(), jetzt.end(), std::nullopt);
     }
+    std::vector<bool> gleich(lesungen_.size(), false);
+    for (size_t i = 0; i < lesungen_.size(); ++i)
+        gleich[i] = jetzt[teilDerLesung[i]] == lesungen_[i].gelesen;
     for (size_t i = 0; i < lesungen_.size(); ++i)
         if (!gleich[i])
             geaendert.insert(lesungen_[i].gruppe);
