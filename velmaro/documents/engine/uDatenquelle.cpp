@@ -79,11 +79,9 @@ void TDatenquelle::LookupBinden(fb::Table& tabelle, const QString& masterFeld, c
 void TDatenquelle::LookupsVeraltet()
 {
     ++stand_;
-    for (const auto& l : lookups_) {
-        l->gemeldet.clear();
+    for (const auto& l : lookups_)
         if (l->tabelle)
             l->tabelle->dropKeptRows();
-    }
 }
 
 // Why a lookup's rows kept behind the check are what a read at the check would give
@@ -104,22 +102,26 @@ void TDatenquelle::LookupsZurPruefung(TLesestand& stand, int ersteGruppe)
     for (size_t i = 0; i < lookups_.size(); ++i) {
         Lookup& l = *lookups_[i];
         const int gruppe = ersteGruppe + int(i);
-        stand.vergessen(gruppe);
-        l.gemeldet.clear();
-        if (!l.tabelle)
-            continue;
-        if (l.hashSchluessel.isEmpty()) {
-            l.tabelle->dropKeptRows();
+        if (!l.tabelle || l.hashSchluessel.isEmpty()) {
+            stand.vergessen(gruppe);
+            l.gemeldet.clear();
+            if (l.tabelle)
+                l.tabelle->dropKeptRows();
             continue;
         }
         l.tabelle->suspendKeptRows();
-        for (const Lookup::Lesung& g : l.gelesene) {
-            const QString b = bedingung(l.indexFeld, g.schluessel);
-            if (b.isEmpty())
-                continue;
-            stand.merken(gruppe, l.tabelle->tableName(), l.hashSchluessel, b, g.abdruck);
-            l.gemeldet.push_back(g);
-        }
+        std::vector<Lookup::Lesung> neu;
+        for (const Lookup::Lesung& g : l.gelesene)
+            if (!bedingung(l.indexFeld, g.schluessel).isEmpty())
+                neu.push_back(g);
+        // the reads noted last time, still in the check (it found them unchanged): as they are
+        if (neu == l.gemeldet)
+            continue;
+        stand.vergessen(gruppe);
+        for (const Lookup::Lesung& g : neu)
+            stand.merken(gruppe, l.tabelle->tableName(), l.hashSchluessel, bedingung(l.indexFeld, g.schluessel),
+                g.abdruck);
+        l.gemeldet = std::move(neu);
     }
 }
 
@@ -129,6 +131,7 @@ void TDatenquelle::LookupsGeprueft(const std::set<int>& geaendert, int ersteGrup
         Lookup& l = *lookups_[i];
         if (!l.tabelle || l.hashSchluessel.isEmpty())
             continue;
+        // (the check forgot the reads it found changed)
         if (geaendert.contains(ersteGruppe + int(i))) {
             l.gemeldet.clear();
             l.tabelle->dropKeptRows();
@@ -138,7 +141,6 @@ void TDatenquelle::LookupsGeprueft(const std::set<int>& geaendert, int ersteGrup
         // the row it holds is current again
         if (l.tabelle->active() && l.hatGelesen && l.gelesenVon == dataSet_ && l.bestaetigt(l.gelesenFuer))
             l.gelesenImStand = stand_;
-        l.gemeldet.clear();
     }
 }
 

@@ -96,11 +96,12 @@ private:
         // the fingerprint's key column; empty for a lookup without one
         QString hashSchluessel;
         // the last keys read with the fingerprints of their rows (as many as the table keeps
-        // and holds), and those noted for the running check
+        // and holds), and those noted in the check (kept there while it finds them unchanged)
         struct Lesung
         {
             QVariant schluessel;
             TLesestand::Abdruck abdruck;
+            bool operator==(const Lesung&) const = default;
         };
         std::vector<Lesung> gelesene, gemeldet;
     };
