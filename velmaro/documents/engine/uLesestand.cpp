@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -88,10 +87,13 @@ void TLesestand::zaehlen(Abdruck& abdruck, fb::RowSet& zeile)
 void TLesestand::merken(
     int gruppe, const QString& tabelle, const QString& schluessel, const QString& bedingung, const Abdruck& gelesen)
 {
-    const QString werte = QStringLiteral("count(*), coalesce(sum(%1), 0), coalesce(sum(%2), 0) from ")
-                              .arg(hash(schluessel, 0), hash(schluessel, 1))
-        + tabelle + QStringLiteral(" where ") + bedingung;
-    lesungen_.push_back(Lesung { gruppe, werte, gelesen });
+    // the check's part: a row (with the part's number) only when the rows now differ
+    const QString abweichung
+        = QStringLiteral(" from %1 where %2 having count(*) <> %3 or coalesce(sum(%4), 0) <> %5 or "
+                         "coalesce(sum(%6), 0) <> %7")
+              .arg(tabelle, bedingung, QString::number(gelesen.zeilen), hash(schluessel, 0),
+                  QString::number(gelesen.summe1), hash(schluessel, 1), QString::number(gelesen.summe2));
+    lesungen_.push_back(Lesung { gruppe, abweichung });
 }
 
 void TLesestand::vergessen(int gruppe)
@@ -104,37 +106,32 @@ std::set<int> TLesestand::pruefen()
     std::set<int> geaendert;
     if (lesungen_.empty())
         return geaendert;
-    // one part for the reads of the same rows (the dunning days and the lookup of one term)
+    // one part for the reads of the same rows as found (the dunning days and the lookup of one
+    // term); the check returns the numbers of the parts whose rows differ, none while all stay
     QStringList teile;
-    std::map<QString, size_t> teilDerWerte;
+    std::map<QString, size_t> teilDerAbweichung;
     std::vector<size_t> teilDerLesung(lesungen_.size());
     for (size_t i = 0; i < lesungen_.size(); ++i) {
-        const auto [teil, neu] = teilDerWerte.try_emplace(lesungen_[i].werte, size_t(teile.size()));
+        const auto [teil, neu] = teilDerAbweichung.try_emplace(lesungen_[i].abweichung, size_t(teile.size()));
         if (neu)
-            teile << QStringLiteral("select ") + QString::number(teil->second) + QStringLiteral(", ")
-                    + lesungen_[i].werte;
+            teile << QStringLiteral("select ") + QString::number(teil->second) + lesungen_[i].abweichung;
         teilDerLesung[i] = teil->second;
     }
-    std::vector<std::optional<Abdruck>> jetzt(size_t(teile.size()));
+    std::vector<bool> gleich(size_t(teile.size()), true);
     try {
         pruefung_.setSql(teile.join(QStringLiteral(" union all ")));
         fb::CloseAtEnd schliessen(pruefung_);
         for (pruefung_.open(); !pruefung_.eof(); pruefung_.next()) {
             const qint64 teil = pruefung_.fields(0).asInt64();
-            if (teil < 0 || teil >= qint64(jetzt.size()))
-                continue;
-            jetzt[size_t(teil)]
-                = Abdruck { pruefung_.fields(1).asInt64(), pruefung_.fields(2).asInt64(), pruefung_.fields(3).asInt64() };
+            if (teil >= 0 && teil < qint64(gleich.size()))
+                gleich[size_t(teil)] = false;
         }
     } catch (const std::exception&) {
         // the check could not run: nothing kept is trusted
-        std::fill(jetzt.begin(), jetzt.end(), std::nullopt);
+        std::fill(gleich.begin(), gleich.end(), false);
     }
-    std::vector<bool> gleich(lesungen_.size(), false);
     for (size_t i = 0; i < lesungen_.size(); ++i)
-        gleich[i] = jetzt[teilDerLesung[i]] == lesungen_[i].gelesen;
-    for (size_t i = 0; i < lesungen_.size(); ++i)
-        if (!gleich[i])
+        if (!gleich[teilDerLesung[i]])
             geaendert.insert(lesungen_[i].gruppe);
     for (int g : geaendert)
         vergessen(g);
