@@ -71,8 +71,9 @@ VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("BestellungLieferaktionenFreigeben"),
         QStringLiteral("filled by the purchase-order window while it is open") })
 
-// hears the end of the document transaction: lookups are read again after it, options, default
-// texts and dunning days are checked against their rows (GelesenesVergessen)
+// hears the end of the document transaction: the lines' lookups are read again after it; the
+// header lookups, options, default texts and dunning days are checked against their rows
+// (GelesenesVergessen)
 class TDataModuleVorgaenge::Transaktionsende : public fb::TransactionClient
 {
 public:
