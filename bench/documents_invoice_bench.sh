@@ -16,6 +16,11 @@
 # statements; the same replay with Qt Core's libraries loaded into isql-fb (LD_PRELOAD) is that
 # time in a process of the program's make-up, so that the tool against it is what the program
 # adds around the same statements (its code, and the statements it keeps prepared).
+# With DOCUMENTS_INVOICE_BEFORE naming the tool of another build (a copy of
+# build/bench-documents/bench/bench_documents_invoice of the commit before a change), each pair
+# runs that tool too, on a copy of its own and in turns with this build's (which goes first
+# alternates), and its ratios to the same isql-fb run are printed beside: a change measured
+# against its predecessor at the same load.
 # Usage: bench/documents_invoice_bench.sh [count, default 10000, or "sweep" for 1000, 10000
 #        and 100000] [work folder] [pairs, default 15: fewer do not tell 1.3 from 1.4] [pairs of the one invoice, default 21;
 #        0 leaves the one invoice out]
@@ -32,6 +37,7 @@ bench_build -DVELMARO_TESTS=ON "$build" \
     "platform/rtl;platform/registry;platform/winsys;platform/native;platform/net;platform/memtable;platform/fb;platform/ui;platform/report;platform/desktop;velmaro/core;velmaro/dbadmin;velmaro/documents/engine;bench" \
     bench_documents_invoice bench_documents_invoice_setup
 tool="$build/bench/bench_documents_invoice"
+before="${DOCUMENTS_INVOICE_BEFORE:-}"
 setup="$build/bench/bench_documents_invoice_setup"
 "$setup" create "$work/base.fdb" >/dev/null
 # the program has opened the firm's database before: its first start inserts the options a new
@@ -58,20 +64,32 @@ measure() {
 }
 # the median of the arguments
 median() { printf '%s\n' "$@" | bench_median; }
+# processor and wall seconds of the chains through the tool $1 on the database $2
+chains() {
+    "$1" save "$2" "$count" 2>/dev/null | sed -n 's/.*cpu \([0-9.]*\) s, in \([0-9.]*\) s/\1 \2/p'
+}
 
 printf '%-46s %8s %8s %9s %9s\n' "" "wall s" "cpu s" "issued" "distinct"
 for count in $counts; do
     "$setup" script "$work/base.fdb" "$work/chains.sql" "$count" >/dev/null
-    walls=() cpus=() ew=() ec=() iw=() ic=()
+    walls=() cpus=() ew=() ec=() iw=() ic=() bwalls=() bcpus=()
     for ((p = 0; p < pairs; p++)); do
         bench_copies "$work/base.fdb" "$work/engine.fdb" "$work/isql.fdb"
-        read -r c w < <("$tool" save "$work/engine.fdb" "$count" 2>/dev/null | sed -n 's/.*cpu \([0-9.]*\) s, in \([0-9.]*\) s/\1 \2/p')
+        [[ -z "$before" ]] || bench_copies "$work/base.fdb" "$work/before.fdb"
+        if [[ -n "$before" ]] && ((p % 2 == 0)); then
+            read -r bc bw < <(chains "$before" "$work/before.fdb")
+        fi
+        read -r c w < <(chains "$tool" "$work/engine.fdb")
+        if [[ -n "$before" ]] && ((p % 2 == 1)); then
+            read -r bc bw < <(chains "$before" "$work/before.fdb")
+        fi
         read -r aw ac < <(measure "${bench_isql[@]}" -i "$work/chains.sql" "$work/isql.fdb")
         read -r nw nc < <(measure "${bench_isql[@]}" -i "$work/empty.sql" "$work/isql.fdb")
         i_w=$(awk "BEGIN{d = $aw - $nw; if (d < 0.001) d = 0.001; printf \"%.3f\", d}")
         i_c=$(awk "BEGIN{d = $ac - $nc; if (d < 0.001) d = 0.001; printf \"%.3f\", d}")
         ew+=("$w") ec+=("$c") iw+=("$i_w") ic+=("$i_c")
         walls+=("$(bench_ratio "$w" "$i_w")") cpus+=("$(bench_ratio "$c" "$i_c")")
+        [[ -z "$before" ]] || bwalls+=("$(bench_ratio "$bw" "$i_w")") bcpus+=("$(bench_ratio "$bc" "$i_c")")
     done
     read -r i_issued i_distinct < <("${bench_isql[@]}" -i "$work/count.sql" "$work/isql.fdb" | awk 'NF == 2')
     read -r e_issued e_distinct < <("${bench_isql[@]}" -i "$work/count.sql" "$work/engine.fdb" | awk 'NF == 2')
@@ -85,6 +103,8 @@ for count in $counts; do
         "$(median "${ec[@]}")" "$e_issued" "$e_distinct"
     printf 'wall ratio %s cpu ratio %s (%d chains, medians of %d pairs; wall %s; cpu %s)\n' "$(median "${walls[@]}")" \
         "$(median "${cpus[@]}")" "$count" "$pairs" "${walls[*]}" "${cpus[*]}"
+    [[ -z "$before" ]] || printf 'the tool before, in turns: wall ratio %s cpu ratio %s (wall %s; cpu %s)\n' \
+        "$(median "${bwalls[@]}")" "$(median "${bcpus[@]}")" "${bwalls[*]}" "${bcpus[*]}"
 done
 
 # one invoice, whole processes (none asked for: done)

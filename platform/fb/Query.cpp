@@ -256,7 +256,7 @@ void Query::open()
         if (&readingTransaction() == &transaction())
             transaction().handle();
         wroteRows_ = false;
-        rowsRound_ = transaction().round();
+        rowsRound_ = keptRounds().round();
         rowsKey_ = masterLink_ ? masterLink_->last : QVariant();
         const bool sameKey = reopened && heldKey.isValid() && heldKey == rowsKey_;
         if (nothingToRead || openEmpty_ || (masterLink_ && !sameKey && takeKeptRows(masterLink_->last)))
@@ -451,9 +451,12 @@ void Query::masterChanged()
     }
 }
 
-void Query::setKeepsLastRows(bool on)
+void Query::setKeepsLastRows(bool on, Transaction* rounds)
 {
     keepsRows_ = on;
+    if (keptRounds_ != rounds)
+        dropKeptRows();
+    keptRounds_ = rounds;
     if (!on)
         dropKeptRows();
 }
@@ -463,14 +466,39 @@ void Query::dropKeptRows()
     kept_.clear();
 }
 
+namespace {
+// a round no transaction reaches: rows of it are taken by no read
+constexpr unsigned NoRound = ~0u;
+} // namespace
+
+void Query::suspendKeptRows()
+{
+    for (const auto& k : kept_)
+        k->round = NoRound;
+    rowsRound_ = NoRound;
+}
+
+void Query::confirmKeptRows(const std::function<bool(const QVariant& key)>& current)
+{
+    const unsigned round = keptRounds().readRound();
+    std::erase_if(kept_, [&](const auto& k) { return k->round == NoRound && !current(k->key); });
+    for (const auto& k : kept_)
+        if (k->round == NoRound)
+            k->round = round;
+    // rows held that this set posted to are not what the database holds once the transaction
+    // is rolled back
+    if (rowsRound_ == NoRound && active() && !wroteRows_ && !rowsKey_.isNull() && current(rowsKey_))
+        rowsRound_ = round;
+}
+
 // On closing: the whole result of a non-null key, read in the round of a snapshot transaction
-// that still runs and written by none of this set's posts, is kept for that key beside the
-// results of a few other keys (the oldest goes).
+// in which a read still takes its rows and written by none of this set's posts, is kept for
+// that key beside the results of a few other keys (the oldest goes).
 void Query::keepRows()
 {
     if (!keepsRows_ || wroteRows_ || filtered_ || !serverWhere_.isEmpty() || !matchesMasterKeyOnly() || !masterLink_
-        || rowsKey_.isNull() || !transaction().started() || rowsRound_ != transaction().round()
-        || transaction().isolation() == Isolation::ReadCommitted)
+        || rowsKey_.isNull() || rowsRound_ != keptRounds().readRound()
+        || (!keptRounds_ && transaction().isolation() == Isolation::ReadCommitted))
         return;
     // a key has a row or a few: the end of the result is read so that it is whole
     try {
@@ -481,7 +509,8 @@ void Query::keepRows()
     }
     if (cursor_)
         return;
-    std::erase_if(kept_, [&](const auto& k) { return k->round != rowsRound_ || k->key == rowsKey_; });
+    std::erase_if(kept_,
+        [&](const auto& k) { return (k->round != rowsRound_ && k->round != NoRound) || k->key == rowsKey_; });
     constexpr size_t MostKept = 4;
     if (kept_.size() >= MostKept)
         kept_.erase(kept_.begin());
@@ -502,15 +531,17 @@ bool Query::takeKeptRows(const QVariant& key)
 {
     if (kept_.empty())
         return false;
-    if (!keepsRows_ || !transaction().started()) {
+    if (!keepsRows_) {
         dropKeptRows();
         return false;
     }
-    // rows of an earlier round may have changed since
-    const unsigned round = transaction().round();
-    std::erase_if(kept_, [&](const auto& k) { return k->round != round; });
+    // rows of an earlier round may have changed since (those the owner has yet to check
+    // count for none)
+    const unsigned round = keptRounds().readRound();
+    std::erase_if(kept_, [&](const auto& k) { return k->round != round && k->round != NoRound; });
     const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) {
-        return !key.isNull() && k->key == key && k->rowLength == rowLength_ && k->text == preparedText_;
+        return !key.isNull() && k->round == round && k->key == key && k->rowLength == rowLength_
+            && k->text == preparedText_;
     });
     if (it == kept_.end())
         return false;

@@ -171,9 +171,18 @@ public:
     // when it closes: opened again for such a key in the same round of its snapshot transaction,
     // it takes them instead of reading them again (it wrote none of them, see
     // Transaction::round); opened again for the key it holds, it reads again. Its owner drops
-    // them when they may be out of date otherwise.
-    void setKeepsLastRows(bool on);
+    // them when they may be out of date otherwise. With rounds given, the rows count by the
+    // rounds of that transaction instead (the snapshot transaction the set's own reads belong
+    // to, also when they read committed rows): its owner takes on that they stay current
+    // within such a round as its other reads do.
+    void setKeepsLastRows(bool on, Transaction* rounds = nullptr);
     void dropKeptRows();
+    // The rows kept and those held now count for no round (the owner has yet to check them)
+    // until confirmKeptRows. Of those, the rows of a key for which current answers true count
+    // from then on for the round in which a read takes its rows now (Transaction::readRound):
+    // the owner found them still what a read would give; the others are dropped.
+    void suspendKeptRows();
+    void confirmKeptRows(const std::function<bool(const QVariant& key)>& current);
 
     const uint8_t* currentRow() const override;
     void setFieldValue(int index, const QVariant& v) override;
@@ -324,6 +333,8 @@ private:
     int physicalRowWithKey(const QVariantList& key);
 
     bool keepsRows_ = false;
+    Transaction* keptRounds_ = nullptr; // see setKeepsLastRows; null: the own transaction
+    Transaction& keptRounds() const { return keptRounds_ ? *keptRounds_ : transaction(); }
     bool wroteRows_ = false; // a row of the result was posted or deleted
     QVariant rowsKey_; // the master's key the rows were read for
     unsigned rowsRound_ = 0; // the transaction's round they were read in
@@ -340,13 +351,16 @@ public:
     // the detail field compared with the master field ("index field")
     void setMasterSource(Query* master, const QString& masterField, const QString& indexField);
     void setOrderBy(const QString& fields); // checked identifiers, comma separated
+    // expressions the select adds after the table's columns, each with its alias (SQL of the
+    // program's own, no outside input): values its owner reads with each row
+    void setExtraColumns(const QString& columns);
 
 protected:
     bool matchesMasterKeyOnly() const override { return !indexField_.isEmpty(); }
 
 private:
     void rebuild();
-    QString table_, indexField_, orderBy_;
+    QString table_, indexField_, orderBy_, extraColumns_;
 };
 
 } // namespace fb

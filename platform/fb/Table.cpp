@@ -44,11 +44,19 @@ void Table::setOrderBy(const QString& fields)
     rebuild();
 }
 
+void Table::setExtraColumns(const QString& columns)
+{
+    extraColumns_ = columns;
+    rebuild();
+}
+
 void Table::rebuild()
 {
     if (table_.isEmpty())
         return;
-    QString sql = QStringLiteral("select * from ") + table_;
+    QString sql = extraColumns_.isEmpty()
+        ? QStringLiteral("select * from ") + table_
+        : QStringLiteral("select %1.*, %2 from %1").arg(table_, extraColumns_);
     if (!indexField_.isEmpty())
         sql += QStringLiteral(" where ") + indexField_ + QStringLiteral(" = :MASTER_VALUE");
     if (!orderBy_.isEmpty())

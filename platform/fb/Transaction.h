@@ -129,6 +129,9 @@ public:
     // grows whenever the transaction starts, ends or returns to a savepoint: rows read in one
     // round of a snapshot transaction read the same again within that round unless it wrote them
     unsigned round() const { return round_; }
+    // the round in which a read takes its rows now: the current one, or the one the start of
+    // the transaction begins while it has not started
+    unsigned readRound() const { return tra_ ? round_ : round_ + 1; }
 
     // internal: the clients with a server cursor open in this transaction, and those whose
     // cursor reads for it in the read transaction (they hear refresh and its end)

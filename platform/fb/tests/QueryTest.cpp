@@ -576,6 +576,54 @@ TEST_F(FbQuery, LookupKeepsTheRowsOfItsLastKeyWithinOneSnapshotRound)
     doc.rollback();
 }
 
+// A lookup reading committed rows may keep them by the rounds of the snapshot transaction its
+// owner reads in. Its owner suspends what it keeps at the end of that transaction and confirms
+// the keys it found unchanged: only those are taken in the next round (also when confirmed
+// before the transaction starts again), the others are read again.
+TEST_F(FbQuery, LookupRowsConfirmedByTheOwnerAreTakenInTheNextRound)
+{
+    conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
+    conn->executeImmediate("insert into MOV_ORDERS values (21, 3, 201, 1000)");
+    fb::Transaction doc(*conn);
+    doc.setIsolation(fb::Isolation::Concurrency);
+    fb::Query head(*conn, &doc);
+    head.setSql("select * from MOV_ORDERS where ID in (20, 21) order by ID");
+    head.setFetchWholeRows(true);
+    fb::Table cust(*conn);
+    cust.setTableName("BAS_CUSTOMERS");
+    cust.setMasterSource(&head, "CUSTID", "ID");
+    cust.setKeepsLastRows(true, &doc);
+    head.beforeOpen = [&](fb::Query&) { cust.open(); };
+    auto kunde = [&](int order) {
+        head.first();
+        if (order == 21)
+            head.next();
+        return cust.fieldByName("NAME1").asString();
+    };
+    auto other = db->connect();
+    head.open();
+    EXPECT_EQ(kunde(20), QString("Müller"));
+    EXPECT_EQ(kunde(21), QString("Schmidt"));
+    // kept within the round of the document transaction, though read in committed rows
+    other->executeImmediate("update BAS_CUSTOMERS set NAME1 = 'Müller-Neu' where ID = 1");
+    EXPECT_EQ(kunde(20), QString("Müller"));
+
+    // the owner's check (here: none) confirms customer 3 only, before the next round starts
+    other->executeImmediate("update BAS_CUSTOMERS set NAME1 = 'Schmidt-Neu' where ID = 3");
+    doc.commit();
+    cust.suspendKeptRows();
+    cust.confirmKeptRows([](const QVariant& key) { return key.toInt() == 3; });
+    doc.start();
+    EXPECT_EQ(kunde(21), QString("Schmidt")) << "confirmed: taken as kept";
+    EXPECT_EQ(kunde(20), QString("Müller-Neu"));
+    // suspended and not confirmed: read again
+    doc.commit();
+    cust.suspendKeptRows();
+    cust.confirmKeptRows([](const QVariant&) { return false; });
+    EXPECT_EQ(kunde(21), QString("Schmidt-Neu"));
+    doc.rollback();
+}
+
 TEST_F(FbQuery, LockProbeInTheDocumentTransaction)
 {
     // two workstations; the probe takes the row lock, a second probe meets the lock conflict

@@ -71,8 +71,9 @@ VELMARO_DIENSTE_VERZEICHNEN(VorgaengeDienste,
     { QStringLiteral("BestellungLieferaktionenFreigeben"),
         QStringLiteral("filled by the purchase-order window while it is open") })
 
-// hears the end of the document transaction: lookups are read again after it, options, default
-// texts and dunning days are checked against their rows (GelesenesVergessen)
+// hears the end of the document transaction: the lines' lookups are read again after it; the
+// header lookups, options, default texts and dunning days are checked against their rows
+// (GelesenesVergessen)
 class TDataModuleVorgaenge::Transaktionsende : public fb::TransactionClient
 {
 public:
@@ -299,11 +300,14 @@ TDataModuleVorgaenge::TDataModuleVorgaenge(fb::Connection& verbindung)
 
     // The header lookups keep the rows of their last keys: the headers of one chain name the
     // same customer, clerk and terms, which a document operation does not write, so the next
-    // header finds them without a read while they stay current (same document transaction and
-    // stand). The articles of the lines are read each time: their stock may change.
+    // header finds them without a read while they stay current: within a round of the document
+    // transaction, and from one document transaction to the next while the check finds their
+    // rows unchanged (GelesenesPruefen; every table has an integer ID for the fingerprint). The
+    // customer, read in committed rows, counts by the rounds of the document transaction too.
+    // The articles of the lines are read each time: their stock may change.
     auto kopfLookup = [this](fb::Table& t, const char* feld, const char* index) {
-        wwDataSourceAktuellerVorgangskopf.LookupBinden(t, QString::fromUtf8(feld), QString::fromUtf8(index));
-        t.setKeepsLastRows(true);
+        wwDataSourceAktuellerVorgangskopf.LookupBinden(
+            t, QString::fromUtf8(feld), QString::fromUtf8(index), QStringLiteral("ID"), IB_TransactionVorgang);
     };
     kopfLookup(IBOTableBAS_CUSTOMERS, "CUSTID", "ID");
     kopfLookup(IBOTableBAS_CUSTOMERS_CONTACTS, "CONTACTID", "ID");
@@ -423,20 +427,22 @@ TDataModuleVorgaenge::Transaktionsende::~Transaktionsende()
 void TDataModuleVorgaenge::GelesenesVergessen()
 {
     gelesenesPruefen_ = true;
-    for (TDatenquelle* q :
-        { &wwDataSourceAktuellerVorgangskopf, &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceBAS_ARTICLES })
+    wwDataSourceAktuellerVorgangskopf.LookupsZurPruefung(*lesestand_, LesungLookups);
+    for (TDatenquelle* q : { &wwDataSourceMOV_ORDERS_POSITIONS, &wwDataSourceBAS_ARTICLES })
         q->LookupsVeraltet();
 }
 
-// Options, default texts and dunning days read before the last GelesenesVergessen stay while
-// their rows are still those read (uLesestand.cpp tells why the check misses no change); what
-// changed is dropped and read again when needed.
+// Options, default texts, dunning days and the rows of the header lookups read before the
+// last GelesenesVergessen stay while their rows are still those read (uLesestand.cpp tells why
+// the check misses no change); what changed is dropped and read again when needed. A lookup
+// row kept is as fresh as one read at the check.
 void TDataModuleVorgaenge::GelesenesPruefen()
 {
     if (!gelesenesPruefen_)
         return;
     gelesenesPruefen_ = false;
     const std::set<int> geaendert = lesestand_->pruefen();
+    wwDataSourceAktuellerVorgangskopf.LookupsGeprueft(geaendert, LesungLookups);
     if (geaendert.contains(LesungOptionen))
         optionen_.clear();
     if (geaendert.contains(LesungTexte))

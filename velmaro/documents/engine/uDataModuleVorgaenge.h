@@ -151,11 +151,11 @@ public:
     // number, customer and supplier field, the kind, the category, the committed flag and
     // whether lines are edited directly.
     void VorgangsstatusZuruecksetzen();
-    // Lookup rows read so far are read again when next needed; the options, default texts and
-    // dunning days read so far are checked against their rows at their next use
-    // (GelesenesPruefen) and read again only when those changed. Happens by itself at the end
-    // of the document transaction and when the state of the open document is reset (around
-    // every document operation).
+    // Lookup rows read so far are read again when next needed; the options, default texts,
+    // dunning days and the rows of the header lookups read so far are checked against their
+    // rows at the next use of the options (GelesenesPruefen) and read again only when those
+    // changed. Happens by itself at the end of the document transaction and when the state of
+    // the open document is reset (around every document operation).
     void GelesenesVergessen();
 
     // the option that holds the scheme of the kind's numbers (its row is the number lock)
@@ -447,7 +447,8 @@ private:
     // Options, default texts and the dunning days of payment terms are kept across document
     // transactions: GelesenesVergessen only asks for a check, which the first of them needed
     // afterwards makes (one statement for all; what changed is dropped and read again).
-    enum Lesung : int { LesungOptionen, LesungTexte, LesungMahntage };
+    // (the header lookups each a group of their own from LesungLookups on)
+    enum Lesung : int { LesungOptionen, LesungTexte, LesungMahntage, LesungLookups };
     std::unique_ptr<TLesestand> lesestand_;
     bool gelesenesPruefen_ = false;
     void GelesenesPruefen();

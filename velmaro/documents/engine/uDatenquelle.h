@@ -2,12 +2,14 @@
 // The data sources of the sales-document engine: the data set that lookup tables and change
 // events follow, pointed at whichever document is open.
 #include "platform/fb/Query.h"
+#include "velmaro/documents/engine/uLesestand.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 // A data source: the data set that lookups and change events follow. The engine points
@@ -25,6 +27,12 @@ public:
     void SetDataSet(fb::Query* dataSet);
     // a lookup table that follows masterFeld of the source's data set by its indexFeld
     void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld);
+    // A lookup as above whose rows may stay from one document transaction to the next: its
+    // select carries the fingerprint of each row (TLesestand::spalten, the integer column
+    // hashSchluessel as the key), and it keeps its rows by the rounds of the document
+    // transaction runden (fb::Query::setKeepsLastRows), which its own reads belong to.
+    void LookupBinden(fb::Table& tabelle, const QString& masterFeld, const QString& indexFeld,
+        const QString& hashSchluessel, fb::Transaction& runden);
     // tabelle is bound as a lookup of this source
     bool Folgt(const fb::Table& tabelle) const;
     // Brings the lookup tabelle to the row of the current key. It is read again only when it
@@ -38,6 +46,13 @@ public:
     bool LookupHaelt(fb::Table& tabelle, const QVariant& schluessel) const;
     // the rows the lookups hold may be out of date: each is read again when it is next needed
     void LookupsVeraltet();
+    // The same at the end of the document transaction, but the rows of the lookups with a
+    // fingerprint (their last keys) are noted in stand, the lookup with index i as the group
+    // ersteGruppe + i, and wait for its check: until LookupsGeprueft they count for nothing.
+    void LookupsZurPruefung(TLesestand& stand, int ersteGruppe);
+    // The check of stand found the groups geaendert changed: the rows of their lookups are
+    // dropped; those of the others, as noted, count again as the current rows.
+    void LookupsGeprueft(const std::set<int>& geaendert, int ersteGruppe);
     // the data set opened, moved to another row or a field changed
     std::function<void()> OnDataChange;
 
@@ -60,8 +75,15 @@ private:
         QVariant schluessel() const;
         bool aktuell() const;
         void gelesen();
+        // the rows of the current key no longer are those the fingerprint was taken of
+        void geschrieben();
+        // the rows of key: noted for the check, unchanged since and found unchanged by it
+        bool bestaetigt(const QVariant& key) const;
         void dataSetOpened(fb::Query&) override { gelesen(); }
         void dataSetRefreshed(fb::Query&) override { gelesen(); }
+        void dataSetRowInserted(fb::Query&, int) override { geschrieben(); }
+        void dataSetRowRemoved(fb::Query&, int) override { geschrieben(); }
+        void dataSetRowChanged(fb::Query&, int) override { geschrieben(); }
         void dataSetDestroyed(fb::Query&) override { tabelle = nullptr; }
 
         TDatenquelle& quelle;
@@ -71,6 +93,17 @@ private:
         const fb::Query* gelesenVon = nullptr;
         QVariant gelesenFuer;
         unsigned gelesenImStand = 0;
+        // the fingerprint's key column; empty for a lookup without one
+        QString hashSchluessel;
+        // the last keys read with the fingerprints of their rows (as many as the table keeps
+        // and holds), and those noted in the check (kept there while it finds them unchanged)
+        struct Lesung
+        {
+            QVariant schluessel;
+            TLesestand::Abdruck abdruck;
+            bool operator==(const Lesung&) const = default;
+        };
+        std::vector<Lesung> gelesene, gemeldet;
     };
     fb::Query* dataSet_ = nullptr;
     std::vector<std::unique_ptr<Lookup>> lookups_;

@@ -444,12 +444,14 @@ unsigned char TDataModuleVorgaenge::StandardBankverbindungSetzen()
     }
 }
 
+// Lines that hold the notes already are left as they are: no new version of them to write
+// (their update trigger looks at the amounts only).
 void TDataModuleVorgaenge::MOV_ORDER_ProjektNotesinPositionenSchreiben(int auftragID, const QVariant& notizen)
 {
     if (!projektnotizen_) {
         projektnotizen_ = std::make_unique<fb::Statement>(verbindung_, &IB_TransactionVorgang);
-        projektnotizen_->setSql(
-            QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = :ORDID"));
+        projektnotizen_->setSql(QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = "
+                                               ":ORDID and PROJECTNOTES is distinct from :PROJNOTES"));
     }
     fb::Statement& s = *projektnotizen_;
     s.paramByName(QStringLiteral("PROJNOTES")).setValue(notizen);

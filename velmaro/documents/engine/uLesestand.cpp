@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -86,10 +87,13 @@ void TLesestand::zaehlen(Abdruck& abdruck, fb::RowSet& zeile)
 void TLesestand::merken(
     int gruppe, const QString& tabelle, const QString& schluessel, const QString& bedingung, const Abdruck& gelesen)
 {
-    const QString werte = QStringLiteral("count(*), coalesce(sum(%1), 0), coalesce(sum(%2), 0) from ")
-                              .arg(hash(schluessel, 0), hash(schluessel, 1))
-        + tabelle + QStringLiteral(" where ") + bedingung;
-    lesungen_.push_back(Lesung { gruppe, werte, gelesen });
+    // the check's part: a row (with the part's number) only when the rows now differ
+    const QString abweichung
+        = QStringLiteral(" from %1 where %2 having count(*) <> %3 or coalesce(sum(%4), 0) <> %5 or "
+                         "coalesce(sum(%6), 0) <> %7")
+              .arg(tabelle, bedingung, QString::number(gelesen.zeilen), hash(schluessel, 0),
+                  QString::number(gelesen.summe1), hash(schluessel, 1), QString::number(gelesen.summe2));
+    lesungen_.push_back(Lesung { gruppe, abweichung });
 }
 
 void TLesestand::vergessen(int gruppe)
@@ -102,27 +106,32 @@ std::set<int> TLesestand::pruefen()
     std::set<int> geaendert;
     if (lesungen_.empty())
         return geaendert;
+    // one part for the reads of the same rows as found (the dunning days and the lookup of one
+    // term); the check returns the numbers of the parts whose rows differ, none while all stay
     QStringList teile;
-    for (size_t i = 0; i < lesungen_.size(); ++i)
-        teile << QStringLiteral("select ") + QString::number(i) + QStringLiteral(", ") + lesungen_[i].werte;
-    std::vector<bool> gleich(lesungen_.size(), false);
+    std::map<QString, size_t> teilDerAbweichung;
+    std::vector<size_t> teilDerLesung(lesungen_.size());
+    for (size_t i = 0; i < lesungen_.size(); ++i) {
+        const auto [teil, neu] = teilDerAbweichung.try_emplace(lesungen_[i].abweichung, size_t(teile.size()));
+        if (neu)
+            teile << QStringLiteral("select ") + QString::number(teil->second) + lesungen_[i].abweichung;
+        teilDerLesung[i] = teil->second;
+    }
+    std::vector<bool> gleich(size_t(teile.size()), true);
     try {
         pruefung_.setSql(teile.join(QStringLiteral(" union all ")));
         fb::CloseAtEnd schliessen(pruefung_);
         for (pruefung_.open(); !pruefung_.eof(); pruefung_.next()) {
-            const qint64 i = pruefung_.fields(0).asInt64();
-            if (i < 0 || i >= qint64(lesungen_.size()))
-                continue;
-            const Abdruck jetzt { pruefung_.fields(1).asInt64(), pruefung_.fields(2).asInt64(),
-                pruefung_.fields(3).asInt64() };
-            gleich[size_t(i)] = jetzt == lesungen_[size_t(i)].gelesen;
+            const qint64 teil = pruefung_.fields(0).asInt64();
+            if (teil >= 0 && teil < qint64(gleich.size()))
+                gleich[size_t(teil)] = false;
         }
     } catch (const std::exception&) {
         // the check could not run: nothing kept is trusted
         std::fill(gleich.begin(), gleich.end(), false);
     }
     for (size_t i = 0; i < lesungen_.size(); ++i)
-        if (!gleich[i])
+        if (!gleich[teilDerLesung[i]])
             geaendert.insert(lesungen_[i].gruppe);
     for (int g : geaendert)
         vergessen(g);

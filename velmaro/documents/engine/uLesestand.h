@@ -42,15 +42,16 @@ public:
     void vergessen(int gruppe);
     // One statement over every read noted: the groups of which a read now finds other rows or
     // other versions of them (every group when the check fails). Their reads are forgotten.
+    // While nothing changed, the statement returns no row.
     std::set<int> pruefen();
 
 private:
     struct Lesung
     {
         int gruppe;
-        // the select list and source of the check's part: count and the two sums of the read's rows
-        QString werte;
-        Abdruck gelesen;
+        // the check's part after its select list: the read's rows, grouped into one, under the
+        // condition that their count or one of the two sums differs from what the read found
+        QString abweichung;
     };
     std::vector<Lesung> lesungen_;
     // the check, kept prepared while the reads noted stay the same

@@ -543,3 +543,44 @@ TEST_F(VorgangPruefenTest, TheChainTakesTheInvoicesOwnFieldsAsSoonAsTheOptionSay
              "select INDIVIDUAL1 from MOV_DELIVERIES where ID = 2321" })
         pruefen(zeile(QString::fromLatin1(abfrage)), { { "INDIVIDUAL1", "Baustelle Nord" } });
 }
+
+// The order's project notes reach every line of it, also when they are cleared; a line that
+// holds them already keeps its row version (nothing written for it).
+TEST_F(VorgangPruefenTest, ProjectNotesReachTheLinesThatLackThem)
+{
+    sql(QStringLiteral("insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2101, 310, 2, 1);"
+                       "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, PROJECTNOTES) values (2111, "
+                       "2101, 310, 1, 'Halle');"
+                       "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID) values (2112, 2101, 310, 2);"
+                       "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, PROJECTNOTES) values (2113, "
+                       "2101, 310, 3, 'Keller');"));
+    TDataModuleVorgaenge& e = engine();
+    auto version = [&](int id) {
+        return wert(QStringLiteral("select RDB$RECORD_VERSION from MOV_ORDERS_POSITIONS where ID = %1").arg(id));
+    };
+    struct Fall
+    {
+        const char* name;
+        QVariant notizen;
+        int unveraendert; // the line whose row stays as it was
+    };
+    const std::vector<Fall> faelle {
+        { "notes set", QStringLiteral("Halle"), 2111 },
+        { "notes cleared", QVariant(), 0 },
+        { "cleared again", QVariant(), 2112 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QVariant vorher = f.unveraendert ? version(f.unveraendert) : QVariant();
+        e.MOV_ORDER_ProjektNotesinPositionenSchreiben(2101, f.notizen);
+        e.IB_TransactionVorgang.commit();
+        for (int id : { 2111, 2112, 2113 }) {
+            EXPECT_EQ(wert(QStringLiteral("select PROJECTNOTES from MOV_ORDERS_POSITIONS where ID = %1").arg(id)),
+                f.notizen)
+                << id;
+        }
+        if (f.unveraendert) {
+            EXPECT_EQ(version(f.unveraendert), vorher);
+        }
+    }
+}
