@@ -509,8 +509,8 @@ void Query::keepRows()
     }
     if (cursor_)
         return;
-    std::erase_if(kept_,
-        [&](const auto& k) { return (k->round != rowsRound_ && k->round != NoRound) || k->key == rowsKey_; });
+    std::erase_if(
+        kept_, [&](const auto& k) { return (k->round != rowsRound_ && k->round != NoRound) || k->key == rowsKey_; });
     constexpr size_t MostKept = 4;
     if (kept_.size() >= MostKept)
         kept_.erase(kept_.begin());

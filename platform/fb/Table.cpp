@@ -54,9 +54,8 @@ void Table::rebuild()
 {
     if (table_.isEmpty())
         return;
-    QString sql = extraColumns_.isEmpty()
-        ? QStringLiteral("select * from ") + table_
-        : QStringLiteral("select %1.*, %2 from %1").arg(table_, extraColumns_);
+    QString sql = extraColumns_.isEmpty() ? QStringLiteral("select * from ") + table_
+                                          : QStringLiteral("select %1.*, %2 from %1").arg(table_, extraColumns_);
     if (!indexField_.isEmpty())
         sql += QStringLiteral(" where ") + indexField_ + QStringLiteral(" = :MASTER_VALUE");
     if (!orderBy_.isEmpty())

@@ -119,8 +119,8 @@ void TDatenquelle::LookupsZurPruefung(TLesestand& stand, int ersteGruppe)
             continue;
         stand.vergessen(gruppe);
         for (const Lookup::Lesung& g : neu)
-            stand.merken(gruppe, l.tabelle->tableName(), l.hashSchluessel, bedingung(l.indexFeld, g.schluessel),
-                g.abdruck);
+            stand.merken(
+                gruppe, l.tabelle->tableName(), l.hashSchluessel, bedingung(l.indexFeld, g.schluessel), g.abdruck);
         l.gemeldet = std::move(neu);
     }
 }

@@ -450,8 +450,9 @@ void TDataModuleVorgaenge::MOV_ORDER_ProjektNotesinPositionenSchreiben(int auftr
 {
     if (!projektnotizen_) {
         projektnotizen_ = std::make_unique<fb::Statement>(verbindung_, &IB_TransactionVorgang);
-        projektnotizen_->setSql(QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = "
-                                               ":ORDID and PROJECTNOTES is distinct from :PROJNOTES"));
+        projektnotizen_->setSql(
+            QStringLiteral("UPDATE MOV_ORDERS_POSITIONS SET PROJECTNOTES=:PROJNOTES where ORDERID = "
+                           ":ORDID and PROJECTNOTES is distinct from :PROJNOTES"));
     }
     fb::Statement& s = *projektnotizen_;
     s.paramByName(QStringLiteral("PROJNOTES")).setValue(notizen);

@@ -195,8 +195,8 @@ TEST_F(LesestandKopfTest, KeptLookupRowsFollowWhatAnotherWorkstationCommitted)
         { "the clerk deleted", "delete from BAS_EMPLOYEES where ID = 7;", {},
             { { "EMPLNAME1", QVariant() }, { "PAYDAYS", 45 } } },
         { "a clerk inserted under the key that found nothing",
-            "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Herr', 'Neu', 'Norbert');",
-            {}, { { "EMPLNAME1", "Neu" }, { "EMPLADDR", "Herr" } } },
+            "insert into BAS_EMPLOYEES (ID, ADDRESS, NAME1, NAME2) values (7, 'Herr', 'Neu', 'Norbert');", {},
+            { { "EMPLNAME1", "Neu" }, { "EMPLADDR", "Herr" } } },
         // the country is looked up by its code, a text: the check finds it by a quoted literal
         // (the check of the old code, which found nothing, and the read of the new one)
         { "a country whose code has a quote",

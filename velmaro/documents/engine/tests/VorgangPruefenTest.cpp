@@ -575,8 +575,8 @@ TEST_F(VorgangPruefenTest, ProjectNotesReachTheLinesThatLackThem)
         e.MOV_ORDER_ProjektNotesinPositionenSchreiben(2101, f.notizen);
         e.IB_TransactionVorgang.commit();
         for (int id : { 2111, 2112, 2113 }) {
-            EXPECT_EQ(wert(QStringLiteral("select PROJECTNOTES from MOV_ORDERS_POSITIONS where ID = %1").arg(id)),
-                f.notizen)
+            EXPECT_EQ(
+                wert(QStringLiteral("select PROJECTNOTES from MOV_ORDERS_POSITIONS where ID = %1").arg(id)), f.notizen)
                 << id;
         }
         if (f.unveraendert) {
