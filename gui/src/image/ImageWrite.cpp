@@ -4,7 +4,6 @@
 #include "platform/native/NtFile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace image {
@@ -95,23 +94,13 @@ CImageFileWriter::CImageFileWriter(native::HANDLE device, uint32_t sectorSize)
     buffer_.resize(flushSize_ + sectorSize_);
 }
 
-CImageFileWriter::~CImageFileWriter()
-{
-    for (uint8_t* b : kept_)
-        std::free(b);
-    for (uint8_t* b : spare_)
-        std::free(b);
-}
-
 void CImageFileWriter::SetDevice(native::HANDLE device)
 {
     device_ = device;
     fill_ = 0;
     position_ = 0;
     copied_ = 0;
-    pieces_.clear();
-    spare_.insert(spare_.end(), kept_.begin(), kept_.end());
-    kept_.clear();
+    pieces_.Done();
     writeBack_.Reset();
 }
 
@@ -119,18 +108,6 @@ NTSTATUS CImageFileWriter::FlushDevice()
 {
     native::IO_STATUS_BLOCK iosb {};
     return native::NtFlushBuffersFile(device_, &iosb);
-}
-
-void CImageFileWriter::AddPiece(const uint8_t* data, uint32_t length)
-{
-    if (!pieces_.empty()) {
-        native::WritePiece& last = pieces_.back();
-        if (static_cast<const uint8_t*>(last.data) + last.length == data) {
-            last.length += length;
-            return;
-        }
-    }
-    pieces_.push_back({ data, length });
 }
 
 NTSTATUS CImageFileWriter::Flush(bool final)
@@ -142,14 +119,13 @@ NTSTATUS CImageFileWriter::Flush(bool final)
             = static_cast<uint32_t>((position_ + fill_ + sectorSize_ - 1) / sectorSize_ * sectorSize_ - position_);
         if (padded > fill_) {
             std::memset(buffer_.data() + copied_, 0, padded - fill_);
-            AddPiece(buffer_.data() + copied_, padded - fill_);
+            pieces_.Add(buffer_.data() + copied_, padded - fill_);
             length = padded;
         }
     }
     native::IO_STATUS_BLOCK iosb {};
     const uint64_t offset = position_;
-    const NTSTATUS s = native::NtWriteFileGather(
-        device_, &iosb, pieces_.data(), static_cast<uint32_t>(pieces_.size()), &offset);
+    const NTSTATUS s = native::NtWriteFileGather(device_, &iosb, pieces_.Pieces(), pieces_.Count(), &offset);
     if (s != native::STATUS_SUCCESS)
         return s;
     if (iosb.Information != length)
@@ -158,9 +134,7 @@ NTSTATUS CImageFileWriter::Flush(bool final)
     position_ += fill_;
     fill_ = 0;
     copied_ = 0;
-    pieces_.clear();
-    spare_.insert(spare_.end(), kept_.begin(), kept_.end());
-    kept_.clear();
+    pieces_.Done();
     return native::STATUS_SUCCESS;
 }
 
@@ -170,7 +144,7 @@ NTSTATUS CImageFileWriter::Write(const void* data, uint32_t length, bool final)
     while (length) {
         const uint32_t n = std::min(length, flushSize_ - fill_);
         std::memcpy(buffer_.data() + copied_, p, n);
-        AddPiece(buffer_.data() + copied_, n);
+        pieces_.Add(buffer_.data() + copied_, n);
         copied_ += n;
         fill_ += n;
         p += n;
@@ -186,18 +160,8 @@ NTSTATUS CImageFileWriter::Write(const void* data, uint32_t length, bool final)
 
 NTSTATUS CImageFileWriter::WriteBlockBuffer(uint8_t*& buffer, uint32_t length)
 {
-    if (length < kKeptBlock || length > flushSize_ - fill_)
+    if (length < kKeptBlock || length > flushSize_ - fill_ || !pieces_.Keep(buffer, length))
         return Write(buffer, length, false);
-    if (spare_.empty()) {
-        auto* spare = static_cast<uint8_t*>(std::malloc(BlockEntryBufferSize));
-        if (!spare)
-            return Write(buffer, length, false);
-        spare_.push_back(spare);
-    }
-    AddPiece(buffer, length);
-    kept_.push_back(buffer);
-    buffer = spare_.back();
-    spare_.pop_back();
     fill_ += length;
     if (flushSize_ - fill_ < kKeptBlock)
         return Flush(false);

@@ -2,6 +2,7 @@
 // The image writer's pieces: block records packed from queue entries, the offset index
 // record and segment trailer of a segment file, and the buffered stream writer.
 
+#include "gui/src/image/GatheredWrite.h"
 #include "gui/src/image/PipelineProtocol.h"
 #include "gui/src/image/WriteBack.h"
 #include "gui/src/image/format/CSectorImage.h"
@@ -47,7 +48,6 @@ class CImageFileWriter
 public:
     // buffer: max(1 MiB, record size rounded up to the sector size)
     CImageFileWriter(native::HANDLE device, uint32_t sectorSize);
-    ~CImageFileWriter();
     CImageFileWriter(const CImageFileWriter&) = delete;
     CImageFileWriter& operator=(const CImageFileWriter&) = delete;
 
@@ -69,16 +69,13 @@ public:
 private:
     // the bytes handed over leave in one gathered write; final: padded to the sector size
     NTSTATUS Flush(bool final);
-    void AddPiece(const uint8_t* data, uint32_t length);
 
     native::HANDLE device_;
     uint32_t sectorSize_;
     uint32_t flushSize_; // the bytes gathered before they leave
     std::vector<uint8_t> buffer_; // the copied bytes, with room for the padding
     uint32_t copied_ = 0; // of buffer_
-    std::vector<native::WritePiece> pieces_; // of the bytes handed over, in order
-    std::vector<uint8_t*> kept_; // block buffers whose bytes have not left yet
-    std::vector<uint8_t*> spare_; // block buffers to give in their place
+    CGatheredWrite pieces_; // of the bytes handed over
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
     CWriteBack writeBack_;
