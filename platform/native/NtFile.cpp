@@ -5,10 +5,12 @@
 #include "platform/rtl/Utf.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/uio.h>
 
 namespace native {
 
@@ -444,23 +446,43 @@ NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t leng
 
 NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset)
 {
+    const WritePiece piece { buffer, length };
+    return NtWriteFileGather(h, iosb, &piece, 1, offset);
+}
+
+NTSTATUS NtWriteFileGather(
+    HANDLE h, IO_STATUS_BLOCK* iosb, const WritePiece* pieces, uint32_t count, const uint64_t* offset)
+{
     FileObject* f = AsFile(h);
     if (!f)
         return STATUS_INVALID_HANDLE;
-    if (!buffer && length)
+    if (!pieces && count)
         return STATUS_INVALID_PARAMETER;
     if (!f->writable || f->inner)
         return Complete(iosb, STATUS_ACCESS_DENIED);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!pieces[i].data && pieces[i].length)
+            return STATUS_INVALID_PARAMETER;
+        total += pieces[i].length;
+    }
+    if (total > 0xFFFFFFFFu)
+        return STATUS_INVALID_PARAMETER;
     const uint64_t at = offset ? *offset : f->filePosition;
     uint64_t physical = at;
-    const uint32_t wanted = length;
-    if (!f->Place(at, length, physical) || length < wanted)
+    uint32_t length = static_cast<uint32_t>(total);
+    if (!f->Place(at, length, physical) || length < total)
         return Complete(iosb, STATUS_DISK_FULL); // never past the end of a partition window
-    size_t done = 0;
+    std::vector<iovec> vector;
+    vector.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (pieces[i].length)
+            vector.push_back({ const_cast<void*>(pieces[i].data), pieces[i].length });
+    size_t done = 0, first = 0;
     NTSTATUS s = STATUS_SUCCESS;
-    while (done < length) {
-        ssize_t r = pwrite(
-            f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, static_cast<off_t>(physical + done));
+    while (first < vector.size()) {
+        const int n = static_cast<int>(std::min<size_t>(vector.size() - first, IOV_MAX));
+        ssize_t r = pwritev(f->fd, vector.data() + first, n, static_cast<off_t>(physical + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -470,6 +492,15 @@ NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32
         if (r == 0)
             break;
         done += static_cast<size_t>(r);
+        // past the pieces written whole, into the one written in part
+        for (size_t left = static_cast<size_t>(r); left;) {
+            const size_t piece = std::min(left, vector[first].iov_len);
+            vector[first].iov_base = static_cast<uint8_t*>(vector[first].iov_base) + piece;
+            vector[first].iov_len -= piece;
+            left -= piece;
+            if (vector[first].iov_len == 0)
+                ++first;
+        }
     }
     f->filePosition = at + done;
     return Complete(iosb, s, done);

@@ -195,6 +195,16 @@ NTSTATUS NtOpenFile(
 NTSTATUS NtReadFile(HANDLE h, IO_STATUS_BLOCK* iosb, void* buffer, uint32_t length, const uint64_t* offset);
 NTSTATUS NtWriteFile(HANDLE h, IO_STATUS_BLOCK* iosb, const void* buffer, uint32_t length, const uint64_t* offset);
 NTSTATUS NtFlushBuffersFile(HANDLE h, IO_STATUS_BLOCK* iosb);
+// One piece of a gathered write.
+struct WritePiece
+{
+    const void* data;
+    uint32_t length;
+};
+// NtWriteFile of the pieces one after the other, in as few system calls as the system
+// allows; the status block's Information counts the bytes of all.
+NTSTATUS NtWriteFileGather(
+    HANDLE h, IO_STATUS_BLOCK* iosb, const WritePiece* pieces, uint32_t count, const uint64_t* offset);
 // Starts writing the cached data of a range of the file (length 0: to its end) to the
 // device and returns at once: a later NtFlushBuffersFile has less to wait for. Files
 // that cannot take the hint answer success.

@@ -80,12 +80,18 @@ std::vector<uint8_t> BuildPartTrailer(const std::vector<uint64_t>& markers, bool
     return out;
 }
 
+namespace {
+// a block's data at least this long is written from its own buffer, not copied
+constexpr uint32_t kKeptBlock = 16u << 10;
+} // namespace
+
 CImageFileWriter::CImageFileWriter(native::HANDLE device, uint32_t sectorSize)
     : device_(device)
     , sectorSize_(sectorSize ? sectorSize : 512)
 {
     const uint32_t record = (BlockEntryBufferSize + 9 + sectorSize_ - 1) / sectorSize_ * sectorSize_;
-    buffer_.resize(std::max<uint32_t>(1u << 20, record));
+    flushSize_ = std::max<uint32_t>(1u << 20, record);
+    buffer_.resize(flushSize_ + sectorSize_);
 }
 
 void CImageFileWriter::SetDevice(native::HANDLE device)
@@ -93,6 +99,8 @@ void CImageFileWriter::SetDevice(native::HANDLE device)
     device_ = device;
     fill_ = 0;
     position_ = 0;
+    copied_ = 0;
+    pieces_.Done();
     writeBack_.Reset();
 }
 
@@ -102,16 +110,31 @@ NTSTATUS CImageFileWriter::FlushDevice()
     return native::NtFlushBuffersFile(device_, &iosb);
 }
 
-NTSTATUS CImageFileWriter::Flush(uint32_t length)
+NTSTATUS CImageFileWriter::Flush(bool final)
 {
+    uint32_t length = fill_;
+    if (final) {
+        // zeros up to the sector size, which the position does not count
+        const uint32_t padded
+            = static_cast<uint32_t>((position_ + fill_ + sectorSize_ - 1) / sectorSize_ * sectorSize_ - position_);
+        if (padded > fill_) {
+            std::memset(buffer_.data() + copied_, 0, padded - fill_);
+            pieces_.Add(buffer_.data() + copied_, padded - fill_);
+            length = padded;
+        }
+    }
     native::IO_STATUS_BLOCK iosb {};
     const uint64_t offset = position_;
-    const NTSTATUS s = native::NtWriteFile(device_, &iosb, buffer_.data(), length, &offset);
+    const NTSTATUS s = native::NtWriteFileGather(device_, &iosb, pieces_.Pieces(), pieces_.Count(), &offset);
     if (s != native::STATUS_SUCCESS)
         return s;
     if (iosb.Information != length)
         return native::STATUS_DISK_FULL;
     writeBack_.Wrote(device_, offset, length);
+    position_ += fill_;
+    fill_ = 0;
+    copied_ = 0;
+    pieces_.Done();
     return native::STATUS_SUCCESS;
 }
 
@@ -119,27 +142,29 @@ NTSTATUS CImageFileWriter::Write(const void* data, uint32_t length, bool final)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     while (length) {
-        const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(buffer_.size()) - fill_);
-        std::memcpy(buffer_.data() + fill_, p, n);
+        const uint32_t n = std::min(length, flushSize_ - fill_);
+        std::memcpy(buffer_.data() + copied_, p, n);
+        pieces_.Add(buffer_.data() + copied_, n);
+        copied_ += n;
         fill_ += n;
         p += n;
         length -= n;
-        if (fill_ == buffer_.size()) {
-            if (NTSTATUS s = Flush(fill_))
+        if (fill_ == flushSize_)
+            if (NTSTATUS s = Flush(false))
                 return s;
-            position_ += fill_;
-            fill_ = 0;
-        }
     }
-    if (final && fill_) {
-        const uint32_t padded
-            = static_cast<uint32_t>((position_ + fill_ + sectorSize_ - 1) / sectorSize_ * sectorSize_ - position_);
-        std::memset(buffer_.data() + fill_, 0, padded - fill_);
-        if (NTSTATUS s = Flush(padded))
-            return s;
-        position_ += fill_;
-        fill_ = 0;
-    }
+    if (final && fill_)
+        return Flush(true);
+    return native::STATUS_SUCCESS;
+}
+
+NTSTATUS CImageFileWriter::WriteBlockBuffer(uint8_t*& buffer, uint32_t length)
+{
+    if (length < kKeptBlock || length > flushSize_ - fill_ || !pieces_.Keep(buffer, length))
+        return Write(buffer, length, false);
+    fill_ += length;
+    if (flushSize_ - fill_ < kKeptBlock)
+        return Flush(false);
     return native::STATUS_SUCCESS;
 }
 

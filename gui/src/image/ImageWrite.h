@@ -2,10 +2,12 @@
 // The image writer's pieces: block records packed from queue entries, the offset index
 // record and segment trailer of a segment file, and the buffered stream writer.
 
+#include "gui/src/image/GatheredWrite.h"
 #include "gui/src/image/PipelineProtocol.h"
 #include "gui/src/image/WriteBack.h"
 #include "gui/src/image/format/CSectorImage.h"
 #include "gui/src/storage/windows_system/CBaseDevice.h"
+#include "platform/native/NtFile.h"
 #include "platform/native/NtTypes.h"
 
 #include <cstdint>
@@ -46,10 +48,16 @@ class CImageFileWriter
 public:
     // buffer: max(1 MiB, record size rounded up to the sector size)
     CImageFileWriter(native::HANDLE device, uint32_t sectorSize);
+    CImageFileWriter(const CImageFileWriter&) = delete;
+    CImageFileWriter& operator=(const CImageFileWriter&) = delete;
 
     // Appends the data; final: the rest leaves padded with zeros to the sector size, and
     // the position grows by the data only.
     NTSTATUS Write(const void* data, uint32_t length, bool final);
+    // Appends the data of a block buffer (BlockEntryBufferSize bytes from malloc) without
+    // copying a long one: the writer keeps the buffer until its bytes have left and puts
+    // one of its own in its place.
+    NTSTATUS WriteBlockBuffer(uint8_t*& buffer, uint32_t length);
     uint64_t StreamPosition() const { return position_; }
     uint32_t Fill() const { return fill_; }
     // Everything handed over (and the file's size) onto the disk; a segment file is
@@ -59,11 +67,15 @@ public:
     void SetDevice(native::HANDLE device);
 
 private:
-    NTSTATUS Flush(uint32_t length);
+    // the bytes handed over leave in one gathered write; final: padded to the sector size
+    NTSTATUS Flush(bool final);
 
     native::HANDLE device_;
     uint32_t sectorSize_;
-    std::vector<uint8_t> buffer_;
+    uint32_t flushSize_; // the bytes gathered before they leave
+    std::vector<uint8_t> buffer_; // the copied bytes, with room for the padding
+    uint32_t copied_ = 0; // of buffer_
+    CGatheredWrite pieces_; // of the bytes handed over
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
     CWriteBack writeBack_;

@@ -318,12 +318,13 @@ NTSTATUS CImageStream::WriteBlock(BlockDescriptor* d)
                 digests.push_back(static_cast<uint8_t>(at >> (8 * i)));
             digests.insert(digests.end(), d->digest, d->digest + digestSize);
         }
-        // header and data go straight into the stream buffer
+        // the header into the stream buffer, the data from the block's own buffer, which
+        // the writer keeps until it has left (the entry gets another in its place)
         if (NTSTATUS s = Put(RecordHeader(d), header, false, __LINE__))
             return s;
         if (bytes)
-            if (NTSTATUS s = Put(EntryBuffer(d), bytes, false, __LINE__))
-                return s;
+            if (NTSTATUS s = writer.WriteBlockBuffer(reinterpret_cast<BlockEntry*>(d)->buffer, bytes))
+                return Fail(s, __LINE__, PipelineSystemCall);
     }
     if (offsets.empty() || (offsets.size() - 1) * interval + segmentStart != d->position / interval * interval)
         return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineIndexOutOfStep);

@@ -55,14 +55,17 @@ public:
 
     // the next free job, to be filled and handed over (while HasFree)
     Job& NextFree() { return ring[(head + used) % ring.size()]; }
-    void HandOver()
+    // wake: a sleeping helper is woken for the job; without, the job waits for the owner or
+    // a helper that is awake anyway (work shorter than a wake-up is not worth one)
+    void HandOver(bool wake = true)
     {
         {
             std::lock_guard<std::mutex> g(lock);
             states[(head + used) % ring.size()] = Waiting;
             ++used;
         }
-        waiting.notify_one();
+        if (wake)
+            waiting.notify_one();
     }
 
     bool OldestDone()

@@ -191,6 +191,19 @@ struct CodingSlot
 constexpr basement::ErrorInformation kNoFailure
     = { native::STATUS_SUCCESS, basement::ModuleNone, -1, -1, basement::ErrorNone };
 
+// Coding that takes less than waking a helper does: a block stored as it is (to be stored
+// so, or read so) whose record has no digest or an XXH3 one, which hashes 64 KiB in about a
+// microsecond. The coding thread does such a block itself.
+bool IsCheapCoding(const ProcessThreadParameter& p, const BlockDescriptor* d)
+{
+    const uint16_t digest = p.encode ? p.digestKind : d->digestKind;
+    if (digest != 0 && digest != checksum::CheckSumXXH3_128)
+        return false;
+    if (p.encode)
+        return !p.compression && !p.encryption;
+    return !(d->recordFlags & (BlockRecordCompressed | BlockRecordEnciphered)) || !IsData(d->recordFlags);
+}
+
 // the input entry into the slot
 void TakeIn(CodingSlot& s, BlockDescriptor* in, const CoderSet& coders)
 {
@@ -283,8 +296,9 @@ uint32_t ProcessThread(void* arg)
             // a block without coders of its own is coded with those of the last one that had them
             if (!p->encode && in->coderSet)
                 last = *in->coderSet;
+            const bool cheap = IsCheapCoding(*p, in);
             TakeIn(ring.NextFree(), in, last);
-            ring.HandOver();
+            ring.HandOver(!cheap);
             p->input->Release();
             moved = true;
         }

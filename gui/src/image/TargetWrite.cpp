@@ -40,7 +40,7 @@ CTargetWriter::CTargetWriter(
 {
 }
 
-NTSTATUS CTargetWriter::DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length)
+NTSTATUS CTargetWriter::DeviceWrite(const native::WritePiece* pieces, uint32_t count, uint64_t at, uint32_t length)
 {
     if (at > limit_ || length > limit_ - at) {
         RecordThreadError(thread_, kOutsideTarget, FileTargetWrite, __LINE__, PipelineOutsideTarget);
@@ -48,7 +48,7 @@ NTSTATUS CTargetWriter::DeviceWrite(const uint8_t* data, uint64_t at, uint32_t l
     }
     native::IO_STATUS_BLOCK iosb {};
     const uint64_t offset = base_ + at;
-    NTSTATUS s = native::NtWriteFile(device_, &iosb, data, length, &offset);
+    NTSTATUS s = native::NtWriteFileGather(device_, &iosb, pieces, count, &offset);
     if (s == native::STATUS_SUCCESS && iosb.Information != length)
         s = native::STATUS_DISK_FULL;
     if (s != native::STATUS_SUCCESS) {
@@ -63,10 +63,12 @@ NTSTATUS CTargetWriter::Flush()
 {
     if (fill_ == 0)
         return 0;
-    if (NTSTATUS s = DeviceWrite(buffer_.data(), position_, fill_))
+    if (NTSTATUS s = DeviceWrite(pieces_.Pieces(), pieces_.Count(), position_, fill_))
         return s;
     position_ += fill_;
     fill_ = 0;
+    copied_ = 0;
+    pieces_.Done();
     return 0;
 }
 
@@ -76,14 +78,17 @@ NTSTATUS CTargetWriter::Write(const void* data, uint32_t length, bool final)
     if (length >= kStraightWrite) {
         if (NTSTATUS s = Flush())
             return s;
-        if (NTSTATUS s = DeviceWrite(p, position_, length))
+        const native::WritePiece piece { p, length };
+        if (NTSTATUS s = DeviceWrite(&piece, 1, position_, length))
             return s;
         position_ += length;
         return 0;
     }
     while (length) {
         const uint32_t n = std::min<uint32_t>(length, kBufferSize - fill_);
-        std::memcpy(buffer_.data() + fill_, p, n);
+        std::memcpy(buffer_.data() + copied_, p, n);
+        pieces_.Add(buffer_.data() + copied_, n);
+        copied_ += n;
         fill_ += n;
         p += n;
         length -= n;
@@ -92,6 +97,25 @@ NTSTATUS CTargetWriter::Write(const void* data, uint32_t length, bool final)
                 return s;
     }
     return final ? Flush() : 0;
+}
+
+NTSTATUS CTargetWriter::WriteBlockBuffer(uint8_t*& buffer, uint32_t length)
+{
+    if (length < kStraightWrite)
+        return Write(buffer, length, false);
+    // a block past the target fails as it comes, with nothing of it written
+    const uint64_t end = End();
+    if (end > limit_ || length > limit_ - end) {
+        RecordThreadError(thread_, kOutsideTarget, FileTargetWrite, __LINE__, PipelineOutsideTarget);
+        return kOutsideTarget;
+    }
+    if (length > kBufferSize - fill_)
+        if (NTSTATUS s = Flush())
+            return s;
+    if (!pieces_.Keep(buffer, length))
+        return Write(buffer, length, false);
+    fill_ += length;
+    return kBufferSize - fill_ < kStraightWrite ? Flush() : 0;
 }
 
 NTSTATUS CTargetWriter::Skip(uint64_t to)
@@ -109,7 +133,8 @@ NTSTATUS CTargetWriter::WriteZeroRange(uint64_t from, uint64_t to)
     static const std::vector<uint8_t> zeros(kBufferSize, 0);
     while (position_ < to) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBufferSize, to - position_));
-        if (NTSTATUS s = DeviceWrite(zeros.data(), position_, n))
+        const native::WritePiece piece { zeros.data(), n };
+        if (NTSTATUS s = DeviceWrite(&piece, 1, position_, n))
             return s;
         position_ += n;
     }

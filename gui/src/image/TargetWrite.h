@@ -2,8 +2,10 @@
 // The restore side's stream onto a target volume or disk region: data collects in one
 // buffer and leaves at the target position, never past the end of the target area.
 
+#include "gui/src/image/GatheredWrite.h"
 #include "gui/src/image/PipelineProtocol.h"
 #include "gui/src/image/WriteBack.h"
+#include "platform/native/NtFile.h"
 
 #include <map>
 #include <mutex>
@@ -18,8 +20,15 @@ public:
     CTargetWriter(
         native::HANDLE device, uint64_t base, uint64_t limit, windows_system::CThreadObject* thread = nullptr);
 
+    CTargetWriter(const CTargetWriter&) = delete;
+    CTargetWriter& operator=(const CTargetWriter&) = delete;
+
     // Appends at the end of the written data; final: the buffer leaves (not padded).
     NTSTATUS Write(const void* data, uint32_t length, bool final);
+    // Appends the data of a block buffer (BlockEntryBufferSize bytes from malloc) without
+    // copying a long one: the writer keeps the buffer until its bytes have left, with the
+    // pieces before and after it in one gathered write, and puts one of its own in its place.
+    NTSTATUS WriteBlockBuffer(uint8_t*& buffer, uint32_t length);
     // Zeros from 'from' to 'to' (relative to the target start); data pending before
     // 'from' leaves first.
     NTSTATUS WriteZeroRange(uint64_t from, uint64_t to);
@@ -34,15 +43,17 @@ public:
     uint64_t End() const { return position_ + fill_; }
 
 private:
-    NTSTATUS DeviceWrite(const uint8_t* data, uint64_t at, uint32_t length);
+    NTSTATUS DeviceWrite(const native::WritePiece* pieces, uint32_t count, uint64_t at, uint32_t length);
     NTSTATUS Flush();
 
     native::HANDLE device_;
     uint64_t base_, limit_;
     windows_system::CThreadObject* thread_;
-    std::vector<uint8_t> buffer_;
-    uint32_t fill_ = 0;
-    uint64_t position_ = 0; // relative position of the buffer's first byte
+    std::vector<uint8_t> buffer_; // the copied bytes
+    uint32_t copied_ = 0; // of buffer_
+    CGatheredWrite pieces_; // of the pending data
+    uint32_t fill_ = 0; // pending bytes
+    uint64_t position_ = 0; // relative position of the pending data's first byte
     CWriteBack writeBack_;
 };
 

@@ -146,7 +146,8 @@ NTSTATUS CTargetStream::WriteBlock(BlockDescriptor* d)
     if (data) {
         if (flags & (BlockRecordCompressed | BlockRecordEnciphered))
             return Fail(native::STATUS_INVALID_PARAMETER, __LINE__, PipelineBadRecordHeader);
-        if (NTSTATUS s = writer->Write(EntryBuffer(d), d->length, false))
+        // from the block's own buffer, which the writer keeps until the bytes have left
+        if (NTSTATUS s = writer->WriteBlockBuffer(reinterpret_cast<BlockEntry*>(d)->buffer, d->length))
             return s;
     } else if (NTSTATUS s = p->fill ? writer->WriteZeroRange(at, end) : writer->Skip(end)) {
         return s;

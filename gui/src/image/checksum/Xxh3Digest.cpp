@@ -3,6 +3,10 @@
 
 #define XXH_STATIC_LINKING_ONLY // the size of the streaming state
 #include <xxhash.h>
+#ifdef VELMARO_XXH3_DISPATCH
+// the library's entry points that choose the processor's widest vector unit
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <cstring>
 
@@ -26,8 +30,13 @@ void Xxh3Init(Xxh3Context& ctx)
 
 void Xxh3Update(Xxh3Context& ctx, const uint8_t* data, uint32_t length)
 {
-    if (length)
-        XXH3_128bits_update(StateOf(ctx), data, length);
+    if (!length)
+        return;
+#ifdef VELMARO_XXH3_DISPATCH
+    XXH3_128bits_update_dispatch(StateOf(ctx), data, length);
+#else
+    XXH3_128bits_update(StateOf(ctx), data, length);
+#endif
 }
 
 void Xxh3Final(uint8_t digest[16], Xxh3Context& ctx)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -133,6 +134,30 @@ TEST(CheckSum, RunningDigestEqualsOneShotAndIgnoresIt)
         cs->Update("abc", 3);
         EXPECT_EQ(Text(cs->Finish(running)), k.abc);
     }
+}
+
+// XXH3 takes long input in stripes, on the widest vector unit the processor has: a digest
+// over many stripes, in one piece and in uneven pieces, is the one xxhsum -H2 prints for
+// the same bytes (i % 251 for i below 100,000), the block digest too.
+TEST(CheckSum, Xxh3OverManyStripes)
+{
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    const char* expected = "54182c58bbb1337c42c23aeead96750d";
+    CXXH3CS128 cs;
+    CUString whole, pieces;
+    EXPECT_EQ(Text(cs.DigestToString(whole, bytes.data(), static_cast<uint32_t>(bytes.size()))), expected);
+    cs.Begin();
+    for (size_t at = 0, n = 1; at < bytes.size(); at += n, n = n * 7 % 9000 + 1)
+        cs.Update(bytes.data() + at, static_cast<uint32_t>(std::min(n, bytes.size() - at)));
+    EXPECT_EQ(Text(cs.End(pieces)), expected);
+    uint8_t digest[16];
+    char hex[33];
+    ASSERT_TRUE(BlockDigest(CheckSumXXH3_128, reinterpret_cast<const uint8_t*>(bytes.data()), 9,
+        reinterpret_cast<const uint8_t*>(bytes.data()) + 9, static_cast<uint32_t>(bytes.size() - 9), digest));
+    detail::ToHex(digest, sizeof digest, hex);
+    EXPECT_EQ(std::string(hex), expected);
 }
 
 namespace {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 using namespace image;
 
@@ -125,13 +127,21 @@ TEST(ImageWritePieces, SegmentSizeLimit)
         EXPECT_EQ(SegmentSizeLimit(c.split, c.largest, c.sector), c.limit) << c.what;
 }
 
+// an empty segment file opened for writing, null when it cannot be
+native::HANDLE OpenSegment(const std::filesystem::path& file)
+{
+    native::HANDLE h = nullptr;
+    if (image_test::OpenNative(file.string(), native::GENERIC_READ | native::GENERIC_WRITE, &h) != 0)
+        return nullptr;
+    return h;
+}
+
 TEST(ImageWritePieces, StreamWriterLeavesWholeBuffersAndPadsOnlyTheLastWrite)
 {
     testing_support::TempDir dir;
     const auto file = dir.writeFile("segment.kzi", "");
-    native::HANDLE h = nullptr;
-    ASSERT_EQ(image_test::OpenNative(file.string(), native::GENERIC_READ | native::GENERIC_WRITE, &h),
-        native::STATUS_SUCCESS);
+    native::HANDLE h = OpenSegment(file);
+    ASSERT_NE(h, nullptr);
     std::vector<uint8_t> stream(3 * (1 << 20) + 70001);
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
@@ -151,6 +161,54 @@ TEST(ImageWritePieces, StreamWriterLeavesWholeBuffersAndPadsOnlyTheLastWrite)
     ASSERT_EQ(written.size(), (stream.size() + 511) / 512 * 512);
     EXPECT_EQ(std::memcmp(written.data(), stream.data(), stream.size()), 0);
     EXPECT_EQ(written.find_first_not_of('\0', stream.size()), std::string::npos);
+}
+
+// Block buffers handed over whole (the writer keeps them and gives others back) and bytes
+// copied, mixed across several gathered writes: the file holds them in order, and each
+// buffer the writer gives back is another block buffer, whatever it held before.
+TEST(ImageWritePieces, StreamWriterKeepsBlockBuffersInOrder)
+{
+    testing_support::TempDir dir;
+    const auto file = dir.writeFile("segment.kzi", "");
+    native::HANDLE h = OpenSegment(file);
+    ASSERT_NE(h, nullptr);
+    std::string expected;
+    {
+        CImageFileWriter writer(h, 512);
+        uint8_t* block = static_cast<uint8_t*>(std::malloc(BlockEntryBufferSize));
+        ASSERT_NE(block, nullptr);
+        // header-sized copies between blocks kept (65536, 20000) and blocks copied (100, 70000 past the
+        // room left)
+        const uint32_t lengths[] = { 65536, 9, 20000, 5, 100, 65536, 9, 70000, 65536 };
+        for (int round = 0; round < 12; ++round) {
+            for (size_t i = 0; i < std::size(lengths); ++i) {
+                const auto fill = static_cast<uint8_t>(round * 16 + i + 1);
+                std::memset(block, fill, lengths[i]);
+                expected.append(lengths[i], static_cast<char>(fill));
+                const uint8_t* before = block;
+                if (lengths[i] < 16) {
+                    ASSERT_EQ(writer.Write(block, lengths[i], false), 0u);
+                } else {
+                    ASSERT_EQ(writer.WriteBlockBuffer(block, lengths[i]), 0u);
+                }
+                ASSERT_NE(block, nullptr);
+                if (block != before)
+                    std::memset(block, 0xEE, BlockEntryBufferSize); // a buffer given back is the caller's
+                EXPECT_EQ(writer.StreamPosition() + writer.Fill(), expected.size());
+            }
+        }
+        const std::string tail(77, 'T');
+        expected += tail;
+        ASSERT_EQ(writer.Write(tail.data(), static_cast<uint32_t>(tail.size()), true), 0u);
+        EXPECT_EQ(writer.StreamPosition(), expected.size());
+        EXPECT_EQ(writer.Fill(), 0u);
+        std::free(block);
+    }
+    native::NtClose(h);
+    const std::string written = testing_support::TempDir::readFile(file);
+    ASSERT_EQ(written.size(), (expected.size() + 511) / 512 * 512);
+    EXPECT_TRUE(written.compare(0, expected.size(), expected) == 0);
+    EXPECT_EQ(written.find_first_not_of('\0', expected.size()), std::string::npos);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 using namespace image;
@@ -71,22 +73,41 @@ TEST_F(TargetWriteTest, FillWritesZerosOverGapsAndToTheEnd)
     }
 }
 
-// Short writes wait in the buffer, long ones go out as they come: what was waiting leaves
-// first, so the bytes land in the order they were given.
+// Short writes wait in the buffer, long ones go out as they come, or (block buffers) wait
+// kept in their own buffers: either way the bytes land in the order they were given, and a
+// block buffer the writer gives back is the caller's to fill.
 TEST_F(TargetWriteTest, ShortAndLongWritesLandInOrder)
 {
-    CTargetWriter w(device, 4096, 2 << 20, &thread);
-    std::string expected;
-    const std::pair<size_t, char> pieces[]
-        = { { 5000, 'x' }, { 70000, 'y' }, { 100, 'z' }, { 20000, 'w' }, { 65536, 'v' }, { 3, 'u' } };
-    for (const auto& [length, c] : pieces) {
-        const std::string piece(length, c);
-        ASSERT_EQ(w.Write(piece.data(), static_cast<uint32_t>(piece.size()), false), 0u);
-        expected += piece;
-        EXPECT_EQ(w.End(), expected.size());
+    for (bool kept : { false, true }) {
+        SCOPED_TRACE(kept ? "block buffers" : "bytes");
+        if (!device)
+            SetUp(); // the second round on a fresh target
+        CTargetWriter w(device, 4096, 2 << 20, &thread);
+        std::string expected;
+        uint8_t* block = static_cast<uint8_t*>(std::malloc(BlockEntryBufferSize));
+        ASSERT_NE(block, nullptr);
+        const std::pair<size_t, char> pieces[] = { { 5000, 'x' }, { 70000, 'y' }, { 100, 'z' }, { 20000, 'w' },
+            { 65536, 'v' }, { 3, 'u' }, { 65536, 't' }, { 65536, 's' } };
+        for (int round = 0; round < 6; ++round) {
+            for (const auto& [length, c] : pieces) {
+                const char fill = static_cast<char>(c + round);
+                std::memset(block, fill, length);
+                const uint8_t* before = block;
+                if (kept) {
+                    ASSERT_EQ(w.WriteBlockBuffer(block, static_cast<uint32_t>(length)), 0u);
+                } else {
+                    ASSERT_EQ(w.Write(block, static_cast<uint32_t>(length), false), 0u);
+                }
+                if (block != before)
+                    std::memset(block, 0xEE, BlockEntryBufferSize);
+                expected.append(length, fill);
+                EXPECT_EQ(w.End(), expected.size());
+            }
+        }
+        std::free(block);
+        ASSERT_EQ(w.FinishTarget(false), 0u);
+        EXPECT_TRUE(Contents().substr(4096, expected.size()) == expected);
     }
-    ASSERT_EQ(w.FinishTarget(false), 0u);
-    EXPECT_EQ(Contents().substr(4096, expected.size()), expected);
 }
 
 TEST_F(TargetWriteTest, ABlockPastTheTargetFailsWithoutWritingThere)
