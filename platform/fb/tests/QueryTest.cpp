@@ -45,6 +45,17 @@ protected:
         s.execute();
         return s.fields(0).asInteger();
     }
+
+    // orders 20 (customer 1) and 21 (customer 3), their header read whole in the snapshot
+    // transaction doc
+    void twoOrders(fb::Transaction& doc, fb::Query& head)
+    {
+        conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
+        conn->executeImmediate("insert into MOV_ORDERS values (21, 3, 201, 1000)");
+        doc.setIsolation(fb::Isolation::Concurrency);
+        head.setSql("select * from MOV_ORDERS where ID in (20, 21) order by ID");
+        head.setFetchWholeRows(true);
+    }
 };
 
 // records what a query tells its observers, from its construction to its end
@@ -528,13 +539,9 @@ TEST_F(FbQuery, LookupOfANullKeyIsOpenAndEmptyAndFollowsTheKeySet)
 TEST_F(FbQuery, LookupKeepsTheRowsOfItsLastKeyWithinOneSnapshotRound)
 {
     conn->executeImmediate("update BAS_CUSTOMERS set NOTES = 'Notiz eins' where ID = 1");
-    conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
-    conn->executeImmediate("insert into MOV_ORDERS values (21, 3, 201, 1000)");
     fb::Transaction doc(*conn);
-    doc.setIsolation(fb::Isolation::Concurrency);
     fb::Query head(*conn, &doc);
-    head.setSql("select * from MOV_ORDERS where ID in (20, 21) order by ID");
-    head.setFetchWholeRows(true);
+    twoOrders(doc, head);
     fb::Table cust(*conn, &doc);
     cust.setTableName("BAS_CUSTOMERS");
     cust.setMasterSource(&head, "CUSTID", "ID");
@@ -582,13 +589,9 @@ TEST_F(FbQuery, LookupKeepsTheRowsOfItsLastKeyWithinOneSnapshotRound)
 // before the transaction starts again), the others are read again.
 TEST_F(FbQuery, LookupRowsConfirmedByTheOwnerAreTakenInTheNextRound)
 {
-    conn->executeImmediate("insert into MOV_ORDERS values (20, 1, 200, 1000)");
-    conn->executeImmediate("insert into MOV_ORDERS values (21, 3, 201, 1000)");
     fb::Transaction doc(*conn);
-    doc.setIsolation(fb::Isolation::Concurrency);
     fb::Query head(*conn, &doc);
-    head.setSql("select * from MOV_ORDERS where ID in (20, 21) order by ID");
-    head.setFetchWholeRows(true);
+    twoOrders(doc, head);
     fb::Table cust(*conn);
     cust.setTableName("BAS_CUSTOMERS");
     cust.setMasterSource(&head, "CUSTID", "ID");
