@@ -285,7 +285,7 @@ def _call_at(code, start):
 
 
 class _RoundingFolders(Rule):
-    """The rounding part of the money rule for the document engine and lists, the purchasing
+    """The rounding half of the money rule for the document engine and lists, the purchasing
     engine and the tax forms, with the places that round no amount to cents."""
 
     def applies(self, path):

@@ -87,7 +87,7 @@ void TLesestand::zaehlen(Abdruck& abdruck, fb::RowSet& zeile)
 void TLesestand::merken(
     int gruppe, const QString& tabelle, const QString& schluessel, const QString& bedingung, const Abdruck& gelesen)
 {
-    // the check's part: a row (with the part's number) only when the rows now differ
+    // the read's select in the check: a row (with the select's number) only when the rows now differ
     const QString abweichung
         = QStringLiteral(" from %1 where %2 having count(*) <> %3 or coalesce(sum(%4), 0) <> %5 or "
                          "coalesce(sum(%6), 0) <> %7")
@@ -106,8 +106,8 @@ std::set<int> TLesestand::pruefen()
     std::set<int> geaendert;
     if (lesungen_.empty())
         return geaendert;
-    // one part for the reads of the same rows as found (the dunning days and the lookup of one
-    // term); the check returns the numbers of the parts whose rows differ, none while all stay
+    // one select for the reads of the same rows as found (the dunning days and the lookup of one
+    // term); the check returns the numbers of the selects whose rows differ, none while all stay
     QStringList teile;
     std::map<QString, size_t> teilDerAbweichung;
     std::vector<size_t> teilDerLesung(lesungen_.size());

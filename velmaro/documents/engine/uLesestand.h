@@ -49,7 +49,7 @@ private:
     struct Lesung
     {
         int gruppe;
-        // the check's part after its select list: the read's rows, grouped into one, under the
+        // the read's select in the check after its select list: its rows, grouped into one, under the
         // condition that their count or one of the two sums differs from what the read found
         QString abweichung;
     };

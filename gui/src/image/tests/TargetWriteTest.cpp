@@ -106,7 +106,7 @@ TEST_F(TargetWriteTest, ShortAndLongWritesLandInOrder)
         }
         std::free(block);
         ASSERT_EQ(w.FinishTarget(false), 0u);
-        EXPECT_TRUE(Contents().substr(4096, expected.size()) == expected);
+        EXPECT_EQ(Contents().substr(4096, expected.size()), expected);
     }
 }
 
