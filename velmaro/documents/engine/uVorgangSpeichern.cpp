@@ -30,6 +30,13 @@ void buchen(fb::Query& q)
         q.post();
 }
 
+// the header being edited on the row of the key
+bool bearbeitetMit(fb::Query& kopf, int id)
+{
+    return bearbeitet(kopf) && !kopf.fieldByName(QStringLiteral("ID")).isNull()
+        && kopf.fieldByName(QStringLiteral("ID")).asInteger() == id;
+}
+
 // a renumbering that cannot be completed: the savepoint is rolled back and the message (if
 // any) shown once the number lock is let go
 struct Abbruch
@@ -185,7 +192,10 @@ unsigned char TDataModuleVorgaenge::VorgangSpeichern()
         break;
     case vaRechnung:
         try {
-            buchen(IBOQueryMOV_ORDERS);
+            // the order of a 1:1 invoice goes out once, its pending edits (customer and lines
+            // reach it while the invoice is edited) with what the chain takes from the invoice
+            if (!PositionenBearbeitbar || !bearbeitetMit(IBOQueryMOV_ORDERS, AuftragID))
+                buchen(IBOQueryMOV_ORDERS);
             buchen(IBOQueryMOV_INVOICES);
             if (PositionenBearbeitbar)
                 ergebnis = rechnungMitKetteSpeichern(auftrag, lieferschein, rechnung);
@@ -216,7 +226,8 @@ unsigned char TDataModuleVorgaenge::rechnungMitKetteSpeichern(
     const SpeicherArt& auftrag, const SpeicherArt& lieferschein, const SpeicherArt& rechnung)
 {
     constexpr unsigned char Gespeichert = 1, Fehler = 255;
-    if (Rechnung_AuftragUndLieferscheinKopfAktualisieren() < 1) {
+    // 1 or 255: a failed update of the chain stops the save before anything is committed
+    if (Rechnung_AuftragUndLieferscheinKopfAktualisieren() != 1) {
         VorgangMelden(TVorgangsMeldung { TVorgangsMeldung::Art::Fehler, QStringLiteral("Fehler beim Aktualisieren"),
             QStringLiteral("Bei der Aktualisierung von weiteren Daten ist ein Fehler aufgetreten.\n\r\n\r(Funktion: "
                            "DataModuleVorgaenge.VorgangSpeichern)\n\r\n\rDie Änderungen wurden nicht gespeichert.") });
@@ -325,6 +336,9 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         if (!bearbeitet(q))
             q.edit();
     };
+    // an order still being edited keeps its edits and is posted once below; one posted already
+    // is read again as stored
+    const bool auftragBearbeitet = bearbeitetMit(auftrag, AuftragID);
     try {
         const bool neu = RechnungNeuAktiv;
         const bool individuell = optionWahr(OptionKetteIndividuell);
@@ -336,9 +350,11 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         const QDateTime rechnungsdatum = rechnung.fieldByName(QStringLiteral("INVDATE")).asStoredDateTime();
 
         // the order
-        auftrag.close();
-        auftrag.paramByName(QStringLiteral("ID")).setInteger(AuftragID);
-        auftrag.open();
+        if (!auftragBearbeitet) {
+            auftrag.close();
+            auftrag.paramByName(QStringLiteral("ID")).setInteger(AuftragID);
+            auftrag.open();
+        }
         inBearbeitung(auftrag);
         inBearbeitung(rechnung);
         for (const char* feld : { "ORDERCATEGORY", "CUSTKIND", "CUSTID" })
@@ -411,9 +427,10 @@ unsigned char TDataModuleVorgaenge::Rechnung_AuftragUndLieferscheinKopfAktualisi
         lieferschein.post();
         return Erledigt;
     } catch (const std::exception&) {
-        // the save reports the failure and commits nothing
+        // the save reports the failure and commits nothing; an order that came with edits of its
+        // own keeps them for the next save
         for (fb::Query* q : { &auftrag, &lieferschein })
-            if (q->state() == fb::DataSetState::Edit)
+            if (q->state() == fb::DataSetState::Edit && !(q == &auftrag && auftragBearbeitet))
                 q->cancel();
         return Fehler;
     }

@@ -391,6 +391,53 @@ TEST_F(VorgangPruefenTest, SavingA1to1InvoiceUpdatesItsChainAndAdvancesOnlyItsOw
         { { "DELDATE", QDate(2026, 3, 16) } });
 }
 
+// The order edited beside its 1:1 invoice is written once with the chain: its own pending edits
+// are stored with what it takes from the invoice, and the delivery note takes them from it. A
+// save that cannot write the order (another workstation holds it) keeps them for the next one.
+TEST_F(VorgangPruefenTest, AnOrderEditedBesideItsInvoiceKeepsItsEditsThroughTheChain)
+{
+    sql(QStringLiteral(
+        "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, DELCONDITION, LOCATION) values (2501, 2501, 2, 21, 1);"
+        "insert into MOV_ORDERS_POSITIONS (ID, ORDERID, ORDERNO, POSID, AMOUNT, DELAMOUNT) values (2511, 2501, 2501, "
+        "1, 1, 1);"
+        "insert into MOV_DELIVERIES (ID, DELNO, DELCONDITION, LOCATION) values (2521, 2521, 21, 1);"
+        "insert into MOV_INVOICES (ID, INVNO, INVDATE, CUSTID, CUSTKIND, NAME1, PAYCONDITION, ORDERCATEGORY, EMPLID, "
+        "LOCATION) values (2541, 2541, '2026-03-15', 501, 1, 'Kunde', 12, 0, 7, 1);"));
+    auto verbindungB = zweiteVerbindung();
+    TDataModuleVorgaenge b(*verbindungB);
+    TDataModuleVorgaenge& e = engine();
+    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2541, 2541);
+    e.AuftragID = 2501;
+    e.LieferscheinNr = 2521;
+    e.PositionenBearbeitbar = true;
+    e.RechnungNeuAktiv = true;
+    fb::Query& auftrag = e.IBOQueryMOV_ORDERS;
+    auftrag.close();
+    auftrag.paramByName(QStringLiteral("ID")).setInteger(2501);
+    auftrag.open();
+    auftrag.edit();
+    auftrag.fieldByName(QStringLiteral("DELCONDITION")).setInteger(22);
+
+    EXPECT_FALSE(b.AuftragDatenSatzInBearbeitung(2501, nullptr, true));
+    {
+        ui::test::MessageScript boxen;
+        boxen.expect(QStringLiteral("Die Änderungen wurden nicht gespeichert."), ui::Ok);
+        EXPECT_EQ(e.VorgangSpeichern(), 255);
+        EXPECT_EQ(boxen.shown().size(), 1u);
+    }
+    EXPECT_EQ(auftrag.state(), fb::DataSetState::Edit);
+    EXPECT_EQ(auftrag.fieldByName(QStringLiteral("DELCONDITION")).asInteger(), 22);
+
+    b.IB_TransactionVorgang.rollback();
+    EXPECT_EQ(e.VorgangSpeichern(), 1);
+    e.IB_TransactionVorgang.commit();
+    pruefen(zeile(QStringLiteral("select * from MOV_ORDERS where ID = 2501")),
+        { { "DELCONDITION", 22 }, { "CUSTID", 501 }, { "NAME1", "Kunde GmbH" }, { "ORDERDELSTATE", 2 },
+            { "PAYCONDITION", 12 }, { "CUSTORDDATE", QDate(2026, 3, 15) } });
+    pruefen(zeile(QStringLiteral("select * from MOV_DELIVERIES where ID = 2521")),
+        { { "DELCONDITION", 22 }, { "DELINVSTATE", 2 }, { "CUSTID", 501 } });
+}
+
 TEST_F(VorgangPruefenTest, NumbersOfA1to1ChainTakenMeanwhileAreReplacedWithTheirLines)
 {
     sql(QStringLiteral(
