@@ -473,8 +473,9 @@ NTSTATUS NtWriteFileGather(
     uint32_t length = static_cast<uint32_t>(total);
     if (!f->Place(at, length, physical) || length < total)
         return Complete(iosb, STATUS_DISK_FULL); // never past the end of a partition window
-    std::vector<iovec> vector;
-    vector.reserve(count);
+    // (the thread's own list: a write allocates nothing once it has grown)
+    thread_local std::vector<iovec> vector;
+    vector.clear();
     for (uint32_t i = 0; i < count; ++i)
         if (pieces[i].length)
             vector.push_back({ const_cast<void*>(pieces[i].data), pieces[i].length });

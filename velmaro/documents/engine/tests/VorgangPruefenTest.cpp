@@ -28,6 +28,15 @@ protected:
             e.LieferscheinID = id;
         (e.*kopf).post();
     }
+    // the engine on a 1:1 invoice (its lines edited directly) with its order and delivery note
+    void kette(int rechnung, int auftrag, int lieferschein)
+    {
+        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, rechnung, rechnung);
+        TDataModuleVorgaenge& e = engine();
+        e.AuftragID = auftrag;
+        e.LieferscheinNr = lieferschein;
+        e.PositionenBearbeitbar = true;
+    }
 };
 
 TEST_F(VorgangPruefenTest, EveryMissingFieldStopsTheOutputWithItsText)
@@ -371,10 +380,7 @@ TEST_F(VorgangPruefenTest, SavingA1to1InvoiceUpdatesItsChainAndAdvancesOnlyItsOw
     const Fall faelle[] = { { 2141, 1, QDate(2026, 3, 15) }, { 2142, 2, QVariant() } };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.rechnung);
-        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, f.rechnung, f.rechnung);
-        e.AuftragID = 2101;
-        e.LieferscheinNr = 2121;
-        e.PositionenBearbeitbar = true;
+        kette(f.rechnung, 2101, 2121);
         e.RechnungNeuAktiv = true;
         EXPECT_EQ(e.VorgangSpeichern(), 1);
         e.IB_TransactionVorgang.commit();
@@ -406,10 +412,7 @@ TEST_F(VorgangPruefenTest, AnOrderEditedBesideItsInvoiceKeepsItsEditsThroughTheC
     auto verbindungB = zweiteVerbindung();
     TDataModuleVorgaenge b(*verbindungB);
     TDataModuleVorgaenge& e = engine();
-    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2541, 2541);
-    e.AuftragID = 2501;
-    e.LieferscheinNr = 2521;
-    e.PositionenBearbeitbar = true;
+    kette(2541, 2501, 2521);
     e.RechnungNeuAktiv = true;
     fb::Query& auftrag = e.IBOQueryMOV_ORDERS;
     auftrag.close();
@@ -455,10 +458,7 @@ TEST_F(VorgangPruefenTest, NumbersOfA1to1ChainTakenMeanwhileAreReplacedWithTheir
         "insert into MOV_ORDERS (ID, ORDERNO, ORDERTYPE, LOCATION) values (2202, 2201, 2, 1);"
         "insert into MOV_DELIVERIES (ID, DELNO, LOCATION) values (2222, 2221, 1);"));
     TDataModuleVorgaenge& e = engine();
-    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2241, 2241);
-    e.AuftragID = 2201;
-    e.LieferscheinNr = 2221;
-    e.PositionenBearbeitbar = true;
+    kette(2241, 2201, 2221);
     {
         // one note names both new numbers
         ui::test::MessageScript boxen;
@@ -517,12 +517,7 @@ TEST_F(VorgangPruefenTest, AfterSavingA1to1InvoiceTheWholeChainStaysInUseUntilTh
     auto verbindungB = zweiteVerbindung();
     TDataModuleVorgaenge b(*verbindungB);
     TDataModuleVorgaenge& a = engine();
-    auto speichern = [&] {
-        vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2441, 2441);
-        a.AuftragID = 2401;
-        a.LieferscheinNr = 2421;
-        a.PositionenBearbeitbar = true;
-    };
+    auto speichern = [&] { kette(2441, 2401, 2421); };
     using Probe = bool (TDataModuleVorgaenge::*)(int, fb::Transaction*, bool);
     struct Beleg
     {
@@ -577,10 +572,7 @@ TEST_F(VorgangPruefenTest, TheChainTakesTheInvoicesOwnFieldsAsSoonAsTheOptionSay
         "values (2341, 2341, '2026-03-15', 501, 'Kunde', 12, 7, 'Baustelle Nord', 1);"));
     DataModuleMain->SchreibeOptionsWert(OptionKetteIndividuell, QStringLiteral("false"));
     TDataModuleVorgaenge& e = engine();
-    vorgang(vaRechnung, &TDataModuleVorgaenge::IBOQueryMOV_INVOICES, 2341, 2341);
-    e.AuftragID = 2301;
-    e.LieferscheinNr = 2321;
-    e.PositionenBearbeitbar = true;
+    kette(2341, 2301, 2321);
     // the engine has read its options in this operation; the settings dialog then turns it on
     e.NaechsteRechnungsnummerErmitteln(2341);
     DataModuleMain->SchreibeOptionsWert(OptionKetteIndividuell, QStringLiteral("true"));
